@@ -338,14 +338,14 @@ std::string format_time_code(double v, std::string_view code) {
       continue;
     }
     if (l == 'a') {
-      std::string lower;
-      for (std::size_t k = i; k < s.size() && k < i + 5; ++k) lower.push_back(ascii_lower(s[k]));
-      if (lower.rfind("am/pm", 0) == 0) {
+      std::string head;
+      for (std::size_t k = i; k < s.size() && k < i + 5; ++k) head.push_back(ascii_lower(s[k]));
+      if (head.rfind("am/pm", 0) == 0) {
         out += pm ? "PM" : "AM";
         i += 5;
         continue;
       }
-      if (lower.rfind("a/p", 0) == 0) {
+      if (head.rfind("a/p", 0) == 0) {
         out += pm ? "P" : "A";
         i += 3;
         continue;
@@ -445,7 +445,7 @@ std::string_view builtin_format_code(std::uint32_t id) {
     case 10: return "0.00%";
     case 11: return "0.00E+00";
     case 12: return "# ?/?";
-    case 13: return "# ??/??";
+    case 13: return "# ?\?/?\?";
     case 14: return "mm-dd-yy";
     case 15: return "d-mmm-yy";
     case 16: return "d-mmm";

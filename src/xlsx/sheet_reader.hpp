@@ -30,7 +30,7 @@ struct SheetGrid {
 inline constexpr std::uint64_t kMaxDenseSheetCells = 2000000;
 // Largest grid (rows x width) of one sheet, and largest number of grid cells
 // one conversion builds over all its sheets.
-inline constexpr std::uint64_t kMaxGridCells = 33554432;
+inline constexpr std::uint64_t kMaxGridCells = 16777216;
 
 // Reads worksheet `part_name` ("/" prefix allowed) of `pkg`. A part absent
 // from the archive gives the empty grid. Every read, also of a part already in
