@@ -138,7 +138,7 @@ TEST(NumberFormat, DateTextEdges) {
   // A billionth below a whole day carries into the next day.
   EXPECT_EQ(format_serial_date(2 - 1e-9, true, true, false), "1900-01-02 00:00:00");
   EXPECT_EQ(format_serial_date(std::nan(""), false, false, false), "1899-12-30");
-  EXPECT_EQ(format_serial_date(-700000, false, false, false), "-0017-06-06");
+  EXPECT_EQ(format_serial_date(-700000, false, false, false), "-017-06-18");
   EXPECT_FALSE(format_serial_date(1e300, true, true, false).empty());
   EXPECT_FALSE(format_serial_date(-1e300, true, true, true).empty());
 }

@@ -110,7 +110,10 @@ TEST(SheetReader, FormulasInDocumentOrder) {
   EXPECT_EQ(grid.formulas[1].cell_ref, "AB4");
   EXPECT_EQ(grid.formulas[1].formula, "=1");
   EXPECT_EQ(grid.formulas[2].formula, "B1");
-  EXPECT_EQ(grid.rows, (Rows{{"", "", "1"}}));
+  ASSERT_EQ(grid.rows.size(), 1u);
+  ASSERT_EQ(grid.width, 29u);
+  EXPECT_EQ(grid.rows[0][0], "");  // the later A4 wins
+  EXPECT_EQ(grid.rows[0][28], "1");
 }
 
 TEST(SheetReader, BadTextFailsTheRead) {

@@ -205,7 +205,7 @@ TEST(Markdown, CellsStayOnTheirRow) {
 TEST(Markdown, CompactTrimsEmptyEdgesHumanKeepsThem) {
   std::string data =
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>3</v></c><c r=\"D1\"><v></v></c></row>"
-      "<row r=\"2\"><c r=\"A2\"><v> </v></c></row><row r=\"3\"><c r=\"B3\"><v></v></c></row>";
+      "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t> </t></is></c></row><row r=\"3\"><c r=\"B3\"><v></v></c></row>";
   core::RenderSettings s;
   s.include_frontmatter = false;
   EXPECT_EQ(markdown(xlsx({{"T", data}}), s),
