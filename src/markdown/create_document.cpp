@@ -12,14 +12,14 @@ Result<std::string, std::string> create_document_from_markdown(std::string_view 
                                                                std::string_view format) {
   auto ir = parse_markdown_document(markdown);
   if (!ir) return unexpected("failed to parse markdown: " + format_markdown_parse_error(ir.error()));
-  std::optional<DocumentFormat> chosen = parse_format_name(format);
-  if (chosen == DocumentFormat::Docx) {
+  std::optional<core::DocumentFormat> chosen = core::parse_format_name(format);
+  if (chosen == core::DocumentFormat::Docx) {
     auto bytes = docx::write_docx_document(*ir);
     if (!bytes) return unexpected(core::format_docx_error(bytes.error()));
     return std::move(bytes).value();
   }
-  if (chosen == DocumentFormat::Xlsx || chosen == DocumentFormat::Pptx) {
-    auto bytes = chosen == DocumentFormat::Xlsx ? xlsx::write_xlsx_workbook(*ir)
+  if (chosen == core::DocumentFormat::Xlsx || chosen == core::DocumentFormat::Pptx) {
+    auto bytes = chosen == core::DocumentFormat::Xlsx ? xlsx::write_xlsx_workbook(*ir)
                                                 : pptx::write_pptx_presentation(*ir);
     if (!bytes) return unexpected(core::format_extract_error(bytes.error()));
     return std::move(bytes).value();
