@@ -362,7 +362,15 @@ def test_package_size_limit_exact(t):
 
 # ---- real documents ----
 
-CORPUS = Path(__file__).resolve().parents[2].parent / "shared" / "corpus" / "docx"
+def _corpus():
+    # shared/ sits beside the repository (or beside the folder of worktrees).
+    for base in Path(__file__).resolve().parents[2].parents:
+        if (base / "shared" / "corpus" / "docx").is_dir():
+            return base / "shared" / "corpus" / "docx"
+    return Path("/nonexistent")
+
+
+CORPUS = _corpus()
 
 
 @pytest.mark.skipif(not CORPUS.is_dir(), reason="shared corpus not present")
