@@ -10,6 +10,7 @@
 #include "docx/extract.hpp"
 #include "functions.hpp"
 #include "settings.hpp"
+#include "spreadsheet.hpp"
 
 namespace tarnwick::bindings {
 namespace {
@@ -44,8 +45,8 @@ WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> cont
       if (!json) return unexpected(error_text(json.error()));
       return std::move(json).value();
     }
-    case core::DocumentFormat::Xlsx: return unexpected(not_built("extract_ir_json for .xlsx"));
-    case core::DocumentFormat::Csv: return unexpected(not_built("extract_ir_json for .csv"));
+    case core::DocumentFormat::Xlsx: return xlsx_outline_ir_json(content);
+    case core::DocumentFormat::Csv: return csv_outline_ir_json();
     case core::DocumentFormat::Pptx: return unexpected(not_built("extract_ir_json for .pptx"));
     case core::DocumentFormat::Pdf: return unexpected(not_built("extract_ir_json for .pdf"));
   }
@@ -60,8 +61,8 @@ WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
       if (!doc) return unexpected(error_text(doc.error()));
       return core::write_docling_json(*doc);
     }
-    case core::DocumentFormat::Xlsx: return unexpected(not_built("docling_from_bytes for .xlsx"));
-    case core::DocumentFormat::Csv: return unexpected(not_built("docling_from_bytes for .csv"));
+    case core::DocumentFormat::Xlsx: return xlsx_outline_docling(content);
+    case core::DocumentFormat::Csv: return csv_outline_docling();
     case core::DocumentFormat::Pptx: return unexpected(not_built("docling_from_bytes for .pptx"));
     case core::DocumentFormat::Pdf: return unexpected(not_built("docling_from_bytes for .pdf"));
   }
@@ -83,8 +84,8 @@ WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
       if (!doc) return unexpected(error_text(doc.error()));
       return core::render_document_markdown(*doc, settings);
     }
-    case core::DocumentFormat::Xlsx: return unexpected(not_built("markdown_from_bytes for .xlsx"));
-    case core::DocumentFormat::Csv: return unexpected(not_built("markdown_from_bytes for .csv"));
+    case core::DocumentFormat::Xlsx: return xlsx_markdown(content, settings);
+    case core::DocumentFormat::Csv: return csv_markdown(content, settings);
     case core::DocumentFormat::Pptx: return unexpected(not_built("markdown_from_bytes for .pptx"));
     case core::DocumentFormat::Pdf: return unexpected(not_built("markdown_from_bytes for .pdf"));
   }
@@ -113,8 +114,8 @@ WorkerResult<std::vector<std::string>> markdown_batch_worker(
   return std::move(out).value();
 }
 
-WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte>) {
-  return not_implemented<std::vector<std::string>>("extract_sheet_names");
+WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte> content) {
+  return xlsx_sheet_names(content);
 }
 
 // ---- entries ----
