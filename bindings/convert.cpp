@@ -5,6 +5,7 @@
 #include "core/format.hpp"
 #include "functions.hpp"
 #include "settings.hpp"
+#include "spreadsheet.hpp"
 
 namespace tarnwick::bindings {
 namespace {
@@ -23,11 +24,23 @@ WorkerResult<core::DocumentFormat> choose_format(std::span<const std::byte> cont
 
 // ---- workers ----
 
-WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte>, core::DocumentFormat) {
+WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> content,
+                                                 core::DocumentFormat format) {
+  switch (format) {
+    case core::DocumentFormat::Xlsx: return xlsx_outline_ir_json(content);
+    case core::DocumentFormat::Csv: return csv_outline_ir_json();
+    default: break;
+  }
   return not_implemented<std::string>("extract_ir_json");
 }
 
-WorkerResult<std::string> docling_worker(std::span<const std::byte>, core::DocumentFormat) {
+WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
+                                         core::DocumentFormat format) {
+  switch (format) {
+    case core::DocumentFormat::Xlsx: return xlsx_outline_docling(content);
+    case core::DocumentFormat::Csv: return csv_outline_docling();
+    default: break;
+  }
   return not_implemented<std::string>("docling_from_bytes");
 }
 
@@ -36,10 +49,14 @@ WorkerResult<std::string> markdown_worker(std::span<const std::byte> content,
                                           const std::optional<std::string>& format_name,
                                           const core::RenderSettings& settings,
                                           bool force_extract) {
-  (void)settings;
   (void)force_extract;
   auto format = choose_format(content, format_name);
   if (!format) return unexpected(std::move(format).error());
+  switch (*format) {
+    case core::DocumentFormat::Xlsx: return xlsx_markdown(content, settings);
+    case core::DocumentFormat::Csv: return csv_markdown(content, settings);
+    default: break;
+  }
   return not_implemented<std::string>("markdown_from_bytes");
 }
 
@@ -58,8 +75,8 @@ WorkerResult<std::vector<std::string>> markdown_batch_worker(
   return out;
 }
 
-WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte>) {
-  return not_implemented<std::vector<std::string>>("extract_sheet_names");
+WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte> content) {
+  return xlsx_sheet_names(content);
 }
 
 // ---- entries ----
