@@ -485,8 +485,9 @@ Status run_xlsx_entry(PartMap& parts, const std::vector<std::string>& names,
 }  // namespace
 
 Result<PatchOutcome, PatchError> patch_xlsx(std::span<const std::byte> content,
-                                            const XlsxPatch& patch) {
-  TW_TRY_ASSIGN(PartMap parts, load_parts(content));
+                                            const XlsxPatch& patch, LoadBudget* budget) {
+  BudgetLease lease(budget);
+  TW_TRY_ASSIGN(PartMap parts, load_parts(content, &lease));
   const std::vector<std::string> names = list_part_names(parts);
   PatchOutcome outcome;
   PatchReport& report = outcome.report;

@@ -18,8 +18,9 @@
 
 namespace tarnwick::patch {
 
+// With a budget, the load waits for its share (see LoadBudget).
 Result<PatchOutcome, PatchError> patch_xlsx(std::span<const std::byte> content,
-                                            const XlsxPatch& patch);
+                                            const XlsxPatch& patch, LoadBudget* budget = nullptr);
 
 // Renames one sheet. The new name must be a valid sheet name that no other
 // sheet has (compared without regard to case); otherwise nothing changes and
