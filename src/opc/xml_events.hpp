@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/result.hpp"
 
@@ -55,12 +57,19 @@ struct XmlAttr {
 class XmlAttrIter {
  public:
   explicit XmlAttrIter(std::string_view attrs) : rest_(attrs), all_(attrs) {}
+  XmlAttrIter(const XmlAttrIter& other);
+  XmlAttrIter& operator=(const XmlAttrIter& other);
+  XmlAttrIter(XmlAttrIter&&) noexcept = default;
+  XmlAttrIter& operator=(XmlAttrIter&&) noexcept = default;
   // Returns the next attribute, or nullopt at the end.
   std::optional<XmlAttr> next();
 
  private:
   std::string_view rest_;
   std::string_view all_;
+  std::size_t count_ = 0;  // attributes returned so far
+  // Names seen, kept only once a tag has many attributes.
+  std::unique_ptr<std::unordered_set<std::string_view>> seen_;
 };
 
 class XmlReader {
@@ -95,6 +104,11 @@ class XmlReader {
 
  private:
   Result<XmlEvent, std::string> fail(std::string message);
+  Result<XmlEvent, std::string> advance();
+  Result<XmlEvent, std::string> start_tag(std::size_t start);
+  Result<XmlEvent, std::string> end_tag(std::size_t start);
+  Result<XmlEvent, std::string> processing_instruction(std::size_t start);
+  Result<XmlEvent, std::string> markup_declaration(std::size_t start);
   std::string_view text_;
   XmlOptions options_;
   std::size_t pos_ = 0;
@@ -106,6 +120,7 @@ class XmlReader {
   std::string open_names_;  // '\0'-separated stack of open element names
   bool pending_end_ = false;
   bool done_ = false;
+  XmlEvent current_ = XmlEvent::Eof;
   std::string error_;
 };
 

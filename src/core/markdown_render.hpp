@@ -1,0 +1,65 @@
+// The IR-to-Markdown renderer: the system's Markdown dialect (front-matter
+// comment, "## " headings, pipe tables, comment and formula lines), which the
+// Markdown reader of document creation reads back.
+//
+// Text is copied unchanged except that "|" is escaped as "\|" where a table
+// or a comment line of a slide needs it, and that a line break (LF, CR or
+// CRLF) never splits a one-line construct: it is written "<br>" inside table
+// cells and comment lines and as a space in headings.
+//
+// Everything here is total and pure: no function fails or changes its input.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ir.hpp"
+#include "core/render_settings.hpp"
+
+namespace tarnwick::core {
+
+// The whole document under `settings`.
+std::string render_document_markdown(const DocumentIr& doc, const RenderSettings& settings);
+
+// Appends one table (caption line, header row, separator row, body rows).
+// Only `use_first_row_as_header` matters. Rows are written with the cells
+// they have: nothing is padded, so the output is linear in the input.
+void render_table_markdown(const IrTable& table, const RenderSettings& settings, std::string& out);
+
+// Appends the properties block of `doc` (nothing when it has none or all
+// three maps are empty). Only `markdown_style` matters.
+void render_properties_markdown(const DocumentIr& doc, std::string& out,
+                                const RenderSettings& settings);
+// The same for bare property maps, for renderers that build no IR.
+void render_properties_markdown(const IrProperties& properties, MarkdownStyle style,
+                                std::string& out);
+
+// Appends a paragraph's text; with `escape_pipes` it is table-cell text
+// ("|" as "\|", line breaks as "<br>").
+void render_inlines_markdown(const std::vector<IrInline>& inlines, bool escape_pipes,
+                             std::string& out);
+
+// Appends one comment line "[^id|author]: text" (or "[^id]: text" when the
+// author is empty); line breaks become "<br>", and with `escape_pipes` the
+// author and the text have "|" escaped.
+void render_comment_markdown(const IrComment& comment, std::string& out, bool escape_pipes);
+
+// A copy of `text` with every "|" replaced by "\|".
+std::string escape_table_pipes(std::string_view text);
+
+// Shared with the XLSX renderer.
+
+// "<!-- tarnwick: kind={} profile={} ... -->\n\n"; `kind` in lower case.
+void append_front_matter(std::string& out, std::string_view kind, const RenderSettings& settings);
+// Appends `text` as one table-cell text: "|" as "\|", line breaks as "<br>".
+void append_cell_text(std::string& out, std::string_view text);
+// Appends `text` for a one-line heading: line breaks become spaces.
+void append_heading_text(std::string& out, std::string_view text);
+// Appends the formulas block of one sheet (nothing when `formulas` is empty):
+// human style "### Formulas" and "[^fN]: ref = `=f`" lines, compact style
+// "ref=`=f`" lines; then "\n". One leading "=" of each formula is dropped.
+void render_formulas_markdown(const std::vector<IrFormula>& formulas, MarkdownStyle style,
+                              std::string& out);
+
+}  // namespace tarnwick::core

@@ -1,0 +1,74 @@
+#include "core/text.hpp"
+
+#include <cstddef>
+
+namespace tarnwick::core {
+
+bool is_unicode_white_space(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
+    case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+namespace {
+
+// Every White_Space code point is at most 3 bytes of UTF-8; decode exactly those.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c0 = b(i);
+  if (c0 < 0x80) {
+    len = 1;
+    return c0;
+  }
+  if ((c0 & 0xE0) == 0xC0 && i + 1 < s.size() && (b(i + 1) & 0xC0) == 0x80) {
+    len = 2;
+    return static_cast<char32_t>(((c0 & 0x1F) << 6) | (b(i + 1) & 0x3F));
+  }
+  if ((c0 & 0xF0) == 0xE0 && i + 2 < s.size() && (b(i + 1) & 0xC0) == 0x80 &&
+      (b(i + 2) & 0xC0) == 0x80) {
+    len = 3;
+    return static_cast<char32_t>(((c0 & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) |
+                                 (b(i + 2) & 0x3F));
+  }
+  len = 1;
+  return 0xFFFD;
+}
+
+// Start of the code point that ends at `end` (exclusive); `end` > 0.
+std::size_t start_before(std::string_view s, std::size_t end) {
+  std::size_t i = end - 1;
+  std::size_t steps = 0;
+  while (i > 0 && steps < 3 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) {
+    --i;
+    ++steps;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string_view trim_unicode_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t len = 0;
+    if (!is_unicode_white_space(decode_at(text, begin, len))) break;
+    begin += len;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t start = start_before(text, end);
+    if (start < begin) break;
+    std::size_t len = 0;
+    char32_t c = decode_at(text, start, len);
+    if (start + len != end || !is_unicode_white_space(c)) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace tarnwick::core

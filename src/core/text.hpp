@@ -1,0 +1,15 @@
+// Small text helpers shared by the core writers and the option parsers.
+#pragma once
+
+#include <string_view>
+
+namespace tarnwick::core {
+
+// True for the code points with the Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+
+// `text` (UTF-8) without White_Space characters at either end. Returns a view
+// into `text`. Invalid UTF-8 is never trimmed.
+std::string_view trim_unicode_white_space(std::string_view text);
+
+}  // namespace tarnwick::core
