@@ -170,7 +170,11 @@ class Scanner {
   }
 
   void add_array(std::size_t lb, std::size_t q) {
-    if (array_.opener != lb || array_.upto > q) array_ = {lb, lb + 1};
+    if (array_.opener != lb || array_.upto > q) {
+      array_ = ArrayState();
+      array_.opener = lb;
+      array_.upto = lb + 1;
+    }
     for (std::size_t i = array_.upto; i < q; ++i) {
       unsigned char c = at(i);
       switch (array_.mode) {
