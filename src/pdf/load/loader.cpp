@@ -148,13 +148,16 @@ LoadedPdf finish_load(PdfDocument doc) {
 }  // namespace
 
 Result<LoadedPdf, PdfError> load_document(std::string_view bytes) {
+  // The library keeps reading the bytes after the load; the document owns
+  // its copy so that it never depends on the caller's buffer.
   std::shared_ptr<const std::string> owned;
   if (bytes.find("/StructTreeRoot") != std::string_view::npos) {
     if (auto repaired = repair_struct_type_names(bytes)) {
       owned = std::make_shared<const std::string>(std::move(*repaired));
-      bytes = *owned;
     }
   }
+  if (!owned) owned = std::make_shared<const std::string>(bytes);
+  bytes = *owned;
   auto first = load_pdf_with_retry(bytes, owned);
   if (first) return finish_load(std::move(*first));
 

@@ -26,9 +26,8 @@ struct LoadedPdf {
   std::uint32_t page_count = 0;
 };
 
-// Loads `bytes`. The result may keep reading `bytes` (when no repaired copy
-// was needed): the caller keeps them alive as long as the LoadedPdf. Errors
-// are Encrypted, InvalidStructure, Io or Parse.
+// Loads `bytes` (borrowed for the call; the document keeps its own copy).
+// Errors are Encrypted, InvalidStructure, Io or Parse.
 Result<LoadedPdf, PdfError> load_document(std::string_view bytes);
 
 // One load with no password, and on an encryption failure a second with the
