@@ -61,6 +61,13 @@ std::vector<std::string> part_names_with_prefix(OpcPackage& pkg, std::string_vie
 Result<std::map<std::string, std::string>, OpcError> read_properties_map(OpcPackage& pkg,
                                                                          std::string_view name);
 
+class XmlReader;
+
+// Unescaped value of the first attribute of the reader's current start tag
+// whose local name is `name`; when unescaping fails, the raw value with invalid
+// UTF-8 replaced. nullopt when no attribute matches.
+std::optional<std::string> attribute_by_local_name(const XmlReader& reader, std::string_view name);
+
 // Replaces invalid UTF-8 sequences with U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "opc/xml_events.hpp"
 
+#include "opc/package.hpp"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -187,7 +189,7 @@ std::string_view XmlAttr::local() const { return local_name(name); }
 std::string XmlAttr::value() const {
   auto v = unescape(raw_value);
   if (v) return std::move(v).value();
-  return std::string(raw_value);
+  return utf8_lossy(raw_value);
 }
 
 XmlAttrIter::XmlAttrIter(const XmlAttrIter& o)

@@ -47,7 +47,8 @@ struct XmlAttr {
   std::string_view name;
   std::string_view raw_value;
   std::string_view local() const;
-  // Unescaped value; on a bad entity or character reference, the raw value.
+  // Unescaped value; on a bad entity or character reference, the raw value
+  // with invalid UTF-8 replaced by U+FFFD.
   std::string value() const;
 };
 
@@ -94,7 +95,8 @@ class XmlReader {
   XmlAttrIter attributes() const { return XmlAttrIter(attrs_); }
   // Raw value of the first attribute whose local name equals `local`.
   std::optional<std::string_view> raw_attr(std::string_view local) const;
-  // Unescaped value of that attribute; the raw value when unescaping fails.
+  // Unescaped value of that attribute; the raw value (invalid UTF-8 replaced)
+  // when unescaping fails.
   std::optional<std::string> attr(std::string_view local) const;
 
   // Byte offset of the current event's start in the text.

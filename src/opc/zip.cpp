@@ -170,6 +170,11 @@ Result<ZipArchive, ZipError> ZipArchive::open(std::span<const std::byte> bytes) 
 
 std::size_t ZipArchive::entry_count() const { return impl_->names.size(); }
 
+const std::string* ZipArchive::name(std::size_t index) const {
+  if (index >= impl_->names.size() || !impl_->named[index]) return nullptr;
+  return &impl_->names[index];
+}
+
 Result<ZipEntryInfo, ZipError> ZipArchive::entry(std::size_t index) const {
   if (index >= impl_->names.size() || !impl_->named[index]) {
     return unexpected(zip_error(ZIP_ER_NOENT));

@@ -44,6 +44,9 @@ class ZipArchive {
   ~ZipArchive();
 
   std::size_t entry_count() const;
+  // Decoded name of entry `index` from the directory, without opening the
+  // entry; nullptr when out of range or undecodable. Valid while the archive lives.
+  const std::string* name(std::size_t index) const;
   // Metadata of entry `index`; fails when the entry cannot be opened.
   Result<ZipEntryInfo, ZipError> entry(std::size_t index) const;
   // Index of the entry named exactly `name`: nullopt when there is none; an

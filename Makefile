@@ -1,0 +1,96 @@
+# tarnwick: one entry point for building, testing, fuzzing and benchmarking.
+# `make help` lists the targets.
+
+SHELL := /bin/bash
+JOBS ?= 4
+
+# Python 3.12: the first candidate that really runs as 3.12 (a pyenv shim on
+# PATH may exist without the version being selected).
+PY312 ?= $(shell for p in $$(command -v python3.12) $$(ls /root/.pyenv/versions/3.12.*/bin/python3.12 2>/dev/null | sort -rV); do \
+  "$$p" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null && { echo "$$p"; break; }; done)
+VENV := .venv
+PY := $(VENV)/bin/python
+
+BUILD := build
+ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
+
+CMAKE_GEN := -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: help venv build dev install test test-python test-cpp asan fuzz bench format run clean
+
+help:
+	@echo "make build         C++ libraries, tests and the module in $(BUILD)/"
+	@echo "make dev           build, then pytest against $(BUILD)/bindings (quick iteration)"
+	@echo "make test          pip-install the package into $(VENV), run pytest on it, run ctest"
+	@echo "make asan          C++ tests under AddressSanitizer + UBSan in $(ASAN_BUILD)/"
+	@echo "make fuzz          fuzz targets with clang-16 (FUZZ_SECONDS=$(FUZZ_SECONDS) each)"
+	@echo "make bench         benchmarks in bench/ against the installed module"
+	@echo "make format        clang-format the C++ files changed against main"
+	@echo "make run FILE=f    print markdown_from_bytes of file f"
+	@echo "Variables: PY312=$(PY312) JOBS=$(JOBS) PYTEST_ARGS=..."
+
+$(PY):
+	@test -n "$(PY312)" || { echo "python3.12 not found (PATH or /root/.pyenv/versions/3.12.*)" >&2; exit 1; }
+	$(PY312) -m venv $(VENV)
+	$(PY) -m pip install --quiet --upgrade pip
+	$(PY) -m pip install --quiet "scikit-build-core>=0.10" pytest
+
+venv: $(PY)
+
+$(BUILD)/build.ninja: | $(PY)
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DTARNWICK_TESTS=ON -DPython_EXECUTABLE=$(abspath $(PY312))
+
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+dev: build
+	PYTHONPATH=$(BUILD)/bindings $(PY) -m pytest -q tests/python $(PYTEST_ARGS)
+
+install: $(PY)
+	$(PY) -m pip install --quiet --no-build-isolation -Cbuild.verbose=false .
+
+test-python: install
+	cd tests/python && ../../$(PY) -m pytest -q $(PYTEST_ARGS)
+
+test-cpp: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test: test-python test-cpp
+
+asan:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON \
+	  -DTARNWICK_PYTHON=OFF -DTARNWICK_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Every fuzz target is an executable named *_fuzz in $(FUZZ_BUILD)/fuzz; its
+# seeds live in fuzz/corpus/<target>/ when present.
+fuzz:
+	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DTARNWICK_TESTS=ON -DTARNWICK_PYTHON=OFF -DTARNWICK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@set -e; found=0; for f in $$(find $(FUZZ_BUILD)/fuzz -maxdepth 2 -type f -executable -name '*_fuzz' | sort); do \
+	  found=1; name=$$(basename $$f); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  seeds=; test -d fuzz/corpus/$$name && seeds=fuzz/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -print_final_stats=1 \
+	    $(FUZZ_BUILD)/corpus/$$name $$seeds; \
+	done; test $$found = 1 || { echo "no fuzz targets built" >&2; exit 1; }
+
+bench: install
+	$(PY) bench/run.py
+
+# Formats only files that differ from main, so untouched code keeps its layout.
+format:
+	@command -v clang-format >/dev/null || { echo "clang-format not installed (apt-get install clang-format)" >&2; exit 1; }
+	git diff --name-only --diff-filter=AM main -- '*.cpp' '*.hpp' | xargs -r clang-format -i
+
+run: install
+	@test -n "$(FILE)" || { echo "usage: make run FILE=path/to/document" >&2; exit 2; }
+	@$(PY) -c 'import sys, _tarnwick; sys.stdout.write(_tarnwick.markdown_from_bytes(open(sys.argv[1], "rb").read()))' "$(FILE)"
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,177 @@
+// The call frame shared by every module function: argument readers that check
+// types with the module's error texts, owned copies of the inputs, running a
+// worker with the interpreter lock released, mapping worker errors and C++
+// faults to Python exceptions, and building the results.
+//
+// Every reader returns false with a Python exception set when it fails. A
+// TypeError raised while reading a parameter carries the "argument '<name>': "
+// prefix; other errors (OverflowError, UnicodeEncodeError) pass unchanged.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace tarnwick::bindings {
+
+// An owned byte buffer: the call's copy of an input, or a worker's output.
+using Bytes = std::vector<std::byte>;
+
+// What a worker returns: its value or an error text that becomes ValueError.
+template <class T>
+using WorkerResult = Result<T, std::string>;
+
+// ---- argument readers (interpreter lock held) ----
+
+// `bytes` or an instance of a subclass; the view borrows the object's buffer.
+[[nodiscard]] bool arg_bytes(PyObject* obj, const char* param, std::span<const std::byte>& out);
+
+// `str`, as a view of its UTF-8 form (owned by the str object).
+[[nodiscard]] bool arg_str(PyObject* obj, const char* param, std::string_view& out);
+
+// `str`, or absent / None, which give nullopt.
+[[nodiscard]] bool arg_optional_str(PyObject* obj, const char* param,
+                                    std::optional<std::string_view>& out);
+
+// `bool` (or a NumPy boolean); absent gives `dflt`. None is a type error.
+[[nodiscard]] bool arg_bool(PyObject* obj, const char* param, bool dflt, bool& out);
+
+// An integer (directly or through __index__) as unsigned 64-bit; absent or None
+// give nullopt. A negative or too large value raises the interpreter's OverflowError.
+[[nodiscard]] bool arg_optional_u64(PyObject* obj, const char* param,
+                                    std::optional<std::uint64_t>& out);
+
+// The `contents` argument of the batch functions: a sequence (not a str) whose
+// items are bytes, bytearray, or sequences of integers 0..255; each item copied.
+[[nodiscard]] bool extract_contents(PyObject* obj, const char* param, std::vector<Bytes>& out);
+
+// Unprefixed conversion of a value to bool: True/False, or a NumPy boolean
+// through its __bool__. Used by the argument reader and the keyword settings.
+[[nodiscard]] bool convert_bool(PyObject* value, bool& out);
+
+// Raises TypeError "'<type>' object cannot be cast as '<expected>'" (no prefix).
+void raise_cannot_cast(PyObject* value, const char* expected);
+
+// If the pending exception is exactly TypeError, replaces it with
+// TypeError "argument '<param>': <message>" that keeps its __cause__.
+void prefix_type_error(const char* param);
+
+// ---- copies ----
+
+inline Bytes copy_bytes(std::span<const std::byte> view) { return Bytes(view.begin(), view.end()); }
+inline std::string copy_str(std::string_view view) { return std::string(view); }
+inline std::optional<std::string> copy_str(std::optional<std::string_view> view) {
+  if (!view) return std::nullopt;
+  return std::string(*view);
+}
+inline std::span<const std::byte> as_span(const Bytes& b) { return {b.data(), b.size()}; }
+
+// ---- errors ----
+
+// Sets ValueError whose single argument is exactly `message`.
+void value_error_from(std::string_view message);
+
+// Raises the module's panic exception (derived from BaseException) after writing
+// the fault report to stderr. `message` may be empty.
+void raise_panic(std::string_view message);
+
+// Turns a C++ exception that escaped a worker into a Python exception:
+// std::bad_alloc becomes MemoryError, anything else the panic exception.
+void raise_fault(std::exception_ptr fault);
+
+// The stand-in error of a function whose worker is not built yet.
+template <class T>
+WorkerResult<T> not_implemented(std::string_view name) {
+  return unexpected(std::string("not implemented: ") + std::string(name));
+}
+
+// ---- running the worker ----
+
+template <class R>
+struct WorkerValue;
+template <class T>
+struct WorkerValue<Result<T, std::string>> {
+  using type = T;
+};
+
+// Releases the interpreter lock, runs `work` (which returns WorkerResult<T>)
+// on this thread, takes the lock back. Returns the value, or nullopt with a
+// Python exception set: ValueError for an error text, MemoryError or the panic
+// exception for a C++ exception that escaped the worker.
+template <class F>
+auto without_gil(F&& work)
+    -> std::optional<typename WorkerValue<std::invoke_result_t<F&>>::type> {
+  using R = std::invoke_result_t<F&>;
+  std::optional<R> result;
+  std::exception_ptr fault;
+  PyThreadState* state = PyEval_SaveThread();
+  try {
+    result.emplace(work());
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  PyEval_RestoreThread(state);
+  if (fault) {
+    raise_fault(fault);
+    return std::nullopt;
+  }
+  if (!result->has_value()) {
+    value_error_from(result->error());
+    return std::nullopt;
+  }
+  return std::move(*result).value();
+}
+
+// Runs `work` (which returns WorkerResult<T>) with the interpreter lock held,
+// for the steps that must happen before the release (format choice of the IR
+// functions). Errors are mapped as in without_gil.
+template <class F>
+auto with_gil(F&& work) -> std::optional<typename WorkerValue<std::invoke_result_t<F&>>::type> {
+  using R = std::invoke_result_t<F&>;
+  std::optional<R> result;
+  try {
+    result.emplace(work());
+  } catch (...) {
+    raise_fault(std::current_exception());
+    return std::nullopt;
+  }
+  if (!result->has_value()) {
+    value_error_from(result->error());
+    return std::nullopt;
+  }
+  return std::move(*result).value();
+}
+
+// ---- results (interpreter lock held; nullptr passes an error through) ----
+
+PyObject* to_py_str(std::string_view text);
+PyObject* to_py_bytes(std::span<const std::byte> bytes);
+PyObject* to_py_str_list(const std::vector<std::string>& items);
+PyObject* to_py_bytes_list(const std::vector<Bytes>& items);
+
+inline PyObject* return_str(const std::optional<std::string>& r) {
+  return r ? to_py_str(*r) : nullptr;
+}
+inline PyObject* return_bytes(const std::optional<Bytes>& r) {
+  return r ? to_py_bytes(as_span(*r)) : nullptr;
+}
+inline PyObject* return_str_list(const std::optional<std::vector<std::string>>& r) {
+  return r ? to_py_str_list(*r) : nullptr;
+}
+inline PyObject* return_bytes_list(const std::optional<std::vector<Bytes>>& r) {
+  return r ? to_py_bytes_list(*r) : nullptr;
+}
+
+}  // namespace tarnwick::bindings

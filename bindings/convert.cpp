@@ -1,0 +1,179 @@
+// The conversion functions: IR JSON, DoclingDocument JSON, Markdown (single and
+// batch) and sheet names. Each entry binds and converts its arguments, copies
+// the input and calls a plain C++ worker without the interpreter lock.
+#include "call.hpp"
+#include "core/format.hpp"
+#include "functions.hpp"
+#include "settings.hpp"
+
+namespace tarnwick::bindings {
+namespace {
+
+constexpr std::string_view kBadFormat = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf";
+
+// The format named by the caller, or sniffed from the content when none is given.
+WorkerResult<DocumentFormat> choose_format(std::span<const std::byte> content,
+                                           const std::optional<std::string>& name) {
+  if (name) {
+    if (auto format = parse_format_name(*name)) return *format;
+    return unexpected(std::string(kBadFormat));
+  }
+  return detect_document_format(content);
+}
+
+// ---- workers ----
+
+WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte>, DocumentFormat) {
+  return not_implemented<std::string>("extract_ir_json");
+}
+
+WorkerResult<std::string> docling_worker(std::span<const std::byte>, DocumentFormat) {
+  return not_implemented<std::string>("docling_from_bytes");
+}
+
+// One document to Markdown: the format is chosen here, after the lock was released.
+WorkerResult<std::string> markdown_worker(std::span<const std::byte> content,
+                                          const std::optional<std::string>& format_name,
+                                          const RawRenderSettings&) {
+  auto format = choose_format(content, format_name);
+  if (!format) return unexpected(std::move(format).error());
+  return not_implemented<std::string>("markdown_from_bytes");
+}
+
+// Every document in input order; the first error ends the batch.
+WorkerResult<std::vector<std::string>> markdown_batch_worker(
+    std::vector<Bytes> documents, const std::optional<std::string>& format_name,
+    std::optional<std::uint64_t>, const RawRenderSettings& settings) {
+  std::vector<std::string> out;
+  out.reserve(documents.size());
+  for (Bytes& document : documents) {
+    auto markdown = markdown_worker(as_span(document), format_name, settings);
+    if (!markdown) return unexpected(std::move(markdown).error());
+    out.push_back(std::move(markdown).value());
+    Bytes().swap(document);
+  }
+  return out;
+}
+
+WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte>) {
+  return not_implemented<std::vector<std::string>>("extract_sheet_names");
+}
+
+// ---- entries ----
+
+constexpr FunctionSpec kExtractIrJsonSpec{"extract_ir_json",
+                                          "extract_ir_json(content, format=None)\n--\n\n",
+                                          {"content", "format"},
+                                          2,
+                                          1,
+                                          CallKind::Fast};
+constexpr FunctionSpec kDoclingSpec{"docling_from_bytes",
+                                    "docling_from_bytes(content, format=None)\n--\n\n",
+                                    {"content", "format"},
+                                    2,
+                                    1,
+                                    CallKind::Fast};
+constexpr FunctionSpec kMarkdownSpec{
+    "markdown_from_bytes",
+    "markdown_from_bytes(content, format=None, **render_settings)\n--\n\n",
+    {"content", "format"},
+    2,
+    1,
+    CallKind::VarKeywords};
+constexpr FunctionSpec kMarkdownBatchSpec{
+    "markdown_from_bytes_batch",
+    "markdown_from_bytes_batch(contents, format=None, workers=None, **render_settings)\n--\n\n",
+    {"contents", "format", "workers"},
+    3,
+    1,
+    CallKind::VarKeywords};
+constexpr FunctionSpec kSheetNamesSpec{"extract_sheet_names",
+                                       "extract_sheet_names(content)\n--\n\n",
+                                       {"content"},
+                                       1,
+                                       1,
+                                       CallKind::Fast};
+
+// extract_ir_json and docling_from_bytes choose the format, sniffing included,
+// before the lock is released.
+template <class Worker>
+PyObject* convert_one(const FunctionSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                      PyObject* kwnames, Worker worker) {
+  BoundArgs a;
+  if (!bind_fast(spec, args, nargs, kwnames, a)) return nullptr;
+  std::span<const std::byte> content;
+  std::optional<std::string_view> format_name;
+  if (!arg_bytes(a[0], "content", content) || !arg_optional_str(a[1], "format", format_name)) {
+    return nullptr;
+  }
+  Bytes copy = copy_bytes(content);
+  const std::optional<std::string> name = copy_str(format_name);
+  auto format = with_gil([&] { return choose_format(as_span(copy), name); });
+  if (!format) return nullptr;
+  return return_str(without_gil([&] { return worker(as_span(copy), *format); }));
+}
+
+PyObject* py_extract_ir_json(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                             PyObject* kwnames) {
+  return convert_one(kExtractIrJsonSpec, args, nargs, kwnames, extract_ir_json_worker);
+}
+
+PyObject* py_docling_from_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                PyObject* kwnames) {
+  return convert_one(kDoclingSpec, args, nargs, kwnames, docling_worker);
+}
+
+PyObject* py_markdown_from_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
+  BoundArgs a;
+  if (!bind_var_keywords(kMarkdownSpec, args, kwargs, a)) return nullptr;
+  std::span<const std::byte> content;
+  std::optional<std::string_view> format_name;
+  if (!arg_bytes(a[0], "content", content) || !arg_optional_str(a[1], "format", format_name)) {
+    return nullptr;
+  }
+  Bytes copy = copy_bytes(content);
+  const std::optional<std::string> name = copy_str(format_name);
+  RawRenderSettings settings;
+  if (!parse_render_settings(a.extra_keywords(), settings)) return nullptr;
+  return return_str(without_gil([&] { return markdown_worker(as_span(copy), name, settings); }));
+}
+
+PyObject* py_markdown_from_bytes_batch(PyObject*, PyObject* args, PyObject* kwargs) {
+  BoundArgs a;
+  if (!bind_var_keywords(kMarkdownBatchSpec, args, kwargs, a)) return nullptr;
+  std::vector<Bytes> documents;
+  std::optional<std::string_view> format_name;
+  std::optional<std::uint64_t> workers;
+  if (!extract_contents(a[0], "contents", documents) ||
+      !arg_optional_str(a[1], "format", format_name) ||
+      !arg_optional_u64(a[2], "workers", workers)) {
+    return nullptr;
+  }
+  const std::optional<std::string> name = copy_str(format_name);
+  RawRenderSettings settings;
+  if (!parse_render_settings(a.extra_keywords(), settings)) return nullptr;
+  return return_str_list(without_gil([&] {
+    return markdown_batch_worker(std::move(documents), name, workers, settings);
+  }));
+}
+
+PyObject* py_extract_sheet_names(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                 PyObject* kwnames) {
+  BoundArgs a;
+  if (!bind_fast(kSheetNamesSpec, args, nargs, kwnames, a)) return nullptr;
+  std::span<const std::byte> content;
+  if (!arg_bytes(a[0], "content", content)) return nullptr;
+  Bytes copy = copy_bytes(content);
+  return return_str_list(without_gil([&] { return sheet_names_worker(as_span(copy)); }));
+}
+
+}  // namespace
+
+const ModuleFunction kExtractIrJson{kExtractIrJsonSpec, entry_of(&py_extract_ir_json)};
+const ModuleFunction kDoclingFromBytes{kDoclingSpec, entry_of(&py_docling_from_bytes)};
+const ModuleFunction kMarkdownFromBytes{kMarkdownSpec, entry_of(&py_markdown_from_bytes)};
+const ModuleFunction kMarkdownFromBytesBatch{kMarkdownBatchSpec,
+                                             entry_of(&py_markdown_from_bytes_batch)};
+const ModuleFunction kExtractSheetNames{kSheetNamesSpec, entry_of(&py_extract_sheet_names)};
+
+}  // namespace tarnwick::bindings

@@ -1,0 +1,31 @@
+// detect_format: the sniffed format of the content as its dotted name.
+#include "call.hpp"
+#include "core/format.hpp"
+#include "functions.hpp"
+
+namespace tarnwick::bindings {
+namespace {
+
+constexpr FunctionSpec kSpec{"detect_format", "detect_format(content)\n--\n\n", {"content"}, 1, 1,
+                             CallKind::Fast};
+
+WorkerResult<std::string> detect_format_worker(std::span<const std::byte> content) {
+  auto format = detect_document_format(content);
+  if (!format) return unexpected(std::move(format).error());
+  return std::string(format_extension(*format));
+}
+
+PyObject* py_detect_format(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  BoundArgs a;
+  if (!bind_fast(kSpec, args, nargs, kwnames, a)) return nullptr;
+  std::span<const std::byte> content;
+  if (!arg_bytes(a[0], "content", content)) return nullptr;
+  Bytes copy = copy_bytes(content);
+  return return_str(without_gil([&] { return detect_format_worker(as_span(copy)); }));
+}
+
+}  // namespace
+
+const ModuleFunction kDetectFormat{kSpec, entry_of(&py_detect_format)};
+
+}  // namespace tarnwick::bindings

@@ -1,0 +1,48 @@
+// The module functions, one record each, defined in the group files
+// (detect.cpp, convert.cpp, tables.cpp, pdf.cpp, patch.cpp, create.cpp) and
+// registered by module.cpp in the order of kModuleFunctions.
+#pragma once
+
+#include "binder.hpp"
+
+namespace tarnwick::bindings {
+
+// One registered function: its parameter table and its C entry point, a
+// vectorcall function (CallKind::Fast) or a tuple/dict function (VarKeywords).
+struct ModuleFunction {
+  FunctionSpec spec;
+  PyCFunction entry;
+};
+
+// Casts for the two entry signatures.
+using FastEntry = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+using VarKeywordsEntry = PyObject* (*)(PyObject*, PyObject*, PyObject*);
+inline PyCFunction entry_of(FastEntry f) { return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)); }
+inline PyCFunction entry_of(VarKeywordsEntry f) { return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)); }
+
+extern const ModuleFunction kDetectFormat;
+extern const ModuleFunction kInspectPdfJson;
+extern const ModuleFunction kInspectPdfFontsJson;
+extern const ModuleFunction kExtractIrJson;
+extern const ModuleFunction kDoclingFromBytes;
+extern const ModuleFunction kCreateDocumentFromMarkdown;
+extern const ModuleFunction kApplyOoxmlPatchJson;
+extern const ModuleFunction kPatchDocxJson;
+extern const ModuleFunction kPatchPptxJson;
+extern const ModuleFunction kPatchXlsxJson;
+extern const ModuleFunction kPatchDocxJsonWithReport;
+extern const ModuleFunction kPatchPptxJsonWithReport;
+extern const ModuleFunction kPatchXlsxJsonWithReport;
+extern const ModuleFunction kPatchDocxBatchJson;
+extern const ModuleFunction kPatchPptxBatchJson;
+extern const ModuleFunction kPatchXlsxBatchJson;
+extern const ModuleFunction kPatchDocxBatchJsonWithReport;
+extern const ModuleFunction kPatchPptxBatchJsonWithReport;
+extern const ModuleFunction kPatchXlsxBatchJsonWithReport;
+extern const ModuleFunction kMarkdownFromBytes;
+extern const ModuleFunction kMarkdownFromBytesBatch;
+extern const ModuleFunction kExtractSheetNames;
+extern const ModuleFunction kExtractTablesIrJson;
+extern const ModuleFunction kExtractCsvTablesIrJson;
+
+}  // namespace tarnwick::bindings

@@ -1,0 +1,108 @@
+// The tables IR functions: the cells of an XLSX workbook or of a CSV file as IR JSON.
+#include "call.hpp"
+#include "functions.hpp"
+
+namespace tarnwick::bindings {
+namespace {
+
+// ---- workers ----
+
+WorkerResult<std::string> xlsx_tables_worker(std::span<const std::byte>, bool style_aware_values,
+                                             bool streaming_rows,
+                                             bool include_document_properties) {
+  (void)style_aware_values;
+  (void)streaming_rows;
+  (void)include_document_properties;
+  return not_implemented<std::string>("extract_tables_ir_json");
+}
+
+WorkerResult<std::string> csv_tables_worker(std::span<const std::byte>, char delimiter,
+                                            bool include_document_properties) {
+  (void)delimiter;
+  (void)include_document_properties;
+  return not_implemented<std::string>("extract_csv_tables_ir_json");
+}
+
+// ---- entries ----
+
+constexpr FunctionSpec kTablesSpec{
+    "extract_tables_ir_json",
+    "extract_tables_ir_json(content, style_aware_values=False, streaming_rows=False, "
+    "include_document_properties=False)\n--\n\n",
+    {"content", "style_aware_values", "streaming_rows", "include_document_properties"},
+    4,
+    1,
+    CallKind::Fast};
+constexpr FunctionSpec kCsvTablesSpec{
+    "extract_csv_tables_ir_json",
+    "extract_csv_tables_ir_json(content, delimiter=',', include_document_properties=False)"
+    "\n--\n\n",
+    {"content", "delimiter", "include_document_properties"},
+    3,
+    1,
+    CallKind::Fast};
+
+PyObject* py_extract_tables_ir_json(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                    PyObject* kwnames) {
+  BoundArgs a;
+  if (!bind_fast(kTablesSpec, args, nargs, kwnames, a)) return nullptr;
+  std::span<const std::byte> content;
+  bool style_aware = false;
+  bool streaming = false;
+  bool properties = false;
+  if (!arg_bytes(a[0], "content", content) ||
+      !arg_bool(a[1], "style_aware_values", false, style_aware) ||
+      !arg_bool(a[2], "streaming_rows", false, streaming) ||
+      !arg_bool(a[3], "include_document_properties", false, properties)) {
+    return nullptr;
+  }
+  Bytes copy = copy_bytes(content);
+  return return_str(without_gil(
+      [&] { return xlsx_tables_worker(as_span(copy), style_aware, streaming, properties); }));
+}
+
+// The number of code points in valid UTF-8 text, and the first of them.
+std::size_t count_code_points(std::string_view text, char32_t& first) {
+  std::size_t count = 0;
+  first = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xC0) == 0x80) continue;
+    if (count == 0) first = b < 0x80 ? b : 0x80;  // any non-ASCII lead counts as above 127
+    ++count;
+  }
+  return count;
+}
+
+PyObject* py_extract_csv_tables_ir_json(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames) {
+  BoundArgs a;
+  if (!bind_fast(kCsvTablesSpec, args, nargs, kwnames, a)) return nullptr;
+  std::span<const std::byte> content;
+  if (!arg_bytes(a[0], "content", content)) return nullptr;
+  std::string_view delimiter_text = ",";
+  if (a[1] != nullptr && !arg_str(a[1], "delimiter", delimiter_text)) return nullptr;
+  char32_t delimiter = 0;
+  if (count_code_points(delimiter_text, delimiter) != 1) {
+    value_error_from("expected a string of length 1");
+    return nullptr;
+  }
+  bool properties = false;
+  if (!arg_bool(a[2], "include_document_properties", false, properties)) return nullptr;
+  if (delimiter > 127) {
+    value_error_from("delimiter must be a single-byte character");
+    return nullptr;
+  }
+  Bytes copy = copy_bytes(content);
+  const char byte = static_cast<char>(delimiter);
+  return return_str(
+      without_gil([&] { return csv_tables_worker(as_span(copy), byte, properties); }));
+}
+
+}  // namespace
+
+const ModuleFunction kExtractTablesIrJson{kTablesSpec, entry_of(&py_extract_tables_ir_json)};
+const ModuleFunction kExtractCsvTablesIrJson{kCsvTablesSpec,
+                                             entry_of(&py_extract_csv_tables_ir_json)};
+
+}  // namespace tarnwick::bindings

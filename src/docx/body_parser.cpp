@@ -1,0 +1,475 @@
+#include "docx/body_parser.hpp"
+
+#include <cstdint>
+#include <unordered_set>
+#include <utility>
+
+#include "core/text.hpp"
+#include "opc/xml_events.hpp"
+
+namespace tarnwick::docx {
+
+namespace {
+
+using core::IrHyperlink;
+using core::IrInline;
+using core::IrParagraph;
+using opc::XmlEvent;
+using opc::XmlReader;
+
+// Link targets come from the relationship part, not the story: bound what
+// repeated references to them may copy.
+constexpr std::uint64_t kMaxLinkTargetBytes = 67108864;
+
+enum class LinkSource : std::uint8_t { Hyperlink = 0, SimpleField = 1, ComplexField = 2 };
+
+struct OpenLink {
+  std::string target;
+  std::string display;
+  std::optional<std::string> rel_id;
+  LinkSource source = LinkSource::Hyperlink;
+};
+
+struct ParagraphFrame {
+  IrParagraph paragraph;
+  std::optional<OpenLink> link;
+  // Content met inside this paragraph (text boxes); emitted after it.
+  std::vector<DocxBlock> anchored;
+};
+
+struct TableFrame {
+  DocxTable table;  // finished rows
+  std::optional<std::vector<DocxCell>> row;
+  std::optional<DocxCell> cell;
+};
+
+struct Frame {
+  std::variant<ParagraphFrame, TableFrame> v;
+  std::size_t depth = 0;  // reader depth just inside the element
+};
+
+// Decodes one UTF-8 sequence at `i` (the input is valid UTF-8); returns the
+// code point and advances `i`.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : 4;
+  if (i + len > s.size()) len = 1;
+  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += len;
+  return c;
+}
+
+// Elements whose empty-element form opens and closes at once; the others act
+// as their start tag only.
+bool closes_when_empty(std::string_view name) {
+  return name == "p" || name == "tbl" || name == "tr" || name == "tc" || name == "hyperlink" ||
+         name == "fldSimple";
+}
+
+class BodyParser {
+ public:
+  BodyParser(const HyperlinkTargets& targets, const DocxCommentMap& comments)
+      : targets_(targets), comment_map_(comments) {}
+
+  Result<DocxStory, core::DocxError> run(std::string_view text) {
+    XmlReader reader(text);
+    while (true) {
+      auto ev = reader.next();
+      if (!ev) return unexpected(core::DocxError::xml(std::move(ev).error()));
+      if (*ev == XmlEvent::Eof) break;
+      if (skip_to_depth_) {
+        if (*ev == XmlEvent::End && reader.depth() == *skip_to_depth_) skip_to_depth_.reset();
+        continue;
+      }
+      switch (*ev) {
+        case XmlEvent::Start: start(reader, false); break;
+        case XmlEvent::Empty:
+          start(reader, true);
+          if (closes_when_empty(reader.local_name())) end(reader.local_name(), reader.depth() + 1);
+          break;
+        case XmlEvent::End: end(reader.local_name(), reader.depth() + 1); break;
+        case XmlEvent::Text: TW_TRY(text_event(reader)); break;
+        default: break;
+      }
+      if (limit_error_) return unexpected(core::DocxError::xml(std::move(*limit_error_)));
+    }
+    // Elements left open at the end of input are closed innermost first.
+    while (!frames_.empty()) pop_frame();
+    return std::move(story_);
+  }
+
+ private:
+  ParagraphFrame* top_paragraph() {
+    if (frames_.empty()) return nullptr;
+    return std::get_if<ParagraphFrame>(&frames_.back().v);
+  }
+  TableFrame* top_table() {
+    if (frames_.empty()) return nullptr;
+    return std::get_if<TableFrame>(&frames_.back().v);
+  }
+
+  void start(const XmlReader& r, bool empty) {
+    const std::string_view name = r.local_name();
+    // Depth just inside this element, whether or not the reader counted it.
+    const std::size_t inner = empty ? r.depth() + 1 : r.depth();
+    if (name == "p") {
+      push<ParagraphFrame>(inner);
+    } else if (name == "t") {
+      if (!empty) in_text_ = true;
+    } else if (name == "br" || name == "cr") {
+      append_text("\n");
+    } else if (name == "tab") {
+      // A tab inside w:tabs defines a tab stop; it is no character.
+      if (tabs_depth_ == 0) append_text("\t");
+    } else if (name == "tabs") {
+      if (!empty) ++tabs_depth_;
+    } else if (name == "tbl") {
+      push<TableFrame>(inner);
+    } else if (name == "tr") {
+      if (TableFrame* t = top_table()) {
+        end_cell(*t);
+        if (t->row) t->table.rows.push_back(std::move(*t->row));
+        t->row.emplace();
+      }
+    } else if (name == "tc") {
+      if (TableFrame* t = top_table()) {
+        if (!t->row) t->row.emplace();
+        end_cell(*t);
+        t->cell.emplace();
+      }
+    } else if (name == "hyperlink") {
+      if (ParagraphFrame* p = top_paragraph()) {
+        std::optional<std::string> rel_id = r.attr("id");
+        std::string target;
+        if (rel_id) {
+          auto it = targets_.find(*rel_id);
+          if (it != targets_.end()) target = it->second;
+        }
+        // One long target named by many links must not multiply into the output.
+        target_bytes_ += target.size();
+        if (target_bytes_ > kMaxLinkTargetBytes && !limit_error_) {
+          limit_error_ = "hyperlink targets exceed " + std::to_string(kMaxLinkTargetBytes) +
+                         " bytes in one part";
+        }
+        start_link(*p, std::move(target), std::move(rel_id), LinkSource::Hyperlink);
+      }
+    } else if (name == "fldSimple") {
+      if (ParagraphFrame* p = top_paragraph()) {
+        if (auto instr = r.attr("instr")) {
+          if (auto target = parse_hyperlink_instruction(*instr)) {
+            start_link(*p, std::move(*target), std::nullopt, LinkSource::SimpleField);
+          }
+        }
+      }
+    } else if (name == "fldChar") {
+      field_char(r.attr("fldCharType"));
+    } else if (name == "instrText") {
+      if (!empty) {
+        in_instruction_ = true;
+        instruction_text_.clear();
+      }
+    } else if (name == "commentRangeStart") {
+      comment_anchor(r, false);
+    } else if (name == "commentReference") {
+      comment_anchor(r, true);
+    } else if (name == "AlternateContent") {
+      if (!empty) alternate_seen_choice_.push_back(false);
+    } else if (name == "Choice") {
+      if (!alternate_seen_choice_.empty()) alternate_seen_choice_.back() = true;
+    } else if (name == "Fallback") {
+      // The fallback repeats the chosen form; read it only when there was none.
+      if (!empty && !alternate_seen_choice_.empty() && alternate_seen_choice_.back()) {
+        skip_to_depth_ = inner - 1;
+      }
+    }
+  }
+
+  // `inner` is the depth just inside the element that ends.
+  void end(std::string_view name, std::size_t inner) {
+    if (name == "p") {
+      if (!frames_.empty() && frames_.back().depth == inner && top_paragraph()) pop_frame();
+    } else if (name == "t") {
+      in_text_ = false;
+    } else if (name == "tabs") {
+      if (tabs_depth_ > 0) --tabs_depth_;
+    } else if (name == "tbl") {
+      if (!frames_.empty() && frames_.back().depth == inner && top_table()) pop_frame();
+    } else if (name == "tr") {
+      if (TableFrame* t = top_table()) {
+        end_cell(*t);
+        if (t->row) {
+          t->table.rows.push_back(std::move(*t->row));
+          t->row.reset();
+        }
+      }
+    } else if (name == "tc") {
+      if (TableFrame* t = top_table()) end_cell(*t);
+    } else if (name == "hyperlink") {
+      end_link_from(LinkSource::Hyperlink);
+    } else if (name == "fldSimple") {
+      end_link_from(LinkSource::SimpleField);
+    } else if (name == "instrText") {
+      if (in_instruction_) {
+        in_instruction_ = false;
+        if (auto target = parse_hyperlink_instruction(instruction_text_)) {
+          pending_field_target_ = std::move(target);
+        }
+        instruction_text_.clear();
+      }
+    } else if (name == "AlternateContent") {
+      if (!alternate_seen_choice_.empty()) alternate_seen_choice_.pop_back();
+    }
+  }
+
+  Result<void, core::DocxError> text_event(const XmlReader& r) {
+    if (!in_instruction_ && !in_text_) return {};
+    if (in_instruction_) {
+      auto ok = r.append_text(instruction_text_);
+      if (!ok) return unexpected(core::DocxError::xml(std::move(ok).error()));
+      return {};
+    }
+    scratch_.clear();
+    auto ok = r.append_text(scratch_);
+    if (!ok) return unexpected(core::DocxError::xml(std::move(ok).error()));
+    append_text(scratch_);
+    return {};
+  }
+
+  template <class Kind>
+  void push(std::size_t depth) {
+    // Past the nesting bound the element is transparent: its content flows
+    // into the innermost open block.
+    if (frames_.size() >= kMaxBlockNesting) return;
+    Frame& f = frames_.emplace_back();
+    f.v.emplace<Kind>();
+    f.depth = depth;
+  }
+
+  void pop_frame() {
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    if (auto* p = std::get_if<ParagraphFrame>(&frame.v)) {
+      end_link(*p);
+      emit_paragraph(std::move(p->paragraph));
+      for (DocxBlock& b : p->anchored) emit_block(std::move(b));
+    } else {
+      TableFrame& t = std::get<TableFrame>(frame.v);
+      end_cell(t);
+      if (t.row) t.table.rows.push_back(std::move(*t.row));
+      emit_block(DocxBlock(std::move(t.table)));
+    }
+  }
+
+  // A finished paragraph goes into the innermost open block: an enclosing
+  // paragraph (as anchored content), a table cell, or the story. Empty
+  // paragraphs are kept only in cells.
+  void emit_paragraph(IrParagraph para) {
+    if (TableFrame* t = top_table()) {
+      cell_for(*t).paragraphs.push_back(std::move(para));
+      return;
+    }
+    if (para.inlines.empty()) return;
+    if (ParagraphFrame* p = top_paragraph()) {
+      p->anchored.emplace_back(std::move(para));
+    } else {
+      story_.blocks.emplace_back(std::move(para));
+    }
+  }
+
+  void emit_block(DocxBlock block) {
+    if (auto* para = std::get_if<IrParagraph>(&block)) {
+      emit_paragraph(std::move(*para));
+      return;
+    }
+    DocxTable& table = std::get<DocxTable>(block);
+    if (TableFrame* t = top_table()) {
+      // A cell holds paragraphs only: a nested table gives its paragraphs to it.
+      DocxCell& cell = cell_for(*t);
+      for (auto& row : table.rows) {
+        for (auto& c : row) {
+          for (auto& para : c.paragraphs) cell.paragraphs.push_back(std::move(para));
+        }
+      }
+    } else if (ParagraphFrame* p = top_paragraph()) {
+      p->anchored.push_back(std::move(block));
+    } else {
+      story_.blocks.push_back(std::move(block));
+    }
+  }
+
+  DocxCell& cell_for(TableFrame& t) {
+    if (!t.cell) {
+      if (!t.row) t.row.emplace();
+      t.cell.emplace();
+    }
+    return *t.cell;
+  }
+
+  void end_cell(TableFrame& t) {
+    if (!t.cell) return;
+    if (++cell_count_ > kMaxDocumentTableCells && !limit_error_) {
+      limit_error_ = table_limit_message(cell_count_, kMaxDocumentTableCells);
+    }
+    if (!t.row) t.row.emplace();
+    t.row->push_back(std::move(*t.cell));
+    t.cell.reset();
+  }
+
+  void append_text(std::string_view text) {
+    if (text.empty()) return;
+    ParagraphFrame* p = top_paragraph();
+    if (p == nullptr) return;
+    append_to(*p, text);
+  }
+
+  static void append_to(ParagraphFrame& p, std::string_view text) {
+    if (p.link) {
+      p.link->display.append(text);
+      return;
+    }
+    auto& inlines = p.paragraph.inlines;
+    if (!inlines.empty()) {
+      if (auto* s = std::get_if<std::string>(&inlines.back())) {
+        s->append(text);
+        return;
+      }
+    }
+    inlines.emplace_back(std::string(text));
+  }
+
+  static void start_link(ParagraphFrame& p, std::string target, std::optional<std::string> rel_id,
+                         LinkSource source) {
+    end_link(p);
+    p.link = OpenLink{std::move(target), {}, std::move(rel_id), source};
+  }
+
+  static void end_link(ParagraphFrame& p) {
+    if (!p.link) return;
+    OpenLink link = std::move(*p.link);
+    p.link.reset();
+    if (!link.target.empty()) {
+      p.paragraph.inlines.emplace_back(
+          IrHyperlink{std::move(link.display), std::move(link.target), std::move(link.rel_id)});
+    } else if (!link.display.empty()) {
+      // Not merged with the text before it; later text joins this one.
+      p.paragraph.inlines.emplace_back(std::move(link.display));
+    }
+  }
+
+  void end_link_from(LinkSource source) {
+    ParagraphFrame* p = top_paragraph();
+    if (p != nullptr && p->link && p->link->source == source) end_link(*p);
+  }
+
+  void field_char(const std::optional<std::string>& type) {
+    if (!type) return;
+    if (*type == "begin") {
+      // A target left by an earlier field never belongs to this one.
+      pending_field_target_.reset();
+    } else if (*type == "separate") {
+      if (!pending_field_target_) return;
+      std::string target = std::move(*pending_field_target_);
+      pending_field_target_.reset();
+      if (ParagraphFrame* p = top_paragraph()) {
+        start_link(*p, std::move(target), std::nullopt, LinkSource::ComplexField);
+      }
+    } else if (*type == "end") {
+      pending_field_target_.reset();
+      end_link_from(LinkSource::ComplexField);
+    }
+  }
+
+  void comment_anchor(const XmlReader& r, bool reference) {
+    std::optional<std::string> id = r.attr("id");
+    if (!id) return;
+    auto it = comment_map_.find(*id);
+    if (it == comment_map_.end()) return;
+    const core::IrComment& comment = it->second;
+    if (seen_comment_ids_.insert(comment.id).second) story_.comments.push_back(comment);
+    if (!reference) return;
+    ParagraphFrame* p = top_paragraph();
+    if (p == nullptr) return;
+    end_link(*p);
+    std::string marker = "[^";
+    marker += comment.id;
+    marker += ']';
+    append_to(*p, marker);
+  }
+
+  const HyperlinkTargets& targets_;
+  const DocxCommentMap& comment_map_;
+  DocxStory story_;
+  std::unordered_set<std::string> seen_comment_ids_;
+  std::vector<Frame> frames_;
+  std::vector<bool> alternate_seen_choice_;  // one entry per open AlternateContent
+  std::optional<std::size_t> skip_to_depth_;  // inside a skipped Fallback
+  std::optional<std::string> pending_field_target_;
+  std::string instruction_text_;
+  std::string scratch_;
+  std::optional<std::string> limit_error_;
+  std::uint64_t cell_count_ = 0;
+  std::uint64_t target_bytes_ = 0;
+  std::size_t tabs_depth_ = 0;
+  bool in_text_ = false;
+  bool in_instruction_ = false;
+};
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+Result<DocxStory, core::DocxError> parse_docx_body(std::string_view text,
+                                                   const HyperlinkTargets& targets,
+                                                   const DocxCommentMap& comments) {
+  BodyParser parser(targets, comments);
+  return parser.run(text);
+}
+
+std::string table_limit_message(std::uint64_t cells, std::uint64_t limit) {
+  return "tables too large: " + std::to_string(cells) + " cells exceed the limit of " +
+         std::to_string(limit);
+}
+
+std::optional<std::string> parse_hyperlink_instruction(std::string_view instruction) {
+  static constexpr std::string_view kWord = "HYPERLINK";
+  std::size_t found = std::string_view::npos;
+  for (std::size_t i = 0; i + kWord.size() <= instruction.size(); ++i) {
+    std::size_t k = 0;
+    while (k < kWord.size()) {
+      char c = instruction[i + k];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != kWord[k]) break;
+      ++k;
+    }
+    if (k == kWord.size()) {
+      found = i;
+      break;
+    }
+  }
+  if (found == std::string_view::npos) return std::nullopt;
+  std::string_view rest = core::trim_unicode_white_space(instruction.substr(found + kWord.size()));
+  const std::size_t q1 = rest.find('"');
+  if (q1 != std::string_view::npos) {
+    const std::size_t q2 = rest.find('"', q1 + 1);
+    if (q2 != std::string_view::npos) return std::string(rest.substr(q1 + 1, q2 - q1 - 1));
+  }
+  // The first word: up to the first white-space character.
+  std::size_t i = 0;
+  std::size_t word_end = rest.size();
+  while (i < rest.size()) {
+    const std::size_t at = i;
+    if (core::is_unicode_white_space(next_code_point(rest, i))) {
+      word_end = at;
+      break;
+    }
+  }
+  std::string_view word = rest.substr(0, word_end);
+  if (word.empty()) return std::nullopt;
+  if (starts_with(word, "http") || starts_with(word, "mailto:")) return std::string(word);
+  return std::nullopt;
+}
+
+}  // namespace tarnwick::docx

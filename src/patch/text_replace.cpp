@@ -1,0 +1,441 @@
+#include "patch/text_replace.hpp"
+
+#include <cstring>
+#include <optional>
+
+#include "patch/unicode_props.hpp"
+
+namespace tarnwick::patch {
+
+namespace {
+
+bool is_xml_char(std::uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Length in bytes of a character XML forbids starting at `i`, or 0.
+std::size_t forbidden_char_at(std::string_view s, std::size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20) return (c == '\t' || c == '\n' || c == '\r') ? 0 : 1;
+  if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+      (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE) {
+    return 3;  // U+FFFE, U+FFFF
+  }
+  return 0;
+}
+
+// A character reference or predefined entity starting at `i` ('&'): its decoded
+// text and length, or nullopt.
+struct Reference {
+  std::uint32_t code_point;
+  std::size_t length;
+};
+std::optional<Reference> reference_at(std::string_view s, std::size_t i) {
+  static constexpr struct {
+    std::string_view name;
+    char ch;
+  } kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string_view rest = s.substr(i);
+  for (const auto& e : kEntities) {
+    if (rest.substr(0, e.name.size()) == e.name) {
+      return Reference{static_cast<std::uint32_t>(e.ch), e.name.size()};
+    }
+  }
+  if (rest.size() < 4 || rest[1] != '#') return std::nullopt;
+  bool hex = rest[2] == 'x';
+  std::size_t j = hex ? 3 : 2;
+  std::uint32_t value = 0;
+  std::size_t digits = 0;
+  for (; j < rest.size() && rest[j] != ';'; ++j, ++digits) {
+    char c = rest[j];
+    std::uint32_t d;
+    if (c >= '0' && c <= '9') d = static_cast<std::uint32_t>(c - '0');
+    else if (hex && c >= 'a' && c <= 'f') d = static_cast<std::uint32_t>(c - 'a' + 10);
+    else if (hex && c >= 'A' && c <= 'F') d = static_cast<std::uint32_t>(c - 'A' + 10);
+    else return std::nullopt;
+    value = value * (hex ? 16 : 10) + d;
+    if (value > 0x10FFFF) return std::nullopt;
+  }
+  if (j >= rest.size() || digits == 0 || !is_xml_char(value)) return std::nullopt;
+  return Reference{value, j + 1};
+}
+
+Unexpected<PatchError> too_large() {
+  return unexpected(PatchError(PatchError::Kind::Regex,
+                               "Compiled regex exceeds size limit of " +
+                                   std::to_string(kMatcherSizeLimit) + " bytes."));
+}
+
+}  // namespace
+
+// ---- matcher ----------------------------------------------------------------
+
+Result<LiteralMatcher, PatchError> LiteralMatcher::build(std::string_view needle,
+                                                         MatchPolicy policy) {
+  LiteralMatcher m;
+  m.exact_ = policy == MatchPolicy::Exact;
+  if (m.exact_) {
+    m.needle_ = std::string(needle);
+    return m;
+  }
+  m.caseless_ = policy == MatchPolicy::CaseInsensitive ||
+                policy == MatchPolicy::WholeWordCaseInsensitive;
+  m.whole_word_ = policy == MatchPolicy::WholeWord ||
+                  policy == MatchPolicy::WholeWordCaseInsensitive;
+  // Tables: the needle's code points, the failure function and the ring of
+  // match start offsets used while searching, 16 bytes per code point.
+  std::size_t code_points = 0;
+  for (char c : needle) code_points += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  if (code_points > kMatcherSizeLimit / 16) return too_large();
+  m.folded_.reserve(code_points);
+  for (std::size_t pos = 0; pos < needle.size();) {
+    char32_t c = next_code_point(needle, pos);
+    m.folded_.push_back(m.caseless_ ? simple_fold(c) : c);
+  }
+  // Knuth-Morris-Pratt failure function over code points.
+  m.failure_.assign(m.folded_.size(), 0);
+  std::uint32_t k = 0;
+  for (std::size_t i = 1; i < m.folded_.size(); ++i) {
+    while (k > 0 && m.folded_[i] != m.folded_[k]) k = m.failure_[k - 1];
+    if (m.folded_[i] == m.folded_[k]) ++k;
+    m.failure_[i] = k;
+  }
+  return m;
+}
+
+std::vector<Match> LiteralMatcher::find(std::string_view text, std::size_t limit) const {
+  std::vector<Match> out;
+  if (limit == 0) return out;
+  if (exact_) {
+    if (needle_.empty()) return out;
+    std::size_t pos = 0;
+    while (pos + needle_.size() <= text.size()) {
+      const void* hit = memmem(text.data() + pos, text.size() - pos, needle_.data(), needle_.size());
+      if (!hit) break;
+      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      out.push_back({at, at + needle_.size()});
+      if (out.size() >= limit) break;
+      pos = at + needle_.size();
+    }
+    return out;
+  }
+  const std::size_t m = folded_.size();
+  if (m == 0) return out;
+  // Every candidate has the same number of code points, so candidates come in
+  // order of both start and end; a greedy filter gives leftmost-first,
+  // non-overlapping matches. Overlapping candidates are still examined
+  // because a word-boundary check may reject the earlier one.
+  std::vector<std::size_t> starts(m);
+  std::size_t q = 0;
+  std::size_t count = 0;
+  std::size_t last_end = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::size_t at = pos;
+    char32_t c = next_code_point(text, pos);
+    if (caseless_) c = simple_fold(c);
+    starts[count % m] = at;
+    ++count;
+    while (q > 0 && folded_[q] != c) q = failure_[q - 1];
+    if (folded_[q] == c) ++q;
+    if (q < m) continue;
+    q = failure_[q - 1];
+    std::size_t start = starts[(count - m) % m];
+    if (start < last_end) continue;
+    if (whole_word_) {
+      std::size_t first_pos = start;
+      bool first_word = is_word_char(next_code_point(text, first_pos));
+      bool before_word = start > 0 && is_word_char(previous_code_point(text, start));
+      if (first_word == before_word) continue;
+      bool last_word = is_word_char(previous_code_point(text, pos));
+      std::size_t after = pos;
+      bool after_word = pos < text.size() && is_word_char(next_code_point(text, after));
+      if (last_word == after_word) continue;
+    }
+    out.push_back({start, pos});
+    last_end = pos;
+    if (out.size() >= limit) break;
+  }
+  return out;
+}
+
+// ---- replacement --------------------------------------------------------------
+
+std::string expand_template(std::string_view to, std::string_view matched) {
+  std::string out;
+  out.reserve(to.size() + matched.size());
+  for (std::size_t i = 0; i < to.size();) {
+    char c = to[i];
+    if (c != '$') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 < to.size() && to[i + 1] == '$') {
+      out.push_back('$');
+      i += 2;
+      continue;
+    }
+    std::string_view name;
+    std::size_t next = i + 1;
+    if (next < to.size() && to[next] == '{') {
+      std::size_t close = to.find('}', next + 1);
+      if (close == std::string_view::npos) {
+        out.push_back('$');
+        ++i;
+        continue;
+      }
+      name = to.substr(next + 1, close - next - 1);
+      next = close + 1;
+    } else {
+      std::size_t j = next;
+      while (j < to.size() && ((to[j] >= 'a' && to[j] <= 'z') || (to[j] >= 'A' && to[j] <= 'Z') ||
+                               (to[j] >= '0' && to[j] <= '9') || to[j] == '_')) {
+        ++j;
+      }
+      if (j == next) {
+        out.push_back('$');
+        ++i;
+        continue;
+      }
+      name = to.substr(next, j - next);
+      next = j;
+    }
+    // Only group 0 exists: the whole match. A numeric name is a group number.
+    bool numeric = !name.empty();
+    for (char d : name) numeric = numeric && d >= '0' && d <= '9';
+    if (numeric && name.find_first_not_of('0') == std::string_view::npos) out.append(matched);
+    i = next;
+  }
+  return out;
+}
+
+Result<std::pair<std::string, std::uint64_t>, PatchError> apply_text_replace(
+    std::string_view text, const TextReplace& replace) {
+  if (replace.from.empty()) return std::pair<std::string, std::uint64_t>(std::string(text), 0);
+  TW_TRY_ASSIGN(LiteralMatcher matcher, LiteralMatcher::build(replace.from, replace.match_policy));
+  std::size_t limit = replace.mode == ReplaceMode::First ? 1 : SIZE_MAX;
+  std::vector<Match> matches = matcher.find(text, limit);
+  bool exact = replace.match_policy == MatchPolicy::Exact;
+  bool templated = !exact && replace.to.find('$') != std::string::npos;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (const Match& m : matches) {
+    out.append(text.substr(copied, m.start - copied));
+    if (templated) {
+      out.append(expand_template(replace.to, text.substr(m.start, m.end - m.start)));
+    } else {
+      out.append(replace.to);
+    }
+    copied = m.end;
+  }
+  out.append(text.substr(copied));
+  return std::pair<std::string, std::uint64_t>(std::move(out), matches.size());
+}
+
+// ---- XML text ------------------------------------------------------------------
+
+std::string escape_xml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (std::size_t i = 0; i < text.size();) {
+    if (std::size_t skip = forbidden_char_at(text, i)) {
+      i += skip;
+      continue;
+    }
+    char c = text[i++];
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '\r': out += "&#13;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string unescape_xml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i)) {
+    auto ref = reference_at(text, i);
+    if (!ref) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    append_utf8(out, ref->code_point);
+    i += ref->length;
+    copied = i;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+namespace {
+
+bool is_name_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x80;
+}
+bool is_name_char(unsigned char c) {
+  return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Checks that `s` is a fragment the raw path may insert as written.
+bool is_well_formed_fragment(std::string_view s, bool require_balance) {
+  std::vector<std::string_view> open;
+  std::size_t i = 0;
+  auto skip_space = [&] {
+    while (i < s.size() && is_space(s[i])) ++i;
+  };
+  auto name = [&]() -> std::string_view {
+    std::size_t b = i;
+    if (i >= s.size() || !is_name_start(static_cast<unsigned char>(s[i]))) return {};
+    while (i < s.size() && is_name_char(static_cast<unsigned char>(s[i]))) ++i;
+    return s.substr(b, i - b);
+  };
+  while (i < s.size()) {
+    char c = s[i];
+    if (c == '&') {
+      auto ref = reference_at(s, i);
+      if (!ref) return false;
+      i += ref->length;
+      continue;
+    }
+    if (c != '<') {
+      ++i;
+      continue;
+    }
+    std::string_view rest = s.substr(i);
+    auto closed_by = [&](std::string_view opener, std::string_view closer) {
+      std::size_t end = rest.find(closer, opener.size());
+      if (end == std::string_view::npos) return false;
+      i += end + closer.size();
+      return true;
+    };
+    if (rest.substr(0, 4) == "<!--") {
+      if (!closed_by("<!--", "-->")) return false;
+      continue;
+    }
+    if (rest.substr(0, 9) == "<![CDATA[") {
+      if (!closed_by("<![CDATA[", "]]>")) return false;
+      continue;
+    }
+    if (rest.substr(0, 2) == "<?") {
+      if (!closed_by("<?", "?>")) return false;
+      continue;
+    }
+    ++i;
+    bool end_tag = i < s.size() && s[i] == '/';
+    if (end_tag) ++i;
+    std::string_view tag = name();
+    if (tag.empty()) return false;
+    if (end_tag) {
+      skip_space();
+      if (i >= s.size() || s[i] != '>') return false;
+      ++i;
+      if (!open.empty()) {
+        if (open.back() != tag) return false;
+        open.pop_back();
+      } else if (require_balance) {
+        return false;
+      }
+      continue;
+    }
+    for (;;) {
+      bool had_space = i < s.size() && is_space(s[i]);
+      skip_space();
+      if (i >= s.size()) return false;
+      if (s[i] == '>') {
+        ++i;
+        open.push_back(tag);
+        break;
+      }
+      if (s[i] == '/') {
+        if (i + 1 >= s.size() || s[i + 1] != '>') return false;
+        i += 2;
+        break;
+      }
+      if (!had_space || name().empty()) return false;
+      skip_space();
+      if (i >= s.size() || s[i] != '=') return false;
+      ++i;
+      skip_space();
+      if (i >= s.size() || (s[i] != '"' && s[i] != '\'')) return false;
+      char quote = s[i++];
+      std::size_t close = s.find(quote, i);
+      if (close == std::string_view::npos) return false;
+      std::string_view value = s.substr(i, close - i);
+      if (value.find('<') != std::string_view::npos) return false;
+      for (std::size_t a = value.find('&'); a != std::string_view::npos; a = value.find('&', a + 1)) {
+        if (!reference_at(value, a)) return false;
+      }
+      i = close + 1;
+    }
+  }
+  return !require_balance || open.empty();
+}
+
+}  // namespace
+
+std::string markup_safe_replacement(std::string_view to, std::string_view from) {
+  std::string cleaned;
+  cleaned.reserve(to.size());
+  for (std::size_t i = 0; i < to.size();) {
+    if (std::size_t skip = forbidden_char_at(to, i)) {
+      i += skip;
+      continue;
+    }
+    cleaned.push_back(to[i++]);
+  }
+  bool edits_markup = from.find('<') != std::string_view::npos ||
+                      from.find('>') != std::string_view::npos;
+  if (is_well_formed_fragment(cleaned, !edits_markup)) return cleaned;
+  std::string out;
+  out.reserve(cleaned.size() + 16);
+  for (std::size_t i = 0; i < cleaned.size();) {
+    char c = cleaned[i];
+    if (c == '&') {
+      if (auto ref = reference_at(cleaned, i)) {
+        out.append(cleaned, i, ref->length);
+        i += ref->length;
+        continue;
+      }
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out.push_back(c);
+    }
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace tarnwick::patch
