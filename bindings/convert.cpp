@@ -12,29 +12,32 @@ namespace {
 constexpr std::string_view kBadFormat = "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf";
 
 // The format named by the caller, or sniffed from the content when none is given.
-WorkerResult<DocumentFormat> choose_format(std::span<const std::byte> content,
+WorkerResult<core::DocumentFormat> choose_format(std::span<const std::byte> content,
                                            const std::optional<std::string>& name) {
   if (name) {
-    if (auto format = parse_format_name(*name)) return *format;
+    if (auto format = core::parse_format_name(*name)) return *format;
     return unexpected(std::string(kBadFormat));
   }
-  return detect_document_format(content);
+  return core::detect_document_format(content);
 }
 
 // ---- workers ----
 
-WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte>, DocumentFormat) {
+WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte>, core::DocumentFormat) {
   return not_implemented<std::string>("extract_ir_json");
 }
 
-WorkerResult<std::string> docling_worker(std::span<const std::byte>, DocumentFormat) {
+WorkerResult<std::string> docling_worker(std::span<const std::byte>, core::DocumentFormat) {
   return not_implemented<std::string>("docling_from_bytes");
 }
 
 // One document to Markdown: the format is chosen here, after the lock was released.
 WorkerResult<std::string> markdown_worker(std::span<const std::byte> content,
                                           const std::optional<std::string>& format_name,
-                                          const RawRenderSettings&) {
+                                          const core::RenderSettings& settings,
+                                          bool force_extract) {
+  (void)settings;
+  (void)force_extract;
   auto format = choose_format(content, format_name);
   if (!format) return unexpected(std::move(format).error());
   return not_implemented<std::string>("markdown_from_bytes");
@@ -43,11 +46,11 @@ WorkerResult<std::string> markdown_worker(std::span<const std::byte> content,
 // Every document in input order; the first error ends the batch.
 WorkerResult<std::vector<std::string>> markdown_batch_worker(
     std::vector<Bytes> documents, const std::optional<std::string>& format_name,
-    std::optional<std::uint64_t>, const RawRenderSettings& settings) {
+    std::optional<std::uint64_t>, const core::RenderSettings& settings) {
   std::vector<std::string> out;
   out.reserve(documents.size());
   for (Bytes& document : documents) {
-    auto markdown = markdown_worker(as_span(document), format_name, settings);
+    auto markdown = markdown_worker(as_span(document), format_name, settings, false);
     if (!markdown) return unexpected(std::move(markdown).error());
     out.push_back(std::move(markdown).value());
     Bytes().swap(document);
@@ -133,9 +136,11 @@ PyObject* py_markdown_from_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
   }
   Bytes copy = copy_bytes(content);
   const std::optional<std::string> name = copy_str(format_name);
-  RawRenderSettings settings;
-  if (!parse_render_settings(a.extra_keywords(), settings)) return nullptr;
-  return return_str(without_gil([&] { return markdown_worker(as_span(copy), name, settings); }));
+  core::RenderSettings settings;
+  bool force_extract = false;
+  if (!read_render_settings(a.extra_keywords(), settings, force_extract)) return nullptr;
+  return return_str(without_gil(
+      [&] { return markdown_worker(as_span(copy), name, settings, force_extract); }));
 }
 
 PyObject* py_markdown_from_bytes_batch(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -150,8 +155,10 @@ PyObject* py_markdown_from_bytes_batch(PyObject*, PyObject* args, PyObject* kwar
     return nullptr;
   }
   const std::optional<std::string> name = copy_str(format_name);
-  RawRenderSettings settings;
-  if (!parse_render_settings(a.extra_keywords(), settings)) return nullptr;
+  // The batch reads and validates force_extract but always converts without it.
+  core::RenderSettings settings;
+  bool force_extract = false;
+  if (!read_render_settings(a.extra_keywords(), settings, force_extract)) return nullptr;
   return return_str_list(without_gil([&] {
     return markdown_batch_worker(std::move(documents), name, workers, settings);
   }));

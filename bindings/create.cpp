@@ -16,9 +16,9 @@ WorkerResult<bool> parse_markdown_stand_in(std::string_view) {
 WorkerResult<Bytes> create_worker(std::string_view markdown, std::string_view format_text) {
   auto parsed = parse_markdown_stand_in(markdown);
   if (!parsed) return unexpected("failed to parse markdown: " + parsed.error());
-  const auto format = parse_format_name(format_text);
-  if (!format || (*format != DocumentFormat::Docx && *format != DocumentFormat::Xlsx &&
-                  *format != DocumentFormat::Pptx)) {
+  const auto format = core::parse_format_name(format_text);
+  if (!format || (*format != core::DocumentFormat::Docx && *format != core::DocumentFormat::Xlsx &&
+                  *format != core::DocumentFormat::Pptx)) {
     return unexpected("format must be one of: docx, xlsx, pptx (got " + std::string(format_text) +
                       ")");
   }

@@ -10,9 +10,9 @@ constexpr FunctionSpec kSpec{"detect_format", "detect_format(content)\n--\n\n", 
                              CallKind::Fast};
 
 WorkerResult<std::string> detect_format_worker(std::span<const std::byte> content) {
-  auto format = detect_document_format(content);
+  auto format = core::detect_document_format(content);
   if (!format) return unexpected(std::move(format).error());
-  return std::string(format_extension(*format));
+  return std::string(core::format_extension(*format));
 }
 
 PyObject* py_detect_format(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -11,7 +11,7 @@
 
 #include "core/result.hpp"
 
-namespace tarnwick {
+namespace tarnwick::core {
 
 enum class DocumentFormat { Docx, Xlsx, Csv, Pptx, Pdf };
 
@@ -32,4 +32,4 @@ bool has_pdf_header(std::span<const std::byte> content);
 // the first 1,024 bytes, the ZIP directory and [Content_Types].xml.
 Result<DocumentFormat, std::string> detect_document_format(std::span<const std::byte> content);
 
-}  // namespace tarnwick
+}  // namespace tarnwick::core
