@@ -2,8 +2,12 @@
 // batch) and sheet names. Each entry binds and converts its arguments, copies
 // the input and calls a plain C++ worker without the interpreter lock.
 #include "call.hpp"
+#include "core/docling.hpp"
 #include "core/format.hpp"
+#include "core/ir_json.hpp"
+#include "core/markdown_render.hpp"
 #include "functions.hpp"
+#include "pdf/load/pdf_ir.hpp"
 #include "settings.hpp"
 
 namespace tarnwick::bindings {
@@ -21,13 +25,42 @@ WorkerResult<core::DocumentFormat> choose_format(std::span<const std::byte> cont
   return core::detect_document_format(content);
 }
 
+std::string_view as_text(std::span<const std::byte> content) {
+  return {reinterpret_cast<const char*>(content.data()), content.size()};
+}
+
+// The PDF reader of the IR; its error is shown with the PDF error texts.
+WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool force_extract) {
+  auto doc = pdf::pdf_to_document(as_text(content), force_extract);
+  if (!doc) return unexpected(pdf::fmt_pdf_error(doc.error()));
+  return std::move(doc).value();
+}
+
 // ---- workers ----
 
-WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte>, core::DocumentFormat) {
+WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> content,
+                                                 core::DocumentFormat format) {
+  switch (format) {
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, false);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::write_ir_json(*doc);
+    }
+    default: break;
+  }
   return not_implemented<std::string>("extract_ir_json");
 }
 
-WorkerResult<std::string> docling_worker(std::span<const std::byte>, core::DocumentFormat) {
+WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
+                                         core::DocumentFormat format) {
+  switch (format) {
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, false);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::write_docling_json(*doc);
+    }
+    default: break;
+  }
   return not_implemented<std::string>("docling_from_bytes");
 }
 
@@ -36,10 +69,16 @@ WorkerResult<std::string> markdown_worker(std::span<const std::byte> content,
                                           const std::optional<std::string>& format_name,
                                           const core::RenderSettings& settings,
                                           bool force_extract) {
-  (void)settings;
-  (void)force_extract;
   auto format = choose_format(content, format_name);
   if (!format) return unexpected(std::move(format).error());
+  switch (*format) {
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, force_extract);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::render_document_markdown(*doc, settings);
+    }
+    default: break;
+  }
   return not_implemented<std::string>("markdown_from_bytes");
 }
 
