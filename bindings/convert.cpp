@@ -9,6 +9,7 @@
 #include "functions.hpp"
 #include "pdf/load/pdf_ir.hpp"
 #include "settings.hpp"
+#include "spreadsheet.hpp"
 
 namespace tarnwick::bindings {
 namespace {
@@ -41,6 +42,8 @@ WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool
 WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> content,
                                                  core::DocumentFormat format) {
   switch (format) {
+    case core::DocumentFormat::Xlsx: return xlsx_outline_ir_json(content);
+    case core::DocumentFormat::Csv: return csv_outline_ir_json();
     case core::DocumentFormat::Pdf: {
       auto doc = read_pdf(content, false);
       if (!doc) return unexpected(std::move(doc).error());
@@ -54,6 +57,8 @@ WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> cont
 WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
                                          core::DocumentFormat format) {
   switch (format) {
+    case core::DocumentFormat::Xlsx: return xlsx_outline_docling(content);
+    case core::DocumentFormat::Csv: return csv_outline_docling();
     case core::DocumentFormat::Pdf: {
       auto doc = read_pdf(content, false);
       if (!doc) return unexpected(std::move(doc).error());
@@ -72,6 +77,8 @@ WorkerResult<std::string> markdown_worker(std::span<const std::byte> content,
   auto format = choose_format(content, format_name);
   if (!format) return unexpected(std::move(format).error());
   switch (*format) {
+    case core::DocumentFormat::Xlsx: return xlsx_markdown(content, settings);
+    case core::DocumentFormat::Csv: return csv_markdown(content, settings);
     case core::DocumentFormat::Pdf: {
       auto doc = read_pdf(content, force_extract);
       if (!doc) return unexpected(std::move(doc).error());
@@ -97,8 +104,8 @@ WorkerResult<std::vector<std::string>> markdown_batch_worker(
   return out;
 }
 
-WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte>) {
-  return not_implemented<std::vector<std::string>>("extract_sheet_names");
+WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte> content) {
+  return xlsx_sheet_names(content);
 }
 
 // ---- entries ----
