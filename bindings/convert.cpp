@@ -5,10 +5,12 @@
 #include "core/docling.hpp"
 #include "core/errors.hpp"
 #include "core/format.hpp"
+#include "core/ir_json.hpp"
 #include "core/markdown_render.hpp"
 #include "core/thread_pool.hpp"
 #include "docx/extract.hpp"
 #include "functions.hpp"
+#include "pdf/load/pdf_ir.hpp"
 #include "settings.hpp"
 #include "spreadsheet.hpp"
 
@@ -25,6 +27,17 @@ WorkerResult<core::DocumentFormat> choose_format(std::span<const std::byte> cont
     return unexpected(std::string(kBadFormat));
   }
   return core::detect_document_format(content);
+}
+
+std::string_view as_text(std::span<const std::byte> content) {
+  return {reinterpret_cast<const char*>(content.data()), content.size()};
+}
+
+// The PDF reader of the IR; its error is shown with the PDF error texts.
+WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool force_extract) {
+  auto doc = pdf::pdf_to_document(as_text(content), force_extract);
+  if (!doc) return unexpected(pdf::fmt_pdf_error(doc.error()));
+  return std::move(doc).value();
 }
 
 // ---- workers ----
@@ -48,7 +61,11 @@ WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> cont
     case core::DocumentFormat::Xlsx: return xlsx_outline_ir_json(content);
     case core::DocumentFormat::Csv: return csv_outline_ir_json();
     case core::DocumentFormat::Pptx: return unexpected(not_built("extract_ir_json for .pptx"));
-    case core::DocumentFormat::Pdf: return unexpected(not_built("extract_ir_json for .pdf"));
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, false);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::write_ir_json(*doc);
+    }
   }
   return unexpected(std::string(kBadFormat));
 }
@@ -64,7 +81,11 @@ WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
     case core::DocumentFormat::Xlsx: return xlsx_outline_docling(content);
     case core::DocumentFormat::Csv: return csv_outline_docling();
     case core::DocumentFormat::Pptx: return unexpected(not_built("docling_from_bytes for .pptx"));
-    case core::DocumentFormat::Pdf: return unexpected(not_built("docling_from_bytes for .pdf"));
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, false);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::write_docling_json(*doc);
+    }
   }
   return unexpected(std::string(kBadFormat));
 }
@@ -75,7 +96,7 @@ WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
 WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
                                           const std::optional<std::string>& format_name,
                                           const core::RenderSettings& settings,
-                                          bool /*force_extract: PDF reader only*/) {
+                                          bool force_extract) {
   auto format = choose_format(content, format_name);
   if (!format) return unexpected(std::move(format).error());
   switch (*format) {
@@ -87,7 +108,11 @@ WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
     case core::DocumentFormat::Xlsx: return xlsx_markdown(content, settings);
     case core::DocumentFormat::Csv: return csv_markdown(content, settings);
     case core::DocumentFormat::Pptx: return unexpected(not_built("markdown_from_bytes for .pptx"));
-    case core::DocumentFormat::Pdf: return unexpected(not_built("markdown_from_bytes for .pdf"));
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, force_extract);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::render_document_markdown(*doc, settings);
+    }
   }
   return unexpected(std::string(kBadFormat));
 }

@@ -1,20 +1,20 @@
-// Replays fuzz inputs without libFuzzer: every regular file under the given
-// directories (or the given files) is passed once to LLVMFuzzerTestOneInput.
-// A crash fails the ctest run; a missing directory replays nothing.
+// Replays files and directories of inputs through a fuzz target without
+// libFuzzer, so the seed corpus and every crash reproducer run under ctest.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
-void replay(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
+void run_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
@@ -24,20 +24,21 @@ void replay(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
   std::size_t count = 0;
   for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path path(argv[i]);
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-      for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ec)) {
-        if (entry.is_regular_file()) {
-          replay(entry.path());
-          ++count;
-        }
+    std::filesystem::path p(argv[i]);
+    if (std::filesystem::is_directory(p)) {
+      std::vector<std::filesystem::path> files;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(p)) {
+        if (e.is_regular_file()) files.push_back(e.path());
       }
-    } else if (std::filesystem::is_regular_file(path, ec)) {
-      replay(path);
+      std::sort(files.begin(), files.end());
+      for (const auto& f : files) {
+        run_file(f);
+        ++count;
+      }
+    } else if (std::filesystem::exists(p)) {
+      run_file(p);
       ++count;
     }
   }
-  std::printf("replayed %zu inputs\n", count);
-  return 0;
+  return count > 0 ? 0 : 1;  // an empty corpus means a broken path, not a pass
 }
