@@ -151,8 +151,15 @@ std::vector<Match> LiteralMatcher::find(std::string_view text, std::size_t limit
   std::size_t last_end = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t at = pos;
-    char32_t c = next_code_point(text, pos);
-    if (caseless_) c = simple_fold(c);
+    auto byte = static_cast<unsigned char>(text[pos]);
+    char32_t c;
+    if (byte < 0x80) {
+      ++pos;
+      c = (caseless_ && byte >= 'A' && byte <= 'Z') ? byte + 32u : byte;
+    } else {
+      c = next_code_point(text, pos);
+      if (caseless_) c = simple_fold(c);
+    }
     starts[count % m] = at;
     ++count;
     while (q > 0 && folded_[q] != c) q = failure_[q - 1];
