@@ -44,4 +44,26 @@ bool parse_render_settings(PyObject* settings, RawRenderSettings& out) {
          get_markdown_style_setting(settings, out.markdown_style);
 }
 
+bool parse_markdown_style(const RawRenderSettings& raw, core::RenderSettings& out) {
+  const auto style = core::parse_markdown_style_name(raw.markdown_style.value_or("compact"));
+  if (!style) {
+    value_error_from("markdown_style must be one of: compact, human");
+    return false;
+  }
+  out.include_document_properties = raw.include_document_properties;
+  out.include_headers_footers = raw.include_headers_footers;
+  out.include_formulas = raw.include_formulas;
+  out.include_frontmatter = raw.include_frontmatter;
+  out.use_first_row_as_header = raw.use_first_row_as_header;
+  out.markdown_style = *style;
+  return true;
+}
+
+bool read_render_settings(PyObject* settings, core::RenderSettings& out, bool& force_extract) {
+  RawRenderSettings raw;
+  if (!parse_render_settings(settings, raw) || !parse_markdown_style(raw, out)) return false;
+  force_extract = raw.force_extract;
+  return true;
+}
+
 }  // namespace tarnwick::bindings

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/render_settings.hpp"
+
 namespace tarnwick::bindings {
 
 // The settings as given: bools with their defaults applied, the style text not
@@ -34,5 +36,13 @@ struct RawRenderSettings {
 // Reads the bool keys in their fixed order, then "markdown_style"; the first
 // failure ends the parse. Unknown keys are ignored.
 [[nodiscard]] bool parse_render_settings(PyObject* settings, RawRenderSettings& out);
+
+// Completes the settings with the parsed style (absent means compact); an
+// unknown style raises ValueError "markdown_style must be one of: compact, human".
+[[nodiscard]] bool parse_markdown_style(const RawRenderSettings& raw, core::RenderSettings& out);
+
+// parse_render_settings, then parse_markdown_style; `force_extract` travels apart.
+[[nodiscard]] bool read_render_settings(PyObject* settings, core::RenderSettings& out,
+                                        bool& force_extract);
 
 }  // namespace tarnwick::bindings

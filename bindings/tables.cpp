@@ -1,26 +1,83 @@
 // The tables IR functions: the cells of an XLSX workbook or of a CSV file as IR JSON.
 #include "call.hpp"
+#include "core/docling.hpp"
+#include "core/ir.hpp"
+#include "core/ir_json.hpp"
+#include "core/markdown_render.hpp"
+#include "csv/csv_document.hpp"
 #include "functions.hpp"
+#include "spreadsheet.hpp"
+#include "xlsx/render.hpp"
+#include "xlsx/sheet_list.hpp"
+#include "xlsx/table_ir.hpp"
 
 namespace tarnwick::bindings {
+
+// ---- spreadsheet workers of the conversion functions ----
+
+WorkerResult<std::string> xlsx_outline_ir_json(std::span<const std::byte> content) {
+  auto doc = xlsx::xlsx_outline_document(content);
+  if (!doc) return unexpected(core::format_extract_error(doc.error()));
+  return core::write_ir_json(*doc);
+}
+
+WorkerResult<std::string> xlsx_outline_docling(std::span<const std::byte> content) {
+  auto doc = xlsx::xlsx_outline_document(content);
+  if (!doc) return unexpected(core::format_extract_error(doc.error()));
+  return core::write_docling_json(*doc);
+}
+
+WorkerResult<std::string> csv_outline_ir_json() {
+  return core::write_ir_json(core::csv_placeholder_document());
+}
+
+WorkerResult<std::string> csv_outline_docling() {
+  return core::write_docling_json(core::csv_placeholder_document());
+}
+
+WorkerResult<std::string> xlsx_markdown(std::span<const std::byte> content,
+                                        const core::RenderSettings& settings) {
+  auto md = xlsx::render_xlsx_markdown(content, settings);
+  if (!md) return unexpected(core::format_extract_error(md.error()));
+  return std::move(md).value();
+}
+
+WorkerResult<std::string> csv_markdown(std::span<const std::byte> content,
+                                       const core::RenderSettings& settings) {
+  csv::CsvOptions options;
+  options.include_document_properties = settings.include_document_properties;
+  auto doc = csv::csv_to_document(content, std::move(options));
+  if (!doc) return unexpected(doc.error().display());
+  return core::render_document_markdown(*doc, settings);
+}
+
+WorkerResult<std::vector<std::string>> xlsx_sheet_names(std::span<const std::byte> content) {
+  auto names = xlsx::read_sheet_names(content);
+  if (!names) return unexpected(core::format_extract_error(names.error()));
+  return std::move(names).value();
+}
+
 namespace {
 
 // ---- workers ----
 
-WorkerResult<std::string> xlsx_tables_worker(std::span<const std::byte>, bool style_aware_values,
-                                             bool streaming_rows,
+WorkerResult<std::string> xlsx_tables_worker(std::span<const std::byte> content,
+                                             bool style_aware_values, bool streaming_rows,
                                              bool include_document_properties) {
-  (void)style_aware_values;
-  (void)streaming_rows;
-  (void)include_document_properties;
-  return not_implemented<std::string>("extract_tables_ir_json");
+  auto doc = xlsx::build_xlsx_tables_ir(content, style_aware_values, streaming_rows,
+                                        include_document_properties);
+  if (!doc) return unexpected(core::format_extract_error(doc.error()));
+  return core::write_ir_json(*doc);
 }
 
-WorkerResult<std::string> csv_tables_worker(std::span<const std::byte>, char delimiter,
+WorkerResult<std::string> csv_tables_worker(std::span<const std::byte> content, char delimiter,
                                             bool include_document_properties) {
-  (void)delimiter;
-  (void)include_document_properties;
-  return not_implemented<std::string>("extract_csv_tables_ir_json");
+  csv::CsvOptions options;
+  options.include_document_properties = include_document_properties;
+  options.delimiter = static_cast<std::uint8_t>(delimiter);
+  auto doc = csv::csv_to_document(content, std::move(options));
+  if (!doc) return unexpected(doc.error().display());
+  return core::write_ir_json(*doc);
 }
 
 // ---- entries ----

@@ -3,10 +3,11 @@
 #include <array>
 #include <cstdint>
 
-namespace tarnwick {
+#include "opc/package.hpp"
+
+namespace tarnwick::core {
 namespace {
 
-constexpr std::size_t kSniffWindow = 1024;
 constexpr std::string_view kPdfHeader = "%PDF-";
 
 // The Unicode White_Space property; format names are trimmed by it.
@@ -121,7 +122,19 @@ bool has_pdf_header(std::span<const std::byte> content) {
 
 Result<DocumentFormat, std::string> detect_document_format(std::span<const std::byte> content) {
   if (has_pdf_header(content)) return DocumentFormat::Pdf;
-  return unexpected(std::string("not implemented: package sniffing"));
+  auto package = opc::open_package(content);
+  if (!package) return unexpected(package.error().display());
+  static constexpr std::array<std::pair<std::string_view, DocumentFormat>, 3> kProbes{{
+      {"word/document.xml", DocumentFormat::Docx},
+      {"xl/workbook.xml", DocumentFormat::Xlsx},
+      {"ppt/presentation.xml", DocumentFormat::Pptx},
+  }};
+  for (const auto& [part, format] : kProbes) {
+    if (opc::has_part(*package, part)) return format;
+  }
+  return unexpected(std::string(
+      "Could not detect format from file content (supported: .docx, .xlsx, .csv, .pptx, .pdf; "
+      "csv requires explicit format)"));
 }
 
-}  // namespace tarnwick
+}  // namespace tarnwick::core

@@ -11,9 +11,12 @@
 
 #include "core/result.hpp"
 
-namespace tarnwick {
+namespace tarnwick::core {
 
 enum class DocumentFormat { Docx, Xlsx, Csv, Pptx, Pdf };
+
+// The PDF header must end within this many leading bytes.
+inline constexpr std::size_t kSniffWindow = 1024;
 
 // The dotted name shown to callers: ".docx", ".xlsx", ".csv", ".pptx", ".pdf".
 std::string_view format_extension(DocumentFormat format);
@@ -32,4 +35,4 @@ bool has_pdf_header(std::span<const std::byte> content);
 // the first 1,024 bytes, the ZIP directory and [Content_Types].xml.
 Result<DocumentFormat, std::string> detect_document_format(std::span<const std::byte> content);
 
-}  // namespace tarnwick
+}  // namespace tarnwick::core

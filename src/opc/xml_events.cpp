@@ -2,6 +2,7 @@
 
 #include "opc/package.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -36,6 +37,26 @@ const char* find(std::string_view hay, std::size_t from, char c) {
   if (from >= hay.size()) return nullptr;
   return static_cast<const char*>(std::memchr(hay.data() + from, c, hay.size() - from));
 }
+
+// Like find, but looks at the first bytes inline: in markup the byte sought is
+// usually near, and a library call costs more than the scan.
+inline const char* find_near(std::string_view hay, std::size_t from, char c) {
+  const std::size_t stop = std::min(hay.size(), from + 24);
+  for (std::size_t i = from; i < stop; ++i) {
+    if (hay[i] == c) return hay.data() + i;
+  }
+  return find(hay, stop, c);
+}
+
+// Bytes that matter while looking for the end of a start tag.
+constexpr std::array<unsigned char, 256> make_tag_class() {
+  std::array<unsigned char, 256> t{};
+  t[static_cast<unsigned char>('>')] = 1;
+  t[static_cast<unsigned char>('"')] = 2;
+  t[static_cast<unsigned char>('\'')] = 2;
+  return t;
+}
+constexpr std::array<unsigned char, 256> kTagClass = make_tag_class();
 
 std::size_t find_seq(std::string_view hay, std::size_t from, std::string_view needle) {
   if (from > hay.size()) return std::string_view::npos;
@@ -119,9 +140,9 @@ Result<void, std::string> unescape_into(std::string& out, std::string_view raw,
     }
     std::size_t a = static_cast<std::size_t>(amp - raw.data());
     out.append(raw.substr(pos, a - pos));
-    std::size_t semi = raw.find(';', a + 1);
-    // A reference longer than any valid one is not looked for further.
-    if (semi == std::string_view::npos || semi - a > 12) {
+    // References are short: look for the ';' in a bounded window only.
+    std::size_t semi = raw.substr(0, std::min(raw.size(), a + 40)).find(';', a + 1);
+    if (semi == std::string_view::npos) {
       std::string msg = "unterminated entity or character reference";
       if (base) msg += at_byte(*base + a);
       return unexpected(std::move(msg));
@@ -261,7 +282,7 @@ Result<XmlEvent, std::string> XmlReader::advance() {
   if (pending_end_) {
     pending_end_ = false;
     --depth_;
-    if (options_.check_end_names) open_names_.resize(open_names_.size() - name_.size() - 1);
+    if (options_.check_end_names) open_names_.pop_back();
     event_start_ = pos_;
     return XmlEvent::End;
   }
@@ -282,7 +303,7 @@ Result<XmlEvent, std::string> XmlReader::advance() {
     const std::size_t start = pos_;
     event_start_ = start;
     if (t[start] != '<') {
-      const char* lt = find(t, start, '<');
+      const char* lt = find_near(t, start, '<');
       std::size_t end = lt ? static_cast<std::size_t>(lt - t.data()) : t.size();
       pos_ = end;
       std::string_view raw = t.substr(start, end - start);
@@ -310,17 +331,16 @@ Result<XmlEvent, std::string> XmlReader::start_tag(std::size_t start) {
   name_ = t.substr(start + 1, i - start - 1);
   // Find the closing '>' outside quoted attribute values.
   std::size_t attrs_start = i;
-  std::size_t gt;
+  std::size_t gt = 0;
+  const std::size_t size = t.size();
   while (true) {
-    const char* g = find(t, i, '>');
-    if (g == nullptr) return fail("unclosed start tag" + at_byte(start));
-    gt = static_cast<std::size_t>(g - t.data());
-    std::string_view seg = t.substr(i, gt - i);
-    const char* q1 = static_cast<const char*>(std::memchr(seg.data(), '"', seg.size()));
-    const char* q2 = static_cast<const char*>(std::memchr(seg.data(), '\'', seg.size()));
-    const char* q = q1 == nullptr ? q2 : (q2 == nullptr ? q1 : (q1 < q2 ? q1 : q2));
-    if (q == nullptr) break;
-    const char* close = find(t, static_cast<std::size_t>(q - t.data()) + 1, *q);
+    while (i < size && kTagClass[static_cast<unsigned char>(t[i])] == 0) ++i;
+    if (i >= size) return fail("unclosed start tag" + at_byte(start));
+    if (t[i] == '>') {
+      gt = i;
+      break;
+    }
+    const char* close = find_near(t, i + 1, t[i]);
     if (close == nullptr) return fail("unclosed attribute value in start tag" + at_byte(start));
     i = static_cast<std::size_t>(close - t.data()) + 1;
   }
@@ -330,17 +350,14 @@ Result<XmlEvent, std::string> XmlReader::start_tag(std::size_t start) {
   attrs_ = t.substr(attrs_start, (empty ? gt - 1 : gt) - attrs_start);
   if (empty && !options_.expand_empty) return XmlEvent::Empty;
   ++depth_;
-  if (options_.check_end_names) {
-    open_names_.append(name_);
-    open_names_.push_back('\0');
-  }
+  if (options_.check_end_names) open_names_.push_back(name_);
   if (empty) pending_end_ = true;
   return XmlEvent::Start;
 }
 
 Result<XmlEvent, std::string> XmlReader::end_tag(std::size_t start) {
   const std::string_view t = text_;
-  const char* g = find(t, start + 2, '>');
+  const char* g = find_near(t, start + 2, '>');
   if (g == nullptr) return fail("unclosed end tag" + at_byte(start));
   std::size_t gt = static_cast<std::size_t>(g - t.data());
   std::string_view inner = t.substr(start + 2, gt - start - 2);
@@ -357,14 +374,12 @@ Result<XmlEvent, std::string> XmlReader::end_tag(std::size_t start) {
     if (open_names_.empty()) {
       return fail("unexpected end tag </" + std::string(name) + ">" + at_byte(start));
     }
-    std::size_t top_start = open_names_.size() - 1;
-    while (top_start > 0 && open_names_[top_start - 1] != '\0') --top_start;
-    std::string_view top(open_names_.data() + top_start, open_names_.size() - 1 - top_start);
+    std::string_view top = open_names_.back();
     if (top != name) {
       return fail("end tag </" + std::string(name) + "> does not match start tag <" +
                   std::string(top) + ">" + at_byte(start));
     }
-    open_names_.resize(top_start);
+    open_names_.pop_back();
   }
   if (depth_ > 0) --depth_;
   return XmlEvent::End;

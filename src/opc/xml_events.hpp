@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "core/result.hpp"
 
@@ -119,7 +120,7 @@ class XmlReader {
   std::string_view name_;
   std::string_view raw_;
   std::string_view attrs_;
-  std::string open_names_;  // '\0'-separated stack of open element names
+  std::vector<std::string_view> open_names_;  // open element names, innermost last
   bool pending_end_ = false;
   bool done_ = false;
   XmlEvent current_ = XmlEvent::Eof;

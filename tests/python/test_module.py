@@ -321,3 +321,21 @@ def test_unknown_format_name(t, call):
     with pytest.raises(ValueError) as info:
         call(t)
     assert str(info.value) == "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
+
+
+@pytest.mark.parametrize("style", ["", "   ", "humane", "compact!", "\u200bhuman"])
+def test_markdown_style_refused(t, style):
+    for call in (lambda: t.markdown_from_bytes(b"", "txt", markdown_style=style),
+                 lambda: t.markdown_from_bytes_batch([], markdown_style=style)):
+        with pytest.raises(ValueError) as info:
+            call()
+        assert str(info.value) == "markdown_style must be one of: compact, human"
+
+
+@pytest.mark.parametrize("style", [None, " Human\t", "LLM-Compact", "llm_compact", "COMPACT", "\u3000human\u00a0"])
+def test_markdown_style_accepted(t, style):
+    # The settings pass, so the worker runs and reports the bad format name.
+    with pytest.raises(ValueError) as info:
+        t.markdown_from_bytes(b"", "txt", markdown_style=style)
+    assert str(info.value) == "format must be one of: .docx, .xlsx, .csv, .pptx, .pdf"
+    assert t.markdown_from_bytes_batch([], markdown_style=style) == []

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarnwick {
+namespace tarnwick::core {
 namespace {
 
 std::span<const std::byte> bytes(const std::string& s) {
@@ -80,4 +80,4 @@ TEST(DetectDocumentFormat, PdfNeedsNoPackage) {
 }
 
 }  // namespace
-}  // namespace tarnwick
+}  // namespace tarnwick::core

@@ -1,0 +1,51 @@
+// CSV text to the document IR: one sheet holding one table with every record
+// as a row (padded to the widest record), plus the formulas of fields that
+// start with "=". Also the spreadsheet column letters shared with the XLSX
+// reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/ir.hpp"
+#include "core/result.hpp"
+
+namespace tarnwick::csv {
+
+struct CsvOptions {
+  std::string sheet_name = "Sheet1";
+  bool flexible = true;
+  bool include_document_properties = false;
+  std::uint8_t delimiter = ',';
+};
+
+// Error of the CSV conversion: a reader error ("CSV parse error: {}") or a
+// JSON writer message ("JSON serialization error: {}").
+struct CsvConvertError {
+  enum class Kind { Csv, Json };
+  Kind kind = Kind::Csv;
+  std::string message;
+  std::string display() const;
+};
+
+// Largest rows x width of one table: padding ragged records to the widest one
+// must not turn a few megabytes of input into billions of cells.
+inline constexpr std::uint64_t kMaxCsvTableCells = 33554432;
+
+// Reads `content` (borrowed for the call). Fails on invalid UTF-8, on a record
+// of another length when `flexible` is off, and when the padded table would
+// exceed kMaxCsvTableCells.
+Result<core::DocumentIr, CsvConvertError> csv_to_document(std::span<const std::byte> content,
+                                                          CsvOptions options);
+
+// Spreadsheet column letters of a 1-based column: 1 "A", 26 "Z", 27 "AA".
+std::string column_letters(std::uint64_t column);
+// Appends the letters to `out`.
+void append_column_letters(std::string& out, std::uint64_t column);
+
+// "Table {n} (rows 1–{rows}, cols A–{letters of width})" with en dashes.
+std::string table_caption(std::uint64_t number, std::uint64_t rows, std::uint64_t width);
+
+}  // namespace tarnwick::csv

@@ -1,0 +1,116 @@
+#include "xlsx/cell_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "core/text.hpp"
+#include "csv/csv_document.hpp"
+
+namespace tarnwick::xlsx {
+namespace {
+
+bool ieq(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<double> parse_cell_number(std::string_view t) {
+  if (t.empty()) return std::nullopt;
+  bool negative = false;
+  std::string_view body = t;
+  if (body[0] == '+' || body[0] == '-') {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (ieq(body, "inf") || ieq(body, "infinity")) {
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  }
+  if (ieq(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  // Check the shape first: from_chars accepts forms the cell grammar does not.
+  std::size_t i = 0, digits = 0;
+  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  bool exp_negative = false;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) exp_negative = body[i++] == '-';
+    std::size_t exp_digits = 0;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++exp_digits;
+    if (exp_digits == 0) return std::nullopt;
+  }
+  if (i != body.size()) return std::nullopt;
+  double v = 0;
+  auto res = std::from_chars(body.data(), body.data() + body.size(), v,
+                             std::chars_format::general);
+  if (res.ec == std::errc::result_out_of_range) {
+    v = exp_negative ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
+    return std::nullopt;
+  }
+  return negative ? -v : v;
+}
+
+// The cell's text; moves out of `cell` where the text is one of its fields.
+static std::string take_cell_text(RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
+  if (cell.cell_type) {
+    const std::string& type = *cell.cell_type;
+    if (type == "b") {
+      return core::trim_unicode_white_space(cell.value) == "1" ? "true" : "false";
+    }
+    if (type == "e" || type == "str") return std::move(cell.value);
+    if (type == "s") {
+      auto index = parse_unsigned(core::trim_unicode_white_space(cell.value));
+      if (index && *index < ctx.shared_strings.size()) {
+        return std::string(ctx.shared_strings.at(static_cast<std::size_t>(*index)));
+      }
+      return std::move(cell.value);
+    }
+    if (type == "inlineStr") return std::move(cell.inline_text);
+  }
+  std::string_view trimmed = core::trim_unicode_white_space(cell.value);
+  if (trimmed.empty()) return {};
+  auto number = parse_cell_number(trimmed);
+  if (!number) return std::move(cell.value);
+  const CellNumberFormat* format = ctx.styles.format_for_style(cell.style.value_or(0));
+  if (format == nullptr) return std::move(cell.value);
+  if (format->is_date_or_time()) return format_value(*number, *format, ctx.date1904);
+  if (!style_aware || format->kind == CellNumberFormat::Kind::General) {
+    return std::move(cell.value);
+  }
+  return format_value(*number, *format, ctx.date1904);
+}
+
+std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
+  RawCell copy = cell;
+  return take_cell_text(copy, ctx, style_aware);
+}
+
+void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas, RawCell&& cell,
+                       const WorkbookContext& ctx, bool style_aware) {
+  std::string_view f = core::trim_unicode_white_space(cell.formula);
+  if (!f.empty()) {
+    core::IrFormula formula;
+    csv::append_column_letters(formula.cell_ref, cell.col + 1);
+    formula.cell_ref += std::to_string(cell.row + 1);
+    if (f[0] == '=') f.remove_prefix(1);
+    formula.formula = std::string(f);
+    formulas.push_back(std::move(formula));
+  }
+  std::string text = take_cell_text(cell, ctx, style_aware);
+  cells.entries.push_back(CellEntry{cell.row, cell.col, std::move(text)});
+}
+
+}  // namespace tarnwick::xlsx

@@ -1,0 +1,50 @@
+// The text one worksheet cell shows, by cell type and number format, and the
+// per-sheet record of finished cells.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ir.hpp"
+#include "xlsx/workbook_context.hpp"
+
+namespace tarnwick::xlsx {
+
+// One <c> element as the sheet reader collects it.
+struct RawCell {
+  std::uint64_t row = 0;  // 0-based
+  std::uint64_t col = 0;  // 0-based
+  std::optional<std::uint64_t> style;
+  std::optional<std::string> cell_type;
+  std::string value;
+  std::string inline_text;
+  std::string formula;
+};
+
+// Finished cells of one worksheet in the order they were finished.
+struct CellEntry {
+  std::uint64_t row;
+  std::uint64_t col;
+  std::string text;
+};
+struct SheetCells {
+  std::vector<CellEntry> entries;
+};
+
+// Records `cell`: its formula (trimmed, one leading "=" removed) when not
+// empty, then its (row, col, text) entry. Never fails. Date and time cells
+// show their date or time text in both modes; numbers of other classes show
+// their stored text unless `style_aware` is set.
+void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas, RawCell&& cell,
+                       const WorkbookContext& ctx, bool style_aware);
+
+// The text alone (no recording), for tests and the function above.
+std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool style_aware);
+
+// The value parsed as a number: sign, digits with an optional point, an
+// optional exponent, or inf/infinity/nan in any case.
+std::optional<double> parse_cell_number(std::string_view text);
+
+}  // namespace tarnwick::xlsx

@@ -1,0 +1,41 @@
+// Markdown of an XLSX workbook, written straight from one sheet grid at a
+// time (no document IR): front matter, properties, and per sheet a heading, a
+// captioned pipe table and its formulas.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/render_settings.hpp"
+#include "core/result.hpp"
+#include "xlsx/sheet_reader.hpp"
+
+namespace tarnwick::xlsx {
+
+// Reads `content` (borrowed for the call) and renders it under `settings`.
+// Sheets are read without style-aware number formatting. Fails with the
+// package, workbook, sheet-list, property and sheet errors, and when the
+// sheets together exceed kMaxGridCells grid cells.
+Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std::byte> content,
+                                                             const core::RenderSettings& settings);
+
+// Appends `text` with "|" written "\|" and each line break as "<br>", so a
+// cell never splits its table row.
+void write_escaped_cell(std::string& out, std::string_view text);
+// "|" then n times " --- |" then "\n".
+void write_separator_row(std::string& out, std::size_t columns);
+// One table row over columns [0, columns); missing cells are empty.
+void write_table_row(std::string& out, const std::vector<std::string>& row, std::size_t columns);
+// Drops trailing rows whose cells are all empty, then trailing columns empty in
+// every remaining row.
+void trim_empty_edges(SheetGrid& grid);
+
+// Adds `cells` to `total` or fails once the conversion's grids together would
+// exceed kMaxGridCells.
+Result<void, core::ExtractError> count_grid_cells(std::uint64_t& total, std::uint64_t cells);
+
+}  // namespace tarnwick::xlsx

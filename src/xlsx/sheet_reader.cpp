@@ -1,0 +1,314 @@
+#include "xlsx/sheet_reader.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace tarnwick::xlsx {
+namespace {
+
+using core::ExtractError;
+using opc::XmlEvent;
+using opc::XmlReader;
+
+constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > kU64Max - b ? kU64Max : a + b;
+}
+
+ExtractError grid_too_large(std::uint64_t rows, std::uint64_t cols) {
+  return ExtractError::xml("Sheet grid exceeds maximum size (" + std::to_string(rows) +
+                           " rows x " + std::to_string(cols) + " columns > " +
+                           std::to_string(kMaxGridCells) + " cells)");
+}
+
+// rows x cols when it fits in 64 bits.
+std::optional<std::uint64_t> checked_product(std::uint64_t rows, std::uint64_t cols) {
+  if (cols != 0 && rows > kU64Max / cols) return std::nullopt;
+  return rows * cols;
+}
+
+Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
+                                           std::vector<core::IrFormula>& formulas) {
+  SheetGrid grid;
+  grid.formulas = std::move(formulas);
+  auto& entries = cells.entries;
+  if (entries.empty()) return grid;
+  auto by_row = [](const CellEntry& a, const CellEntry& b) { return a.row < b.row; };
+  if (!std::is_sorted(entries.begin(), entries.end(), by_row)) {
+    std::stable_sort(entries.begin(), entries.end(), by_row);
+  }
+  const std::uint64_t min_row = entries.front().row;
+  const std::uint64_t max_row = entries.back().row;
+  std::uint64_t min_col = kU64Max, max_col = 0;
+  for (const auto& e : entries) {
+    min_col = std::min(min_col, e.col);
+    max_col = std::max(max_col, e.col);
+  }
+  const std::uint64_t row_span = max_row - min_row;
+  const std::uint64_t col_span = max_col - min_col;
+  if (row_span < kU64Max && col_span < kU64Max) {
+    auto area = checked_product(row_span + 1, col_span + 1);
+    if (area && *area <= kMaxDenseSheetCells) {
+      const std::uint64_t width = col_span + 1;
+      grid.width = width;
+      grid.rows.resize(row_span + 1);
+      for (auto& row : grid.rows) row.resize(width);
+      for (auto& e : entries) grid.rows[e.row - min_row][e.col - min_col] = std::move(e.text);
+      entries.clear();
+      return grid;
+    }
+  }
+  // Sparse: only the used rows and columns.
+  std::vector<std::uint64_t> cols;
+  cols.reserve(entries.size());
+  for (const auto& e : entries) cols.push_back(e.col);
+  std::sort(cols.begin(), cols.end());
+  cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+  std::uint64_t used_rows = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i == 0 || entries[i].row != entries[i - 1].row) ++used_rows;
+  }
+  auto cells_needed = checked_product(used_rows, cols.size());
+  if (!cells_needed || *cells_needed > kMaxGridCells) return unexpected(grid_too_large(used_rows, cols.size()));
+  grid.width = cols.size();
+  grid.rows.reserve(used_rows);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i == 0 || entries[i].row != entries[i - 1].row) grid.rows.emplace_back(cols.size());
+    auto pos = std::lower_bound(cols.begin(), cols.end(), entries[i].col) - cols.begin();
+    grid.rows.back()[static_cast<std::size_t>(pos)] = std::move(entries[i].text);
+  }
+  entries.clear();
+  return grid;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> attribute_as_integer(const XmlReader& element,
+                                                  std::string_view name) {
+  auto value = element.attr(name);
+  if (!value) return std::nullopt;
+  return parse_unsigned(*value);
+}
+
+RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row,
+                             std::uint64_t column_counter) {
+  RawCell cell;
+  cell.row = current_row;
+  cell.col = column_counter;
+  bool seen_r = false, seen_s = false, seen_t = false;
+  auto attrs = element.attributes();
+  while (auto a = attrs.next()) {
+    std::string_view local = a->local();
+    if (local.size() != 1) continue;
+    if (local == "r" && !seen_r) {
+      seen_r = true;
+      std::string owned;
+      std::string_view ref = a->raw_value;
+      if (ref.find('&') != std::string_view::npos) {
+        owned = a->value();
+        ref = owned;
+      }
+      std::uint64_t letters = 0, number = 0;
+      bool any_letter = false, any_digit = false, overflow = false;
+      for (char ch : ref) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        if (ch >= 'A' && ch <= 'Z') {
+          any_letter = true;
+          letters = letters * 26 + static_cast<std::uint64_t>(ch - 'A' + 1);  // wraps
+        } else if (ch >= '0' && ch <= '9') {
+          any_digit = true;
+          auto d = static_cast<std::uint64_t>(ch - '0');
+          if (number > (kU64Max - d) / 10) {
+            overflow = true;
+          } else {
+            number = number * 10 + d;
+          }
+        }
+      }
+      if (any_letter && any_digit && !overflow && number != 0 && letters != 0) {
+        cell.row = number - 1;
+        cell.col = letters - 1;
+      }
+    } else if (local == "s" && !seen_s) {
+      seen_s = true;
+      cell.style = parse_unsigned(a->raw_value.find('&') == std::string_view::npos
+                                      ? std::string(a->raw_value)
+                                      : a->value());
+    } else if (local == "t" && !seen_t) {
+      seen_t = true;
+      cell.cell_type = a->raw_value.find('&') == std::string_view::npos
+                           ? std::string(a->raw_value)
+                           : a->value();
+    }
+  }
+  return cell;
+}
+
+Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
+                                                  const WorkbookContext& ctx,
+                                                  bool style_aware) {
+  XmlReader reader(xml, opc::XmlOptions{});
+  SheetCells cells;
+  std::vector<core::IrFormula> formulas;
+  std::uint64_t current_row = 0, next_default_row = 0, column_counter = 0;
+  std::optional<RawCell> open;
+  bool in_v = false, in_f = false, in_t = false;
+  std::size_t phonetic_depth = 0;
+  std::string scratch;
+  auto finish = [&](RawCell&& cell) -> Result<void, ExtractError> {
+    if (cells.entries.size() >= kMaxGridCells) {
+      return unexpected(ExtractError::xml("Sheet exceeds maximum size (more than " +
+                                          std::to_string(kMaxGridCells) + " cells)"));
+    }
+    cell_display_text(cells, formulas, std::move(cell), ctx, style_aware);
+    return {};
+  };
+  while (true) {
+    auto ev = reader.next();
+    if (!ev) return unexpected(ExtractError::xml(ev.error()));
+    switch (*ev) {
+      case XmlEvent::Start: {
+        std::string_view name = reader.local_name();
+        if (name == "c") {
+          open = read_cell_attributes(reader, current_row, column_counter);
+          column_counter = open->col + 1;
+        } else if (name == "v") {
+          in_v = true;
+        } else if (name == "f") {
+          in_f = true;
+        } else if (name == "t") {
+          if (open && open->cell_type && *open->cell_type == "inlineStr") in_t = true;
+        } else if (name == "row") {
+          auto n = attribute_as_integer(reader, "r");
+          current_row = n ? (*n == 0 ? 0 : *n - 1) : next_default_row;
+          next_default_row = current_row + 1;
+          column_counter = 0;
+        } else if (name == "rPh") {
+          ++phonetic_depth;
+        }
+        break;
+      }
+      case XmlEvent::Empty: {
+        std::string_view name = reader.local_name();
+        if (name == "c") {
+          RawCell cell = read_cell_attributes(reader, current_row, column_counter);
+          column_counter = cell.col + 1;
+          TW_TRY(finish(std::move(cell)));
+        } else if (name == "row") {
+          auto n = attribute_as_integer(reader, "r");
+          if (n) {
+            next_default_row = *n == 0 ? 1 : *n;
+          } else {
+            ++next_default_row;
+          }
+        }
+        break;
+      }
+      case XmlEvent::End: {
+        std::string_view name = reader.local_name();
+        if (name == "c") {
+          if (open) {
+            RawCell cell = std::move(*open);
+            open.reset();
+            TW_TRY(finish(std::move(cell)));
+          }
+        } else if (name == "v") {
+          in_v = false;
+        } else if (name == "f") {
+          in_f = false;
+        } else if (name == "t") {
+          in_t = false;
+        } else if (name == "rPh" && phonetic_depth > 0) {
+          --phonetic_depth;
+        }
+        break;
+      }
+      case XmlEvent::Text:
+      case XmlEvent::CData: {
+        const bool cdata = *ev == XmlEvent::CData;
+        std::string* target = &scratch;
+        if (open) {
+          if (in_v) {
+            target = &open->value;
+          } else if (in_f) {
+            target = &open->formula;
+          } else if (in_t && phonetic_depth == 0) {
+            target = &open->inline_text;
+          }
+        }
+        if (target == &scratch) scratch.clear();
+        const std::size_t before = target->size();
+        if (cdata) {
+          if (!opc::is_valid_utf8(reader.raw())) break;
+          target->append(reader.raw());
+        } else {
+          auto ok = reader.append_text(*target);
+          if (!ok) return unexpected(ExtractError::xml(ok.error()));
+          if (!opc::is_valid_utf8(std::string_view(*target).substr(before))) {
+            return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
+                                                std::to_string(reader.offset())));
+          }
+        }
+        break;
+      }
+      case XmlEvent::Eof:
+        return build_grid(cells, formulas);
+      default:
+        break;
+    }
+  }
+}
+
+Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::string_view part_name,
+                                                 const WorkbookContext& ctx, bool style_aware) {
+  if (!part_name.empty() && part_name[0] == '/') part_name.remove_prefix(1);
+  std::string name(part_name);
+  std::shared_ptr<const std::string> bytes;
+  auto cached = pkg.part_cache.find(name);
+  if (cached != pkg.part_cache.end()) {
+    bytes = cached->second;
+    // A cached part still counts toward the budget: a workbook may list one
+    // small sheet thousands of times.
+    std::uint64_t total = saturating_add(pkg.bytes_read, bytes->size());
+    if (total > opc::kMaxPackageUncompressedSize) {
+      return unexpected(ExtractError::xml(
+          "Package exceeds maximum uncompressed size (" + std::to_string(total) + " bytes > " +
+          std::to_string(opc::kMaxPackageUncompressedSize) + " bytes)"));
+    }
+    pkg.bytes_read = total;
+  } else {
+    auto located = pkg.archive.locate(name);
+    if (!located) {
+      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Zip, located.error().message}));
+    }
+    if (!*located) return SheetGrid{};
+    auto info = pkg.archive.entry(**located);
+    if (!info) {
+      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Zip, info.error().message}));
+    }
+    if (info->size > opc::kMaxPartUncompressedSize) {
+      return unexpected(ExtractError::xml("Part '" + name + "' exceeds maximum uncompressed size (" +
+                                          std::to_string(info->size) + " bytes > " +
+                                          std::to_string(opc::kMaxPartUncompressedSize) +
+                                          " bytes)"));
+    }
+    std::uint64_t total = saturating_add(pkg.bytes_read, info->size);
+    if (total > opc::kMaxPackageUncompressedSize) {
+      return unexpected(ExtractError::xml(
+          "Package exceeds maximum uncompressed size (" + std::to_string(total) + " bytes > " +
+          std::to_string(opc::kMaxPackageUncompressedSize) + " bytes)"));
+    }
+    auto data = pkg.archive.read(**located);
+    if (!data) {
+      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Io, data.error().message}));
+    }
+    pkg.bytes_read = saturating_add(pkg.bytes_read, data->size());
+    bytes = std::make_shared<const std::string>(std::move(*data));
+    pkg.part_cache.emplace(name, bytes);
+  }
+  return parse_sheet_cells(*bytes, ctx, style_aware);
+}
+
+}  // namespace tarnwick::xlsx

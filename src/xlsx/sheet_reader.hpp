@@ -1,0 +1,59 @@
+// One worksheet part read into a text grid: the used cell range as rows of
+// equal width, and the sheet's formulas. Streams the part once; memory follows
+// the number of cell elements, and the grid is bounded whatever the shape.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/ir.hpp"
+#include "core/result.hpp"
+#include "opc/package.hpp"
+#include "opc/xml_events.hpp"
+#include "xlsx/cell_text.hpp"
+#include "xlsx/workbook_context.hpp"
+
+namespace tarnwick::xlsx {
+
+struct SheetGrid {
+  std::vector<std::vector<std::string>> rows;  // each exactly `width` long
+  std::vector<core::IrFormula> formulas;       // document order
+  std::uint64_t width = 0;
+};
+
+// Largest bounding rectangle kept whole; beyond it only used rows and columns
+// stay.
+inline constexpr std::uint64_t kMaxDenseSheetCells = 2000000;
+// Largest grid (rows x width) of one sheet, and largest number of grid cells
+// one conversion builds over all its sheets.
+inline constexpr std::uint64_t kMaxGridCells = 16777216;
+
+// Reads worksheet `part_name` ("/" prefix allowed) of `pkg`. A part absent
+// from the archive gives the empty grid. Every read, also of a part already in
+// the package's cache, counts toward the package budget. Errors: ZIP and read
+// errors, the part and package size limits, ill-formed XML, undefined
+// entities, invalid UTF-8 in text, and a grid over kMaxGridCells.
+Result<SheetGrid, core::ExtractError> read_sheet_cells(opc::OpcPackage& pkg,
+                                                       std::string_view part_name,
+                                                       const WorkbookContext& ctx,
+                                                       bool style_aware);
+
+// Parses worksheet XML already in memory.
+Result<SheetGrid, core::ExtractError> parse_sheet_cells(std::string_view xml,
+                                                        const WorkbookContext& ctx,
+                                                        bool style_aware);
+
+// A new cell of element `c`: its reference ("B3", "$B$3", "b3") or, when that
+// is unusable, the current row and column counter; its style and type.
+RawCell read_cell_attributes(const opc::XmlReader& element, std::uint64_t current_row,
+                             std::uint64_t column_counter);
+
+// The one-letter attribute as an unsigned 64-bit decimal ("+" allowed).
+std::optional<std::uint64_t> attribute_as_integer(const opc::XmlReader& element,
+                                                  std::string_view name);
+
+}  // namespace tarnwick::xlsx

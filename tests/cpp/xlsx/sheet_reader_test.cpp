@@ -1,0 +1,181 @@
+#include "xlsx/sheet_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "opc/package.hpp"
+#include "xlsx_fixture.hpp"
+
+namespace tarnwick::xlsx {
+namespace {
+
+using testing::sheet_xml;
+using Rows = std::vector<std::vector<std::string>>;
+
+SheetGrid grid_of(const std::string& sheet_data, bool style_aware = false) {
+  WorkbookContext ctx;
+  ctx.shared_strings.push_back("x");
+  auto grid = parse_sheet_cells(sheet_xml(sheet_data), ctx, style_aware);
+  EXPECT_TRUE(grid) << (grid ? "" : grid.error().display());
+  return grid ? std::move(*grid) : SheetGrid{};
+}
+
+std::string cell(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+TEST(SheetReader, GridShapes) {
+  struct Case {
+    std::string data;
+    Rows want;
+  };
+  const Case cases[] = {
+      {"<row r=\"1\">" + cell("A1", "a") + "</row><row r=\"3\">" + cell("C3", "c") + "</row>",
+       {{"a", "", ""}, {"", "", ""}, {"", "", "c"}}},
+      {"<row>" + cell("B2", "b") + cell("D4", "d") + "</row>",
+       {{"b", "", ""}, {"", "", ""}, {"", "", "d"}}},
+      {cell("A1", "a") + cell("XFD1048576", "z"), {{"a", ""}, {"", "z"}}},
+      {cell("A1", "a") + cell("A2000001", "z"), {{"a"}, {"z"}}},
+      // Rows and cells without references count from the counters.
+      {"<row><c t=\"inlineStr\"><is><t>1</t></is></c><c/>" + cell("E1", "e") +
+           "<c t=\"inlineStr\"><is><t>f</t></is></c></row><row><c/></row>",
+       {{"1", "", "", "", "e", "f"}, {"", "", "", "", "", ""}}},
+      {"<row r=\"0\">" + cell("", "r0") + "</row><row/><row>" + cell("", "r2") + "</row>",
+       {{"r0"}, {""}, {"r2"}}},
+      {"<row r=\"5\"><c r=\"A7\" t=\"inlineStr\"><is><t>seven</t></is></c></row>" +
+           cell("$B$3", "b3") + cell("b4", "b4"),
+       {{"", "b3"}, {"", "b4"}, {"", ""}, {"", ""}, {"seven", ""}}},
+      {cell("A1", "first") + cell("A1", "second"), {{"second"}}},
+      {"<c r=\"B2\" s=\"1\"/><c r=\"C2\" t=\"b\"/>", {{"", "false"}}},
+      // A cell's own t elements count only in an inline-string cell.
+      {"<c r=\"A1\" t=\"s\"><v>0</v><t>ignored</t></c>"
+       "<c r=\"B1\" t=\"inlineStr\"><is><r><t>a</t></r><r><t>b</t></r>"
+       "<rPh><t>reading</t></rPh></is></c>",
+       {{"x", "ab"}}},
+      {"<x:row><x:c x:r=\"A1\" x:t=\"s\"><x:v>0</x:v></x:c></x:row>", {{"x"}}},
+      {"<c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<1&2>]]></t></is></c>", {{"<1&2>"}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SheetGrid grid = grid_of(c.data);
+    EXPECT_EQ(grid.rows, c.want) << c.data;
+    EXPECT_EQ(grid.width, c.want.empty() ? 0u : c.want[0].size()) << c.data;
+  }
+}
+
+TEST(SheetReader, LettersAndDigitsAnywhereInReference) {
+  SheetGrid grid = grid_of(cell("A1", "origin") + cell("A1B2", "x"));
+  // A1B2 reads as AB12: row 11, column 27 (0-based).
+  ASSERT_EQ(grid.rows.size(), 12u);
+  ASSERT_EQ(grid.width, 28u);
+  EXPECT_EQ(grid.rows[11][27], "x");
+}
+
+TEST(SheetReader, DenseUpToTheLimit) {
+  SheetGrid grid = grid_of(cell("A1", "a") + cell("B1000000", "b"));
+  ASSERT_EQ(grid.rows.size(), 1000000u);
+  EXPECT_EQ(grid.width, 2u);
+  EXPECT_EQ(grid.rows[999999][1], "b");
+}
+
+TEST(SheetReader, DiagonalDoesNotAllocateSquareGrid) {
+  std::string data;
+  for (int i = 1; i <= 20000; ++i) data += "<c r=\"" + std::string(1, 'A') + std::to_string(i) + "\"/>";
+  // A column of 20,000 cells is fine: 20,000 x 1.
+  EXPECT_EQ(grid_of(data).rows.size(), 20000u);
+  std::string diagonal;
+  for (std::uint64_t i = 1; i <= 20000; ++i) {
+    std::string ref;
+    std::uint64_t n = i;
+    while (n > 0) {
+      ref.insert(ref.begin(), static_cast<char>('A' + (n - 1) % 26));
+      n = (n - 1) / 26;
+    }
+    diagonal += "<c r=\"" + ref + std::to_string(i * 50) + "\"/>";
+  }
+  WorkbookContext ctx;
+  auto grid = parse_sheet_cells(sheet_xml(diagonal), ctx, false);
+  ASSERT_FALSE(grid);
+  EXPECT_EQ(grid.error().display(),
+            "XML parse error: Sheet grid exceeds maximum size (20000 rows x 20000 columns > "
+            "16777216 cells)");
+}
+
+TEST(SheetReader, FormulasInDocumentOrder) {
+  SheetGrid grid = grid_of(
+      "<row r=\"4\"><c r=\"A4\"><f>SUM(A1:A3)</f><v>6</v></c><c r=\"AB4\"><f> ==1 </f><v/></c>"
+      "<c r=\"AC4\"><f>   </f><v>1</v></c></row><row r=\"4\"><c r=\"A4\"><f>B1</f></c></row>");
+  ASSERT_EQ(grid.formulas.size(), 3u);
+  EXPECT_EQ(grid.formulas[0].cell_ref, "A4");
+  EXPECT_EQ(grid.formulas[0].formula, "SUM(A1:A3)");
+  EXPECT_EQ(grid.formulas[1].cell_ref, "AB4");
+  EXPECT_EQ(grid.formulas[1].formula, "=1");
+  EXPECT_EQ(grid.formulas[2].formula, "B1");
+  ASSERT_EQ(grid.rows.size(), 1u);
+  ASSERT_EQ(grid.width, 29u);
+  EXPECT_EQ(grid.rows[0][0], "");  // the later A4 wins
+  EXPECT_EQ(grid.rows[0][28], "1");
+}
+
+TEST(SheetReader, BadTextFailsTheRead) {
+  WorkbookContext ctx;
+  const char* cases[] = {
+      "<c r=\"A1\"><v>&nbsp;</v></c>",
+      "<c r=\"A1\"><v>\xff</v></c>",
+      "<c r=\"A1\"><v>1</c>",
+      "<c r=\"A1\"",
+  };
+  for (const char* data : cases) {
+    auto grid = parse_sheet_cells(sheet_xml(data), ctx, false);
+    ASSERT_FALSE(grid) << data;
+    EXPECT_EQ(grid.error().display().rfind("XML parse error: ", 0), 0u);
+  }
+  // Invalid UTF-8 inside CDATA is skipped, not fatal.
+  auto grid = parse_sheet_cells(
+      sheet_xml("<c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[\xff]]>ok</t></is></c>"), ctx, false);
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->rows, (Rows{{"ok"}}));
+}
+
+TEST(SheetReader, EveryPrefixOfASheetReadsOrFails) {
+  std::string xml = sheet_xml("<row r=\"1\"><c r=\"A1\" s=\"0\" t=\"s\"><v>0</v></c><c r=\"B1\">"
+                              "<f>A1&amp;\"x\"</f><v>1.5</v></c></row><row><c t=\"inlineStr\">"
+                              "<is><t>\xC3\xA9</t></is></c></row>");
+  WorkbookContext ctx;
+  for (std::size_t n = 0; n <= xml.size(); ++n) {
+    auto grid = parse_sheet_cells(std::string_view(xml).substr(0, n), ctx, true);
+    if (grid) {
+      for (const auto& row : grid->rows) EXPECT_EQ(row.size(), grid->width);
+    }
+  }
+}
+
+TEST(SheetReader, PackageReadsCountEveryTime) {
+  using namespace testing;
+  std::string zip = zip_of({{"xl/worksheets/sheet1.xml", sheet_xml(cell("A1", "a"))}});
+  auto pkg = opc::open_package(as_bytes(zip));
+  ASSERT_TRUE(pkg);
+  WorkbookContext ctx;
+  auto first = read_sheet_cells(*pkg, "/xl/worksheets/sheet1.xml", ctx, false);
+  ASSERT_TRUE(first);
+  const std::uint64_t after_first = pkg->bytes_read;
+  EXPECT_GT(after_first, 0u);
+  auto second = read_sheet_cells(*pkg, "xl/worksheets/sheet1.xml", ctx, false);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->rows, first->rows);
+  EXPECT_EQ(pkg->bytes_read, 2 * after_first);
+  auto missing = read_sheet_cells(*pkg, "xl/worksheets/nope.xml", ctx, false);
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->rows.empty());
+  EXPECT_EQ(missing->width, 0u);
+
+  pkg->bytes_read = opc::kMaxPackageUncompressedSize - 10;
+  auto over = read_sheet_cells(*pkg, "xl/worksheets/sheet1.xml", ctx, false);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().display(),
+            "XML parse error: Package exceeds maximum uncompressed size (" +
+                std::to_string(opc::kMaxPackageUncompressedSize - 10 + after_first) +
+                " bytes > 268435456 bytes)");
+}
+
+}  // namespace
+}  // namespace tarnwick::xlsx
