@@ -62,6 +62,9 @@ def test_docx_minimal_package_exactly(t, C):
         '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument'
         '.wordprocessingml.document.main+xml"/></Types>')
     assert C("## Section: body\n\nHello\n", "docx") == data
+    assert t.detect_format(data) == ".docx"
+    assert t.detect_format(C("## Sheet: S\n", "xlsx")) == ".xlsx"
+    assert t.detect_format(C("## Slide 1\n", "pptx")) == ".pptx"
 
 
 def test_docx_links_comments_separator_and_section_choice(C):
