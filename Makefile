@@ -51,7 +51,7 @@ dev: build
 install: $(PY)
 	$(PY) -m pip install --quiet --no-build-isolation -Cbuild.verbose=false .
 
-test-python: install
+test-python: install build
 	cd tests/python && ../../$(PY) -m pytest -q $(PYTEST_ARGS)
 
 test-cpp: build
@@ -66,18 +66,18 @@ asan:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-# Every fuzz target is an executable named *_fuzz in $(FUZZ_BUILD)/fuzz; its
-# seeds live in fuzz/corpus/<target>/ when present.
+# Every libFuzzer binary is named <area>_fuzzer in $(FUZZ_BUILD)/fuzz; its seeds
+# are in fuzz/corpus/<area>/. New inputs it finds go to $(FUZZ_BUILD)/corpus/<area>/.
 fuzz:
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DTARNWICK_TESTS=ON -DTARNWICK_PYTHON=OFF -DTARNWICK_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@set -e; found=0; for f in $$(find $(FUZZ_BUILD)/fuzz -maxdepth 2 -type f -executable -name '*_fuzz' | sort); do \
-	  found=1; name=$$(basename $$f); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
-	  seeds=; test -d fuzz/corpus/$$name && seeds=fuzz/corpus/$$name; \
-	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	@set -e; found=0; for f in $$(find $(FUZZ_BUILD)/fuzz -maxdepth 2 -type f -executable -name '*_fuzzer' | sort); do \
+	  found=1; area=$$(basename $$f _fuzzer); mkdir -p $(FUZZ_BUILD)/corpus/$$area; \
+	  seeds=; test -d fuzz/corpus/$$area && seeds=fuzz/corpus/$$area; \
+	  echo "== $$area ($(FUZZ_SECONDS) s)"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -print_final_stats=1 \
-	    $(FUZZ_BUILD)/corpus/$$name $$seeds; \
+	    -artifact_prefix=$(FUZZ_BUILD)/ $(FUZZ_BUILD)/corpus/$$area $$seeds; \
 	done; test $$found = 1 || { echo "no fuzz targets built" >&2; exit 1; }
 
 bench: install

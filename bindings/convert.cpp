@@ -2,8 +2,15 @@
 // batch) and sheet names. Each entry binds and converts its arguments, copies
 // the input and calls a plain C++ worker without the interpreter lock.
 #include "call.hpp"
+#include "core/docling.hpp"
+#include "core/errors.hpp"
 #include "core/format.hpp"
+#include "core/ir_json.hpp"
+#include "core/markdown_render.hpp"
+#include "core/thread_pool.hpp"
+#include "docx/extract.hpp"
 #include "functions.hpp"
+#include "pdf/load/pdf_ir.hpp"
 #include "settings.hpp"
 #include "spreadsheet.hpp"
 
@@ -22,57 +29,114 @@ WorkerResult<core::DocumentFormat> choose_format(std::span<const std::byte> cont
   return core::detect_document_format(content);
 }
 
+std::string_view as_text(std::span<const std::byte> content) {
+  return {reinterpret_cast<const char*>(content.data()), content.size()};
+}
+
+// The PDF reader of the IR; its error is shown with the PDF error texts.
+WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool force_extract) {
+  auto doc = pdf::pdf_to_document(as_text(content), force_extract);
+  if (!doc) return unexpected(pdf::fmt_pdf_error(doc.error()));
+  return std::move(doc).value();
+}
+
 // ---- workers ----
+
+// The reader error texts, as the caller shows them.
+std::string error_text(const core::DocxError& e) { return core::format_docx_error(e); }
+
+// The temporary error of a format whose reader has not landed yet.
+std::string not_built(std::string_view what) {
+  return std::string("not implemented: ") + std::string(what);
+}
 
 WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> content,
                                                  core::DocumentFormat format) {
   switch (format) {
+    case core::DocumentFormat::Docx: {
+      auto json = docx::docx_ir_json(content);
+      if (!json) return unexpected(error_text(json.error()));
+      return std::move(json).value();
+    }
     case core::DocumentFormat::Xlsx: return xlsx_outline_ir_json(content);
     case core::DocumentFormat::Csv: return csv_outline_ir_json();
-    default: break;
+    case core::DocumentFormat::Pptx: return unexpected(not_built("extract_ir_json for .pptx"));
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, false);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::write_ir_json(*doc);
+    }
   }
-  return not_implemented<std::string>("extract_ir_json");
+  return unexpected(std::string(kBadFormat));
 }
 
 WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
                                          core::DocumentFormat format) {
   switch (format) {
+    case core::DocumentFormat::Docx: {
+      auto doc = docx::extract_docx(content);
+      if (!doc) return unexpected(error_text(doc.error()));
+      return core::write_docling_json(*doc);
+    }
     case core::DocumentFormat::Xlsx: return xlsx_outline_docling(content);
     case core::DocumentFormat::Csv: return csv_outline_docling();
-    default: break;
+    case core::DocumentFormat::Pptx: return unexpected(not_built("docling_from_bytes for .pptx"));
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, false);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::write_docling_json(*doc);
+    }
   }
-  return not_implemented<std::string>("docling_from_bytes");
+  return unexpected(std::string(kBadFormat));
 }
 
-// One document to Markdown: the format is chosen here, after the lock was released.
-WorkerResult<std::string> markdown_worker(std::span<const std::byte> content,
+// One document to Markdown: the format is chosen here, after the lock was
+// released, then the reader of that format runs and its result is rendered.
+// Reentrant: the batch runs it on several threads at once.
+WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
                                           const std::optional<std::string>& format_name,
                                           const core::RenderSettings& settings,
                                           bool force_extract) {
-  (void)force_extract;
   auto format = choose_format(content, format_name);
   if (!format) return unexpected(std::move(format).error());
   switch (*format) {
+    case core::DocumentFormat::Docx: {
+      auto doc = docx::extract_docx(content);
+      if (!doc) return unexpected(error_text(doc.error()));
+      return core::render_document_markdown(*doc, settings);
+    }
     case core::DocumentFormat::Xlsx: return xlsx_markdown(content, settings);
     case core::DocumentFormat::Csv: return csv_markdown(content, settings);
-    default: break;
+    case core::DocumentFormat::Pptx: return unexpected(not_built("markdown_from_bytes for .pptx"));
+    case core::DocumentFormat::Pdf: {
+      auto doc = read_pdf(content, force_extract);
+      if (!doc) return unexpected(std::move(doc).error());
+      return core::render_document_markdown(*doc, settings);
+    }
   }
-  return not_implemented<std::string>("markdown_from_bytes");
+  return unexpected(std::string(kBadFormat));
 }
 
-// Every document in input order; the first error ends the batch.
+// Every document with the same format and settings, results in input order.
+// A pool of its own runs them when there are at least two documents and two
+// threads; the first error fails the whole batch. Each input is released as
+// soon as its document is converted.
 WorkerResult<std::vector<std::string>> markdown_batch_worker(
     std::vector<Bytes> documents, const std::optional<std::string>& format_name,
-    std::optional<std::uint64_t>, const core::RenderSettings& settings) {
-  std::vector<std::string> out;
-  out.reserve(documents.size());
-  for (Bytes& document : documents) {
-    auto markdown = markdown_worker(as_span(document), format_name, settings, false);
-    if (!markdown) return unexpected(std::move(markdown).error());
-    out.push_back(std::move(markdown).value());
-    Bytes().swap(document);
+    std::optional<std::uint64_t> workers, const core::RenderSettings& settings,
+    bool force_extract) {
+  const std::size_t threads =
+      core::batch_thread_count(workers, core::ZeroWorkers::ProcessorCount, documents.size());
+  auto out = core::run_ordered<std::string, std::string>(
+      threads, documents.size(), [&](std::size_t i) -> WorkerResult<std::string> {
+        Bytes document = std::move(documents[i]);
+        return render_markdown(as_span(document), format_name, settings, force_extract);
+      });
+  if (!out) {
+    if (auto* text = std::get_if<std::string>(&out.error())) return unexpected(std::move(*text));
+    return unexpected(std::get<core::ThreadStartError>(out.error()).message);
   }
-  return out;
+  return std::move(out).value();
 }
 
 WorkerResult<std::vector<std::string>> sheet_names_worker(std::span<const std::byte> content) {
@@ -157,7 +221,7 @@ PyObject* py_markdown_from_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
   bool force_extract = false;
   if (!read_render_settings(a.extra_keywords(), settings, force_extract)) return nullptr;
   return return_str(without_gil(
-      [&] { return markdown_worker(as_span(copy), name, settings, force_extract); }));
+      [&] { return render_markdown(as_span(copy), name, settings, force_extract); }));
 }
 
 PyObject* py_markdown_from_bytes_batch(PyObject*, PyObject* args, PyObject* kwargs) {
@@ -172,12 +236,12 @@ PyObject* py_markdown_from_bytes_batch(PyObject*, PyObject* args, PyObject* kwar
     return nullptr;
   }
   const std::optional<std::string> name = copy_str(format_name);
-  // The batch reads and validates force_extract but always converts without it.
+  // Every document honours force_extract as a single conversion does.
   core::RenderSettings settings;
   bool force_extract = false;
   if (!read_render_settings(a.extra_keywords(), settings, force_extract)) return nullptr;
   return return_str_list(without_gil([&] {
-    return markdown_batch_worker(std::move(documents), name, workers, settings);
+    return markdown_batch_worker(std::move(documents), name, workers, settings, force_extract);
   }));
 }
 

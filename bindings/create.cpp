@@ -1,6 +1,6 @@
 // create_document_from_markdown: a new DOCX, XLSX or PPTX package from Markdown.
 #include "call.hpp"
-#include "core/format.hpp"
+#include "markdown/create_document.hpp"
 #include "functions.hpp"
 
 namespace tarnwick::bindings {
@@ -8,21 +8,12 @@ namespace {
 
 // ---- workers ----
 
-// Stand-in for the Markdown parser: every text fails as one whose kind cannot be told.
-WorkerResult<bool> parse_markdown_stand_in(std::string_view) {
-  return unexpected(std::string("cannot determine document kind from markdown content"));
-}
-
 WorkerResult<Bytes> create_worker(std::string_view markdown, std::string_view format_text) {
-  auto parsed = parse_markdown_stand_in(markdown);
-  if (!parsed) return unexpected("failed to parse markdown: " + parsed.error());
-  const auto format = core::parse_format_name(format_text);
-  if (!format || (*format != core::DocumentFormat::Docx && *format != core::DocumentFormat::Xlsx &&
-                  *format != core::DocumentFormat::Pptx)) {
-    return unexpected("format must be one of: docx, xlsx, pptx (got " + std::string(format_text) +
-                      ")");
-  }
-  return not_implemented<Bytes>("create_document_from_markdown");
+  auto package = markdown::create_document_from_markdown(markdown, format_text);
+  if (!package) return unexpected(std::move(package).error());
+  const std::string& bytes = *package;
+  const auto* data = reinterpret_cast<const std::byte*>(bytes.data());
+  return Bytes(data, data + bytes.size());
 }
 
 // ---- entry ----

@@ -1,18 +1,33 @@
 // The PDF inspection functions: diagnostics, and diagnostics with the fonts report, as JSON.
 #include "call.hpp"
 #include "functions.hpp"
+#include "pdf/load/pipeline.hpp"
 
 namespace tarnwick::bindings {
 namespace {
 
 // ---- workers ----
 
-WorkerResult<std::string> inspect_pdf_worker(std::span<const std::byte>) {
-  return not_implemented<std::string>("inspect_pdf_json");
+std::string_view as_text(std::span<const std::byte> content) {
+  return {reinterpret_cast<const char*>(content.data()), content.size()};
 }
 
-WorkerResult<std::string> inspect_pdf_fonts_worker(std::span<const std::byte>) {
-  return not_implemented<std::string>("inspect_pdf_fonts_json");
+// The diagnostics of a full run with the default options.
+WorkerResult<std::string> inspect_pdf_worker(std::span<const std::byte> content) {
+  auto result = pdf::inspect_pdf(as_text(content), pdf::PdfOptions{});
+  if (!result) return unexpected(pdf::fmt_pdf_error(result.error()));
+  std::string out;
+  out.reserve(128);
+  pdf::append_diagnostics_json(out, pdf::diagnostics_of(*result));
+  return out;
+}
+
+// The fonts report needs the text pipeline; until it exists the call says so,
+// after the input has passed the same checks as inspect_pdf_json.
+WorkerResult<std::string> inspect_pdf_fonts_worker(std::span<const std::byte> content) {
+  auto result = pdf::inspect_pdf(as_text(content), pdf::PdfOptions{});
+  if (!result) return unexpected(pdf::fmt_pdf_error(result.error()));
+  return unexpected(std::string("the PDF fonts report is not available in this build"));
 }
 
 // ---- entries ----

@@ -8,7 +8,6 @@
 namespace tarnwick::core {
 namespace {
 
-constexpr std::size_t kSniffWindow = 1024;
 constexpr std::string_view kPdfHeader = "%PDF-";
 
 // The Unicode White_Space property; format names are trimmed by it.

@@ -15,6 +15,9 @@ namespace tarnwick::core {
 
 enum class DocumentFormat { Docx, Xlsx, Csv, Pptx, Pdf };
 
+// The PDF header must end within this many leading bytes.
+inline constexpr std::size_t kSniffWindow = 1024;
+
 // The dotted name shown to callers: ".docx", ".xlsx", ".csv", ".pptx", ".pdf".
 std::string_view format_extension(DocumentFormat format);
 

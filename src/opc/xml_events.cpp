@@ -140,9 +140,9 @@ Result<void, std::string> unescape_into(std::string& out, std::string_view raw,
     }
     std::size_t a = static_cast<std::size_t>(amp - raw.data());
     out.append(raw.substr(pos, a - pos));
-    std::size_t semi = raw.find(';', a + 1);
-    // A reference longer than any valid one is not looked for further.
-    if (semi == std::string_view::npos || semi - a > 12) {
+    // References are short: look for the ';' in a bounded window only.
+    std::size_t semi = raw.substr(0, std::min(raw.size(), a + 40)).find(';', a + 1);
+    if (semi == std::string_view::npos) {
       std::string msg = "unterminated entity or character reference";
       if (base) msg += at_byte(*base + a);
       return unexpected(std::move(msg));

@@ -211,23 +211,30 @@ Result<std::string, ZipError> ZipArchive::read(std::size_t index) const {
   constexpr std::uint64_t kChunk = 1 << 20;
   constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 26;
   out.reserve(static_cast<std::size_t>(std::min(declared, kMaxReserve)));
-  // Read to the end of the stream (libzip checks the CRC there), but never
-  // past one byte more than declared.
+  // Read the declared bytes into the buffer, then probe for one more: the
+  // probe reaches the end of the stream, where libzip checks the CRC, and
+  // never lets more than declared + 1 bytes out of the decompressor.
+  auto fail = [&](zip_file_t* file) {
+    int code = zip_error_code_zip(zip_file_get_error(file));
+    zip_fclose(file);
+    return unexpected(io_error(read_error_text(code, name)));
+  };
   std::uint64_t total = 0;
-  const std::uint64_t limit = declared + 1;
-  while (total < limit) {
-    std::uint64_t want = std::min(kChunk, limit - total);
+  while (total < declared) {
+    std::uint64_t want = std::min(kChunk, declared - total);
     std::size_t old = out.size();
     out.resize(old + static_cast<std::size_t>(want));
     zip_int64_t got = zip_fread(f, out.data() + old, want);
-    if (got < 0) {
-      int code = zip_error_code_zip(zip_file_get_error(f));
-      zip_fclose(f);
-      return unexpected(io_error(read_error_text(code, name)));
-    }
+    if (got < 0) return fail(f);
     out.resize(old + static_cast<std::size_t>(got));
     total += static_cast<std::uint64_t>(got);
     if (got == 0) break;
+  }
+  if (total == declared) {
+    char probe;
+    zip_int64_t got = zip_fread(f, &probe, 1);
+    if (got < 0) return fail(f);
+    total += static_cast<std::uint64_t>(got);
   }
   zip_fclose(f);
   if (total > declared) {

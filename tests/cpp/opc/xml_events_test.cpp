@@ -76,6 +76,7 @@ TEST(XmlReader, EventsInDefaultSettings) {
       {"<a><b>", "<a><b>"},
       {"<a>&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#x1F600;</a>", "<a>T[<>&\"'AB\xF0\x9F\x98\x80]</a>"},
       {"<a>&#1;</a>", "<a>T[\x01]</a>"},
+      {"<a>&#x0000000000000041;&#000000000000066;</a>", "<a>T[AB]</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(dump(c.xml), c.expected) << c.xml;
 }
@@ -112,7 +113,7 @@ TEST(XmlReader, ErrorsCarryByteOffset) {
       {"<a>&#0;</a>", "<a>T[ERR:invalid character reference '&#0;' at byte 3]</a>"},
       {"<a>&#xD800;</a>", "<a>T[ERR:invalid character reference '&#xD800;' at byte 3]</a>"},
       {"<a>&#x110000;</a>", "<a>T[ERR:invalid character reference '&#x110000;' at byte 3]</a>"},
-      {"<a>&#99999999999999999999;</a>", "<a>T[ERR:unterminated entity or character reference at byte 3]</a>"},
+      {"<a>&#99999999999999999999;</a>", "<a>T[ERR:invalid character reference '&#99999999999999999999;' at byte 3]</a>"},
       {"<a>a & b</a>", "<a>T[ERR:unterminated entity or character reference at byte 5]</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(dump(c.xml), c.expected) << c.xml;

@@ -1,0 +1,392 @@
+// Use the library's std::shared_ptr interface, not its legacy pointer holder.
+#define POINTERHOLDER_TRANSITION 4
+
+#include "pdf/load/qpdf_document.hpp"
+
+#include <qpdf/Constants.h>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFSystemError.hh>
+
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace tarnwick::pdf {
+
+struct ObjectAccess {
+  static QPDFObjectHandle& handle(Object& o) {
+    return *std::launder(reinterpret_cast<QPDFObjectHandle*>(o.storage_));
+  }
+  // The library's accessors are not const although they only read.
+  static QPDFObjectHandle& handle(const Object& o) {
+    return *std::launder(reinterpret_cast<QPDFObjectHandle*>(const_cast<unsigned char*>(o.storage_)));
+  }
+  static Object wrap(QPDFObjectHandle h) {
+    Object o;
+    handle(o) = std::move(h);
+    return o;
+  }
+};
+
+namespace {
+
+static_assert(sizeof(QPDFObjectHandle) == 2 * sizeof(void*), "handle must fit the facade's storage");
+static_assert(alignof(QPDFObjectHandle) <= alignof(void*));
+
+// Runs a library read; a library exception means "absent". Memory
+// exhaustion is not input damage and goes on up.
+template <class F, class T>
+auto guarded(F&& f, T fallback) -> T {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    return fallback;
+  }
+}
+
+std::string key_name(std::string_view key) {
+  std::string k;
+  k.reserve(key.size() + 1);
+  k.push_back('/');
+  k.append(key);
+  return k;
+}
+
+// Collects decoded bytes and refuses to grow past its cap.
+class CappedSink final : public Pipeline {
+ public:
+  CappedSink(std::string& out, std::size_t cap) : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (len > cap_ - out_.size()) {
+      overflow_ = true;
+      throw std::length_error("decoded stream over its size limit");
+    }
+    out_.append(reinterpret_cast<const char*>(data), len);
+  }
+  void finish() override {}
+  bool overflow() const { return overflow_; }
+
+ private:
+  std::string& out_;
+  std::size_t cap_;
+  bool overflow_ = false;
+};
+
+struct StreamCacheEntry {
+  bool decode_tried = false;
+  std::shared_ptr<const std::string> decoded;  // null when decoding failed
+  std::shared_ptr<const std::string> raw;
+};
+
+}  // namespace
+
+Object::Object() noexcept { new (storage_) QPDFObjectHandle(); }
+Object::Object(const Object& other) noexcept {
+  new (storage_) QPDFObjectHandle(ObjectAccess::handle(other));
+}
+Object::Object(Object&& other) noexcept {
+  new (storage_) QPDFObjectHandle(std::move(ObjectAccess::handle(other)));
+}
+Object& Object::operator=(const Object& other) noexcept {
+  ObjectAccess::handle(*this) = ObjectAccess::handle(other);
+  return *this;
+}
+Object& Object::operator=(Object&& other) noexcept {
+  ObjectAccess::handle(*this) = std::move(ObjectAccess::handle(other));
+  return *this;
+}
+Object::~Object() { ObjectAccess::handle(*this).~QPDFObjectHandle(); }
+
+ObjectType Object::type() const {
+  auto& h = ObjectAccess::handle(*this);
+  return guarded(
+      [&] {
+        if (!h.isInitialized()) return ObjectType::Null;
+        switch (h.getTypeCode()) {
+          case ::ot_null: return ObjectType::Null;
+          case ::ot_boolean: return ObjectType::Boolean;
+          case ::ot_integer: return ObjectType::Integer;
+          case ::ot_real: return ObjectType::Real;
+          case ::ot_string: return ObjectType::String;
+          case ::ot_name: return ObjectType::Name;
+          case ::ot_array: return ObjectType::Array;
+          case ::ot_dictionary: return ObjectType::Dictionary;
+          case ::ot_stream: return ObjectType::Stream;
+          case ::ot_uninitialized: return ObjectType::Null;
+          default: return ObjectType::Other;
+        }
+      },
+      ObjectType::Null);
+}
+
+std::optional<ObjectKey> Object::reference() const {
+  auto& h = ObjectAccess::handle(*this);
+  return guarded(
+      [&]() -> std::optional<ObjectKey> {
+        if (!h.isInitialized() || !h.isIndirect()) return std::nullopt;
+        QPDFObjGen og = h.getObjGen();
+        if (og.getObj() <= 0 || og.getGen() < 0) return std::nullopt;
+        return ObjectKey{static_cast<std::uint32_t>(og.getObj()),
+                         static_cast<std::uint16_t>(og.getGen())};
+      },
+      std::optional<ObjectKey>{});
+}
+
+std::optional<std::int64_t> Object::integer() const {
+  if (type() != ObjectType::Integer) return std::nullopt;
+  auto& h = ObjectAccess::handle(*this);
+  return guarded([&]() -> std::optional<std::int64_t> { return h.getIntValue(); },
+                 std::optional<std::int64_t>{});
+}
+
+std::optional<std::string> Object::name() const {
+  if (type() != ObjectType::Name) return std::nullopt;
+  auto& h = ObjectAccess::handle(*this);
+  return guarded(
+      [&]() -> std::optional<std::string> {
+        std::string n = h.getName();
+        if (!n.empty() && n[0] == '/') n.erase(0, 1);
+        return n;
+      },
+      std::optional<std::string>{});
+}
+
+std::optional<std::string> Object::string_bytes() const {
+  if (type() != ObjectType::String) return std::nullopt;
+  auto& h = ObjectAccess::handle(*this);
+  return guarded([&]() -> std::optional<std::string> { return h.getStringValue(); },
+                 std::optional<std::string>{});
+}
+
+Object Object::get(std::string_view key) const {
+  if (type() != ObjectType::Dictionary) return Object();
+  auto& h = ObjectAccess::handle(*this);
+  return guarded([&] { return ObjectAccess::wrap(h.getKey(key_name(key))); }, Object());
+}
+
+bool Object::has_key(std::string_view key) const {
+  if (type() != ObjectType::Dictionary) return false;
+  auto& h = ObjectAccess::handle(*this);
+  return guarded([&] { return h.hasKey(key_name(key)); }, false);
+}
+
+std::vector<std::pair<std::string, Object>> Object::entries() const {
+  std::vector<std::pair<std::string, Object>> out;
+  if (type() != ObjectType::Dictionary) return out;
+  auto& h = ObjectAccess::handle(*this);
+  return guarded(
+      [&] {
+        for (auto& [k, v] : QPDFObjectHandle(h).ditems()) {
+          out.emplace_back(k.size() > 0 && k[0] == '/' ? k.substr(1) : k, ObjectAccess::wrap(v));
+        }
+        return out;
+      },
+      std::vector<std::pair<std::string, Object>>{});
+}
+
+std::size_t Object::size() const {
+  if (type() != ObjectType::Array) return 0;
+  auto& h = ObjectAccess::handle(*this);
+  return guarded(
+      [&]() -> std::size_t {
+        int n = h.getArrayNItems();
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+      },
+      std::size_t{0});
+}
+
+Object Object::at(std::size_t index) const {
+  if (type() != ObjectType::Array || index > static_cast<std::size_t>(INT32_MAX)) return Object();
+  auto& h = ObjectAccess::handle(*this);
+  return guarded([&] { return ObjectAccess::wrap(h.getArrayItem(static_cast<int>(index))); },
+                 Object());
+}
+
+Object Object::stream_dict() const {
+  if (type() != ObjectType::Stream) return Object();
+  auto& h = ObjectAccess::handle(*this);
+  return guarded([&] { return ObjectAccess::wrap(QPDFObjectHandle(h).getDict()); }, Object());
+}
+
+struct PdfDocument::State {
+  std::shared_ptr<const void> keep_alive;
+  std::unique_ptr<QPDF> qpdf;
+  std::unordered_map<ObjectKey, StreamCacheEntry, ObjectKeyHash> streams;
+  std::size_t cached_bytes = 0;
+  std::size_t decoded_total = 0;
+  std::size_t decode_count = 0;
+
+  // Warnings are kept by the library until taken; take them so that a
+  // damaged file cannot grow them without bound.
+  void drain() {
+    try {
+      if (qpdf && qpdf->numWarnings() > 0) qpdf->getWarnings();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+    }
+  }
+};
+
+PdfDocument::PdfDocument(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
+PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
+PdfDocument::~PdfDocument() = default;
+
+Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
+                                                   std::shared_ptr<const void> keep_alive,
+                                                   const char* password) {
+  auto state = std::make_unique<State>();
+  state->keep_alive = std::move(keep_alive);
+  LoadFailure failure;
+  try {
+    state->qpdf = std::make_unique<QPDF>();
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    logger->setSave(logger->discard(), false);
+    state->qpdf->setLogger(logger);
+    state->qpdf->setSuppressWarnings(true);
+    state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
+    state->drain();
+    return PdfDocument(std::move(state));
+  } catch (const QPDFExc& e) {
+    switch (e.getErrorCode()) {
+      case qpdf_e_password: failure.kind = LoadFailure::Kind::Password; break;
+      case qpdf_e_unsupported: failure.kind = LoadFailure::Kind::Unsupported; break;
+      case qpdf_e_damaged_pdf: failure.kind = LoadFailure::Kind::Damaged; break;
+      case qpdf_e_pages: failure.kind = LoadFailure::Kind::Pages; break;
+      case qpdf_e_system: failure.kind = LoadFailure::Kind::System; break;
+      default: failure.kind = LoadFailure::Kind::Other; break;
+    }
+    failure.message = e.getMessageDetail();
+  } catch (const QPDFSystemError& e) {
+    failure.kind = LoadFailure::Kind::System;
+    failure.message = e.what();
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    failure.kind = LoadFailure::Kind::Other;
+    failure.message = e.what();
+  } catch (...) {
+    failure.kind = LoadFailure::Kind::Other;
+    failure.message = "unknown failure";
+  }
+  return unexpected(std::move(failure));
+}
+
+Object PdfDocument::trailer() const {
+  state_->drain();
+  return guarded([&] { return ObjectAccess::wrap(state_->qpdf->getTrailer()); }, Object());
+}
+
+Object PdfDocument::fetch(ObjectKey key) const {
+  if (key.number == 0 || key.number > static_cast<std::uint32_t>(INT32_MAX)) return Object();
+  state_->drain();
+  return guarded(
+      [&] {
+        return ObjectAccess::wrap(
+            state_->qpdf->getObject(static_cast<int>(key.number), static_cast<int>(key.generation)));
+      },
+      Object());
+}
+
+std::optional<Object> PdfDocument::fetch_dictionary(ObjectKey key) const {
+  Object o = fetch(key);
+  if (!o.is_dictionary()) return std::nullopt;
+  return o;
+}
+
+namespace {
+
+std::shared_ptr<const std::string> run_decode(const QPDFObjectHandle& h, std::size_t cap,
+                                              std::size_t& produced) {
+  auto out = std::make_shared<std::string>();
+  CappedSink sink(*out, cap);
+  bool attempted = false;
+  bool ok = false;
+  try {
+    QPDFObjectHandle stream(h);
+    QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+    bool has_filter = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
+    ok = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false);
+    if (has_filter && !attempted) ok = false;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    ok = false;
+  }
+  produced = out->size();
+  if (!ok || sink.overflow()) return nullptr;
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::string> PdfDocument::decoded(const Object& stream) const {
+  if (!stream.is_stream()) return nullptr;
+  State& st = *state_;
+  std::optional<ObjectKey> key = stream.reference();
+  StreamCacheEntry scratch;
+  StreamCacheEntry& entry = key ? st.streams[*key] : scratch;
+  if (!entry.decode_tried) {
+    entry.decode_tried = true;
+    std::size_t room = st.decoded_total < kMaxDecodedBytesPerDocument
+                           ? kMaxDecodedBytesPerDocument - st.decoded_total
+                           : 0;
+    std::size_t cap = std::min(kMaxDecodedStreamBytes, room);
+    std::size_t produced = 0;
+    auto result = run_decode(ObjectAccess::handle(stream), cap, produced);
+    ++st.decode_count;
+    st.decoded_total += produced;
+    st.drain();
+    // Keep what fits in the cache; a document of many huge streams decodes
+    // again rather than holding them all.
+    if (result && st.cached_bytes + result->size() <= kMaxCachedStreamBytes) {
+      st.cached_bytes += result->size();
+      entry.decoded = result;
+    } else if (result) {
+      entry.decode_tried = false;
+    }
+    return result;
+  }
+  return entry.decoded;
+}
+
+std::shared_ptr<const std::string> PdfDocument::content_or_raw(const Object& stream) const {
+  if (!stream.is_stream()) return nullptr;
+  auto d = decoded(stream);
+  if (d) return d;
+  State& st = *state_;
+  std::optional<ObjectKey> key = stream.reference();
+  if (key) {
+    auto it = st.streams.find(*key);
+    if (it != st.streams.end() && it->second.raw) return it->second.raw;
+  }
+  auto raw = guarded(
+      [&]() -> std::shared_ptr<const std::string> {
+        auto buf = QPDFObjectHandle(ObjectAccess::handle(stream)).getRawStreamData();
+        if (!buf) return std::make_shared<const std::string>();
+        return std::make_shared<const std::string>(reinterpret_cast<const char*>(buf->getBuffer()),
+                                                   buf->getSize());
+      },
+      std::shared_ptr<const std::string>(std::make_shared<const std::string>()));
+  st.drain();
+  if (key && st.cached_bytes + raw->size() <= kMaxCachedStreamBytes) {
+    st.cached_bytes += raw->size();
+    st.streams[*key].raw = raw;
+  }
+  return raw;
+}
+
+std::size_t PdfDocument::decoded_bytes() const noexcept { return state_->decoded_total; }
+std::size_t PdfDocument::decode_count() const noexcept { return state_->decode_count; }
+
+}  // namespace tarnwick::pdf

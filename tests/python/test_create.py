@@ -1,0 +1,281 @@
+"""create_document_from_markdown: Markdown in the system's dialect to new
+DOCX, XLSX and PPTX packages, checked part by part and read back."""
+
+import io
+import zipfile
+import xml.etree.ElementTree as ET
+
+import pytest
+
+NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
+NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+NS_X = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+DECL = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+REL = NS_R + "/"
+
+
+def unzip(data):
+    z = zipfile.ZipFile(io.BytesIO(data))
+    return {i.filename: z.read(i).decode() for i in z.infolist()}
+
+
+def err(f, *a):
+    with pytest.raises(ValueError) as info:
+        f(*a)
+    assert type(info.value) is ValueError
+    return str(info.value)
+
+
+def body(parts):
+    doc = parts["word/document.xml"]
+    return doc[doc.index("<w:body>") + 8:doc.index("<w:sectPr/>")]
+
+
+def run(text):
+    return f'<w:p><w:r><w:t xml:space="preserve">{text}</w:t></w:r></w:p>'
+
+
+@pytest.fixture
+def C(t):
+    return t.create_document_from_markdown
+
+
+# ---- DOCX ----
+
+def test_docx_minimal_package_exactly(t, C):
+    data = C("## Section: body\n\nHello\n", "docx")
+    z = zipfile.ZipFile(io.BytesIO(data))
+    assert [i.filename for i in z.infolist()] == ["word/document.xml", "[Content_Types].xml", "_rels/.rels"]
+    for info in z.infolist():
+        assert info.date_time == (1980, 1, 1, 0, 0, 0)
+        assert info.compress_type == zipfile.ZIP_DEFLATED
+        assert info.external_attr >> 16 == 0o100644
+    p = unzip(data)
+    assert p["word/document.xml"] == (
+        f'{DECL}<w:document xmlns:w="{NS_W}" xmlns:r="{NS_R}"><w:body>{run("Hello")}'
+        "<w:sectPr/></w:body></w:document>")
+    ct = p["[Content_Types].xml"]
+    assert len(ct[:ct.index(">", ct.index("<Types")) + 1]) == 132
+    assert ct.endswith(
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument'
+        '.wordprocessingml.document.main+xml"/></Types>')
+    assert C("## Section: body\n\nHello\n", "docx") == data
+
+
+def test_docx_links_comments_separator_and_section_choice(C):
+    md = ('<!-- tarnwick: kind=docx profile=compact -->\n\n## Section: intro\n\nx\n\n## Section: body\n\n'
+          'See [a](https://e.com/?q=1&r=2) and [b](https://f.org)\n\n---\n\n### Comments\n'
+          '[^1|Ann "A"]: Nice & <ok>\n')
+    data = C(md, "docx")
+    assert list(unzip(data)) == ["word/document.xml", "word/comments.xml", "word/_rels/document.xml.rels",
+                                 "[Content_Types].xml", "_rels/.rels"]
+    p = unzip(data)
+    b = body(p)
+    separator = ('<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" w:space="1" w:color="auto"/>'
+                 '</w:pBdr></w:pPr></w:p>')
+    assert len(separator) == 105
+    assert b.startswith('<w:commentRangeStart w:id="1"/><w:p>')
+    assert run("x") not in b
+    assert separator in b
+    assert b.endswith('<w:commentRangeEnd w:id="1"/><w:p><w:r><w:commentReference w:id="1"/></w:r></w:p>')
+    rels = ET.fromstring(p["word/_rels/document.xml.rels"])
+    assert [(r.get("Id"), r.get("Type").rsplit("/", 1)[1], r.get("Target"), r.get("TargetMode"))
+            for r in rels] == [("rId1", "hyperlink", "https://e.com/?q=1&r=2", "External"),
+                               ("rId2", "hyperlink", "https://f.org", "External"),
+                               ("rId3", "comments", "comments.xml", None)]
+    assert 'Target="https://e.com/?q=1&amp;r=2"' in p["word/_rels/document.xml.rels"]
+    assert p["word/comments.xml"] == (
+        f'{DECL}<w:comments xmlns:w="{NS_W}"><w:comment w:id="1" w:author="Ann &quot;A&quot;"><w:p><w:r>'
+        '<w:t xml:space="preserve">Nice &amp; &lt;ok&gt;</w:t></w:r></w:p></w:comment></w:comments>')
+
+
+def test_docx_table_caption_grid_header_and_padding(C):
+    md = ("<!-- tarnwick: kind=docx first_row_as_header=false -->\n## Section: body\n\n### Sales\n"
+          "| A | B |\n|---|---|\n| x |\n| p | q | r |\n")
+    opening = '<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="0" w:type="auto"/></w:tblPr>'
+    assert len(opening) == 88
+
+    def cell(text):
+        return f'<w:tc>{run(text)}</w:tc>'
+
+    def bold(text):
+        return f'<w:tc><w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">{text}</w:t></w:r></w:p></w:tc>'
+
+    assert body(unzip(C(md, "docx"))) == (
+        '<w:p><w:pPr><w:pStyle w:val="Caption"/></w:pPr><w:r><w:t xml:space="preserve">Sales</w:t></w:r></w:p>'
+        + opening + "<w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid>"
+        + "<w:tr>" + bold("A") + bold("B") + "</w:tr>"
+        + "<w:tr>" + cell("x") + "<w:tc><w:p/></w:tc></w:tr>"
+        + "<w:tr>" + cell("p") + cell("q") + cell("r") + "</w:tr></w:tbl>")
+
+
+@pytest.mark.parametrize("md, fmt, message", [
+    ("", "docx", "failed to parse markdown: cannot determine document kind from markdown content"),
+    ("### A\n## Notes\n", "docx", "failed to parse markdown: cannot determine document kind from markdown content"),
+    ("", "odt", "failed to parse markdown: cannot determine document kind from markdown content"),
+    ("## Section: a\n", "csv", "format must be one of: docx, xlsx, pptx (got csv)"),
+    ("## Section: a\n", "pdf", "format must be one of: docx, xlsx, pptx (got pdf)"),
+    ("## Section: a\n", "", "format must be one of: docx, xlsx, pptx (got )"),
+])
+def test_errors(C, md, fmt, message):
+    assert err(C, md, fmt) == message
+
+
+@pytest.mark.parametrize("fmt, main_part", [
+    (" .DOCX ", "word/document.xml"), ("Docx", "word/document.xml"),
+    (".pptx", "ppt/presentation.xml"), ("XLSX", "xl/workbook.xml"),
+])
+def test_format_names(C, fmt, main_part):
+    assert main_part in unzip(C("## Section: a\n", fmt))
+
+
+def test_parser_details_through_the_writer(C):
+    # An upper-case kind value does not count: the heading makes it a DOCX document.
+    assert body(unzip(C("<!-- tarnwick: kind=XLSX -->\n## Section: a\n\nHi\n", "docx"))) == run("Hi")
+    md = "## Section: body\n\nA [l](u)\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"
+    assert C(md.replace("\n", "\r\n"), "docx") == C(md, "docx")
+    # Markdown of another kind: empty document, presentation or workbook.
+    assert body(unzip(C("## Sheet: S\n| a |\n", "docx"))) == "<w:p/>"
+    assert "<p:sldIdLst></p:sldIdLst>" in unzip(C("## Sheet: S\n| a |\n", "pptx"))["ppt/presentation.xml"]
+
+
+# ---- XLSX ----
+
+def test_xlsx_data_sheet_exactly(C):
+    md = "## Sheet: Data\n\n| Name | Qty |\n| --- | --- |\n| Apple | 3 |\n| Pear | 007 |\nB2=`=1+2`\n"
+    p = unzip(C(md, "xlsx"))
+    assert list(p) == ["xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/workbook.xml",
+                       "xl/_rels/workbook.xml.rels", "[Content_Types].xml", "_rels/.rels"]
+    assert p["xl/worksheets/sheet1.xml"] == (
+        f'{DECL}<worksheet xmlns="{NS_X}"><sheetData>'
+        '<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>'
+        '<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2"><f>1+2</f><v>3</v></c></row>'
+        '<row r="3"><c r="A3" t="s"><v>3</v></c><c r="B3" t="s"><v>4</v></c></row>'
+        "</sheetData></worksheet>")
+    assert p["xl/sharedStrings.xml"] == (
+        f'{DECL}<sst xmlns="{NS_X}" count="5" uniqueCount="5">'
+        + "".join(f"<si><t>{s}</t></si>" for s in ["Name", "Qty", "Apple", "Pear", "007"]) + "</sst>")
+    assert p["xl/workbook.xml"] == (
+        f'{DECL}<workbook xmlns="{NS_X}" xmlns:r="{NS_R}"><sheets>'
+        '<sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>')
+    rels = ET.fromstring(p["xl/_rels/workbook.xml.rels"])
+    assert [(r.get("Id"), r.get("Type"), r.get("Target")) for r in rels] == [
+        ("rId1", REL + "worksheet", "worksheets/sheet1.xml"),
+        ("rId2", REL + "sharedStrings", "sharedStrings.xml")]
+
+
+def test_xlsx_number_test_and_shared_texts(C):
+    values = ["12", "-3.5", "1e3", "0", "0.5", "+007", "007", "-01", "00", "nan", "inf", "-Infinity", "1e999"]
+    md = "## Sheet: S\n" + "".join(f"| {v} |\n" for v in values)
+    p = unzip(C(md, "xlsx"))
+    sheet = p["xl/worksheets/sheet1.xml"]
+    for r, v in enumerate(values[:6], 1):
+        assert f'<c r="A{r}"><v>{v}</v></c>' in sheet
+    strings = ET.fromstring(p["xl/sharedStrings.xml"])
+    assert [si[0].text for si in strings] == values[6:]
+
+    ten = unzip(C("## Sheet: S\n" + "| same |\n" * 10, "xlsx"))
+    assert ten["xl/sharedStrings.xml"].count("<si>") == 1
+    assert ten["xl/worksheets/sheet1.xml"].count('t="s"><v>0</v>') == 10
+
+
+def test_xlsx_layout(C):
+    row27 = unzip(C("## Sheet: S\n|" + " x |" * 27 + "\n", "xlsx"))["xl/worksheets/sheet1.xml"]
+    assert row27.endswith('<c r="AA1" t="s"><v>0</v></c></row></sheetData></worksheet>')
+    empty = unzip(C("## Sheet: S\n| a | |\nB1=`=A1`\n", "xlsx"))["xl/worksheets/sheet1.xml"]
+    assert '<c r="B1" t="str"><f>A1</f><v></v></c>' in empty
+
+
+# ---- PPTX ----
+
+PPTX_MD = "## Slide 1 - Intro\n\nIntro\n\nBody [l](https://x.org)\n\n### Notes\nSay hi\n"
+
+
+def test_pptx_entries_fixed_parts_and_shapes(C):
+    data = C(PPTX_MD, "pptx")
+    z = zipfile.ZipFile(io.BytesIO(data))
+    assert [i.filename for i in z.infolist()] == [
+        "ppt/slideMasters/slideMaster1.xml", "ppt/slideLayouts/slideLayout1.xml",
+        "ppt/slideMasters/_rels/slideMaster1.xml.rels", "ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+        "ppt/slides/slide1.xml", "ppt/notesSlides/notesSlide1.xml", "ppt/slides/_rels/slide1.xml.rels",
+        "ppt/presentation.xml", "ppt/_rels/presentation.xml.rels", "[Content_Types].xml", "_rels/.rels"]
+    assert len(z.read("ppt/slideMasters/slideMaster1.xml")) == 789
+    assert len(z.read("ppt/slideLayouts/slideLayout1.xml")) == 432
+    p = unzip(data)
+    slide = p["ppt/slides/slide1.xml"]
+    assert 'name="Title 2"' in slide and "<a:t>Intro</a:t>" in slide
+    assert slide.count("Intro") == 1  # the paragraph repeating the title is skipped
+    assert 'name="Content 3"' in slide and '<a:hlinkClick r:id="rId2"/>' in slide
+    rels = ET.fromstring(p["ppt/slides/_rels/slide1.xml.rels"])
+    assert [(r.get("Id"), r.get("Type").rsplit("/", 1)[1], r.get("TargetMode")) for r in rels] == [
+        ("rId1", "slideLayout", None), ("rId3", "notesSlide", None), ("rId2", "hyperlink", "External")]
+    assert '<p:sldId id="256" r:id="rId2"/>' in p["ppt/presentation.xml"]
+    assert "<a:t>Say hi</a:t>" in p["ppt/notesSlides/notesSlide1.xml"]
+
+
+def test_pptx_slide_ids_notes_tables_and_titles(C):
+    p = unzip(C("## Slide 1\na\n## Slide 2\nb\n### Notes\n## Slide 3 - A \\| B\n", "pptx"))
+    assert ('<p:sldIdLst><p:sldId id="256" r:id="rId2"/><p:sldId id="257" r:id="rId3"/>'
+            '<p:sldId id="258" r:id="rId4"/></p:sldIdLst>') in p["ppt/presentation.xml"]
+    assert not any(n.startswith("ppt/notesSlides/") for n in p)
+    assert "<a:t>A | B</a:t>" in p["ppt/slides/slide3.xml"]
+    table = unzip(C("<!-- tarnwick: kind=pptx first_row_as_header=false -->\n## Slide 1\n"
+                    "| Name | Qty |\n|---|---|\n| Apple | 3 |\n", "pptx"))["ppt/slides/slide1.xml"]
+    assert ('<a:p><a:r><a:rPr lang="en-US" b="1"/><a:t>Name | Qty</a:t></a:r></a:p>'
+            '<a:p><a:r><a:rPr lang="en-US"/><a:t>Apple | 3</a:t></a:r></a:p>') in table
+
+
+# ---- every format ----
+
+WELL_FORMED_CASES = [
+    '## Section: body\n\nA\x0cB & <c> \x01 "q"\n\n| \x0b | [x\x02](http://a/\x03) |\n### Comments\n[^c\x04|A\x05]: t\x06\n',
+    '## Sheet: \x01[a]*?/\\:\n\n| A\x0cB & <c> | \x1f | \uffff |\nA1=`=1&"\x02"`\n',
+    '## Slide 1 - T\x0c<&>\n\nA\x0cB & <c>\n| \x01 | x |\n### Notes\nn\x02 [l](http://a/\x03)\n',
+    '<!-- tarnwick: kind=docx first_row_as_header=false -->\n## Section: body\n\n### Notes\n',
+    "## Section: body\n" + "|\n" * 5 + "[(\n<http://\n\x00\n",
+]
+
+
+@pytest.mark.parametrize("md", WELL_FORMED_CASES)
+@pytest.mark.parametrize("fmt", ["docx", "xlsx", "pptx"])
+def test_every_part_is_well_formed(C, md, fmt):
+    for name, text in unzip(C(md, fmt)).items():
+        ET.fromstring(text.encode())
+    tables = [e for e in ET.fromstring(unzip(C(md, "docx"))["word/document.xml"].encode()).iter(f"{{{NS_W}}}tbl")]
+    for tbl in tables:
+        assert tbl.find(f"{{{NS_W}}}tr") is not None and tbl.find(f"{{{NS_W}}}tblGrid") is not None
+
+
+def test_comment_ids_that_are_not_numbers_are_renumbered(C):
+    p = unzip(C("## Section: body\nx\n### Comments\n[^c1|A]: one\n[^note]: two\n", "docx"))
+    doc = ET.fromstring(p["word/document.xml"].encode())
+    ids = [e.get(f"{{{NS_W}}}id") for e in doc.iter() if e.get(f"{{{NS_W}}}id") is not None]
+    assert ids == ["0", "1", "0", "1", "0", "1"]
+    comments = ET.fromstring(p["word/comments.xml"].encode())
+    assert [c.get(f"{{{NS_W}}}id") for c in comments] == ["0", "1"]
+
+
+def test_sheet_names_valid_and_unique(C):
+    md = "## Sheet: Data\n## Sheet: data\n## Sheet: \n## Sheet: a[1]:b\n## Sheet: " + "x" * 40 + "\n"
+    wb = ET.fromstring(unzip(C(md, "xlsx"))["xl/workbook.xml"].encode())
+    assert [s.get("name") for s in wb.iter(f"{{{NS_X}}}sheet")] == [
+        "Data", "data (2)", "Sheet3", "a_1__b", "x" * 31]
+    empty = ET.fromstring(unzip(C("## Section: s\n", "xlsx"))["xl/workbook.xml"].encode())
+    assert [s.get("name") for s in empty.iter(f"{{{NS_X}}}sheet")] == ["Sheet1"]
+
+
+@pytest.mark.parametrize("md", [
+    "", "###\n### a\n", "## Section: s\n" + "y" * 10_000_000, "## Section: s\n" + "|\n" * 1000,
+    "## Section: s\n[[[[(((( ](\n", "## Section: s\r\rx\r", "## Slide 1\n\x00\x01\x02\n### Notes\n###\n",
+])
+def test_bad_input_gives_error_or_package(C, md):
+    for fmt in ("docx", "xlsx", "pptx"):
+        try:
+            data = C(md, fmt)
+        except ValueError as e:
+            assert str(e).startswith("failed to parse markdown: ")
+            continue
+        for text in unzip(data).values():
+            ET.fromstring(text.encode())

@@ -1,0 +1,284 @@
+"""PDF input through the public functions: refusal texts, loading, the
+classification and its confidence, the IR and Markdown of a PDF, hostile
+input and a smoke run over the shared corpus."""
+
+import io
+import json
+import os
+import subprocess
+import sys
+import zipfile
+
+import pytest
+
+import pdfgen as g
+
+FRONT_MATTER = ("<!-- tarnwick: kind=pdf profile=compact first_row_as_header=true formulas=true "
+                "headers_footers=true properties=false -->\n\n")
+ZIP_TEXT = "Not a PDF: file appears to be a ZIP archive (possibly an Office document)"
+_HERE = os.path.dirname(os.path.abspath(__file__))
+# The shared corpus sits beside the repository (or beside the folder of work trees).
+CORPUS = next((c for c in (os.environ.get("TARNWICK_CORPUS", ""),
+                           os.path.join(_HERE, "..", "..", "..", "shared", "corpus"),
+                           os.path.join(_HERE, "..", "..", "..", "..", "shared", "corpus"))
+               if c and os.path.isdir(os.path.join(c, "pdf"))), "")
+
+
+def err(fn, *args, **kwargs):
+    with pytest.raises(ValueError) as e:
+        fn(*args, **kwargs)
+    return str(e.value)
+
+
+def diag(cls, conf, pages, ocr):
+    return json.dumps({"classification": cls, "confidence": conf, "page_count": pages,
+                       "pages_needing_ocr": ocr, "has_encoding_issues": False}, separators=(",", ":"))
+
+
+def a_zip():
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w") as z:
+        z.writestr("word/document.xml", "<w:document/>")
+    return buf.getvalue()
+
+
+PLAIN = "Not a PDF: file appears to be plain text"
+XML = "Not a PDF: file appears to be XML"
+
+
+@pytest.mark.parametrize("data,text", [
+    (b"", "Not a PDF: file is empty"),
+    (b"%PDF", PLAIN),
+    (b" " * 1100 + b"%PDF-1.4", PLAIN),
+    (b"\xef\xbb\xbf<!DOCTYPE html><p>x", "Not a PDF: file appears to be HTML"),
+    (b"<HTML>", "Not a PDF: file appears to be HTML"),
+    (b"<svg/>", XML),
+    (b"<!DOCTYPE svg>", XML),
+    (b"<", XML),
+    (b"<% x %>", PLAIN),
+    (b'{"a":1}', "Not a PDF: file appears to be JSON"),
+    (b"[1]", "Not a PDF: file appears to be JSON"),
+    (b"\x89PNG\r\n\x1a\n" + b"\0" * 8, "Not a PDF: file appears to be a PNG image"),
+    (b"\xef\xbb\xbf\x89PNG\r\n\x1a\n" + b"\0" * 8, "Not a PDF: file is not a PDF"),
+    (b"\xff\xd8\xff\xe0" + b"\0" * 16, "Not a PDF: file appears to be a JPEG image"),
+    (b"\x01" * 128 + b"a" * 384, "Not a PDF: file is not a PDF"),
+    (b"\x01" * 127 + b"a" * 385, PLAIN),
+    (b"%PDF-", "Invalid PDF structure"),
+    (b"%PDF-1.4\n" + b"x" * 200, "Invalid PDF structure"),
+])
+def test_refusal_texts(t, data, text):
+    assert err(t.inspect_pdf_json, data) == text
+
+
+def test_zip_refused_by_every_pdf_entry(t):
+    z = a_zip()
+    assert err(t.inspect_pdf_json, z) == ZIP_TEXT
+    assert err(t.markdown_from_bytes, z, format="pdf") == ZIP_TEXT
+    assert err(t.extract_ir_json, z, format="pdf") == ZIP_TEXT
+    assert err(t.docling_from_bytes, z, format=".PDF") == ZIP_TEXT
+    assert err(t.markdown_from_bytes_batch, [g.SCAN1, z], format="pdf", workers=1) == ZIP_TEXT
+
+
+@pytest.mark.parametrize("prefix,ok", [(b"\xef\xbb\xbf\r\n \t", True), (b" " * 1019, True), (b" " * 1020, False)])
+def test_header_window(t, prefix, ok):
+    if ok:
+        assert json.loads(t.inspect_pdf_json(prefix + g.SCAN1))["page_count"] == 1
+    else:
+        assert err(t.inspect_pdf_json, prefix + g.SCAN1) == PLAIN
+
+
+def test_encryption(t):
+    assert err(t.inspect_pdf_json, g.encrypted_text_page(b"secret")) == "PDF is encrypted"
+    assert err(t.extract_ir_json, g.encrypted_text_page(b"secret")) == "PDF is encrypted"
+    assert t.inspect_pdf_json(g.encrypted_text_page(b"")) == diag("TextBased", 1.0, 1, [])
+
+
+def test_page_tree(t):
+    nested = g.pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                    b"<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+                    b"<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
+                    b"<< /Type /Page /Parent 3 0 R >>", b"<< /Type /Page /Parent 3 0 R >>",
+                    b"<< /Type /Page /Parent 2 0 R >>"])
+    assert json.loads(t.inspect_pdf_json(nested))["page_count"] == 3
+    loop = g.pdf([b"<< /Type /Catalog /Pages 2 0 R >>",
+                  b"<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+                  b"<< /Type /Page /Parent 2 0 R >>"])
+    assert json.loads(t.inspect_pdf_json(loop))["page_count"] == 1
+
+
+@pytest.mark.parametrize("doc,expected", [
+    (g.SCAN1, diag("Scanned", 0.95, 1, [1])),
+    (g.EMPTY, diag("Scanned", 0.9, 0, [])),
+    (g.IMGBASED, diag("ImageBased", 0.8, 1, [1])),
+    (g.MIXED2, diag("Mixed", 0.65, 2, [2])),
+    (g.text_and_scans(100, {1, 15, 29, 43, 57, 71, 85, 100}), diag("Scanned", 0.95, 100, list(range(1, 101)))),
+    (g.text_and_scans(100, {1, 14, 29, 43, 57, 71, 85, 100}),
+     diag("Mixed", 0.5375, 100, [1, 14, 29, 43, 57, 71, 85, 100])),
+    (g.vector(4), diag("ImageBased", 0.8, 1, [1])),
+    (g.vector(5), diag("TextBased", 1.0, 1, [])),
+    (g.TYPE3, diag("TextBased", 0.5, 1, [1])),
+    (g.TYPE0, diag("TextBased", 1.0, 1, [1])),
+    (g.TYPE0_T1, diag("TextBased", 1.0, 1, [])),
+])
+def test_classification(t, doc, expected):
+    assert t.inspect_pdf_json(doc) == expected
+
+
+def test_confidence_is_32_bit_step_by_step(t):
+    # (1 - 1/8) * 0.3 + 0.5 rounded at each step; doubles or a fused multiply-add give 0.7625.
+    assert t.inspect_pdf_json(g.MIXED8) == (
+        '{"classification":"Mixed","confidence":0.76250005,"page_count":8,'
+        '"pages_needing_ocr":[8],"has_encoding_issues":false}')
+    core = json.loads(t.extract_ir_json(g.MIXED8))["properties"]["core"]
+    assert core["confidence"] == "0.7625"
+
+
+def test_inspect_arguments(t):
+    assert json.loads(t.inspect_pdf_json(content=g.SCAN1))["page_count"] == 1
+    with pytest.raises(TypeError) as e:
+        t.inspect_pdf_json(g.SCAN1, 1)
+    assert str(e.value) == "inspect_pdf_json() takes 1 positional arguments but 2 were given"
+    with pytest.raises(TypeError):
+        t.inspect_pdf_json("not bytes")
+
+
+def test_fonts_report_not_available_yet(t):
+    assert err(t.inspect_pdf_fonts_json, b"") == "Not a PDF: file is empty"
+    assert "not available" in err(t.inspect_pdf_fonts_json, g.SCAN1)
+
+
+def test_ir_of_scanned_page(t):
+    raw = t.extract_ir_json(g.SCAN1)
+    assert raw.endswith("}}}")
+    ir = json.loads(raw)
+    assert ir["kind"] == "Pdf"
+    assert ir["properties"] == {
+        "core": {"classification": "Scanned", "confidence": "0.9500", "page_count": "1",
+                 "pages_needing_ocr": "1", "has_encoding_issues": "false"},
+        "app": {}, "custom": {}}
+    assert ir["sheets"] == [] and ir["slides"] == [] and ir["sections"] == []
+    assert ir["pdf"]["pages"] == []
+    assert ir["pdf"]["diagnostics"] == json.loads(t.inspect_pdf_json(g.SCAN1))
+    assert json.loads(t.extract_ir_json(g.text_and_scans(3, {1, 2, 3})))["properties"]["core"][
+        "pages_needing_ocr"] == "1,2,3"
+    assert json.loads(t.extract_ir_json(g.EMPTY))["properties"]["core"]["pages_needing_ocr"] == ""
+
+
+def test_markdown_and_docling_of_scanned_page(t):
+    assert t.markdown_from_bytes(g.SCAN1) == FRONT_MATTER
+    assert t.markdown_from_bytes(g.SCAN1, force_extract=True) == FRONT_MATTER
+    assert t.markdown_from_bytes_batch([g.SCAN1, g.MIXED2], workers=2) == [FRONT_MATTER, FRONT_MATTER]
+    doc = json.loads(t.docling_from_bytes(g.SCAN1))
+    assert doc["name"] == "document"
+    assert doc.get("pages", {}) == {}
+
+
+@pytest.mark.parametrize("title,expected", [
+    (b"(Caf\xe9)", "Caf\u00e9"),                   # PDFDocEncoding, not UTF-8
+    (b"(\x93\x80\x84)", "\ufb01\u2022\u2014"),      # PDFDoc ligature, bullet, em dash
+    (b"<FEFF00410042>", "AB"),
+    (b"<FEFF004100>", "A"),
+    (b"<FEFF>", ""),
+    (b"<FEFFD83DDE00DC00>", "\U0001F600\ufffd"),
+    (b"<EFBBBF43C3A9>", "C\u00e9"),                 # the UTF-8 marker
+])
+def test_title(t, title, expected):
+    assert json.loads(t.extract_ir_json(g.titled(title)))["properties"]["core"]["title"] == expected
+
+
+def test_title_absent(t):
+    assert "title" not in json.loads(t.extract_ir_json(g.titled(b"(X)", direct=True)))["properties"]["core"]
+    ref = g.pages([g.TEXT], extra=[b"<< /Title 5 0 R >>", b"(X)"], trailer=b"/Info 4 0 R ")
+    assert "title" not in json.loads(t.extract_ir_json(ref))["properties"]["core"]
+
+
+def run_isolated(code, *args):
+    """Runs `code` in a fresh interpreter with this module; returns (stdout, stderr)."""
+    import _tarnwick
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [os.path.dirname(_tarnwick.__file__), os.path.dirname(os.path.abspath(__file__))]))
+    p = subprocess.run([sys.executable, "-c", code, *args], capture_output=True, env=env, timeout=300)
+    assert p.returncode == 0, p.stderr.decode(errors="replace")
+    return p.stdout.decode(), p.stderr.decode(errors="replace")
+
+
+def test_random_bytes_after_header_quiet(t):
+    out, errs = run_isolated(
+        "import os, _tarnwick as t\n"
+        "try:\n    print(t.inspect_pdf_json(b'%PDF-1.4\\n' + os.urandom(2 << 20)))\n"
+        "except ValueError as e:\n    print('ERR', e)\n")
+    assert errs == ""
+    line = out.strip()
+    assert line.startswith("{") or line in ("ERR Invalid PDF structure", "ERR PDF is encrypted") \
+        or line.startswith(("ERR PDF parsing error: ", "ERR IO error: "))
+
+
+def hostile_docs():
+    x_tj = g.pages([b"x) Tj " * (4 << 20 // 6)])
+    tf = g.pages([b"1Tf<" * (1 << 20)])
+    w = b"[" + b"0 65535 500 " * 100000 + b"]"
+    big_w = g.pages([g._HEX], res=b"<< /Font << /C0 4 0 R >> >>",
+                    extra=[g._T0[0], b"<< /Type /Font /Subtype /CIDFontType2 /W %s >>" % w])
+    depth = 20000
+    forms = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+             b"<< /Type /Page /Parent 2 0 R /Resources << /XObject << /X 4 0 R >> >> /Contents 4 0 R >>"]
+    for i in range(depth):
+        res = b"/Resources << /XObject << /X %d 0 R >> >> " % (5 + i) if i + 1 < depth else b""
+        forms.append(b"<< /Type /XObject /Subtype /Form %s/Length 5 >>\nstream\n(z)Tj\nendstream" % res)
+    import zlib
+    co = zlib.compressobj(9)
+    bomb = b"".join(co.compress(b"\0" * (1 << 20)) for _ in range(256)) + co.flush()
+    bomb_doc = g.pdf([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                      b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                      g.stream(bomb, b" /Filter /FlateDecode")])
+    kids_loop = g.pdf([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [2 0 R] /Count 1 >>"])
+    return {"x_tj": x_tj, "tf": tf, "big_w": big_w, "forms": g.pdf(forms), "bomb": bomb_doc,
+            "kids_loop": kids_loop}
+
+
+def test_hostile_content_finishes(t):
+    docs = hostile_docs()
+    assert json.loads(t.inspect_pdf_json(docs["x_tj"]))["classification"] == "TextBased"
+    assert json.loads(t.inspect_pdf_json(docs["tf"]))["page_count"] == 1
+    assert json.loads(t.inspect_pdf_json(docs["big_w"]))["pages_needing_ocr"] == []
+    assert json.loads(t.inspect_pdf_json(docs["forms"]))["classification"] == "TextBased"
+    assert json.loads(t.inspect_pdf_json(docs["bomb"]))["page_count"] == 1
+    assert json.loads(t.inspect_pdf_json(docs["kids_loop"]))["page_count"] == 0
+
+
+CORPUS_SCRIPT = """
+import glob, json, os, sys, _tarnwick as t
+root = sys.argv[1]
+files = sorted(glob.glob(os.path.join(root, 'pdf', '*.pdf'))) + sorted(glob.glob(os.path.join(root, 'broken', '*.pdf')))
+out = {}
+for f in files:
+    data = open(f, 'rb').read()
+    try:
+        out[os.path.basename(f)] = json.loads(t.inspect_pdf_json(data))['classification']
+    except ValueError as e:
+        out[os.path.basename(f)] = 'ERR ' + str(e)
+    t.extract_ir_json(data) if not out[os.path.basename(f)].startswith('ERR') else None
+print(json.dumps(out))
+"""
+
+SCANNED = ["docling__ocr_test.pdf", "markitdown__MEDRPT-2024-PAT-3847_medical_report_scan.pdf",
+           "markitdown__pdf_scanned_meeting_minutes.pdf", "ocrmypdf__c02-22.pdf", "ocrmypdf__ccitt.pdf",
+           "ocrmypdf__multipage.pdf", "ocrmypdf__skew.pdf", "tika__testOCR.pdf"]
+BORN_DIGITAL = ["camelot__foo.pdf", "docling__multi_page.pdf", "docling__redp5110_sampled.pdf",
+                "pdfjs__tracemonkey.pdf", "pdfminer__dmca.pdf", "pdfplumber__federal-register-2020-17221.pdf",
+                "tabula__spanning_cells.pdf", "pymupdf__test_3842.pdf"]
+
+
+@pytest.mark.skipif(not CORPUS, reason="shared corpus not present")
+def test_corpus_smoke():
+    out, errs = run_isolated(CORPUS_SCRIPT, CORPUS)
+    assert errs == ""
+    results = json.loads(out)
+    assert len(results) >= 40
+    for name, verdict in results.items():
+        assert verdict in ("TextBased", "Scanned", "ImageBased", "Mixed") or verdict in (
+            "ERR PDF is encrypted", "ERR Not a PDF: file is empty"), (name, verdict)
+    for name in SCANNED:
+        assert results[name] in ("Scanned", "Mixed"), name
+    for name in BORN_DIGITAL:
+        assert results[name] == "TextBased", name
