@@ -643,9 +643,12 @@ std::string format_serial_date(double v, bool has_time, bool has_seconds, bool d
   } else {
     days = static_cast<std::int64_t>(std::floor(v));
   }
-  double frac = std::isfinite(v) ? v - static_cast<double>(days) : 0.0;
+  // A saturated day count has no meaningful time of day.
+  double frac = std::fabs(v) < kMax ? v - static_cast<double>(days) : 0.0;
   double raw_seconds = std::round(frac * 86400.0);
-  std::int64_t seconds = raw_seconds <= 0 ? 0 : static_cast<std::int64_t>(raw_seconds);
+  std::int64_t seconds = raw_seconds <= 0       ? 0
+                         : raw_seconds >= 86400 ? 86400
+                                                : static_cast<std::int64_t>(raw_seconds);
   if (seconds >= 86400) {
     if (days < std::numeric_limits<std::int64_t>::max()) ++days;
     seconds = 0;
