@@ -33,9 +33,10 @@ help:
 
 $(PY):
 	@test -n "$(PY312)" || { echo "python3.12 not found (PATH or /root/.pyenv/versions/3.12.*)" >&2; exit 1; }
-	$(PY312) -m venv $(VENV)
-	$(PY) -m pip install --quiet --upgrade pip
-	$(PY) -m pip install --quiet "scikit-build-core>=0.10" pytest
+	@echo "creating $(VENV) with $(PY312)" >&2
+	@$(PY312) -m venv $(VENV)
+	@$(PY) -m pip install --quiet --upgrade pip >&2
+	@$(PY) -m pip install --quiet "scikit-build-core>=0.10" pytest >&2
 
 venv: $(PY)
 
@@ -49,7 +50,8 @@ dev: build
 	PYTHONPATH=$(BUILD)/bindings $(PY) -m pytest -q tests/python $(PYTEST_ARGS)
 
 install: $(PY)
-	$(PY) -m pip install --quiet --no-build-isolation -Cbuild.verbose=false .
+	@echo "pip install . into $(VENV)" >&2
+	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet --no-build-isolation . >&2
 
 test-python: install build
 	cd tests/python && ../../$(PY) -m pytest -q $(PYTEST_ARGS)

@@ -3,6 +3,10 @@
 // part edits of apply_ooxml_patch_json.
 #include "call.hpp"
 #include "functions.hpp"
+#include "patch/batch.hpp"
+#include "patch/drivers.hpp"
+#include "patch/request.hpp"
+#include "patch/xlsx.hpp"
 
 namespace tarnwick::bindings {
 namespace {
@@ -11,35 +15,117 @@ enum class PatchTarget { Docx, Pptx, Xlsx };
 
 // ---- workers ----
 
-WorkerResult<Bytes> apply_ooxml_patch_worker(std::span<const std::byte>, std::string_view) {
-  return not_implemented<Bytes>("apply_ooxml_patch_json");
+Bytes to_bytes(const std::string& s) {
+  const auto* p = reinterpret_cast<const std::byte*>(s.data());
+  return Bytes(p, p + s.size());
+}
+
+std::string json_error(const patch::JsonError& e) { return "json error: " + e.display(); }
+
+WorkerResult<Bytes> apply_ooxml_patch_worker(std::span<const std::byte> content,
+                                             std::string_view request) {
+  auto parsed = patch::parse_ooxml_patch_request(request);
+  if (!parsed) return unexpected(json_error(parsed.error()));
+  auto out = patch::apply_ooxml_patch(content, *parsed);
+  if (!out) return unexpected(out.error().display());
+  return to_bytes(*out);
+}
+
+// Decodes the request of `target` and hands it to `run`; a decoding error is
+// returned as the JSON reader's text, framed by "json error: " when `framed`.
+template <class Out, class Run>
+WorkerResult<Out> with_request(PatchTarget target, std::string_view text, bool framed, Run&& run) {
+  auto fail = [&](const patch::JsonError& e) -> WorkerResult<Out> {
+    return unexpected(framed ? json_error(e) : e.display());
+  };
+  switch (target) {
+    case PatchTarget::Docx: {
+      auto r = patch::parse_docx_patch(text);
+      if (!r) return fail(r.error());
+      return run(*r);
+    }
+    case PatchTarget::Pptx: {
+      auto r = patch::parse_pptx_patch(text);
+      if (!r) return fail(r.error());
+      return run(*r);
+    }
+    case PatchTarget::Xlsx: {
+      auto r = patch::parse_xlsx_patch(text);
+      if (!r) return fail(r.error());
+      return run(*r);
+    }
+  }
+  return unexpected(std::string("unknown patch target"));
+}
+
+Result<patch::PatchOutcome, core::PatchError> drive(std::span<const std::byte> content,
+                                                    const patch::DocxPatch& r) {
+  return patch::patch_docx(content, r);
+}
+Result<patch::PatchOutcome, core::PatchError> drive(std::span<const std::byte> content,
+                                                    const patch::PptxPatch& r) {
+  return patch::patch_pptx(content, r);
+}
+Result<patch::PatchOutcome, core::PatchError> drive(std::span<const std::byte> content,
+                                                    const patch::XlsxPatch& r) {
+  return patch::patch_xlsx(content, r);
 }
 
 // The new package.
-WorkerResult<Bytes> patch_worker(PatchTarget, const char* name, std::span<const std::byte>,
-                                 std::string_view) {
-  return not_implemented<Bytes>(name);
+WorkerResult<Bytes> patch_worker(PatchTarget target, const char*,
+                                 std::span<const std::byte> content, std::string_view request) {
+  return with_request<Bytes>(target, request, true, [&](const auto& r) -> WorkerResult<Bytes> {
+    auto out = drive(content, r);
+    if (!out) return unexpected(out.error().display());
+    return to_bytes(out->content);
+  });
 }
 
-// The JSON text holding the new package and its report.
-WorkerResult<std::string> patch_with_report_worker(PatchTarget, const char* name,
-                                                   std::span<const std::byte>,
-                                                   std::string_view) {
-  return not_implemented<std::string>(name);
+// The JSON text holding the new package and its report. A request that does
+// not decode is reported by the reader's text alone.
+WorkerResult<std::string> patch_with_report_worker(PatchTarget target, const char*,
+                                                   std::span<const std::byte> content,
+                                                   std::string_view request) {
+  return with_request<std::string>(
+      target, request, false, [&](const auto& r) -> WorkerResult<std::string> {
+        auto out = drive(content, r);
+        if (!out) return unexpected(out.error().display());
+        std::string json = patch::write_patch_report_json(*out);
+        return json;
+      });
 }
 
 // The new packages, in input order.
-WorkerResult<std::vector<Bytes>> patch_batch_worker(PatchTarget, const char* name,
-                                                    std::vector<Bytes>, std::string_view,
-                                                    std::optional<std::uint64_t>) {
-  return not_implemented<std::vector<Bytes>>(name);
+WorkerResult<std::vector<Bytes>> patch_batch_worker(PatchTarget target, const char*,
+                                                    std::vector<Bytes> documents,
+                                                    std::string_view request,
+                                                    std::optional<std::uint64_t> workers) {
+  return with_request<std::vector<Bytes>>(
+      target, request, true, [&](const auto& r) -> WorkerResult<std::vector<Bytes>> {
+        auto out = patch::run_patch_batch(std::move(documents), r, workers);
+        if (!out) return unexpected(out.error().display());
+        std::vector<Bytes> packages;
+        packages.reserve(out->size());
+        for (auto& o : *out) {
+          packages.push_back(to_bytes(o.content));
+          std::string().swap(o.content);
+        }
+        return packages;
+      });
 }
 
 // The JSON array of the report objects, in input order.
-WorkerResult<std::string> patch_batch_with_report_worker(PatchTarget, const char* name,
-                                                         std::vector<Bytes>, std::string_view,
-                                                         std::optional<std::uint64_t>) {
-  return not_implemented<std::string>(name);
+WorkerResult<std::string> patch_batch_with_report_worker(PatchTarget target, const char*,
+                                                         std::vector<Bytes> documents,
+                                                         std::string_view request,
+                                                         std::optional<std::uint64_t> workers) {
+  return with_request<std::string>(
+      target, request, true, [&](const auto& r) -> WorkerResult<std::string> {
+        auto out = patch::run_patch_batch(std::move(documents), r, workers);
+        if (!out) return unexpected(out.error().display());
+        std::string json = patch::write_patch_reports_json(*out);
+        return json;
+      });
 }
 
 // ---- entries ----

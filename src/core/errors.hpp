@@ -68,6 +68,7 @@ struct PatchError {
     ThreadPool,    // "thread pool error: {}"
     MissingPart,   // "missing part: {}"  (message is the part name)
     TextNotFound,  // "text not found in {place}: {text}"
+    InvalidRename, // "invalid sheet rename: {}" (a new sheet name that is invalid or taken)
   };
   Kind kind = Kind::Zip;
   std::string message;  // for TextNotFound: where it looked (part names joined by ",")

@@ -151,8 +151,9 @@ std::vector<std::string> pptx_scope_parts(const std::vector<std::string>& names,
 }
 
 Result<PatchOutcome, PatchError> patch_docx(std::span<const std::byte> content,
-                                            const DocxPatch& patch) {
-  TW_TRY_ASSIGN(PartMap parts, load_parts(content));
+                                            const DocxPatch& patch, LoadBudget* budget) {
+  BudgetLease lease(budget);
+  TW_TRY_ASSIGN(PartMap parts, load_parts(content, &lease));
   const std::vector<std::string> names = list_part_names(parts);
   PatchOutcome outcome;
   PatchReport& report = outcome.report;
@@ -168,8 +169,9 @@ Result<PatchOutcome, PatchError> patch_docx(std::span<const std::byte> content,
 }
 
 Result<PatchOutcome, PatchError> patch_pptx(std::span<const std::byte> content,
-                                            const PptxPatch& patch) {
-  TW_TRY_ASSIGN(PartMap parts, load_parts(content));
+                                            const PptxPatch& patch, LoadBudget* budget) {
+  BudgetLease lease(budget);
+  TW_TRY_ASSIGN(PartMap parts, load_parts(content, &lease));
   const std::vector<std::string> names = list_part_names(parts);
   PatchOutcome outcome;
   PatchReport& report = outcome.report;

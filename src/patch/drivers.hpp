@@ -14,10 +14,12 @@
 
 namespace tarnwick::patch {
 
+// With a budget, the load waits for its share (see LoadBudget).
 Result<PatchOutcome, PatchError> patch_docx(std::span<const std::byte> content,
-                                            const DocxPatch& patch);
+                                            const DocxPatch& patch, LoadBudget* budget = nullptr);
+// With a budget, the load waits for its share (see LoadBudget).
 Result<PatchOutcome, PatchError> patch_pptx(std::span<const std::byte> content,
-                                            const PptxPatch& patch);
+                                            const PptxPatch& patch, LoadBudget* budget = nullptr);
 
 // Raw edits of named parts (first occurrence, exact, literal) and the title.
 Result<std::string, PatchError> apply_ooxml_patch(std::span<const std::byte> content,

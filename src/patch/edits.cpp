@@ -10,14 +10,6 @@ namespace {
 
 constexpr std::string_view kCorePart = "docProps/core.xml";
 
-// The raw path keeps the stored XML well-formed: `to` goes in as written only
-// when it is a well-formed fragment.
-TextReplace raw_replace(const TextReplace& replace) {
-  TextReplace r = replace;
-  r.to = markup_safe_replacement(replace.to, replace.from);
-  return r;
-}
-
 std::string join_names(const std::vector<std::string>& names) {
   std::string joined;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -37,7 +29,7 @@ Status replace_in_part(PartMap& parts, std::string_view name, const TextReplace&
     return unexpected(PatchError(PatchError::Kind::MissingPart, std::string(name)));
   }
   TW_TRY_ASSIGN(std::string text, part_text(name, it->second));
-  TW_TRY_ASSIGN(auto replaced, apply_text_replace(text, raw_replace(replace)));
+  TW_TRY_ASSIGN(auto replaced, apply_raw_replace(text, replace));
   if (replaced.second == 0) {
     return unexpected(PatchError::text_not_found(std::string(name), replace.from));
   }
@@ -50,14 +42,13 @@ Status replace_in_part(PartMap& parts, std::string_view name, const TextReplace&
 Status replace_in_parts(PartMap& parts, const std::vector<std::string>& names,
                         const TextReplace& replace, PatchReport& report) {
   if (names.empty()) return unexpected(PatchError::text_not_found("", replace.from));
-  TextReplace raw = raw_replace(replace);
   bool changed = false;
   for (const std::string& name : names) {
     ++report.parts_scanned;
     auto it = parts.find(name);
     if (it == parts.end()) continue;
     TW_TRY_ASSIGN(std::string text, part_text(name, it->second));
-    TW_TRY_ASSIGN(auto replaced, apply_text_replace(text, raw));
+    TW_TRY_ASSIGN(auto replaced, apply_raw_replace(text, replace));
     if (replaced.second == 0) continue;
     it->second = std::move(replaced.first);
     ++report.parts_modified;

@@ -5,7 +5,21 @@
 
 namespace tarnwick::patch {
 
-Result<PartMap, PatchError> load_parts(std::span<const std::byte> content) {
+void LoadBudget::acquire(std::uint64_t bytes) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  freed_.wait(lock, [&] { return available_ >= bytes; });
+  available_ -= bytes;
+}
+
+void LoadBudget::release(std::uint64_t bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    available_ += bytes;
+  }
+  freed_.notify_all();
+}
+
+Result<PartMap, PatchError> load_parts(std::span<const std::byte> content, BudgetLease* lease) {
   auto archive = opc::ZipArchive::open(content);
   if (!archive) return unexpected(PatchError(archive.error()));
   const std::size_t count = archive->entry_count();
@@ -25,6 +39,7 @@ Result<PartMap, PatchError> load_parts(std::span<const std::byte> content) {
                                      std::to_string(kMaxPatchPackageBytes) + " bytes"));
     }
   }
+  if (lease) lease->take(budget);
   PartMap parts;
   for (std::size_t i = 0; i < count; ++i) {
     auto data = archive->read(i);

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,9 +41,47 @@ struct PatchOutcome {
   PatchReport report;
 };
 
+// The bytes that the loads running at once in one batch may hold together.
+// A load waits until its share fits, so concurrent documents never hold more
+// than the capacity between them; one load alone is bounded as usual.
+class LoadBudget {
+ public:
+  explicit LoadBudget(std::uint64_t capacity) : available_(capacity) {}
+  void acquire(std::uint64_t bytes);
+  void release(std::uint64_t bytes);
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable freed_;
+  std::uint64_t available_;
+};
+
+// A share of a LoadBudget held for the life of one patch call.
+class BudgetLease {
+ public:
+  explicit BudgetLease(LoadBudget* budget) : budget_(budget) {}
+  BudgetLease(const BudgetLease&) = delete;
+  BudgetLease& operator=(const BudgetLease&) = delete;
+  ~BudgetLease() {
+    if (budget_ && bytes_) budget_->release(bytes_);
+  }
+  void take(std::uint64_t bytes) {
+    if (!budget_) return;
+    budget_->acquire(bytes);
+    bytes_ = bytes;
+  }
+
+ private:
+  LoadBudget* budget_;
+  std::uint64_t bytes_ = 0;
+};
+
 // Reads every entry by index; of repeated names the last wins. Zip for an
-// unreadable archive or entry, Io for data that fails to inflate or its CRC.
-Result<PartMap, PatchError> load_parts(std::span<const std::byte> content);
+// unreadable archive or entry or one over the size budget, Io for data that
+// fails to inflate or its CRC. With a lease, the load's bytes are taken from
+// its budget before anything is inflated.
+Result<PartMap, PatchError> load_parts(std::span<const std::byte> content,
+                                       BudgetLease* lease = nullptr);
 
 std::vector<std::string> list_part_names(const PartMap& parts);
 

@@ -1,5 +1,6 @@
 #include "patch/text_replace.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -150,8 +151,15 @@ std::vector<Match> LiteralMatcher::find(std::string_view text, std::size_t limit
   std::size_t last_end = 0;
   for (std::size_t pos = 0; pos < text.size();) {
     std::size_t at = pos;
-    char32_t c = next_code_point(text, pos);
-    if (caseless_) c = simple_fold(c);
+    auto byte = static_cast<unsigned char>(text[pos]);
+    char32_t c;
+    if (byte < 0x80) {
+      ++pos;
+      c = (caseless_ && byte >= 'A' && byte <= 'Z') ? byte + 32u : byte;
+    } else {
+      c = next_code_point(text, pos);
+      if (caseless_) c = simple_fold(c);
+    }
     starts[count % m] = at;
     ++count;
     while (q > 0 && folded_[q] != c) q = failure_[q - 1];
@@ -436,6 +444,185 @@ std::string markup_safe_replacement(std::string_view to, std::string_view from) 
     ++i;
   }
   return out;
+}
+
+namespace {
+
+// Where a byte of stored XML stands.
+enum class Region : std::uint8_t { Text, DoubleQuoted, SingleQuoted, Markup, CData };
+
+// Walks a part once, left to right, telling the region of each byte.
+class RegionCursor {
+ public:
+  explicit RegionCursor(std::string_view xml) : xml_(xml) {}
+
+  // Region of the byte at `p`; calls must not go backwards.
+  Region at(std::size_t p) {
+    while (pos_ <= p) step();
+    return last_;
+  }
+
+ private:
+  enum class State : std::uint8_t { Text, Tag, DoubleQuoted, SingleQuoted, Comment, CData, Pi, Decl };
+
+  bool ahead(std::string_view s) const { return xml_.substr(pos_, s.size()) == s; }
+
+  // Classifies the byte at pos_ and moves past it (or past a whole delimiter).
+  void step() {
+    char c = xml_[pos_];
+    switch (state_) {
+      case State::Text:
+        if (c == '<') {
+          last_ = Region::Markup;
+          if (ahead("<!--")) state_ = State::Comment, skip_ = 4;
+          else if (ahead("<![CDATA[")) state_ = State::CData, skip_ = 9;
+          else if (ahead("<?")) state_ = State::Pi, skip_ = 2;
+          else if (ahead("<!")) state_ = State::Decl, skip_ = 2;
+          else state_ = State::Tag, skip_ = 1;
+          advance_markup();
+          return;
+        }
+        last_ = Region::Text;
+        break;
+      case State::Tag:
+        last_ = Region::Markup;
+        if (c == '"') state_ = State::DoubleQuoted;
+        else if (c == '\'') state_ = State::SingleQuoted;
+        else if (c == '>') state_ = State::Text;
+        break;
+      case State::DoubleQuoted:
+      case State::SingleQuoted: {
+        char quote = state_ == State::DoubleQuoted ? '"' : '\'';
+        if (c == quote) {
+          last_ = Region::Markup;
+          state_ = State::Tag;
+        } else {
+          last_ = state_ == State::DoubleQuoted ? Region::DoubleQuoted : Region::SingleQuoted;
+        }
+        break;
+      }
+      case State::CData:
+        if (ahead("]]>")) {
+          last_ = Region::Markup;
+          state_ = State::Text;
+          skip_ = 3;
+          advance_markup();
+          return;
+        }
+        last_ = Region::CData;
+        break;
+      case State::Comment:
+      case State::Pi:
+      case State::Decl: {
+        last_ = Region::Markup;
+        std::string_view end = state_ == State::Comment ? "-->" : state_ == State::Pi ? "?>" : ">";
+        if (ahead(end)) {
+          state_ = State::Text;
+          skip_ = end.size();
+          advance_markup();
+          return;
+        }
+        break;
+      }
+    }
+    ++pos_;
+  }
+
+  // A delimiter of several bytes is markup as a whole.
+  void advance_markup() {
+    pos_ = std::min(xml_.size(), pos_ + skip_);
+    skip_ = 0;
+  }
+
+  std::string_view xml_;
+  std::size_t pos_ = 0;
+  State state_ = State::Text;
+  Region last_ = Region::Text;
+  std::size_t skip_ = 0;
+};
+
+bool name_safe(std::string_view s, bool starts_name) {
+  if (s.empty()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (i == 0 && starts_name ? !is_name_start(c) : !is_name_char(c)) return false;
+  }
+  return true;
+}
+
+std::string escape_for_value(std::string_view s, char quote) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    if (std::size_t skip = forbidden_char_at(s, i)) {
+      i += skip;
+      continue;
+    }
+    char c = s[i];
+    if (c == '&') {
+      if (auto ref = reference_at(s, i)) {
+        out.append(s.substr(i, ref->length));
+        i += ref->length;
+        continue;
+      }
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == quote) {
+      out += quote == '"' ? "&quot;" : "&apos;";
+    } else {
+      out.push_back(c);
+    }
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::pair<std::string, std::uint64_t>, PatchError> apply_raw_replace(
+    std::string_view xml, const TextReplace& replace) {
+  if (replace.from.empty()) return std::pair<std::string, std::uint64_t>(std::string(xml), 0);
+  TW_TRY_ASSIGN(LiteralMatcher matcher, LiteralMatcher::build(replace.from, replace.match_policy));
+  std::vector<Match> matches = matcher.find(xml, SIZE_MAX);
+  const bool templated =
+      replace.match_policy != MatchPolicy::Exact && replace.to.find('$') != std::string::npos;
+  const std::size_t limit = replace.mode == ReplaceMode::First ? 1 : SIZE_MAX;
+  RegionCursor cursor(xml);
+  std::string out;
+  std::uint64_t count = 0;
+  std::size_t copied = 0;
+  for (const Match& m : matches) {
+    if (count >= limit) break;
+    std::string to = templated ? expand_template(replace.to, xml.substr(m.start, m.end - m.start))
+                               : replace.to;
+    Region first = cursor.at(m.start);
+    bool uniform = true;
+    for (std::size_t p = m.start + 1; p < m.end && uniform; ++p) uniform = cursor.at(p) == first;
+    // A match that holds markup characters is a deliberate markup edit.
+    std::string_view matched = xml.substr(m.start, m.end - m.start);
+    bool markup_edit = !uniform || (first == Region::Markup &&
+                                    matched.find_first_of("<>\"'= \t\r\n/") != std::string_view::npos);
+    std::string insert;
+    if (markup_edit || first == Region::Text) {
+      insert = markup_safe_replacement(to, replace.from);
+    } else if (first == Region::DoubleQuoted || first == Region::SingleQuoted) {
+      insert = escape_for_value(to, first == Region::DoubleQuoted ? '"' : '\'');
+    } else if (first == Region::CData) {
+      if (to.find("]]>") != std::string::npos) continue;
+      insert = std::move(to);
+    } else {
+      bool starts_name = m.start == 0 || !is_name_char(static_cast<unsigned char>(xml[m.start - 1]));
+      if (!name_safe(to, starts_name)) continue;
+      insert = std::move(to);
+    }
+    if (out.empty()) out.reserve(xml.size() + insert.size());
+    out.append(xml.substr(copied, m.start - copied));
+    out += insert;
+    copied = m.end;
+    ++count;
+  }
+  out.append(xml.substr(copied));
+  return std::pair<std::string, std::uint64_t>(std::move(out), count);
 }
 
 }  // namespace tarnwick::patch

@@ -70,6 +70,16 @@ std::string escape_xml(std::string_view text);
 // left-to-right pass: "&amp;lt;" becomes "&lt;".
 std::string unescape_xml(std::string_view text);
 
+// The raw path: one replacement in the stored XML of a part. Each match is
+// replaced with regard to where it stands, so the part stays well-formed:
+// in element text `to` goes through markup_safe_replacement; in an attribute
+// value it is escaped for that value; inside a tag (a name) it is inserted
+// only when it is made of name characters, and otherwise that occurrence is
+// left alone and not counted; a match that spans markup is a markup edit and
+// takes markup_safe_replacement. Policies and templates as apply_text_replace.
+Result<std::pair<std::string, std::uint64_t>, PatchError> apply_raw_replace(
+    std::string_view xml, const TextReplace& replace);
+
 // The replacement text that the raw path inserts into stored XML. `to` is kept
 // as written when it is a well-formed fragment: every "&" starts a reference
 // and every "<" a complete tag, comment, CDATA section or processing

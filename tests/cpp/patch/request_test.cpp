@@ -188,3 +188,39 @@ TEST(RequestReader, EveryPrefixOfAValidRequestFailsCleanly) {
 
 }  // namespace
 }  // namespace tarnwick::patch
+
+namespace tarnwick::patch {
+namespace {
+
+// Random edits of a valid request: every outcome is a request or an error.
+TEST(RequestReader, MutatedRequestsNeverCrash) {
+  const std::string base =
+      R"({"set_core_title":"T\u00e9\n","replace_body_title":["a","b","first","exact",true],)"
+      R"("scoped_replacements":[{"scope":{"body":null},"replace":{"from":"x","to":"y"}}],"z":[1.5e3,-0,{"q":false}]})";
+  const std::string alphabet = "{}[]\":,\\nu0123456789eE.-+ tfalsrx\x01\xff";
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int round = 0; round < 20000; ++round) {
+    std::string text = base;
+    int edits = 1 + static_cast<int>(next() % 4);
+    for (int e = 0; e < edits; ++e) {
+      std::size_t at = next() % (text.size() + 1);
+      switch (next() % 3) {
+        case 0: text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), alphabet[next() % alphabet.size()]); break;
+        case 1: if (at < text.size()) text.erase(at, 1); break;
+        default: if (at < text.size()) text[at] = alphabet[next() % alphabet.size()]; break;
+      }
+    }
+    auto docx = parse_docx_patch(text);
+    auto xlsx = parse_xlsx_patch(text);
+    auto ooxml = parse_ooxml_patch_request(text);
+    if (!docx) {
+      EXPECT_GE(docx.error().line, 1u);
+    }
+    (void)xlsx;
+    (void)ooxml;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::patch

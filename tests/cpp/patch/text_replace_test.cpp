@@ -132,3 +132,37 @@ TEST(XmlText, MarkupSafeReplacement) {
 
 }  // namespace
 }  // namespace tarnwick::patch
+
+namespace tarnwick::patch {
+namespace {
+
+TEST(RawReplace, InsertsWhatEachPlaceCanHold) {
+  struct Case {
+    const char* xml;
+    const char* from;
+    const char* to;
+    const char* expected;
+  } cases[] = {
+      {"<a>x</a>", "x", "Smith & Sons", "<a>Smith &amp; Sons</a>,1"},
+      {"<a v=\"x\">x</a>", "x", "say \"hi\" <b>", "<a v=\"say &quot;hi&quot; &lt;b>\">say \"hi\" &lt;b&gt;</a>,2"},
+      {"<a v='x'/>", "x", "it's", "<a v='it&apos;s'/>,1"},
+      {"<body><w:body/></body>", "body", "Text", "<Text><w:Text/></Text>,3"},
+      {"<numId/><p>numId</p>", "numId", "R&D <x>", "<numId/><p>R&amp;D &lt;x&gt;</p>,1"},
+      {"<a><![CDATA[x]]></a>", "x", "a]]>b", "<a><![CDATA[x]]></a>,0"},
+      {"<a><!-- x --></a>x", "x", "y z", "<a><!-- x --></a>y z,1"},
+      {"<w:t>a</w:t>", "<w:t>", "<w:t xml:space=\"preserve\">",
+       "<w:t xml:space=\"preserve\">a</w:t>,1"},
+      {"<a>A &amp; B</a>", "A &amp; B", "C", "<a>C</a>,1"},
+  };
+  for (const auto& c : cases) {
+    TextReplace r;
+    r.from = c.from;
+    r.to = c.to;
+    auto res = apply_raw_replace(c.xml, r);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->first + "," + std::to_string(res->second), c.expected) << c.xml;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::patch
