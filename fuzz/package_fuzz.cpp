@@ -3,12 +3,48 @@
 #include <cstdint>
 #include <span>
 
+#include <string>
+#include <string_view>
+
 #include "opc/package.hpp"
 #include "opc/relationships.hpp"
+#include "opc/zip_writer.hpp"
+
+namespace {
+
+using namespace tarnwick::opc;
+
+// An input starting with "S\0" is a list of name\0content\0 pairs, zipped
+// here, so the mutations reach the XML of the parts instead of the deflate data.
+std::string zip_from_pairs(std::string_view in) {
+  ZipWriter w;
+  while (!in.empty()) {
+    std::size_t a = in.find('\0');
+    std::string_view name = in.substr(0, a);
+    std::string_view content;
+    if (a == std::string_view::npos) {
+      in = {};
+    } else {
+      in.remove_prefix(a + 1);
+      std::size_t b = in.find('\0');
+      content = in.substr(0, b);
+      in = b == std::string_view::npos ? std::string_view() : in.substr(b + 1);
+    }
+    (void)w.add(name, content);  // repeated names are refused; that is fine here
+  }
+  return *w.finish();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace tarnwick::opc;
-  auto bytes = std::span<const std::byte>(reinterpret_cast<const std::byte*>(data), size);
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string built;
+  if (input.starts_with(std::string_view("S\0", 2))) {
+    built = zip_from_pairs(input.substr(2));
+    input = built;
+  }
+  auto bytes = std::span<const std::byte>(reinterpret_cast<const std::byte*>(input.data()), input.size());
   auto pkg = open_package(bytes);
   if (!pkg) {
     (void)pkg.error().display();
