@@ -126,21 +126,29 @@ Result<LiteralMatcher, PatchError> LiteralMatcher::build(std::string_view needle
 std::vector<Match> LiteralMatcher::find(std::string_view text, std::size_t limit) const {
   std::vector<Match> out;
   if (limit == 0) return out;
+  for_each(text, [&](const Match& m) {
+    out.push_back(m);
+    return out.size() < limit;
+  });
+  return out;
+}
+
+void LiteralMatcher::for_each(std::string_view text,
+                              const std::function<bool(const Match&)>& on_match) const {
   if (exact_) {
-    if (needle_.empty()) return out;
+    if (needle_.empty()) return;
     std::size_t pos = 0;
     while (pos + needle_.size() <= text.size()) {
       const void* hit = memmem(text.data() + pos, text.size() - pos, needle_.data(), needle_.size());
       if (!hit) break;
       std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-      out.push_back({at, at + needle_.size()});
-      if (out.size() >= limit) break;
+      if (!on_match({at, at + needle_.size()})) return;
       pos = at + needle_.size();
     }
-    return out;
+    return;
   }
   const std::size_t m = folded_.size();
-  if (m == 0) return out;
+  if (m == 0) return;
   // Every candidate has the same number of code points, so candidates come in
   // order of both start and end; a greedy filter gives leftmost-first,
   // non-overlapping matches. Overlapping candidates are still examined
@@ -178,11 +186,9 @@ std::vector<Match> LiteralMatcher::find(std::string_view text, std::size_t limit
       bool after_word = pos < text.size() && is_word_char(next_code_point(text, after));
       if (last_word == after_word) continue;
     }
-    out.push_back({start, pos});
     last_end = pos;
-    if (out.size() >= limit) break;
+    if (!on_match({start, pos})) return;
   }
-  return out;
 }
 
 // ---- replacement --------------------------------------------------------------
@@ -240,14 +246,14 @@ Result<std::pair<std::string, std::uint64_t>, PatchError> apply_text_replace(
     std::string_view text, const TextReplace& replace) {
   if (replace.from.empty()) return std::pair<std::string, std::uint64_t>(std::string(text), 0);
   TW_TRY_ASSIGN(LiteralMatcher matcher, LiteralMatcher::build(replace.from, replace.match_policy));
-  std::size_t limit = replace.mode == ReplaceMode::First ? 1 : SIZE_MAX;
-  std::vector<Match> matches = matcher.find(text, limit);
-  bool exact = replace.match_policy == MatchPolicy::Exact;
-  bool templated = !exact && replace.to.find('$') != std::string::npos;
+  const bool first = replace.mode == ReplaceMode::First;
+  const bool exact = replace.match_policy == MatchPolicy::Exact;
+  const bool templated = !exact && replace.to.find('$') != std::string::npos;
   std::string out;
-  out.reserve(text.size());
+  std::uint64_t count = 0;
   std::size_t copied = 0;
-  for (const Match& m : matches) {
+  matcher.for_each(text, [&](const Match& m) {
+    if (count == 0) out.reserve(text.size());
     out.append(text.substr(copied, m.start - copied));
     if (templated) {
       out.append(expand_template(replace.to, text.substr(m.start, m.end - m.start)));
@@ -255,9 +261,11 @@ Result<std::pair<std::string, std::uint64_t>, PatchError> apply_text_replace(
       out.append(replace.to);
     }
     copied = m.end;
-  }
+    ++count;
+    return !first;
+  });
   out.append(text.substr(copied));
-  return std::pair<std::string, std::uint64_t>(std::move(out), matches.size());
+  return std::pair<std::string, std::uint64_t>(std::move(out), count);
 }
 
 // ---- XML text ------------------------------------------------------------------
@@ -583,16 +591,15 @@ Result<std::pair<std::string, std::uint64_t>, PatchError> apply_raw_replace(
     std::string_view xml, const TextReplace& replace) {
   if (replace.from.empty()) return std::pair<std::string, std::uint64_t>(std::string(xml), 0);
   TW_TRY_ASSIGN(LiteralMatcher matcher, LiteralMatcher::build(replace.from, replace.match_policy));
-  std::vector<Match> matches = matcher.find(xml, SIZE_MAX);
   const bool templated =
       replace.match_policy != MatchPolicy::Exact && replace.to.find('$') != std::string::npos;
   const std::size_t limit = replace.mode == ReplaceMode::First ? 1 : SIZE_MAX;
   RegionCursor cursor(xml);
+  std::optional<std::string> text_form;
   std::string out;
   std::uint64_t count = 0;
   std::size_t copied = 0;
-  for (const Match& m : matches) {
-    if (count >= limit) break;
+  matcher.for_each(xml, [&](const Match& m) {
     std::string to = templated ? expand_template(replace.to, xml.substr(m.start, m.end - m.start))
                                : replace.to;
     Region first = cursor.at(m.start);
@@ -604,15 +611,21 @@ Result<std::pair<std::string, std::uint64_t>, PatchError> apply_raw_replace(
                                     matched.find_first_of("<>\"'= \t\r\n/") != std::string_view::npos);
     std::string insert;
     if (markup_edit || first == Region::Text) {
-      insert = markup_safe_replacement(to, replace.from);
+      // Without templates the text form is the same for every match.
+      if (templated) {
+        insert = markup_safe_replacement(to, replace.from);
+      } else {
+        if (!text_form) text_form = markup_safe_replacement(to, replace.from);
+        insert = *text_form;
+      }
     } else if (first == Region::DoubleQuoted || first == Region::SingleQuoted) {
       insert = escape_for_value(to, first == Region::DoubleQuoted ? '"' : '\'');
     } else if (first == Region::CData) {
-      if (to.find("]]>") != std::string::npos) continue;
+      if (to.find("]]>") != std::string::npos) return true;
       insert = std::move(to);
     } else {
       bool starts_name = m.start == 0 || !is_name_char(static_cast<unsigned char>(xml[m.start - 1]));
-      if (!name_safe(to, starts_name)) continue;
+      if (!name_safe(to, starts_name)) return true;
       insert = std::move(to);
     }
     if (out.empty()) out.reserve(xml.size() + insert.size());
@@ -620,7 +633,8 @@ Result<std::pair<std::string, std::uint64_t>, PatchError> apply_raw_replace(
     out += insert;
     copied = m.end;
     ++count;
-  }
+    return count < limit;
+  });
   out.append(xml.substr(copied));
   return std::pair<std::string, std::uint64_t>(std::move(out), count);
 }

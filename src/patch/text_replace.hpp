@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,11 @@ class LiteralMatcher {
   // `needle` must not be empty.
   static Result<LiteralMatcher, PatchError> build(std::string_view needle, MatchPolicy policy);
 
-  // Leftmost-first, non-overlapping matches in `text`, left to right; at most
-  // `limit` of them. Linear in the text length.
+  // Leftmost-first, non-overlapping matches in `text`, left to right, each
+  // handed to `on_match` until it returns false. Linear in the text length.
+  void for_each(std::string_view text, const std::function<bool(const Match&)>& on_match) const;
+
+  // The first `limit` matches of for_each.
   std::vector<Match> find(std::string_view text, std::size_t limit) const;
 
  private:

@@ -105,6 +105,11 @@ def test_broken_archives(t):
     src = bytearray(pkg({"a.xml": "<a>" + "x" * 50 + "</a>"}, stored={"a.xml"}))
     src[src.index(b"xxxx")] ^= 1
     assert err(t.apply_ooxml_patch_json, bytes(src), "{}").startswith("io error: ")
+    enc = bytearray(pkg({"a.xml": "<a/>"}))
+    for sig in (b"PK\x03\x04", b"PK\x01\x02"):
+        at = enc.index(sig) + (6 if sig == b"PK\x03\x04" else 8)
+        enc[at] |= 1  # the "encrypted" flag
+    assert err(t.apply_ooxml_patch_json, bytes(enc), "{}").startswith("zip error: ")
     good = docx("<w:p/>")
     for n in range(0, len(good), 7):
         try:
