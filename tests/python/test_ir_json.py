@@ -85,3 +85,17 @@ def test_declared_format_is_trusted(t):
         with pytest.raises(ValueError) as e:
             fn(b"%PDF-1.7\n%%EOF\n", format="docx")
         assert e.value.args[0].startswith("ZIP error: ")
+
+
+def test_escaping_survives_a_json_reader(t):
+    import json
+
+    from fixtures import docx, p
+
+    doc = docx(p('q&quot;b\\s/t\t&#1;&#x7f;\u00e9\u2028'))
+    want = 'q"b\\s/t\t\x01\x7f\u00e9\u2028'
+    ir = t.extract_ir_json(doc)
+    assert '"Text":"q\\"b\\\\s/t\\t\\u0001\x7f\u00e9\u2028"' in ir
+    assert json.loads(ir)["sections"][0]["blocks"][0]["Paragraph"]["inlines"] == [{"Text": want}]
+    texts = json.loads(t.docling_from_bytes(doc))["texts"]
+    assert [(x["text"], x["orig"]) for x in texts] == [(want, want)]
