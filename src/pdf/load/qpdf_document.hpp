@@ -109,7 +109,7 @@ struct LoadFailure {
 // Limits on decoded stream content.
 inline constexpr std::size_t kMaxDecodedStreamBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxDecodedBytesPerDocument = std::size_t{1} << 30;
-inline constexpr std::size_t kMaxCachedStreamBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxCachedStreamBytes = std::size_t{64} << 20;
 
 class PdfDocument {
  public:
