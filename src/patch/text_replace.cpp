@@ -296,7 +296,16 @@ std::string unescape_xml(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
-  for (std::size_t i = text.find('&'); i != std::string_view::npos; i = text.find('&', i)) {
+  for (std::size_t i = text.find_first_of("&\r"); i != std::string_view::npos;
+       i = text.find_first_of("&\r", i)) {
+    if (text[i] == '\r') {
+      // A parser reads a raw line end "\r\n" or "\r" as "\n".
+      out.append(text.substr(copied, i - copied));
+      out.push_back('\n');
+      i += (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      copied = i;
+      continue;
+    }
     auto ref = reference_at(text, i);
     if (!ref) {
       ++i;
