@@ -11,6 +11,7 @@
 #include "docx/extract.hpp"
 #include "functions.hpp"
 #include "pdf/load/pdf_ir.hpp"
+#include "pptx/extract.hpp"
 #include "settings.hpp"
 #include "spreadsheet.hpp"
 
@@ -44,11 +45,7 @@ WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool
 
 // The reader error texts, as the caller shows them.
 std::string error_text(const core::DocxError& e) { return core::format_docx_error(e); }
-
-// The temporary error of a format whose reader has not landed yet.
-std::string not_built(std::string_view what) {
-  return std::string("not implemented: ") + std::string(what);
-}
+std::string error_text(const core::ExtractError& e) { return core::format_extract_error(e); }
 
 WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> content,
                                                  core::DocumentFormat format) {
@@ -60,7 +57,11 @@ WorkerResult<std::string> extract_ir_json_worker(std::span<const std::byte> cont
     }
     case core::DocumentFormat::Xlsx: return xlsx_outline_ir_json(content);
     case core::DocumentFormat::Csv: return csv_outline_ir_json();
-    case core::DocumentFormat::Pptx: return unexpected(not_built("extract_ir_json for .pptx"));
+    case core::DocumentFormat::Pptx: {
+      auto json = pptx::extract_pptx_ir_json(content);
+      if (!json) return unexpected(error_text(json.error()));
+      return std::move(json).value();
+    }
     case core::DocumentFormat::Pdf: {
       auto doc = read_pdf(content, false);
       if (!doc) return unexpected(std::move(doc).error());
@@ -80,7 +81,11 @@ WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
     }
     case core::DocumentFormat::Xlsx: return xlsx_outline_docling(content);
     case core::DocumentFormat::Csv: return csv_outline_docling();
-    case core::DocumentFormat::Pptx: return unexpected(not_built("docling_from_bytes for .pptx"));
+    case core::DocumentFormat::Pptx: {
+      auto doc = pptx::extract_pptx(content);
+      if (!doc) return unexpected(error_text(doc.error()));
+      return core::write_docling_json(*doc);
+    }
     case core::DocumentFormat::Pdf: {
       auto doc = read_pdf(content, false);
       if (!doc) return unexpected(std::move(doc).error());
@@ -107,7 +112,11 @@ WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
     }
     case core::DocumentFormat::Xlsx: return xlsx_markdown(content, settings);
     case core::DocumentFormat::Csv: return csv_markdown(content, settings);
-    case core::DocumentFormat::Pptx: return unexpected(not_built("markdown_from_bytes for .pptx"));
+    case core::DocumentFormat::Pptx: {
+      auto doc = pptx::extract_pptx(content);
+      if (!doc) return unexpected(error_text(doc.error()));
+      return core::render_document_markdown(*doc, settings);
+    }
     case core::DocumentFormat::Pdf: {
       auto doc = read_pdf(content, force_extract);
       if (!doc) return unexpected(std::move(doc).error());

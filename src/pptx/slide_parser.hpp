@@ -1,0 +1,59 @@
+// One pass over a slide or notes-slide part: its title and its content blocks
+// (paragraphs of text and links, and tables).
+//
+// A flat state machine over element events, matching ten element names by
+// local name; everything else passes through and only text inside `t`
+// elements reaches the output. No formatting is read.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/errors.hpp"
+#include "core/ir.hpp"
+#include "core/result.hpp"
+#include "opc/xml_events.hpp"
+
+namespace tarnwick::pptx {
+
+// Tables larger than this many cells (rows x width after padding) are refused,
+// so a hostile shape cannot pad to billions of cells.
+inline constexpr std::size_t kMaxTableCells = 4'000'000;
+// The same for all tables of one document together.
+inline constexpr std::size_t kMaxDocumentTableCells = 16'000'000;
+
+struct SlideContent {
+  std::optional<std::string> title;
+  std::vector<core::IrBlock> blocks;  // Paragraph and Table only
+};
+
+using RelTargets = std::unordered_map<std::string, std::string>;
+
+// Parses one slide (title_mode and tables_mode on) or notes slide (both off).
+// `targets` maps the part's relationship ids to resolved targets. Errors are
+// always the Xml variant.
+Result<SlideContent, core::ExtractError> parse_slide_xml(std::string_view xml,
+                                                         const RelTargets& targets,
+                                                         bool title_mode, bool tables_mode);
+// The same, drawing the padded cells of its tables from `cell_budget`, shared
+// by all parts of one document.
+Result<SlideContent, core::ExtractError> parse_slide_xml(std::string_view xml,
+                                                         const RelTargets& targets,
+                                                         bool title_mode, bool tables_mode,
+                                                         std::size_t& cell_budget);
+
+// The value of the first prefixed attribute whose local name is "id" (r:id in
+// practice); unescaped, or raw when it cannot be unescaped.
+std::optional<std::string> relationship_id_attribute(const opc::XmlReader& reader);
+
+// The value of the first attribute named `name` (as written or by local name).
+std::optional<std::string> attribute_value(const opc::XmlReader& reader, std::string_view name);
+
+// The concatenated text of a paragraph (a link's target stands in for an empty
+// display), trimmed of Unicode white space.
+std::string paragraph_plain_text(const std::vector<core::IrInline>& inlines);
+
+}  // namespace tarnwick::pptx
