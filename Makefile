@@ -73,7 +73,10 @@ asan:
 fuzz:
 	CC=clang-16 CXX=clang++-16 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 	  -DTARNWICK_TESTS=ON -DTARNWICK_PYTHON=OFF -DTARNWICK_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@# Only the fuzzers: the rest of the tree need not build with clang here.
+	targets=$$(ninja -C $(FUZZ_BUILD) -t targets all | sed -n 's/^\([A-Za-z0-9_]*_fuzzer\): phony$$/\1/p'); \
+	  test -n "$$targets" || { echo "no fuzz targets defined" >&2; exit 1; }; \
+	  cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $$targets
 	@set -e; found=0; for f in $$(find $(FUZZ_BUILD)/fuzz -maxdepth 2 -type f -executable -name '*_fuzzer' | sort); do \
 	  found=1; area=$$(basename $$f _fuzzer); mkdir -p $(FUZZ_BUILD)/corpus/$$area; \
 	  seeds=; test -d fuzz/corpus/$$area && seeds=fuzz/corpus/$$area; \

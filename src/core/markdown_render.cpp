@@ -35,17 +35,6 @@ void append_line_text(std::string& out, std::string_view text, bool pipes) {
   append_replaced(out, text, pipes, "<br>");
 }
 
-void append_pipes_escaped(std::string& out, std::string_view text) {
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '|') continue;
-    out.append(text.data() + run, i - run);
-    out += "\\|";
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
-}
-
 void append_uint(std::string& out, std::uint64_t v) { append_json_uint(out, v); }
 
 const char* bool_text(bool b) { return b ? "true" : "false"; }
@@ -258,6 +247,7 @@ void render_properties_markdown(const IrProperties& properties, MarkdownStyle st
     for (const auto& [k, v] : *map) pairs.emplace_back(k, v);
   }
   if (pairs.empty()) return;
+  // Each pair stays on its one line: values get the table-cell escaping.
   // string_view compares bytes as unsigned chars: UTF-8 byte order, prefix first.
   std::stable_sort(pairs.begin(), pairs.end());
   if (style == MarkdownStyle::human) {
@@ -266,7 +256,7 @@ void render_properties_markdown(const IrProperties& properties, MarkdownStyle st
       out += "- ";
       out += k;
       out += ": ";
-      append_pipes_escaped(out, v);
+      append_cell_text(out, v);
       out.push_back('\n');
     }
     out += "\n---\n\n";
@@ -276,7 +266,7 @@ void render_properties_markdown(const IrProperties& properties, MarkdownStyle st
       if (i) out += "; ";
       out += pairs[i].first;
       out.push_back('=');
-      append_pipes_escaped(out, pairs[i].second);
+      append_cell_text(out, pairs[i].second);
     }
     out += "\n\n";
   }

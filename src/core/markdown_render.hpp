@@ -2,10 +2,11 @@
 // comment, "## " headings, pipe tables, comment and formula lines), which the
 // Markdown reader of document creation reads back.
 //
-// Text is copied unchanged except that "|" is escaped as "\|" where a table
-// or a comment line of a slide needs it, and that a line break (LF, CR or
-// CRLF) never splits a one-line construct: it is written "<br>" inside table
-// cells and comment lines and as a space in headings.
+// Text is copied unchanged except that "|" is escaped as "\|" where a table,
+// a property value or a comment line of a slide needs it, and that a line
+// break (LF, CR or CRLF) never splits a one-line construct: it is written
+// "<br>" inside table cells, property values and comment lines and as a space
+// in headings.
 //
 // Everything here is total and pure: no function fails or changes its input.
 #pragma once
@@ -28,7 +29,8 @@ std::string render_document_markdown(const DocumentIr& doc, const RenderSettings
 void render_table_markdown(const IrTable& table, const RenderSettings& settings, std::string& out);
 
 // Appends the properties block of `doc` (nothing when it has none or all
-// three maps are empty). Only `markdown_style` matters.
+// three maps are empty), pairs sorted by key then value. Values are escaped
+// as cell text so that each pair keeps to its line. Only `markdown_style` matters.
 void render_properties_markdown(const DocumentIr& doc, std::string& out,
                                 const RenderSettings& settings);
 // The same for bare property maps, for renderers that build no IR.

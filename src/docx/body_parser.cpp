@@ -229,10 +229,17 @@ class BodyParser {
       if (!ok) return unexpected(core::DocxError::xml(std::move(ok).error()));
       return {};
     }
-    scratch_.clear();
-    auto ok = r.append_text(scratch_);
+    ParagraphFrame* p = top_paragraph();
+    if (p == nullptr || r.raw().empty()) {
+      // Unescaped only to report an undefined entity; the text has no place.
+      scratch_.clear();
+      auto ok = r.append_text(scratch_);
+      if (!ok) return unexpected(core::DocxError::xml(std::move(ok).error()));
+      return {};
+    }
+    // Unescape straight into the string the text joins.
+    auto ok = r.append_text(text_target(*p));
     if (!ok) return unexpected(core::DocxError::xml(std::move(ok).error()));
-    append_text(scratch_);
     return {};
   }
 
@@ -321,6 +328,17 @@ class BodyParser {
     ParagraphFrame* p = top_paragraph();
     if (p == nullptr) return;
     append_to(*p, text);
+  }
+
+  // The string that text appended to `p` joins: the open link's display,
+  // the paragraph's last Text inline, or a new Text inline.
+  static std::string& text_target(ParagraphFrame& p) {
+    if (p.link) return p.link->display;
+    auto& inlines = p.paragraph.inlines;
+    if (!inlines.empty()) {
+      if (auto* s = std::get_if<std::string>(&inlines.back())) return *s;
+    }
+    return std::get<std::string>(inlines.emplace_back(std::string()));
   }
 
   static void append_to(ParagraphFrame& p, std::string_view text) {

@@ -73,29 +73,33 @@ void append_attr(std::string& out, std::string_view s) { opc::append_xml_attr(ou
 
 std::string rel_id(std::uint64_t& counter) { return "rId" + std::to_string(counter++); }
 
-// Comment ids go into w:id, a decimal number; ids from Markdown may be any text.
+// Comment ids go into w:id, a decimal number, but ids from Markdown may be
+// any text. Decimal ids are kept; ids of the form "c{number}", which the DOCX
+// reader gives, keep their number, so that a document read and written again
+// keeps its ids; anything else (or a number used twice) is renumbered from 0.
 std::vector<std::string> comment_ids(const std::vector<core::IrComment>& comments) {
+  auto numbers_with_prefix = [&](std::string_view prefix, std::vector<std::string>& out) {
+    std::unordered_set<std::string> seen;
+    for (const core::IrComment& c : comments) {
+      std::string_view id = c.id;
+      if (id.substr(0, prefix.size()) != prefix) return false;
+      id.remove_prefix(prefix.size());
+      if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+      }
+      // "07" and "7" are the same number.
+      std::size_t zeros = std::min(id.find_first_not_of('0'), id.size() - 1);
+      if (!seen.insert(std::string(id.substr(zeros))).second) return false;
+      out.emplace_back(id);
+    }
+    return true;
+  };
   std::vector<std::string> ids;
-  std::unordered_set<std::string> seen;
-  bool keep = true;
-  for (const core::IrComment& c : comments) {
-    std::string_view id = c.id;
-    bool decimal = !id.empty() && id.size() <= 9 &&
-                   id.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!decimal) {
-      keep = false;
-      break;
-    }
-    // "07" and "7" are the same number.
-    std::size_t zeros = std::min(id.find_first_not_of('0'), id.size() - 1);
-    if (!seen.insert(std::string(id.substr(zeros))).second) {
-      keep = false;
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < comments.size(); ++i) {
-    ids.push_back(keep ? comments[i].id : std::to_string(i));
-  }
+  if (numbers_with_prefix("", ids)) return ids;
+  ids.clear();
+  if (numbers_with_prefix("c", ids)) return ids;
+  ids.clear();
+  for (std::size_t i = 0; i < comments.size(); ++i) ids.push_back(std::to_string(i));
   return ids;
 }
 

@@ -602,26 +602,33 @@ std::string group_thousands(std::string_view digits) {
 }
 
 std::string format_number(double x, std::uint64_t decimals, bool thousands) {
-  std::string text;
+  char buf[512];
+  std::string_view text;
   if (std::isnan(x)) {
     text = "NaN";
   } else if (std::isinf(x)) {
     text = "inf";
   } else {
-    char buf[512];
     int precision = static_cast<int>(std::min(decimals, kMaxDecimals));
     auto res = std::to_chars(buf, buf + sizeof(buf), std::fabs(x), std::chars_format::fixed,
                              precision);
-    text.assign(buf, res.ptr);
+    text = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
   }
-  if (thousands) {
-    std::size_t dot = text.find('.');
-    std::string head = group_thousands(std::string_view(text).substr(0, dot));
-    if (dot != std::string::npos) head.append(text, dot, std::string::npos);
-    text = std::move(head);
+  const bool minus = std::signbit(x) && text != "0" && text != "0.0" && text != "0.00";
+  std::string out;
+  out.reserve(text.size() + text.size() / 3 + 1);
+  if (minus) out.push_back('-');
+  if (!thousands) {
+    out.append(text);
+    return out;
   }
-  if (std::signbit(x) && text != "0" && text != "0.0" && text != "0.00") text.insert(0, "-");
-  return text;
+  const std::size_t dot = std::min(text.find('.'), text.size());
+  for (std::size_t i = 0; i < dot; ++i) {
+    if (i > 0 && dot > 3 && (dot - i) % 3 == 0) out.push_back(',');
+    out.push_back(text[i]);
+  }
+  out.append(text.substr(dot));
+  return out;
 }
 
 std::string format_serial_date(double v, bool has_time, bool has_seconds, bool date1904) {
@@ -636,9 +643,12 @@ std::string format_serial_date(double v, bool has_time, bool has_seconds, bool d
   } else {
     days = static_cast<std::int64_t>(std::floor(v));
   }
-  double frac = std::isfinite(v) ? v - static_cast<double>(days) : 0.0;
+  // A saturated day count has no meaningful time of day.
+  double frac = std::fabs(v) < kMax ? v - static_cast<double>(days) : 0.0;
   double raw_seconds = std::round(frac * 86400.0);
-  std::int64_t seconds = raw_seconds <= 0 ? 0 : static_cast<std::int64_t>(raw_seconds);
+  std::int64_t seconds = raw_seconds <= 0       ? 0
+                         : raw_seconds >= 86400 ? 86400
+                                                : static_cast<std::int64_t>(raw_seconds);
   if (seconds >= 86400) {
     if (days < std::numeric_limits<std::int64_t>::max()) ++days;
     seconds = 0;

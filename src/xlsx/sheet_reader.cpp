@@ -83,36 +83,33 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
   return grid;
 }
 
-}  // namespace
-
-std::optional<std::uint64_t> attribute_as_integer(const XmlReader& element,
-                                                  std::string_view name) {
-  auto value = element.attr(name);
-  if (!value) return std::nullopt;
-  return parse_unsigned(*value);
-}
-
-RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row,
-                             std::uint64_t column_counter) {
-  RawCell cell;
+// Sets `cell` to a fresh cell of element `c`, reusing its string buffers.
+void fill_cell_attributes(const XmlReader& element, std::uint64_t current_row,
+                          std::uint64_t column_counter, RawCell& cell) {
   cell.row = current_row;
   cell.col = column_counter;
+  cell.style.reset();
+  cell.cell_type.reset();
+  cell.value.clear();
+  cell.inline_text.clear();
+  cell.formula.clear();
   bool seen_r = false, seen_s = false, seen_t = false;
+  std::string owned;
   auto attrs = element.attributes();
   while (auto a = attrs.next()) {
     std::string_view local = a->local();
     if (local.size() != 1) continue;
+    // Values are unescaped only when they hold a reference.
+    std::string_view value = a->raw_value;
+    if (value.find('&') != std::string_view::npos) {
+      owned = a->value();
+      value = owned;
+    }
     if (local == "r" && !seen_r) {
       seen_r = true;
-      std::string owned;
-      std::string_view ref = a->raw_value;
-      if (ref.find('&') != std::string_view::npos) {
-        owned = a->value();
-        ref = owned;
-      }
       std::uint64_t letters = 0, number = 0;
       bool any_letter = false, any_digit = false, overflow = false;
-      for (char ch : ref) {
+      for (char ch : value) {
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
         if (ch >= 'A' && ch <= 'Z') {
           any_letter = true;
@@ -133,16 +130,27 @@ RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row
       }
     } else if (local == "s" && !seen_s) {
       seen_s = true;
-      cell.style = parse_unsigned(a->raw_value.find('&') == std::string_view::npos
-                                      ? std::string(a->raw_value)
-                                      : a->value());
+      cell.style = parse_unsigned(value);
     } else if (local == "t" && !seen_t) {
       seen_t = true;
-      cell.cell_type = a->raw_value.find('&') == std::string_view::npos
-                           ? std::string(a->raw_value)
-                           : a->value();
+      cell.cell_type.emplace(value);
     }
   }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> attribute_as_integer(const XmlReader& element,
+                                                  std::string_view name) {
+  auto value = element.attr(name);
+  if (!value) return std::nullopt;
+  return parse_unsigned(*value);
+}
+
+RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row,
+                             std::uint64_t column_counter) {
+  RawCell cell;
+  fill_cell_attributes(element, current_row, column_counter, cell);
   return cell;
 }
 
@@ -151,13 +159,19 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
                                                   bool style_aware) {
   XmlReader reader(xml, opc::XmlOptions{});
   SheetCells cells;
+  // A cell element takes at least a few dozen bytes in practice; reserving up
+  // front avoids moving every entry as the list grows (untouched pages cost
+  // no memory).
+  cells.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size() / 24, kMaxGridCells)));
   std::vector<core::IrFormula> formulas;
   std::uint64_t current_row = 0, next_default_row = 0, column_counter = 0;
-  std::optional<RawCell> open;
+  // The open cell and a scratch cell for empty-element cells; their buffers are reused.
+  RawCell open_cell, empty_cell;
+  bool has_open = false;
   bool in_v = false, in_f = false, in_t = false;
   std::size_t phonetic_depth = 0;
   std::string scratch;
-  auto finish = [&](RawCell&& cell) -> Result<void, ExtractError> {
+  auto finish = [&](RawCell& cell) -> Result<void, ExtractError> {
     if (cells.entries.size() >= kMaxGridCells) {
       return unexpected(ExtractError::xml("Sheet exceeds maximum size (more than " +
                                           std::to_string(kMaxGridCells) + " cells)"));
@@ -172,14 +186,15 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
       case XmlEvent::Start: {
         std::string_view name = reader.local_name();
         if (name == "c") {
-          open = read_cell_attributes(reader, current_row, column_counter);
-          column_counter = open->col + 1;
+          fill_cell_attributes(reader, current_row, column_counter, open_cell);
+          has_open = true;
+          column_counter = open_cell.col + 1;
         } else if (name == "v") {
           in_v = true;
         } else if (name == "f") {
           in_f = true;
         } else if (name == "t") {
-          if (open && open->cell_type && *open->cell_type == "inlineStr") in_t = true;
+          if (has_open && open_cell.cell_type && *open_cell.cell_type == "inlineStr") in_t = true;
         } else if (name == "row") {
           auto n = attribute_as_integer(reader, "r");
           current_row = n ? (*n == 0 ? 0 : *n - 1) : next_default_row;
@@ -193,9 +208,9 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
       case XmlEvent::Empty: {
         std::string_view name = reader.local_name();
         if (name == "c") {
-          RawCell cell = read_cell_attributes(reader, current_row, column_counter);
-          column_counter = cell.col + 1;
-          TW_TRY(finish(std::move(cell)));
+          fill_cell_attributes(reader, current_row, column_counter, empty_cell);
+          column_counter = empty_cell.col + 1;
+          TW_TRY(finish(empty_cell));
         } else if (name == "row") {
           auto n = attribute_as_integer(reader, "r");
           if (n) {
@@ -209,10 +224,9 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
       case XmlEvent::End: {
         std::string_view name = reader.local_name();
         if (name == "c") {
-          if (open) {
-            RawCell cell = std::move(*open);
-            open.reset();
-            TW_TRY(finish(std::move(cell)));
+          if (has_open) {
+            has_open = false;
+            TW_TRY(finish(open_cell));
           }
         } else if (name == "v") {
           in_v = false;
@@ -229,13 +243,13 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
       case XmlEvent::CData: {
         const bool cdata = *ev == XmlEvent::CData;
         std::string* target = &scratch;
-        if (open) {
+        if (has_open) {
           if (in_v) {
-            target = &open->value;
+            target = &open_cell.value;
           } else if (in_f) {
-            target = &open->formula;
+            target = &open_cell.formula;
           } else if (in_t && phonetic_depth == 0) {
-            target = &open->inline_text;
+            target = &open_cell.inline_text;
           }
         }
         if (target == &scratch) scratch.clear();

@@ -41,7 +41,9 @@ Result<core::DocumentIr, core::ExtractError> build_xlsx_tables_ir(
       std::vector<core::IrCell> cells;
       cells.reserve(width);
       for (std::size_t i = 0; i < width; ++i) {
-        cells.push_back(text_cell(i < row.size() ? std::move(row[i]) : std::string()));
+        auto& paragraph = cells.emplace_back().content.emplace_back();
+        paragraph.inlines.emplace_back(std::in_place_index<0>,
+                                       i < row.size() ? std::move(row[i]) : std::string());
       }
       table.rows.push_back(std::move(cells));
       std::vector<std::string>().swap(row);

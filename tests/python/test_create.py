@@ -279,3 +279,44 @@ def test_bad_input_gives_error_or_package(C, md):
             continue
         for text in unzip(data).values():
             ET.fromstring(text.encode())
+
+
+# ---- round trips through the readers ----
+
+def read_back(t, data):
+    try:
+        return t.markdown_from_bytes(data)
+    except ValueError as e:
+        if str(e).startswith("not implemented"):
+            pytest.skip(str(e))
+        raise
+
+
+def test_round_trip_docx(t, C):
+    md = ('## Section: body\n\nSee [a](https://e.com/?q=1&r=2) and [b](https://f.org)\n\n---\n\n'
+          '| p | [l](http://l) |\n| 1<br>2 | |\n\n### Comments\n[^c1|Ann "A"]: Nice & <ok>\n[^c2]: second\n')
+    out = read_back(t, C(md, "docx"))
+    assert "See [a](https://e.com/?q=1&r=2) and [b](https://f.org)\n" in out
+    assert "| p | [l](http://l) |\n| --- | --- |\n| 1<br>2 |  |\n" in out
+    assert '[^c1|Ann "A"]: Nice & <ok>\n[^c2]: second\n' in out
+
+
+def test_round_trip_xlsx(t, C):
+    md = "## Sheet: Data\n\n| Name | Qty |\n| --- | --- |\n| Apple | 3 |\n| Pear | 007 |\nB2=`=1+2`\n"
+    x = C(md, "xlsx")
+    assert t.extract_sheet_names(x) == ["Data"]
+    out = read_back(t, x)
+    assert "| Apple | 3 |" in out and "| Pear | 007 |" in out and "B2=`=1+2`" in out
+    import json
+    ir = json.loads(t.extract_tables_ir_json(x))
+    rows = ir["sheets"][0]["tables"][0]["rows"]
+    assert [[c["content"][0]["inlines"][0]["Text"] for c in r] for r in rows] == [
+        ["Name", "Qty"], ["Apple", "3"], ["Pear", "007"]]
+    assert ir["sheets"][0]["formulas"] == [{"cell_ref": "B2", "formula": "1+2"}]
+
+
+def test_round_trip_pptx(t, C):
+    out = read_back(t, C(PPTX_MD, "pptx"))
+    assert "## Slide 1 - Intro" in out
+    assert "Body [l](https://x.org)" in out
+    assert "Say hi" in out

@@ -2,18 +2,28 @@
 layer's errors as detect_format reports them."""
 
 import io
-import resource
+import os
 import struct
-import time
+import subprocess
+import sys
+import textwrap
 import zipfile
 
 import pytest
+
+import _tarnwick
 
 from fixtures import CONTENT_TYPES, entry_data_span, patch_entry, pdf, pkg, docx, pptx, sld, xlsx
 
 NOT_DETECTED = ("Could not detect format from file content "
                 "(supported: .docx, .xlsx, .csv, .pptx, .pdf; csv requires explicit format)")
 CT = "[Content_Types].xml"
+
+
+@pytest.fixture(autouse=True)
+def prints_nothing(capfd):
+    yield
+    assert capfd.readouterr() == ("", "")
 
 
 def detect_error(t, content):
@@ -110,16 +120,28 @@ def lying_size_package(real_size):
     return patch_entry(buf.getvalue(), CT, local={22: ("<I", 100)}, central={24: ("<I", 100)})
 
 
-def test_lying_declared_size_is_an_io_error_with_bounded_memory(t):
-    data = lying_size_package(200 * 1000 * 1000)
-    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    start = time.monotonic()
-    message = detect_error(t, data)
-    elapsed = time.monotonic() - start
-    grown_kb = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
-    assert message.startswith("IO error: ")
-    assert elapsed < 2.0
-    assert grown_kb < 50 * 1024
+def test_lying_declared_size_is_an_io_error_with_bounded_memory(tmp_path):
+    # Measured in a fresh interpreter: the peak RSS of this one is already high.
+    path = tmp_path / "lying.zip"
+    path.write_bytes(lying_size_package(200 * 1000 * 1000))
+    code = textwrap.dedent(f"""
+        import resource, time, _tarnwick
+        data = open({str(path)!r}, "rb").read()
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        start = time.monotonic()
+        try:
+            _tarnwick.detect_format(data)
+            message = "no error"
+        except ValueError as e:
+            message = str(e)
+        elapsed = time.monotonic() - start
+        grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+        print(message.startswith("IO error: "), elapsed < 2.0, grown < 50 * 1024, message, elapsed, grown)
+    """)
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                       env={**os.environ, "PYTHONPATH": os.path.dirname(_tarnwick.__file__)})
+    assert r.stdout.split()[:3] == ["True", "True", "True"], r.stdout + r.stderr
+    assert r.stderr == ""
 
 
 def test_corrupt_deflate_stream(t):

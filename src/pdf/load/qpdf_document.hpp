@@ -10,6 +10,8 @@
 // - decoded stream content is capped per stream and per document, and each
 //   stream is decoded at most once per document.
 // A `PdfDocument` and the `Object`s taken from it belong to one thread.
+// This header stays C++17-clean: the library's own headers do not build as
+// C++20 under clang, so its one translation unit may be compiled as C++17.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +32,10 @@ namespace tarnwick::pdf {
 struct ObjectKey {
   std::uint32_t number = 0;
   std::uint16_t generation = 0;
-  friend bool operator==(const ObjectKey&, const ObjectKey&) = default;
+  friend bool operator==(const ObjectKey& a, const ObjectKey& b) {
+    return a.number == b.number && a.generation == b.generation;
+  }
+  friend bool operator!=(const ObjectKey& a, const ObjectKey& b) { return !(a == b); }
 };
 
 struct ObjectKeyHash {

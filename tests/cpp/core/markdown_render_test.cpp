@@ -40,13 +40,13 @@ TEST(MarkdownRender, Properties) {
   EXPECT_EQ(render_document_markdown(doc, s), "## Section: body\n\nHello\n");
   doc.properties->core = {{"title", "My Title"}, {"creator", "Me"}, {"k", "b|2"}};
   doc.properties->custom = {{"k", "a"}};
-  doc.properties->app = {{"kb", "z"}};
+  doc.properties->app = {{"kb", "z\nw"}};
   EXPECT_EQ(render_document_markdown(doc, s),
-            "properties: creator=Me; k=a; k=b\\|2; kb=z; title=My Title\n\n"
+            "properties: creator=Me; k=a; k=b\\|2; kb=z<br>w; title=My Title\n\n"
             "## Section: body\n\nHello\n");
   s.markdown_style = MarkdownStyle::human;
   EXPECT_EQ(render_document_markdown(doc, s),
-            "### Document Properties\n- creator: Me\n- k: a\n- k: b\\|2\n- kb: z\n- title: My Title\n"
+            "### Document Properties\n- creator: Me\n- k: a\n- k: b\\|2\n- kb: z<br>w\n- title: My Title\n"
             "\n---\n\n## Section: body\n\nHello\n");
 }
 

@@ -190,7 +190,7 @@ TEST(MarkdownParser, HostileInputParsesWithoutCrashing) {
       std::string(10'000'000, 'x').insert(0, "## Section: s\n"),
       "## Section: s\n" + std::string(100000, '|'),
       "### a\n### b\n###\n",
-      std::string("## Section: s\n\0\x01[(\r\r[a](\n<http://\n", 37),
+      std::string("## Section: s\n\0\x01[(\r\r[a](\n<http://\n", 34),
       "## Section: s\r## Slide 1\r",
       "## Slide 1\n" + std::string(100000, '\n') + "### Notes",
   };

@@ -134,6 +134,8 @@ TEST(DocxWriter, CommentIdsAndRelationshipNumbering) {
   const Case cases[] = {
       {{"1", "5"}, {"1", "5"}},
       {{"c1", "5"}, {"0", "1"}},        // not a number: all renumbered
+      {{"c3", "c10"}, {"3", "10"}},     // the DOCX reader's own form keeps its number
+      {{"c3", "c03"}, {"0", "1"}},
       {{"note"}, {"0"}},
       {{"3", "03"}, {"0", "1"}},        // the same number twice
       {{"1234567890"}, {"0"}},          // beyond a 32-bit id

@@ -1,9 +1,5 @@
 // Sniffing, error texts, loading with repairs and the page-tree walk.
-#define POINTERHOLDER_TRANSITION 4
 #include <gtest/gtest.h>
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <random>
 #include <string>
@@ -12,6 +8,7 @@
 #include "pdf/load/pdf_error.hpp"
 #include "pdf/load/sniff.hpp"
 #include "pdf_fixtures.hpp"
+#include "qpdf_fixture.hpp"
 
 namespace tarnwick::pdf {
 namespace {
@@ -222,23 +219,10 @@ TEST(PdfLoad, InheritedResourcesNearestFirst) {
   EXPECT_EQ(res.inherited[1].number, 5u);
 }
 
-std::string encrypt(const std::string& pdf, const char* user, const char* owner) {
-  QPDF q;
-  q.setSuppressWarnings(true);
-  q.processMemoryFile("fixture", pdf.data(), pdf.size());
-  QPDFWriter w(q);
-  w.setOutputMemory();
-  w.setR6EncryptionParameters(user, owner, true, true, true, true, true, true,
-                              qpdf_r3p_full, true);
-  w.write();
-  auto buf = w.getBufferSharedPointer();
-  return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
-}
-
 TEST(PdfLoad, Encryption) {
   std::string good = testing::pages({testing::kText}, {testing::kF1});
-  EXPECT_EQ(load_text(encrypt(good, "upw", "opw")), "PDF is encrypted");
-  EXPECT_EQ(load_text(encrypt(good, "", "opw")), "pages 1");
+  EXPECT_EQ(load_text(testing::encrypt_pdf(good, "upw", "opw")), "PDF is encrypted");
+  EXPECT_EQ(load_text(testing::encrypt_pdf(good, "", "opw")), "pages 1");
 }
 
 TEST(PdfLoad, TruncationSweepNeverCrashes) {

@@ -1,0 +1,191 @@
+"""Spreadsheet throughput: a generated 1,000,000-cell workbook (half shared
+strings, a quarter styled numbers, a quarter formulas) through
+extract_tables_ir_json (style-aware on and off) and markdown_from_bytes, and a
+generated 100 MB CSV of short fields through extract_csv_tables_ir_json.
+Each measurement runs in a fresh process so that its peak RSS is its own.
+python-calamine and openpyxl (read-only) are timed on the same workbook when
+they are installed, as ratios.
+
+Usage: python3.12 bench/xlsx_csv_bench.py [--cells N] [--csv-mb M] [--rounds R]
+(run from the repository root with the module importable, e.g.
+PYTHONPATH=build/bindings).
+"""
+
+import argparse
+import io
+import os
+import platform
+import random
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+NS_X = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+COLS = 4  # A, B: shared strings; C: styled number; D: formula
+
+
+def make_workbook(cells, seed=1):
+    rnd = random.Random(seed)
+    rows = cells // COLS
+    n_strings = max(1, rows // 2)
+    words = ["alpha", "beta", "gamma", "delta", "omega", "kappa", "sigma", "theta"]
+    sst = io.StringIO()
+    sst.write(f'<sst xmlns="{NS_X}" count="{rows * 2}" uniqueCount="{n_strings}">')
+    for i in range(n_strings):
+        sst.write(f"<si><t>{rnd.choice(words)} {i}</t></si>")
+    sst.write("</sst>")
+    sheet = io.StringIO()
+    sheet.write(f'<worksheet xmlns="{NS_X}"><sheetData>')
+    for r in range(1, rows + 1):
+        a, b = rnd.randrange(n_strings), rnd.randrange(n_strings)
+        v = rnd.uniform(-1e6, 1e6)
+        sheet.write(
+            f'<row r="{r}"><c r="A{r}" t="s"><v>{a}</v></c><c r="B{r}" t="s"><v>{b}</v></c>'
+            f'<c r="C{r}" s="1"><v>{v!r}</v></c><c r="D{r}"><f>C{r}*2</f><v>{v * 2!r}</v></c></row>'
+        )
+    sheet.write("</sheetData></worksheet>")
+    parts = {
+        "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+        '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>'
+        "</Types>",
+        "_rels/.rels": '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{NS_R}/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": f'<workbook xmlns="{NS_X}" xmlns:r="{NS_R}"><sheets>'
+        '<sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{NS_R}/worksheet" Target="worksheets/sheet1.xml"/>'
+        f'<Relationship Id="rId2" Type="{NS_R}/sharedStrings" Target="sharedStrings.xml"/>'
+        f'<Relationship Id="rId3" Type="{NS_R}/styles" Target="styles.xml"/></Relationships>',
+        "xl/styles.xml": f'<styleSheet xmlns="{NS_X}"><numFmts count="1"><numFmt numFmtId="164" '
+        'formatCode="#,##0.00"/></numFmts><fonts count="1"><font/></fonts><fills count="1"><fill/></fills>'
+        '<borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs>'
+        '<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="164" applyNumberFormat="1"/></cellXfs></styleSheet>',
+        "xl/sharedStrings.xml": sst.getvalue(),
+        "xl/worksheets/sheet1.xml": sheet.getvalue(),
+    }
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    return buf.getvalue(), rows * COLS
+
+
+def make_csv(megabytes, seed=2):
+    rnd = random.Random(seed)
+    fields = ["a", "bc", "def", "12", "3.5", "x y", "", "zz"]
+    line_fields = 10
+    lines = []
+    size = 0
+    target = megabytes * 1_000_000
+    while size < target:
+        line = ",".join(rnd.choice(fields) for _ in range(line_fields)) + "\n"
+        lines.append(line)
+        size += len(line)
+    return "".join(lines).encode(), len(lines) * line_fields
+
+
+# One measurement in a child process: prints seconds and peak RSS (KiB).
+CHILD = r"""
+import resource, sys, time
+path, what = sys.argv[1], sys.argv[2]
+data = open(path, "rb").read()
+base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+t0 = time.perf_counter()
+if what == "ir":
+    import _tarnwick; out = _tarnwick.extract_tables_ir_json(data)
+elif what == "ir_styled":
+    import _tarnwick; out = _tarnwick.extract_tables_ir_json(data, style_aware_values=True)
+elif what == "markdown":
+    import _tarnwick; out = _tarnwick.markdown_from_bytes(data)
+elif what == "csv":
+    import _tarnwick; out = _tarnwick.extract_csv_tables_ir_json(data)
+elif what == "calamine":
+    from python_calamine import CalamineWorkbook
+    wb = CalamineWorkbook.from_filelike(__import__("io").BytesIO(data))
+    out = wb.get_sheet_by_index(0).to_python()
+elif what == "openpyxl":
+    import io, openpyxl
+    wb = openpyxl.load_workbook(io.BytesIO(data), read_only=True)
+    out = [[c.value for c in row] for row in wb.worksheets[0].iter_rows()]
+dt = time.perf_counter() - t0
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(dt, peak, base, len(out))
+"""
+
+
+def measure(path, what, rounds):
+    best = None
+    for _ in range(rounds):
+        res = subprocess.run([sys.executable, "-c", CHILD, path, what], capture_output=True, text=True)
+        if res.returncode != 0:
+            return None, res.stderr.strip().splitlines()[-1] if res.stderr else "failed"
+        dt, peak, base, _ = res.stdout.split()
+        r = (float(dt), int(peak), int(base))
+        if best is None or r[0] < best[0]:
+            best = r
+    return best, None
+
+
+def available(module):
+    return subprocess.run([sys.executable, "-c", f"import {module}"], capture_output=True).returncode == 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cells", type=int, default=1_000_000)
+    ap.add_argument("--csv-mb", type=int, default=100)
+    ap.add_argument("--rounds", type=int, default=3)
+    args = ap.parse_args()
+
+    commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+    print(f"machine: {platform.machine()} {os.cpu_count()} cpus, {platform.processor() or platform.platform()}")
+    print(f"python: {sys.version.split()[0]}  commit: {commit}")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        wb, cells = make_workbook(args.cells)
+        wb_path = os.path.join(tmp, "bench.xlsx")
+        open(wb_path, "wb").write(wb)
+        print(f"\nworkbook: {cells} cells, {len(wb) / 1e6:.1f} MB zipped")
+        results = {}
+        for what in ["ir", "ir_styled", "markdown", "calamine", "openpyxl"]:
+            if what == "calamine" and not available("python_calamine"):
+                print(f"  {what:10s} not installed"); continue
+            if what == "openpyxl" and not available("openpyxl"):
+                print(f"  {what:10s} not installed"); continue
+            r, err = measure(wb_path, what, args.rounds if what not in ("openpyxl",) else 1)
+            if r is None:
+                print(f"  {what:10s} failed: {err}"); continue
+            dt, peak, base = r
+            results[what] = dt
+            print(f"  {what:10s} {dt:7.3f} s  {cells / dt / 1e6:6.2f} M cells/s  peak RSS {peak / 1024:7.1f} MiB"
+                  f" (+{(peak - base) / 1024:.1f} MiB over the loaded input)")
+        for peer in ("calamine", "openpyxl"):
+            if peer in results:
+                for ours in ("ir", "ir_styled", "markdown"):
+                    if ours in results:
+                        print(f"  {ours} is {results[peer] / results[ours]:.2f}x the speed of {peer}")
+
+        data, csv_cells = make_csv(args.csv_mb)
+        csv_path = os.path.join(tmp, "bench.csv")
+        open(csv_path, "wb").write(data)
+        print(f"\ncsv: {len(data) / 1e6:.0f} MB, {csv_cells} fields")
+        r, err = measure(csv_path, "csv", 1)
+        if r is None:
+            print(f"  csv failed: {err}")
+        else:
+            dt, peak, base = r
+            print(f"  csv        {dt:7.3f} s  {len(data) / 1e6 / dt:6.1f} MB/s  peak RSS {peak / 1024:7.1f} MiB"
+                  f" ({(peak - base) * 1024 / csv_cells:.0f} bytes per field over the loaded input)")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,22 @@
+#define POINTERHOLDER_TRANSITION 4
+#include "qpdf_fixture.hpp"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace tarnwick::pdf::testing {
+
+std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processMemoryFile("fixture", pdf.data(), pdf.size());
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.setR6EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
+  w.write();
+  auto buf = w.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+}
+
+}  // namespace tarnwick::pdf::testing

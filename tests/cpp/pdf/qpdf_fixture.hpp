@@ -1,0 +1,11 @@
+// Encrypted fixtures written with the PDF object library's writer.
+#pragma once
+
+#include <string>
+
+namespace tarnwick::pdf::testing {
+
+// `pdf` encrypted with AES-256 under the given user and owner passwords.
+std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner);
+
+}  // namespace tarnwick::pdf::testing
