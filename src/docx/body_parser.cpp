@@ -129,7 +129,7 @@ class BodyParser {
     } else if (name == "tr") {
       if (TableFrame* t = top_table()) {
         end_cell(*t);
-        if (t->row) t->table.rows.push_back(std::move(*t->row));
+        if (t->row) push_row(*t);
         t->row.emplace();
       }
     } else if (name == "tc") {
@@ -199,8 +199,7 @@ class BodyParser {
       if (TableFrame* t = top_table()) {
         end_cell(*t);
         if (t->row) {
-          t->table.rows.push_back(std::move(*t->row));
-          t->row.reset();
+          push_row(*t);
         }
       }
     } else if (name == "tc") {
@@ -263,7 +262,7 @@ class BodyParser {
     } else {
       TableFrame& t = std::get<TableFrame>(frame.v);
       end_cell(t);
-      if (t.row) t.table.rows.push_back(std::move(*t.row));
+      if (t.row) push_row(t);
       emit_block(DocxBlock(std::move(t.table)));
     }
   }
@@ -313,11 +312,23 @@ class BodyParser {
     return *t.cell;
   }
 
-  void end_cell(TableFrame& t) {
-    if (!t.cell) return;
+  // Every cell, and every row without cells (it pads to at least one),
+  // counts toward the limit before the shape is built.
+  void count_cell() {
     if (++cell_count_ > kMaxDocumentTableCells && !limit_error_) {
       limit_error_ = table_limit_message(cell_count_, kMaxDocumentTableCells);
     }
+  }
+
+  void push_row(TableFrame& t) {
+    if (t.row->empty()) count_cell();
+    t.table.rows.push_back(std::move(*t.row));
+    t.row.reset();
+  }
+
+  void end_cell(TableFrame& t) {
+    if (!t.cell) return;
+    count_cell();
     if (!t.row) t.row.emplace();
     t.row->push_back(std::move(*t.cell));
     t.cell.reset();

@@ -1,5 +1,6 @@
 #include "patch/xlsx.hpp"
 
+#include <map>
 #include <optional>
 
 #include "patch/drivers.hpp"
@@ -157,6 +158,60 @@ Status replace_in_cell_text(PartMap& parts, const std::vector<std::string>& name
   return not_found(kCellTextPlace, r);
 }
 
+std::string fold_name(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    char32_t c = simple_fold(next_code_point(name, i));
+    out.append(reinterpret_cast<const char*>(&c), sizeof c);
+  }
+  return out;
+}
+
+// Why `to` cannot name a sheet, or nothing when it can.
+std::optional<std::string> name_problem(std::string_view to) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < to.size();) units += next_code_point(to, i) >= 0x10000 ? 2 : 1;
+  if (to.empty()) return "the new name is empty";
+  if (units > 31) return "the new name '" + std::string(to) + "' is longer than 31 characters";
+  if (to.find_first_of("[]:*?/\\") != std::string_view::npos) {
+    return "the new name '" + std::string(to) + "' contains one of [ ] : * ? / \\";
+  }
+  if (to.front() == '\'' || to.back() == '\'') {
+    return "the new name '" + std::string(to) + "' begins or ends with an apostrophe";
+  }
+  return std::nullopt;
+}
+
+Unexpected<PatchError> refused(std::string_view old_name, const std::string& problem) {
+  return unexpected(PatchError(PatchError::Kind::InvalidRename,
+                               "cannot rename '" + std::string(old_name) + "': " + problem));
+}
+
+// Checks the names a workbook would end with: every changed name valid, and
+// no two sheets named alike without regard to case. `names` pairs each
+// sheet's old name with its new one.
+Status check_sheet_names(const std::vector<std::pair<std::string, std::string>>& names) {
+  std::map<std::string, const std::string*> seen;
+  for (const auto& [old_name, new_name] : names) {
+    if (old_name != new_name) {
+      if (auto problem = name_problem(new_name)) return refused(old_name, *problem);
+    }
+  }
+  for (const auto& [old_name, new_name] : names) {
+    auto [it, fresh] = seen.emplace(fold_name(new_name), &new_name);
+    if (fresh) continue;
+    // Report it on the sheet that was renamed.
+    const std::string& other = *it->second;
+    for (const auto& [o, n] : names) {
+      if (o != n && (&n == &new_name || &n == it->second)) {
+        return refused(o, "a sheet named '" + (&n == &new_name ? other : new_name) +
+                              "' already exists");
+      }
+    }
+  }
+  return {};
+}
+
 Status replace_in_sheet_names(PartMap& parts, const TextReplace& r, PatchReport& report) {
   ++report.parts_scanned;
   auto it = parts.find(kWorkbook);
@@ -168,16 +223,22 @@ Status replace_in_sheet_names(PartMap& parts, const TextReplace& r, PatchReport&
   std::uint64_t total = 0;
   std::size_t copied = 0;
   std::size_t pos = 0;
+  std::vector<std::pair<std::string, std::string>> names;
   while (auto e = next_sheet(text, pos)) {
     std::string name = unescape_xml(std::string_view(text).substr(e->name_start, e->name_end - e->name_start));
     auto res = apply_text_replace(name, r);
-    if (!res || res->second == 0) continue;
+    if (!res || res->second == 0) {
+      names.emplace_back(name, name);
+      continue;
+    }
+    names.emplace_back(name, res->first);
     out.append(text, copied, e->start - copied);
     out += rebuild_sheet(text, *e, res->first);
     copied = e->end;
     total += res->second;
   }
   if (total == 0) return not_found(kWorkbook, r);
+  TW_TRY(check_sheet_names(names));
   out.append(text, copied);
   it->second = std::move(out);
   ++report.parts_modified;
@@ -186,39 +247,6 @@ Status replace_in_sheet_names(PartMap& parts, const TextReplace& r, PatchReport&
 }
 
 // ---- renames ----------------------------------------------------------------
-
-std::string fold_name(std::string_view name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size();) {
-    char32_t c = simple_fold(next_code_point(name, i));
-    out.append(reinterpret_cast<const char*>(&c), sizeof c);
-  }
-  return out;
-}
-
-// Why `to` cannot name a sheet of this workbook, or nothing when it can.
-std::optional<std::string> rename_problem(std::string_view text, std::string_view from,
-                                          std::string_view to) {
-  std::size_t units = 0;
-  for (std::size_t i = 0; i < to.size();) units += next_code_point(to, i) >= 0x10000 ? 2 : 1;
-  if (to.empty()) return "the new name is empty";
-  if (units > 31) return "the new name '" + std::string(to) + "' is longer than 31 characters";
-  if (to.find_first_of("[]:*?/\\") != std::string_view::npos) {
-    return "the new name '" + std::string(to) + "' contains one of [ ] : * ? / \\";
-  }
-  if (to.front() == '\'' || to.back() == '\'') {
-    return "the new name '" + std::string(to) + "' begins or ends with an apostrophe";
-  }
-  std::string folded = fold_name(to);
-  std::size_t pos = 0;
-  while (auto e = next_sheet(text, pos)) {
-    std::string name = unescape_xml(text.substr(e->name_start, e->name_end - e->name_start));
-    if (name != from && fold_name(name) == folded) {
-      return "a sheet named '" + name + "' already exists";
-    }
-  }
-  return std::nullopt;
-}
 
 // Formula-text rewrite of every match of `pattern` in one part.
 void rewrite_formula_part(PartMap::iterator it, std::string_view text,
@@ -383,8 +411,10 @@ Status rename_sheet(PartMap& parts, const XlsxSheetRename& rename, PatchReport& 
   std::uint64_t count = 0;
   std::size_t copied = 0;
   std::size_t pos = 0;
+  std::vector<std::pair<std::string, std::string>> names;
   while (auto e = next_sheet(text, pos)) {
     std::string name = unescape_xml(std::string_view(text).substr(e->name_start, e->name_end - e->name_start));
+    names.emplace_back(name, name == rename.from ? rename.to : name);
     if (name != rename.from) continue;
     out.append(text, copied, e->start - copied);
     out += rebuild_sheet(text, *e, rename.to);
@@ -392,10 +422,7 @@ Status rename_sheet(PartMap& parts, const XlsxSheetRename& rename, PatchReport& 
     ++count;
   }
   if (count == 0) return not_found(kWorkbook, TextReplace{rename.from, {}, {}, {}, {}});
-  if (auto problem = rename_problem(text, rename.from, rename.to)) {
-    return unexpected(PatchError(PatchError::Kind::InvalidRename,
-                                 "cannot rename '" + rename.from + "': " + *problem));
-  }
+  TW_TRY(check_sheet_names(names));
   out.append(text, copied);
   wb->second = std::move(out);
   ++report.parts_modified;

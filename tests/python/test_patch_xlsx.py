@@ -101,6 +101,11 @@ def test_other_scopes(t):
 def test_sheet_names_scope_and_order(t):
     parts, r = rep(t._patch_xlsx_json_with_report, book(), scoped("sheet_names", **{"from": "Sheet", "to": "Page"}))
     assert b'name="Page1"' in parts["xl/workbook.xml"] and r == counters(1, 1, 1)
+    # Names the workbook could not hold are refused here as for renames.
+    assert err(t._patch_xlsx_json, book(), json.dumps(scoped("sheet_names", **{"from": "Sheet1", "to": "other"}))) == \
+        "invalid sheet rename: cannot rename 'Sheet1': a sheet named 'Other' already exists"
+    assert err(t._patch_xlsx_json, book(), json.dumps(scoped("sheet_names", **{"from": "e", "to": "e?"}))) == \
+        "invalid sheet rename: cannot rename 'Sheet1': the new name 'She?e?t1' contains one of [ ] : * ? / \\"
     req = {"scoped_replacements": [{"scope": "sheet_names", "replace": {"from": "Data", "to": "Final"}}],
            "rename_sheets": [{"from": "Sheet1", "to": "Data", "update_references": False}]}
     parts, _ = rep(t._patch_xlsx_json_with_report, book(), req)

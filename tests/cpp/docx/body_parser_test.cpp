@@ -201,13 +201,17 @@ TEST(DocxBodyParser, DeepNestingIsBounded) {
 }
 
 TEST(DocxBodyParser, TooManyCellsFails) {
-  std::string body = "<w:tbl><w:tr>";
-  for (std::uint64_t i = 0; i <= kMaxDocumentTableCells; ++i) body += "<w:tc/>";
-  body += "</w:tr></w:tbl>";
-  auto r = parse_docx_body(doc(body), {}, {});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().display(),
-            "XML parse error: tables too large: 4000001 cells exceed the limit of 4000000");
+  // Cells, and rows without cells (each pads to one), count before any shaping.
+  for (const char* unit : {"<w:tc/>", "<w:tr/>"}) {
+    std::string body = "<w:tbl><w:tr>";
+    if (std::string(unit) == "<w:tr/>") body = "<w:tbl>";
+    for (std::uint64_t i = 0; i <= kMaxDocumentTableCells; ++i) body += unit;
+    body += std::string(unit) == "<w:tr/>" ? "</w:tbl>" : "</w:tr></w:tbl>";
+    auto r = parse_docx_body(doc(body), {}, {});
+    ASSERT_FALSE(r) << unit;
+    EXPECT_EQ(r.error().display(),
+              "XML parse error: tables too large: 4000001 cells exceed the limit of 4000000");
+  }
 }
 
 TEST(DocxBodyParser, HyperlinkInstruction) {
