@@ -1,6 +1,7 @@
 #include "docx/body_parser.hpp"
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -245,8 +246,12 @@ class BodyParser {
   template <class Kind>
   void push(std::size_t depth) {
     // Past the nesting bound the element is transparent: its content flows
-    // into the innermost open block.
-    if (frames_.size() >= kMaxBlockNesting) return;
+    // into the innermost open block. A paragraph still opens inside a table
+    // there, since only a paragraph takes text.
+    if (frames_.size() >= kMaxBlockNesting &&
+        !(std::is_same_v<Kind, ParagraphFrame> && top_table() != nullptr)) {
+      return;
+    }
     Frame& f = frames_.emplace_back();
     f.v.emplace<Kind>();
     f.depth = depth;

@@ -187,17 +187,24 @@ TEST(DocxBodyParser, TruncatedPrefixesNeverCrash) {
 }
 
 TEST(DocxBodyParser, DeepNestingIsBounded) {
-  std::string body;
-  const int depth = 100000;
-  for (int i = 0; i < depth; ++i) body += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r>";
-  for (int i = 0; i < depth; ++i) body += "</w:p></w:tc></w:tr></w:tbl>";
-  auto story = parse_docx_body(doc(body), {}, {});
-  ASSERT_TRUE(story);
-  ASSERT_EQ(story->blocks.size(), 1u);
-  // Every x survives, flattened into the outermost cell's paragraphs.
-  std::size_t xs = 0;
-  for (char ch : dump(*story)) xs += ch == 'x';
-  EXPECT_EQ(xs, static_cast<std::size_t>(depth));
+  // Tables nested in text boxes and tables nested in cells, far past the
+  // nesting bound: every x survives, flattened into the outermost cell.
+  const std::pair<const char*, const char*> shapes[] = {
+      {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r>", "</w:p></w:tc></w:tr></w:tbl>"},
+      {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p>", "</w:tc></w:tr></w:tbl>"},
+  };
+  for (const auto& [open, close] : shapes) {
+    std::string body;
+    const int depth = 100000;
+    for (int i = 0; i < depth; ++i) body += open;
+    for (int i = 0; i < depth; ++i) body += close;
+    auto story = parse_docx_body(doc(body), {}, {});
+    ASSERT_TRUE(story);
+    ASSERT_EQ(story->blocks.size(), 1u);
+    std::size_t xs = 0;
+    for (char ch : dump(*story)) xs += ch == 'x';
+    EXPECT_EQ(xs, static_cast<std::size_t>(depth)) << open;
+  }
 }
 
 TEST(DocxBodyParser, TooManyCellsFails) {
