@@ -47,7 +47,7 @@ TEST(ContentOps, InlineImageDataIsSkipped) {
 }
 
 TEST(ContentOps, StructureLeftOpenIsAnError) {
-  for (std::string bad : {"BT (abc Tj", "[1 2", "<< /A 1", "<41", "BI /W 1 ID xx",
+  for (const std::string& bad : std::vector<std::string>{"BT (abc Tj", "[1 2", "<< /A 1", "<41", "BI /W 1 ID xx",
                           std::string(300, '[')}) {
     EXPECT_FALSE(decode_content(bad, 100)) << bad;
   }

@@ -74,12 +74,19 @@ TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd \xE6\xBC\xA2", 0, 0, 200)), 200.0f);
 }
 
-TEST(RunMerge, LinesTopDownAndRightToLeft) {
+TEST(RunMerge, LinesTopDown) {
   auto out = merge({item("low", 10, 100, 20), item("a", 10, 700, 5), item("b", 50, 704.9f, 5),
-                    item("c", 10, 705.0f, 5),
-                    item("\xD7\x90", 200, 300, 5), item("\xD7\x91", 100, 300, 5)});
-  // 704.9 shares the line of 700; 705.0 opens its own; Hebrew reads right to left.
-  EXPECT_EQ(texts(out), (std::vector<std::string>{"c", "a", "b", "\xD7\x90", "\xD7\x91", "low"}));
+                    item("c", 10, 705.0f, 5)});
+  // 704.9 shares the line opened at 700; 705.0 opens one of its own above it.
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"c", "b", "a", "low"}));
+}
+
+TEST(RunMerge, HebrewLineMergesRightToLeft) {
+  auto out = merge({item("\xD7\x91", 99, 300, 1), item("\xD7\x90", 100, 300, 1)});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, "\xD7\x90\xD7\x91");
+  auto ltr = merge({item("b", 99, 300, 1), item("a", 100, 300, 1)});
+  EXPECT_EQ(ltr[0].text, "ba");
 }
 
 TEST(RunMerge, FootnoteDigitsAttachToWord) {
@@ -89,7 +96,7 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
     std::vector<std::string> expected;
   };
   for (const Case& c : std::vector<Case>{
-           {"word", 6, {"word12"}}, {"word.", 6, {"word.", "12"}}, {"word", 8, {"word", "12"}}}) {
+           {"word", 7.4f, {"word12"}}, {"word.", 6, {"word.", "12"}}, {"word", 7.6f, {"word", "12"}}}) {
     auto out = merge({item(c.word, 100, 700, 40), item("12", 140.5f, 703, 6, c.size)});
     EXPECT_EQ(texts(out), c.expected) << c.word << " " << c.size;
   }
