@@ -16,7 +16,6 @@ import io
 import os
 import platform
 import random
-import resource
 import subprocess
 import sys
 import tempfile
@@ -66,7 +65,7 @@ def make_workbook(cells, seed=1):
         f'<Relationship Id="rId2" Type="{NS_R}/sharedStrings" Target="sharedStrings.xml"/>'
         f'<Relationship Id="rId3" Type="{NS_R}/styles" Target="styles.xml"/></Relationships>',
         "xl/styles.xml": f'<styleSheet xmlns="{NS_X}"><numFmts count="1"><numFmt numFmtId="164" '
-        'formatCode="#,##0.00"/></numFmts><fonts count="1"><font/></fonts><fills count="1"><fill/></fills>'
+        'formatCode="#,##0.00"/></numFmts><fonts count="1"><font/></fonts><fills count="1"><fill><patternFill patternType="none"/></fill></fills>'
         '<borders count="1"><border/></borders><cellStyleXfs count="1"><xf/></cellStyleXfs>'
         '<cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="164" applyNumberFormat="1"/></cellXfs></styleSheet>',
         "xl/sharedStrings.xml": sst.getvalue(),
@@ -77,6 +76,33 @@ def make_workbook(cells, seed=1):
         for name, data in parts.items():
             z.writestr(name, data)
     return buf.getvalue(), rows * COLS
+
+
+def make_shared_strings_workbook(count):
+    """One sheet of one cell over a shared-string table of `count` entries."""
+    sst = "".join(f"<si><t>shared string {i}</t></si>" for i in range(count))
+    return _package({"xl/sharedStrings.xml": f'<sst xmlns="{NS_X}">{sst}</sst>'}, 1, '<c r="A1" t="s"><v>0</v></c>')
+
+
+def make_many_sheets_workbook(count):
+    """A workbook part listing `count` sheets."""
+    return _package({}, count, "")
+
+
+def _package(extra, sheets, cells):
+    entries = "".join(f'<sheet name="S{i}" sheetId="{i + 1}" r:id="rId1"/>' for i in range(sheets))
+    parts = {
+        "xl/workbook.xml": f'<workbook xmlns="{NS_X}" xmlns:r="{NS_R}"><sheets>{entries}</sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        f'<Relationship Id="rId1" Type="{NS_R}/worksheet" Target="worksheets/sheet1.xml"/></Relationships>',
+        "xl/worksheets/sheet1.xml": f'<worksheet xmlns="{NS_X}"><sheetData>{cells}</sheetData></worksheet>',
+        **extra,
+    }
+    buf = io.BytesIO()
+    with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in parts.items():
+            z.writestr(name, data)
+    return buf.getvalue()
 
 
 def make_csv(megabytes, seed=2):
@@ -95,29 +121,41 @@ def make_csv(megabytes, seed=2):
 
 # One measurement in a child process: prints seconds and peak RSS (KiB).
 CHILD = r"""
-import resource, sys, time
+import io, sys, time
+
+def status_kib(key):
+    # VmHWM/VmRSS of this process image (ru_maxrss would carry the parent's peak over exec).
+    for line in open("/proc/self/status"):
+        if line.startswith(key + ":"):
+            return int(line.split()[1])
 path, what = sys.argv[1], sys.argv[2]
 data = open(path, "rb").read()
-base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+if what == "calamine":
+    from python_calamine import CalamineWorkbook
+elif what == "openpyxl":
+    import openpyxl
+else:
+    import _tarnwick
+base = status_kib("VmRSS")
 t0 = time.perf_counter()
 if what == "ir":
-    import _tarnwick; out = _tarnwick.extract_tables_ir_json(data)
+    out = _tarnwick.extract_tables_ir_json(data)
 elif what == "ir_styled":
-    import _tarnwick; out = _tarnwick.extract_tables_ir_json(data, style_aware_values=True)
+    out = _tarnwick.extract_tables_ir_json(data, style_aware_values=True)
 elif what == "markdown":
-    import _tarnwick; out = _tarnwick.markdown_from_bytes(data)
+    out = _tarnwick.markdown_from_bytes(data)
 elif what == "csv":
-    import _tarnwick; out = _tarnwick.extract_csv_tables_ir_json(data)
+    out = _tarnwick.extract_csv_tables_ir_json(data)
+elif what == "names":
+    out = _tarnwick.extract_sheet_names(data)
 elif what == "calamine":
-    from python_calamine import CalamineWorkbook
-    wb = CalamineWorkbook.from_filelike(__import__("io").BytesIO(data))
+    wb = CalamineWorkbook.from_filelike(io.BytesIO(data))
     out = wb.get_sheet_by_index(0).to_python()
 elif what == "openpyxl":
-    import io, openpyxl
     wb = openpyxl.load_workbook(io.BytesIO(data), read_only=True)
     out = [[c.value for c in row] for row in wb.worksheets[0].iter_rows()]
 dt = time.perf_counter() - t0
-peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+peak = status_kib("VmHWM")
 print(dt, peak, base, len(out))
 """
 
@@ -173,6 +211,21 @@ def main():
                 for ours in ("ir", "ir_styled", "markdown"):
                     if ours in results:
                         print(f"  {ours} is {results[peer] / results[ours]:.2f}x the speed of {peer}")
+
+        sst_path = os.path.join(tmp, "sst.xlsx")
+        open(sst_path, "wb").write(make_shared_strings_workbook(1_000_000))
+        empty_path = os.path.join(tmp, "empty.xlsx")
+        open(empty_path, "wb").write(make_shared_strings_workbook(0))
+        r, _ = measure(sst_path, "ir", args.rounds)
+        r0, _ = measure(empty_path, "ir", args.rounds)
+        if r and r0:
+            print(f"\nshared strings: 1,000,000 entries read in {r[0] - r0[0]:.3f} s, "
+                  f"{(r[1] - r[2] - (r0[1] - r0[2])) * 1024 / 1e6:.0f} bytes of peak RSS per entry")
+        names_path = os.path.join(tmp, "names.xlsx")
+        open(names_path, "wb").write(make_many_sheets_workbook(10_000))
+        r, _ = measure(names_path, "names", args.rounds)
+        if r:
+            print(f"sheet names: 10,000 sheets listed in {r[0] * 1000:.1f} ms, peak RSS {r[1] / 1024:.1f} MiB")
 
         data, csv_cells = make_csv(args.csv_mb)
         csv_path = os.path.join(tmp, "bench.csv")

@@ -1,6 +1,7 @@
 #include "docx/body_parser.hpp"
 
 #include <cstdint>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -55,7 +56,9 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
   std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : 4;
   if (i + len > s.size()) len = 1;
   char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  for (std::size_t k = 1; k < len; ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  }
   i += len;
   return c;
 }
@@ -129,7 +132,7 @@ class BodyParser {
     } else if (name == "tr") {
       if (TableFrame* t = top_table()) {
         end_cell(*t);
-        if (t->row) t->table.rows.push_back(std::move(*t->row));
+        if (t->row) push_row(*t);
         t->row.emplace();
       }
     } else if (name == "tc") {
@@ -199,8 +202,7 @@ class BodyParser {
       if (TableFrame* t = top_table()) {
         end_cell(*t);
         if (t->row) {
-          t->table.rows.push_back(std::move(*t->row));
-          t->row.reset();
+          push_row(*t);
         }
       }
     } else if (name == "tc") {
@@ -246,8 +248,12 @@ class BodyParser {
   template <class Kind>
   void push(std::size_t depth) {
     // Past the nesting bound the element is transparent: its content flows
-    // into the innermost open block.
-    if (frames_.size() >= kMaxBlockNesting) return;
+    // into the innermost open block. A paragraph still opens inside a table
+    // there, since only a paragraph takes text.
+    if (frames_.size() >= kMaxBlockNesting &&
+        !(std::is_same_v<Kind, ParagraphFrame> && top_table() != nullptr)) {
+      return;
+    }
     Frame& f = frames_.emplace_back();
     f.v.emplace<Kind>();
     f.depth = depth;
@@ -263,7 +269,7 @@ class BodyParser {
     } else {
       TableFrame& t = std::get<TableFrame>(frame.v);
       end_cell(t);
-      if (t.row) t.table.rows.push_back(std::move(*t.row));
+      if (t.row) push_row(t);
       emit_block(DocxBlock(std::move(t.table)));
     }
   }
@@ -313,11 +319,23 @@ class BodyParser {
     return *t.cell;
   }
 
-  void end_cell(TableFrame& t) {
-    if (!t.cell) return;
+  // Every cell, and every row without cells (it pads to at least one),
+  // counts toward the limit before the shape is built.
+  void count_cell() {
     if (++cell_count_ > kMaxDocumentTableCells && !limit_error_) {
       limit_error_ = table_limit_message(cell_count_, kMaxDocumentTableCells);
     }
+  }
+
+  void push_row(TableFrame& t) {
+    if (t.row->empty()) count_cell();
+    t.table.rows.push_back(std::move(*t.row));
+    t.row.reset();
+  }
+
+  void end_cell(TableFrame& t) {
+    if (!t.cell) return;
+    count_cell();
     if (!t.row) t.row.emplace();
     t.row->push_back(std::move(*t.cell));
     t.cell.reset();

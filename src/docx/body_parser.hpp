@@ -39,7 +39,8 @@ std::string table_limit_message(std::uint64_t cells, std::uint64_t limit);
 // only. Fails with DocxError Xml (the XML reader's message) on malformed XML,
 // a mismatched end tag or an undefined entity in text that is read, and with
 // a limit message when the part holds more than kMaxDocumentTableCells table
-// cells or its links copy more than 64 MiB of relationship targets.
+// cells (a row without cells counts as one) or its links copy more than
+// 64 MiB of relationship targets.
 Result<DocxStory, core::DocxError> parse_docx_body(std::string_view text,
                                                    const HyperlinkTargets& targets,
                                                    const DocxCommentMap& comments);

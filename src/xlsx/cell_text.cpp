@@ -20,6 +20,15 @@ bool ieq(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Unicode white space trimmed from both ends; text that starts and ends with
+// a visible ASCII character is returned as it is without decoding.
+std::string_view trim_ws(std::string_view text) {
+  if (text.empty()) return text;
+  auto plain = [](char c) { return c > ' ' && static_cast<unsigned char>(c) < 0x7F; };
+  if (plain(text.front()) && plain(text.back())) return text;
+  return core::trim_unicode_white_space(text);
+}
+
 }  // namespace
 
 std::optional<double> parse_cell_number(std::string_view t) {
@@ -68,11 +77,11 @@ static std::string take_cell_text(RawCell& cell, const WorkbookContext& ctx, boo
   if (cell.cell_type) {
     const std::string& type = *cell.cell_type;
     if (type == "b") {
-      return core::trim_unicode_white_space(cell.value) == "1" ? "true" : "false";
+      return trim_ws(cell.value) == "1" ? "true" : "false";
     }
     if (type == "e" || type == "str") return std::move(cell.value);
     if (type == "s") {
-      auto index = parse_unsigned(core::trim_unicode_white_space(cell.value));
+      auto index = parse_unsigned(trim_ws(cell.value));
       if (index && *index < ctx.shared_strings.size()) {
         return std::string(ctx.shared_strings.at(static_cast<std::size_t>(*index)));
       }
@@ -80,7 +89,7 @@ static std::string take_cell_text(RawCell& cell, const WorkbookContext& ctx, boo
     }
     if (type == "inlineStr") return std::move(cell.inline_text);
   }
-  std::string_view trimmed = core::trim_unicode_white_space(cell.value);
+  std::string_view trimmed = trim_ws(cell.value);
   if (trimmed.empty()) return {};
   auto number = parse_cell_number(trimmed);
   if (!number) return std::move(cell.value);
@@ -100,7 +109,7 @@ std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool styl
 
 void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas, RawCell&& cell,
                        const WorkbookContext& ctx, bool style_aware) {
-  std::string_view f = core::trim_unicode_white_space(cell.formula);
+  std::string_view f = trim_ws(cell.formula);
   if (!f.empty()) {
     core::IrFormula formula;
     csv::append_column_letters(formula.cell_ref, cell.col + 1);

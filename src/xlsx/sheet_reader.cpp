@@ -13,6 +13,18 @@ using opc::XmlReader;
 
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
+// The local name of an element or attribute name: after the last ':', else
+// after the last '}'. Inlined here: it runs for every event of a sheet.
+std::string_view fast_local_name(std::string_view name) {
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (name[i - 1] == ':') return name.substr(i);
+  }
+  for (std::size_t i = name.size(); i > 0; --i) {
+    if (name[i - 1] == '}') return name.substr(i);
+  }
+  return name;
+}
+
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > kU64Max - b ? kU64Max : a + b;
 }
@@ -97,7 +109,7 @@ void fill_cell_attributes(const XmlReader& element, std::uint64_t current_row,
   std::string owned;
   auto attrs = element.attributes();
   while (auto a = attrs.next()) {
-    std::string_view local = a->local();
+    std::string_view local = a->name.size() == 1 ? a->name : fast_local_name(a->name);
     if (local.size() != 1) continue;
     // Values are unescaped only when they hold a reference.
     std::string_view value = a->raw_value;
@@ -184,7 +196,7 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
     if (!ev) return unexpected(ExtractError::xml(ev.error()));
     switch (*ev) {
       case XmlEvent::Start: {
-        std::string_view name = reader.local_name();
+        std::string_view name = fast_local_name(reader.name());
         if (name == "c") {
           fill_cell_attributes(reader, current_row, column_counter, open_cell);
           has_open = true;
@@ -206,7 +218,7 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
         break;
       }
       case XmlEvent::Empty: {
-        std::string_view name = reader.local_name();
+        std::string_view name = fast_local_name(reader.name());
         if (name == "c") {
           fill_cell_attributes(reader, current_row, column_counter, empty_cell);
           column_counter = empty_cell.col + 1;
@@ -222,7 +234,7 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
         break;
       }
       case XmlEvent::End: {
-        std::string_view name = reader.local_name();
+        std::string_view name = fast_local_name(reader.name());
         if (name == "c") {
           if (has_open) {
             has_open = false;

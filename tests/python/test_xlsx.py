@@ -158,6 +158,14 @@ def test_errors():
         t.extract_tables_ir_json(bytearray(X1))
 
 
+@pytest.mark.parametrize("content", [b"", b"PK\x03\x04garbage", X1[: len(X1) // 2], X1[:-30]])
+def test_empty_truncated_and_garbage_input_fail_cleanly(content):
+    for call in (t.extract_tables_ir_json, t.extract_sheet_names,
+                 lambda c: t.markdown_from_bytes(c, format="xlsx")):
+        with pytest.raises(ValueError, match=r"^(ZIP|IO) error: "):
+            call(content)
+
+
 def test_properties_and_missing_sheet_part():
     doc = tables(X1, include_document_properties=True)
     assert doc["properties"] == {"core": {}, "app": {}, "custom": {}}

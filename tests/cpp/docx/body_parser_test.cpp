@@ -187,27 +187,38 @@ TEST(DocxBodyParser, TruncatedPrefixesNeverCrash) {
 }
 
 TEST(DocxBodyParser, DeepNestingIsBounded) {
-  std::string body;
-  const int depth = 100000;
-  for (int i = 0; i < depth; ++i) body += "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r>";
-  for (int i = 0; i < depth; ++i) body += "</w:p></w:tc></w:tr></w:tbl>";
-  auto story = parse_docx_body(doc(body), {}, {});
-  ASSERT_TRUE(story);
-  ASSERT_EQ(story->blocks.size(), 1u);
-  // Every x survives, flattened into the outermost cell's paragraphs.
-  std::size_t xs = 0;
-  for (char ch : dump(*story)) xs += ch == 'x';
-  EXPECT_EQ(xs, static_cast<std::size_t>(depth));
+  // Tables nested in text boxes and tables nested in cells, far past the
+  // nesting bound: every x survives, flattened into the outermost cell.
+  const std::pair<const char*, const char*> shapes[] = {
+      {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r>", "</w:p></w:tc></w:tr></w:tbl>"},
+      {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p>", "</w:tc></w:tr></w:tbl>"},
+  };
+  for (const auto& [open, close] : shapes) {
+    std::string body;
+    const int depth = 100000;
+    for (int i = 0; i < depth; ++i) body += open;
+    for (int i = 0; i < depth; ++i) body += close;
+    auto story = parse_docx_body(doc(body), {}, {});
+    ASSERT_TRUE(story);
+    ASSERT_EQ(story->blocks.size(), 1u);
+    std::size_t xs = 0;
+    for (char ch : dump(*story)) xs += ch == 'x';
+    EXPECT_EQ(xs, static_cast<std::size_t>(depth)) << open;
+  }
 }
 
 TEST(DocxBodyParser, TooManyCellsFails) {
-  std::string body = "<w:tbl><w:tr>";
-  for (std::uint64_t i = 0; i <= kMaxDocumentTableCells; ++i) body += "<w:tc/>";
-  body += "</w:tr></w:tbl>";
-  auto r = parse_docx_body(doc(body), {}, {});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().display(),
-            "XML parse error: tables too large: 4000001 cells exceed the limit of 4000000");
+  // Cells, and rows without cells (each pads to one), count before any shaping.
+  for (const char* unit : {"<w:tc/>", "<w:tr/>"}) {
+    std::string body = "<w:tbl><w:tr>";
+    if (std::string(unit) == "<w:tr/>") body = "<w:tbl>";
+    for (std::uint64_t i = 0; i <= kMaxDocumentTableCells; ++i) body += unit;
+    body += std::string(unit) == "<w:tr/>" ? "</w:tbl>" : "</w:tr></w:tbl>";
+    auto r = parse_docx_body(doc(body), {}, {});
+    ASSERT_FALSE(r) << unit;
+    EXPECT_EQ(r.error().display(),
+              "XML parse error: tables too large: 4000001 cells exceed the limit of 4000000");
+  }
 }
 
 TEST(DocxBodyParser, HyperlinkInstruction) {
@@ -228,7 +239,7 @@ TEST(DocxBodyParser, HyperlinkInstruction) {
 TEST(DocxComments, TextAndIds) {
   const std::string text =
       "<w:comments xmlns:w=\"w\">"
-      "<w:comment w:id=\"7\" w:author=\"  Ann \"><w:p><w:r><w:t>A</w:t></w:r></w:p><w:p><w:r><w:t>B</w:t><w:br/><w:t>C</w:t><w:tab/><w:t>D</w:t></w:r></w:p></w:comment>"
+      "<w:comment w:id=\"7\" w:author=\"  Ann \"><w:p><w:r><w:t>A</w:t></w:r></w:p><w:p><w:pPr><w:tabs><w:tab w:pos=\"1\"/></w:tabs></w:pPr><w:r><w:t>B</w:t><w:br/><w:t>C</w:t><w:tab/><w:t>D</w:t></w:r></w:p></w:comment>"
       "<w:comment w:author=\"x\"><w:p><w:r><w:t>lost</w:t></w:r></w:p></w:comment>"
       "<w:comment w:id=\"1\"><w:p></w:p><w:p><w:r><w:t>B</w:t></w:r></w:p></w:comment>"
       "<w:comment w:id=\"2\"/>"

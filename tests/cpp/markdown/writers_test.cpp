@@ -119,11 +119,11 @@ TEST(DocxWriter, TablesWithoutCellsWriteOnlyTheirCaption) {
   EXPECT_EQ(open.size(), 88u);
 
   core::DocumentIr ir;
+  // Three synthetic headers and no rows: nothing to put in a row, so no table.
   core::IrTable synthetic{std::nullopt, {"Col1", "Col2", "Col3"}, {}, true};
   ir.sections.push_back({"body", {core::IrBlock(synthetic)}, {}});
   Package p = unzip(docx::write_docx_document(ir).value());
-  EXPECT_EQ(between(p.parts["word/document.xml"], "<w:body>", "<w:sectPr/>"),
-            open + "<w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid></w:tbl>");
+  EXPECT_EQ(between(p.parts["word/document.xml"], "<w:body>", "<w:sectPr/>"), "");
 }
 
 TEST(DocxWriter, CommentIdsAndRelationshipNumbering) {
