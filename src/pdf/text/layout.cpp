@@ -174,6 +174,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   std::vector<TextLine> header;
   std::vector<TextLine> trailing;
   std::vector<std::vector<TextLine>> leftovers(runs.size());
+  // Everything not above the top goes below it, so a line whose y is NaN is kept.
   for (TextLine& line : full) (line.y > top ? header : trailing).push_back(std::move(line));
   for (std::size_t c = 0; c < runs.size(); ++c) {
     for (TextLine& line : runs[c].other) {
@@ -261,8 +262,9 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     const std::uint32_t page = items[begin].page;
     std::size_t end = begin;
     while (end < items.size() && items[end].page == page) ++end;
-    std::vector<TextItem> page_items(std::make_move_iterator(items.begin() + begin),
-                                     std::make_move_iterator(items.begin() + end));
+    std::vector<TextItem> page_items;
+    page_items.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) page_items.push_back(std::move(items[i]));
     auto gap = word_gaps.find(page);
     layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
                     gutters_only_pages.contains(page), out);
