@@ -53,7 +53,8 @@ using BatchError = std::variant<E, ThreadStartError>;
 namespace detail {
 // Starts `threads` threads running `body` once each and joins them. All are
 // started before any runs `body`; when one cannot be started, none runs it.
-Result<void, ThreadStartError> run_on_threads(std::size_t threads, const std::function<void()>& body);
+Result<void, ThreadStartError> run_on_threads(std::size_t threads,
+                                              const std::function<void()>& body);
 }  // namespace detail
 
 // Runs `task(i)` (returning Result<T, E>) for every i below `count` and
@@ -101,7 +102,9 @@ Result<std::vector<T>, BatchError<E>> run_ordered(std::size_t threads, std::size
     }
   };
   auto started = detail::run_on_threads(threads, body);
-  if (!started) return unexpected(BatchError<E>(std::in_place_index<1>, std::move(started).error()));
+  if (!started) {
+    return unexpected(BatchError<E>(std::in_place_index<1>, std::move(started).error()));
+  }
   if (fault) std::rethrow_exception(fault);
   if (error) return unexpected(BatchError<E>(std::in_place_index<0>, std::move(*error)));
   out.reserve(count);

@@ -23,6 +23,7 @@ Result<DocxCommentMap, core::DocxError> parse_docx_comments(std::string_view tex
   std::optional<std::string> id;
   std::string author;
   std::string buffer;
+  std::size_t tabs_depth = 0;
   auto insert = [&] {
     core::IrComment c = new_docx_comment(*id, author, buffer);
     map.insert_or_assign(*id, std::move(c));
@@ -43,13 +44,17 @@ Result<DocxCommentMap, core::DocxError> parse_docx_comments(std::string_view tex
           if (*ev == XmlEvent::Empty && id) insert();
         } else if (id && (name == "br" || name == "cr")) {
           buffer += '\n';
-        } else if (id && name == "tab") {
+        } else if (name == "tabs") {
+          if (*ev == XmlEvent::Start) ++tabs_depth;
+        } else if (id && name == "tab" && tabs_depth == 0) {
+          // A tab inside w:tabs defines a tab stop; it is no character.
           buffer += '\t';
         }
         break;
       }
       case XmlEvent::End: {
         const std::string_view name = reader.local_name();
+        if (name == "tabs" && tabs_depth > 0) --tabs_depth;
         if (!id) break;
         if (name == "p") {
           if (buffer.empty() || buffer.back() != '\n') buffer += '\n';

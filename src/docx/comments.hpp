@@ -18,9 +18,10 @@ core::IrComment new_docx_comment(std::string_view id, std::string_view author,
                                  std::string_view text);
 
 // Parses the text of a comments part. Paragraphs are joined by "\n"; line
-// breaks become "\n" and tabs "\t"; a comment without an id, or left open at
-// the end, yields nothing; a repeated id keeps the later comment. Fails with
-// DocxError Xml on malformed XML or an undefined entity.
+// breaks become "\n" and tabs "\t" (tab-stop definitions add none); a
+// comment without an id, or left open at the end, yields nothing; a repeated
+// id keeps the later comment. Fails with DocxError Xml on malformed XML or an
+// undefined entity.
 Result<DocxCommentMap, core::DocxError> parse_docx_comments(std::string_view text);
 
 }  // namespace tarnwick::docx

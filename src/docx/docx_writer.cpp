@@ -114,14 +114,15 @@ void write_table(std::string& body, const core::IrTable& table,
   if (width == 0) {
     for (const auto& row : table.rows) width = std::max(width, row.size());
   }
-  // No cell anywhere: a table without grid and rows is damage to a word
-  // processor, so only the caption stands.
-  if (width == 0) return;
+  // A table without a row (or without a cell) is damage to a word processor,
+  // so then only the caption stands.
+  bool header_row = !table.synthetic_headers && !table.headers.empty();
+  if (width == 0 || (!header_row && table.rows.empty())) return;
   body += kTableOpen;
   body += "<w:tblGrid>";
   for (std::size_t i = 0; i < width; ++i) body += "<w:gridCol/>";
   body += "</w:tblGrid>";
-  if (!table.synthetic_headers && !table.headers.empty()) {
+  if (header_row) {
     body += "<w:tr>";
     for (const std::string& h : table.headers) {
       body += R"(<w:tc><w:p><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">)";

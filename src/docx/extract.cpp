@@ -48,7 +48,9 @@ Result<core::IrTable, DocxError> table_to_ir(DocxTable table, std::uint64_t& doc
   }
   // Checked before padding allocates anything.
   const std::uint64_t cells = static_cast<std::uint64_t>(row_count) * width;
-  if (cells > kMaxTableCells) return unexpected(DocxError::xml(table_limit_message(cells, kMaxTableCells)));
+  if (cells > kMaxTableCells) {
+    return unexpected(DocxError::xml(table_limit_message(cells, kMaxTableCells)));
+  }
   document_cells += cells;
   if (document_cells > kMaxDocumentTableCells) {
     return unexpected(DocxError::xml(table_limit_message(document_cells, kMaxDocumentTableCells)));

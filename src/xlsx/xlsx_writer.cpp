@@ -1,9 +1,13 @@
 #include "xlsx/xlsx_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 #include <utility>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "opc/package_writer.hpp"
 #include "opc/xml_escape.hpp"
@@ -162,10 +166,24 @@ std::string utf16_cut(std::string_view s, std::size_t max_units) {
   return std::string(s.substr(0, i));
 }
 
-std::string fold_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+// Spreadsheet programs compare sheet names without regard to case, in every
+// script: the key folds each code point (simple case folding).
+std::string fold_case(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    UChar32 c = 0;
+    auto len = static_cast<int32_t>(std::min<std::size_t>(s.size() - i, 4));
+    int32_t k = 0;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data() + i), k, len, c);
+    i += static_cast<std::size_t>(k);
+    if (c < 0) continue;
+    c = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    char buf[4];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, c);
+    out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
 }
@@ -265,7 +283,7 @@ std::vector<std::string> workbook_sheet_names(const std::vector<core::IrSheet>& 
     // Spreadsheet programs refuse a name that begins or ends with an apostrophe.
     if (name.front() == '\'') name.front() = '_';
     if (name.back() == '\'') name.back() = '_';
-    std::string key = fold_ascii(name);
+    std::string key = fold_case(name);
     auto found = taken.find(key);
     if (found != taken.end()) {
       std::size_t& next = found->second;
@@ -274,7 +292,7 @@ std::vector<std::string> workbook_sheet_names(const std::vector<core::IrSheet>& 
       do {
         std::string suffix = " (" + std::to_string(next++) + ")";
         candidate = utf16_cut(name, kMaxSheetName - suffix.size()) + suffix;
-        candidate_key = fold_ascii(candidate);
+        candidate_key = fold_case(candidate);
       } while (taken.count(candidate_key) != 0);
       name = std::move(candidate);
       key = std::move(candidate_key);

@@ -37,7 +37,13 @@ def run(text):
 
 @pytest.fixture
 def C(t):
-    return t.create_document_from_markdown
+    """create_document_from_markdown, checking that every part it writes parses as XML."""
+    def create(markdown, fmt):
+        data = t.create_document_from_markdown(markdown, fmt)
+        for text in unzip(data).values():
+            ET.fromstring(text.encode())
+        return data
+    return create
 
 
 # ---- DOCX ----
@@ -62,6 +68,9 @@ def test_docx_minimal_package_exactly(t, C):
         '<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument'
         '.wordprocessingml.document.main+xml"/></Types>')
     assert C("## Section: body\n\nHello\n", "docx") == data
+    assert t.detect_format(data) == ".docx"
+    assert t.detect_format(C("## Sheet: S\n", "xlsx")) == ".xlsx"
+    assert t.detect_format(C("## Slide 1\n", "pptx")) == ".pptx"
 
 
 def test_docx_links_comments_separator_and_section_choice(C):
@@ -241,8 +250,7 @@ WELL_FORMED_CASES = [
 @pytest.mark.parametrize("md", WELL_FORMED_CASES)
 @pytest.mark.parametrize("fmt", ["docx", "xlsx", "pptx"])
 def test_every_part_is_well_formed(C, md, fmt):
-    for name, text in unzip(C(md, fmt)).items():
-        ET.fromstring(text.encode())
+    C(md, fmt)  # the fixture parses every part
     tables = [e for e in ET.fromstring(unzip(C(md, "docx"))["word/document.xml"].encode()).iter(f"{{{NS_W}}}tbl")]
     for tbl in tables:
         assert tbl.find(f"{{{NS_W}}}tr") is not None and tbl.find(f"{{{NS_W}}}tblGrid") is not None
@@ -273,12 +281,9 @@ def test_sheet_names_valid_and_unique(C):
 def test_bad_input_gives_error_or_package(C, md):
     for fmt in ("docx", "xlsx", "pptx"):
         try:
-            data = C(md, fmt)
+            C(md, fmt)
         except ValueError as e:
             assert str(e).startswith("failed to parse markdown: ")
-            continue
-        for text in unzip(data).values():
-            ET.fromstring(text.encode())
 
 
 # ---- round trips through the readers ----

@@ -239,7 +239,7 @@ TEST(DocxBodyParser, HyperlinkInstruction) {
 TEST(DocxComments, TextAndIds) {
   const std::string text =
       "<w:comments xmlns:w=\"w\">"
-      "<w:comment w:id=\"7\" w:author=\"  Ann \"><w:p><w:r><w:t>A</w:t></w:r></w:p><w:p><w:r><w:t>B</w:t><w:br/><w:t>C</w:t><w:tab/><w:t>D</w:t></w:r></w:p></w:comment>"
+      "<w:comment w:id=\"7\" w:author=\"  Ann \"><w:p><w:r><w:t>A</w:t></w:r></w:p><w:p><w:pPr><w:tabs><w:tab w:pos=\"1\"/></w:tabs></w:pPr><w:r><w:t>B</w:t><w:br/><w:t>C</w:t><w:tab/><w:t>D</w:t></w:r></w:p></w:comment>"
       "<w:comment w:author=\"x\"><w:p><w:r><w:t>lost</w:t></w:r></w:p></w:comment>"
       "<w:comment w:id=\"1\"><w:p></w:p><w:p><w:r><w:t>B</w:t></w:r></w:p></w:comment>"
       "<w:comment w:id=\"2\"/>"

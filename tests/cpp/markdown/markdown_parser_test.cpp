@@ -186,11 +186,12 @@ TEST(MarkdownParser, Properties) {
 }
 
 TEST(MarkdownParser, HostileInputParsesWithoutCrashing) {
+  using namespace std::string_literals;
   const std::string cases[] = {
       std::string(10'000'000, 'x').insert(0, "## Section: s\n"),
       "## Section: s\n" + std::string(100000, '|'),
       "### a\n### b\n###\n",
-      std::string("## Section: s\n\0\x01[(\r\r[a](\n<http://\n", 34),
+      "## Section: s\n\0\x01[(\r\r[a](\n<http://\n"s,
       "## Section: s\r## Slide 1\r",
       "## Slide 1\n" + std::string(100000, '\n') + "### Notes",
   };

@@ -119,11 +119,11 @@ TEST(DocxWriter, TablesWithoutCellsWriteOnlyTheirCaption) {
   EXPECT_EQ(open.size(), 88u);
 
   core::DocumentIr ir;
+  // Three synthetic headers and no rows: nothing to put in a row, so no table.
   core::IrTable synthetic{std::nullopt, {"Col1", "Col2", "Col3"}, {}, true};
   ir.sections.push_back({"body", {core::IrBlock(synthetic)}, {}});
   Package p = unzip(docx::write_docx_document(ir).value());
-  EXPECT_EQ(between(p.parts["word/document.xml"], "<w:body>", "<w:sectPr/>"),
-            open + "<w:tblGrid><w:gridCol/><w:gridCol/><w:gridCol/></w:tblGrid></w:tbl>");
+  EXPECT_EQ(between(p.parts["word/document.xml"], "<w:body>", "<w:sectPr/>"), "");
 }
 
 TEST(DocxWriter, CommentIdsAndRelationshipNumbering) {
@@ -255,6 +255,7 @@ TEST(XlsxWriter, SheetNamesAreValidAndUnique) {
   using V = std::vector<std::string>;
   EXPECT_EQ(names_of({"Data", "data", "DATA", "Data (2)"}), (V{"Data", "data (2)", "DATA (3)", "Data (2) (2)"}));
   EXPECT_EQ(names_of({"", "a[b]:c*d?e/f\\g", "'q'"}), (V{"Sheet1", "a_b__c_d_e_f_g", "_q_"}));
+  EXPECT_EQ(names_of({"\xC3\x9C" "bersicht", "\xC3\xBC" "bersicht"}), (V{"\xC3\x9C" "bersicht", "\xC3\xBC" "bersicht (2)"}));
   EXPECT_EQ(names_of({std::string(40, 'x'), std::string(40, 'x')}),
             (V{std::string(31, 'x'), std::string(27, 'x') + " (2)"}));
   // 31 UTF-16 units: a character beyond the BMP counts twice.
