@@ -1,0 +1,84 @@
+// The records in which page content travels from extraction to layout, table
+// detection and Markdown writing. Plain values: public fields, no behaviour.
+// Coordinates are PDF user-space units (y grows upwards) as the content
+// stream's transformations leave them; page numbers count from 1 in
+// page-tree order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <map>
+#include <vector>
+
+namespace tarnwick::pdf::text {
+
+enum class TextItemKind : std::uint8_t {
+  Text,       // shown by a page's or form's content stream
+  Image,      // a placeholder; nothing in extraction makes one
+  Link,       // a link annotation; its target URI is the item's `text`
+  FormField,  // the value of an interactive form field
+};
+
+// One positioned run of text, a form-field value or a link.
+// Text items: `height` == `font_size`, (x, y) is the start of the baseline.
+// Link and form-field items: empty `font_name`, `font_size` 0, not bold or
+// italic, no `mcid`; position and size come from the annotation's Rect.
+struct TextItem {
+  std::optional<std::int64_t> mcid;  // innermost enclosing marked content with an MCID
+  std::string text;
+  std::string font_name;  // font resource name chosen by Tf (lossy UTF-8)
+  TextItemKind kind = TextItemKind::Text;
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;  // 0 where no width is known
+  float height = 0.0f;
+  float font_size = 0.0f;  // effective size in user space
+  std::uint32_t page = 1;
+  bool bold = false;
+  bool italic = false;
+};
+
+// A painted rectangle. Width and height keep the sign that the painting
+// transformation gave them; a negative extent reaches left of x or below y.
+struct PdfRect {
+  float x = 0.0f;
+  float y = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  std::uint32_t page = 1;
+};
+
+// A stroked straight segment, end points in path order.
+struct PdfSegment {
+  float x1 = 0.0f;
+  float y1 = 0.0f;
+  float x2 = 0.0f;
+  float y2 = 0.0f;
+  std::uint32_t page = 1;
+};
+
+// The extraction result of one document. Items of one page are contiguous
+// (text items, then that page's links) in ascending page order; all
+// form-field items come last.
+struct PageText {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects;
+  std::vector<PdfSegment> segments;
+  // Word-gap threshold in units of font size, each in [0.5, 2.0]; only for
+  // pages where one was measured.
+  std::map<std::uint32_t, float> word_gaps;
+  // Pages whose fonts name glyphs "gid" + digits: their text is not trusted.
+  std::set<std::uint32_t> flagged_pages;
+};
+
+// One visual line of a page, items in reading order.
+struct TextLine {
+  std::vector<TextItem> items;
+  float y = 0.0f;  // y of the item that opened the line
+  std::uint32_t page = 1;
+  float word_gap = 0.1f;  // the page's word gap, 0.1 when none was measured
+};
+
+}  // namespace tarnwick::pdf::text
