@@ -71,6 +71,20 @@ def test_error_text_and_success(faults, capfd):
     assert capfd.readouterr() == ("", "")
 
 
+def test_workers_run_without_the_interpreter_lock(faults):
+    # "block" returns only once another Python thread has called "unblock",
+    # which it can do only while the first call has released the lock.
+    import threading
+    result = []
+    blocked = threading.Thread(target=lambda: result.append(faults.fault("block")))
+    blocked.start()
+    while faults.fault("blocking") == "no" and blocked.is_alive():
+        pass
+    assert faults.fault("unblock") == "ok"
+    blocked.join()
+    assert result == ["unblocked"]
+
+
 def test_nothing_printed_by_module_functions(t, capfd):
     from fixtures import docx, pdf
     for call in (lambda: t.detect_format(pdf()), lambda: t.detect_format(docx("")),

@@ -1,7 +1,10 @@
 // Test-only extension module _tarnwick_faults: a worker that fails on purpose
 // in each way a worker can, run through the module's own call frame, so that
 // the tests can check how faults reach Python.
+#include <atomic>
+#include <chrono>
 #include <new>
+#include <thread>
 #include <stdexcept>
 #include <string>
 
@@ -12,7 +15,30 @@
 namespace tarnwick::bindings {
 namespace {
 
+// Set by "unblock"; "block" waits for it, which only works when the
+// interpreter lock is released while workers run.
+std::atomic<bool> g_unblocked{false};
+std::atomic<bool> g_blocking{false};
+
 WorkerResult<std::string> faulty_worker(const std::string& kind) {
+  if (kind == "blocking") return std::string(g_blocking ? "yes" : "no");
+  if (kind == "block") {
+    g_blocking = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!g_unblocked.exchange(false)) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        g_blocking = false;
+        return std::string("timed out");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    g_blocking = false;
+    return std::string("unblocked");
+  }
+  if (kind == "unblock") {
+    g_unblocked = true;
+    return std::string("ok");
+  }
   if (kind == "runtime") throw std::runtime_error("broken invariant: widths disagree");
   if (kind == "bad_alloc") throw std::bad_alloc();
   if (kind == "unknown") throw 42;
