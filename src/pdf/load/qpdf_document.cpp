@@ -145,6 +145,13 @@ std::optional<std::int64_t> Object::integer() const {
                  std::optional<std::int64_t>{});
 }
 
+std::optional<double> Object::real() const {
+  if (type() != ObjectType::Real) return std::nullopt;
+  auto& h = ObjectAccess::handle(*this);
+  return guarded([&]() -> std::optional<double> { return h.getNumericValue(); },
+                 std::optional<double>{});
+}
+
 std::optional<std::string> Object::name() const {
   if (type() != ObjectType::Name) return std::nullopt;
   auto& h = ObjectAccess::handle(*this);

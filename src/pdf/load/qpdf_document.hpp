@@ -72,6 +72,8 @@ class Object {
   std::optional<ObjectKey> reference() const;
   // Present for an integer (a real gives nothing).
   std::optional<std::int64_t> integer() const;
+  // Present for a real (an integer gives nothing).
+  std::optional<double> real() const;
   // The name's bytes without the leading "/".
   std::optional<std::string> name() const;
   // The string's bytes (after decryption).

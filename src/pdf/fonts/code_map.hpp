@@ -1,0 +1,68 @@
+// The records every code-to-Unicode source ends in: `CodeMap` (a font's codes
+// to text) and `CidCMap` (codes to CIDs of a composite font's CMap), with the
+// lookup, the entry count and the merges used when one CMap builds on another.
+// Codes are 16-bit everywhere; builders drop codes that do not fit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tarnwick::pdf::fonts {
+
+// Contiguous codes mapped to contiguous code points. `end` may be below
+// `start` (covers nothing); `base` is not validated when stored.
+struct CodeRange {
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  std::uint32_t base = 0;
+};
+
+struct CodeMap {
+  std::vector<CodeRange> ranges;                         // sorted by start once built
+  std::unordered_map<std::uint16_t, std::string> singles;  // UTF-8, may be empty
+  // Two-byte codes the map does not cover decode as their own code point.
+  bool unmapped_codes_are_unicode = false;
+  // Bytes per code: 1 is one-byte codes, every other value two-byte codes.
+  std::uint8_t code_width = 0;
+};
+
+struct CidCMap {
+  std::unordered_map<std::uint16_t, std::uint16_t> cids;
+  std::uint8_t code_width = 1;
+  bool identity = false;  // Identity-H/V: empty `cids`, every code its own CID
+};
+
+using CidTable = std::unordered_map<std::uint16_t, std::uint16_t>;
+
+// True for a Unicode scalar value (at most U+10FFFF, no surrogate).
+constexpr bool is_scalar_value(std::uint64_t v) {
+  return v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+}
+
+// Appends the UTF-8 form of a scalar value.
+void append_utf8(std::string& out, char32_t c);
+std::string utf8_of(char32_t c);
+
+// The text of `code`: a single wins (an empty string is a result); else the
+// range found by bisection on start, or the one before it.
+std::optional<std::string> lookup_code(const CodeMap& map, std::uint16_t code);
+
+// Ranges plus singles; a range counts once.
+std::size_t entry_count(const CodeMap& map);
+
+// `other` (the naming CMap) over `base` (the one it uses): other's singles
+// win, ranges of both remain (sorted), code_width the larger, the flag base's.
+CodeMap merge_code_maps(CodeMap base, CodeMap other);
+
+void insert_cid_mapping(CidTable& cids, std::uint16_t code, std::uint16_t cid);
+// Every entry of `source` into `target`; the source wins.
+void merge_cid_maps(CidTable& target, CidTable source);
+
+// Sorts ranges by start (stable order of equal starts is not promised).
+void sort_ranges(CodeMap& map);
+
+}  // namespace tarnwick::pdf::fonts

@@ -1,0 +1,66 @@
+// The ranked Unicode maps of each font (`FontUnicodeMaps`, up to three) and
+// the document font cache that holds them by the object number of the
+// ToUnicode stream, font program or descendant font they came from. Two
+// roads: the page road builds maps for a ToUnicode stream held in the font
+// dictionary itself; the document road (`load_font_maps`,
+// `collect_resource_fonts`) fills the cache before pages are interpreted.
+// Nothing fails: unreadable sources leave a slot or a font without maps.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "pdf/fonts/code_map.hpp"
+#include "pdf/fonts/font_tables.hpp"
+#include "pdf/load/qpdf_document.hpp"
+
+namespace tarnwick::pdf::fonts {
+
+struct FontUnicodeMaps {
+  CodeMap primary;
+  std::optional<CodeMap> secondary;
+  std::optional<CodeMap> tertiary;
+};
+
+// Object number (generation left out) to the maps filed under it.
+using FontMapCache = std::unordered_map<std::uint32_t, FontUnicodeMaps>;
+using FontCache = FontMapCache;
+
+using VisitedObjects = std::unordered_set<ObjectKey, ObjectKeyHash>;
+
+// Page road. `tounicode` is the decoded stream (the raw bytes when decoding
+// failed), borrowed for the call.
+std::optional<FontUnicodeMaps> build_font_unicode_maps(std::string_view tounicode,
+                                                       const Object& font,
+                                                       const PdfDocument& doc);
+
+// Document road: files maps for the fonts of one page or form; a key already
+// in the cache is never rebuilt or replaced.
+void load_font_maps(const FontDicts& fonts, const PdfDocument& doc, FontMapCache& cache);
+// The fonts of the form XObjects a resources dictionary reaches, depth first
+// (an explicit work list, so deep nesting costs no stack).
+void collect_resource_fonts(const Object& resources, const PdfDocument& doc,
+                            FontMapCache& cache, VisitedObjects& visited);
+
+// Stores `maps` under `key`; gives back what the key held before.
+std::optional<FontUnicodeMaps> cache_font_maps(FontMapCache& cache, std::uint32_t key,
+                                               FontUnicodeMaps maps);
+
+// T unchanged and, for Type0 Identity fonts whose ToUnicode codes look
+// renumbered, an alternate map. The expansion writes each code once.
+std::pair<CodeMap, std::optional<CodeMap>> build_type0_alternate_map(CodeMap tounicode,
+                                                                    const Object& font,
+                                                                    const PdfDocument& doc);
+
+bool w_array_covers_cid(const Object& descendant, const PdfDocument& doc, std::uint16_t cid);
+
+// The cache key of a font without ToUnicode on the page road.
+std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Object& font);
+
+std::optional<Object> resolve_dict(const PdfDocument& doc, const Object& object);
+
+}  // namespace tarnwick::pdf::fonts

@@ -1,0 +1,64 @@
+// Per-page font tables for text extraction: the Differences maps of simple
+// fonts (with the flag for glyphs named "gid<digits>") and the glyph widths of
+// every font, both keyed by font resource name (lossy UTF-8). Built when a
+// page or form starts; nothing here fails: unreadable entries are left out.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "pdf/load/qpdf_document.hpp"
+
+namespace tarnwick::pdf::fonts {
+
+// Fonts of a page or form: resource name (bytes) to font dictionary, in
+// ascending byte order of the names.
+using FontDicts = std::map<std::string, Object>;
+
+// Differences of one font: code to scalar value, only names with a value.
+using FontEncodingMap = std::unordered_map<std::uint8_t, char32_t>;
+using FontEncodings = std::unordered_map<std::string, FontEncodingMap>;
+
+struct FontWidths {
+  std::unordered_map<std::uint16_t, std::uint16_t> widths;  // glyph-space units
+  std::uint16_t default_width = 0;  // DW for composite fonts, 0 for simple ones
+  std::uint16_t space_width = 0;
+  float scale = 0.001f;      // glyph space to text space
+  bool is_cid_font = false;  // strings are big-endian two-byte codes
+  bool two_byte_codes() const { return is_cid_font; }
+};
+using FontWidthsTable = std::unordered_map<std::string, FontWidths>;
+
+struct FontEncodingsResult {
+  FontEncodings encodings;
+  bool has_gid_glyph_names = false;
+};
+
+FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts& fonts);
+FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts);
+
+struct Differences {
+  FontEncodingMap map;
+  std::uint32_t gid_name_count = 0;
+};
+// None when the encoding dictionary has no Differences array.
+std::optional<Differences> parse_differences(const PdfDocument& doc, const Object& encoding);
+
+std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& font);
+std::optional<FontWidths> simple_font_widths(const PdfDocument& doc, const Object& font);
+
+// The array itself, or the array a reference leads to; none otherwise.
+std::optional<Object> resolve_array(const PdfDocument& doc, const Object& object);
+
+// PDF numbers as 16-bit codes/widths: an integer keeps its low 16 bits, a
+// real is clamped to 0..65535 and truncated; anything else is no number.
+std::optional<std::uint16_t> pdf_u16(const Object& object);
+
+// A name's bytes as text, invalid UTF-8 replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+
+}  // namespace tarnwick::pdf::fonts
