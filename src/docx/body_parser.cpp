@@ -18,10 +18,6 @@ using core::IrParagraph;
 using opc::XmlEvent;
 using opc::XmlReader;
 
-// Link targets come from the relationship part, not the story: bound what
-// repeated references to them may copy.
-constexpr std::uint64_t kMaxLinkTargetBytes = 67108864;
-
 enum class LinkSource : std::uint8_t { Hyperlink = 0, SimpleField = 1, ComplexField = 2 };
 
 struct OpenLink {
@@ -72,8 +68,9 @@ bool closes_when_empty(std::string_view name) {
 
 class BodyParser {
  public:
-  BodyParser(const HyperlinkTargets& targets, const DocxCommentMap& comments)
-      : targets_(targets), comment_map_(comments) {}
+  BodyParser(const HyperlinkTargets& targets, const DocxCommentMap& comments,
+             DocxReadBudget& budget)
+      : targets_(targets), comment_map_(comments), budget_(budget) {}
 
   Result<DocxStory, core::DocxError> run(std::string_view text) {
     XmlReader reader(text);
@@ -149,12 +146,7 @@ class BodyParser {
           auto it = targets_.find(*rel_id);
           if (it != targets_.end()) target = it->second;
         }
-        // One long target named by many links must not multiply into the output.
-        target_bytes_ += target.size();
-        if (target_bytes_ > kMaxLinkTargetBytes && !limit_error_) {
-          limit_error_ = "hyperlink targets exceed " + std::to_string(kMaxLinkTargetBytes) +
-                         " bytes in one part";
-        }
+        count_copied(target.size());
         start_link(*p, std::move(target), std::move(rel_id), LinkSource::Hyperlink);
       }
     } else if (name == "fldSimple") {
@@ -322,8 +314,18 @@ class BodyParser {
   // Every cell, and every row without cells (it pads to at least one),
   // counts toward the limit before the shape is built.
   void count_cell() {
-    if (++cell_count_ > kMaxDocumentTableCells && !limit_error_) {
-      limit_error_ = table_limit_message(cell_count_, kMaxDocumentTableCells);
+    if (++budget_.table_cells > kMaxDocumentTableCells && !limit_error_) {
+      limit_error_ = table_limit_message(budget_.table_cells, kMaxDocumentTableCells);
+    }
+  }
+
+  // Text taken from outside the part: one long value named many times must
+  // not multiply into the output.
+  void count_copied(std::uint64_t bytes) {
+    budget_.copied_bytes += bytes;
+    if (budget_.copied_bytes > kMaxCopiedBytes && !limit_error_) {
+      limit_error_ = "link targets and comments copied into the document exceed " +
+                     std::to_string(kMaxCopiedBytes) + " bytes";
     }
   }
 
@@ -422,7 +424,10 @@ class BodyParser {
     auto it = comment_map_.find(*id);
     if (it == comment_map_.end()) return;
     const core::IrComment& comment = it->second;
-    if (seen_comment_ids_.insert(comment.id).second) story_.comments.push_back(comment);
+    if (seen_comment_ids_.insert(comment.id).second) {
+      count_copied(comment.id.size() + comment.author.size() + comment.text.size());
+      story_.comments.push_back(comment);
+    }
     if (!reference) return;
     ParagraphFrame* p = top_paragraph();
     if (p == nullptr) return;
@@ -444,8 +449,7 @@ class BodyParser {
   std::string instruction_text_;
   std::string scratch_;
   std::optional<std::string> limit_error_;
-  std::uint64_t cell_count_ = 0;
-  std::uint64_t target_bytes_ = 0;
+  DocxReadBudget& budget_;
   std::size_t tabs_depth_ = 0;
   bool in_text_ = false;
   bool in_instruction_ = false;
@@ -460,7 +464,15 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 Result<DocxStory, core::DocxError> parse_docx_body(std::string_view text,
                                                    const HyperlinkTargets& targets,
                                                    const DocxCommentMap& comments) {
-  BodyParser parser(targets, comments);
+  DocxReadBudget budget;
+  return parse_docx_body(text, targets, comments, budget);
+}
+
+Result<DocxStory, core::DocxError> parse_docx_body(std::string_view text,
+                                                   const HyperlinkTargets& targets,
+                                                   const DocxCommentMap& comments,
+                                                   DocxReadBudget& budget) {
+  BodyParser parser(targets, comments, budget);
   return parser.run(text);
 }
 

@@ -35,12 +35,28 @@ inline constexpr std::uint64_t kMaxTableCells = 1000000;
 // The message of a table over a cell limit.
 std::string table_limit_message(std::uint64_t cells, std::uint64_t limit);
 
+// Bytes that the story parts of one document may copy from other parts:
+// relationship targets into links and comments into the sections anchoring
+// them. Many small parts naming one large value must not multiply it.
+inline constexpr std::uint64_t kMaxCopiedBytes = 268435456;
+
+// What the story parts of one document have used up so far; shared by all
+// parts of a document, so the limits hold for the document as a whole.
+struct DocxReadBudget {
+  std::uint64_t table_cells = 0;   // a row without cells counts as one
+  std::uint64_t copied_bytes = 0;  // link targets and listed comments
+};
+
 // Parses one story part. Borrows `text`, `targets` and `comments` for the call
 // only. Fails with DocxError Xml (the XML reader's message) on malformed XML,
 // a mismatched end tag or an undefined entity in text that is read, and with
-// a limit message when the part holds more than kMaxDocumentTableCells table
-// cells (a row without cells counts as one) or its links copy more than
-// 64 MiB of relationship targets.
+// a limit message when `budget` passes kMaxDocumentTableCells table cells or
+// kMaxCopiedBytes copied bytes.
+Result<DocxStory, core::DocxError> parse_docx_body(std::string_view text,
+                                                   const HyperlinkTargets& targets,
+                                                   const DocxCommentMap& comments,
+                                                   DocxReadBudget& budget);
+// The same with a budget of its own.
 Result<DocxStory, core::DocxError> parse_docx_body(std::string_view text,
                                                    const HyperlinkTargets& targets,
                                                    const DocxCommentMap& comments);

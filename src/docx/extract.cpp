@@ -81,11 +81,12 @@ Result<std::optional<core::IrSection>, DocxError> read_story(opc::OpcPackage& pk
                                                              const std::string& part,
                                                              std::string name,
                                                              const DocxCommentMap& comments,
+                                                             DocxReadBudget& budget,
                                                              std::uint64_t& document_cells) {
   TW_TRY_ASSIGN(std::optional<std::string> text, opc::read_part_text(pkg, part));
   if (!text) return std::optional<core::IrSection>();
   TW_TRY_ASSIGN(HyperlinkTargets targets, read_hyperlink_targets(pkg, part));
-  TW_TRY_ASSIGN(DocxStory story, parse_docx_body(*text, targets, comments));
+  TW_TRY_ASSIGN(DocxStory story, parse_docx_body(*text, targets, comments, budget));
   text.reset();
   TW_TRY_ASSIGN(core::IrSection section,
                 story_to_section(std::move(name), std::move(story), document_cells));
@@ -187,9 +188,10 @@ Result<core::DocumentIr, DocxError> extract_docx(std::span<const std::byte> cont
   core::DocumentIr doc;
   doc.kind = core::IrKind::Docx;
   std::uint64_t document_cells = 0;
+  DocxReadBudget budget;
   auto add = [&](const std::string& part, std::string name) -> Result<void, DocxError> {
     TW_TRY_ASSIGN(std::optional<core::IrSection> section,
-                  read_story(pkg, part, std::move(name), comments, document_cells));
+                  read_story(pkg, part, std::move(name), comments, budget, document_cells));
     if (section) doc.sections.push_back(std::move(*section));
     return {};
   };

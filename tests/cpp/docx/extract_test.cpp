@@ -74,6 +74,32 @@ TEST(DocxExtract, ErrorsNameTheFailingPart) {
   EXPECT_EQ(junk.error().kind, core::DocxError::Kind::Zip);
 }
 
+TEST(DocxExtract, ManyPartsCannotMultiplyOneLargeComment) {
+  // Every header lists the comment it anchors: 40 copies of 8 MB would pass
+  // the copy budget of the document.
+  opc::testing::Parts parts{
+      {"word/comments.xml", part("comments", "<w:comment w:id=\"1\">" + p(std::string(8 << 20, 'c')) +
+                                                 "</w:comment>")}};
+  for (int i = 0; i < 40; ++i) {
+    parts.emplace_back("word/header" + std::to_string(i) + ".xml",
+                       part("hdr", "<w:p><w:commentReference w:id=\"1\"/></w:p>"));
+  }
+  const std::string zip = make_zip(parts);
+  auto doc = extract_docx(as_bytes(zip));
+  ASSERT_FALSE(doc);
+  EXPECT_EQ(doc.error().display(),
+            "XML parse error: link targets and comments copied into the document exceed 268435456 "
+            "bytes");
+}
+
+TEST(DocxExtract, LinkTargetsCountTowardTheCopyBudget) {
+  DocxReadBudget budget;
+  budget.copied_bytes = kMaxCopiedBytes - 4;
+  const std::string body = "<w:p><w:hyperlink r:id=\"r\"/></w:p>";
+  EXPECT_TRUE(parse_docx_body(body, {{"r", "abcd"}}, {}, budget));
+  EXPECT_FALSE(parse_docx_body(body, {{"r", "e"}}, {}, budget));
+}
+
 TEST(DocxExtract, PaddedCellsBoundedPerTableAndPerDocument) {
   // One wide row beside many one-cell rows: small input, large padded shape.
   auto shape = [](std::size_t width, std::size_t rows) {
@@ -99,13 +125,14 @@ TEST(DocxExtract, PaddedCellsBoundedPerTableAndPerDocument) {
   EXPECT_EQ(too_wide.error().display(),
             "XML parse error: tables too large: 1001000 cells exceed the limit of 1000000");
 
-  DocxStory many;
-  for (int i = 0; i < 5; ++i) many.blocks.emplace_back(shape(1000, 1000));
-  cells = 0;
-  auto too_many = story_to_section("body", std::move(many), cells);
+  // The padded cells of earlier tables (and parts) count toward the document.
+  DocxStory one_more;
+  one_more.blocks.emplace_back(shape(1000, 1000));
+  cells = kMaxDocumentTableCells - kMaxTableCells + 1;
+  auto too_many = story_to_section("body", std::move(one_more), cells);
   ASSERT_FALSE(too_many);
   EXPECT_EQ(too_many.error().display(),
-            "XML parse error: tables too large: 5000000 cells exceed the limit of 4000000");
+            "XML parse error: tables too large: 4000001 cells exceed the limit of 4000000");
 }
 
 }  // namespace
