@@ -330,8 +330,10 @@ bool is_name_char(unsigned char c) {
 }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Checks that `s` is a fragment the raw path may insert as written.
-bool is_well_formed_fragment(std::string_view s, bool require_balance) {
+// Checks that `s` is a fragment the raw path may insert as written; the
+// positions of ">" in its character data go to `text_gt`.
+bool is_well_formed_fragment(std::string_view s, bool require_balance,
+                             std::vector<std::size_t>& text_gt) {
   std::vector<std::string_view> open;
   std::size_t i = 0;
   auto skip_space = [&] {
@@ -352,6 +354,7 @@ bool is_well_formed_fragment(std::string_view s, bool require_balance) {
       continue;
     }
     if (c != '<') {
+      if (c == '>') text_gt.push_back(i);
       ++i;
       continue;
     }
@@ -439,7 +442,20 @@ std::string markup_safe_replacement(std::string_view to, std::string_view from) 
   }
   bool edits_markup = from.find('<') != std::string_view::npos ||
                       from.find('>') != std::string_view::npos;
-  if (is_well_formed_fragment(cleaned, !edits_markup)) return cleaned;
+  std::vector<std::size_t> text_gt;
+  if (is_well_formed_fragment(cleaned, !edits_markup, text_gt)) {
+    // ">" in character data is written as "&gt;" so that no "]]>" can form.
+    if (text_gt.empty()) return cleaned;
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at : text_gt) {
+      out.append(cleaned, copied, at - copied);
+      out += "&gt;";
+      copied = at + 1;
+    }
+    out.append(cleaned, copied);
+    return out;
+  }
   std::string out;
   out.reserve(cleaned.size() + 16);
   for (std::size_t i = 0; i < cleaned.size();) {
@@ -466,7 +482,8 @@ std::string markup_safe_replacement(std::string_view to, std::string_view from) 
 namespace {
 
 // Where a byte of stored XML stands.
-enum class Region : std::uint8_t { Text, DoubleQuoted, SingleQuoted, Markup, CData };
+// Special: the inside of comments, processing instructions and declarations.
+enum class Region : std::uint8_t { Text, DoubleQuoted, SingleQuoted, Markup, CData, Special };
 
 // Walks a part once, left to right, telling the region of each byte.
 class RegionCursor {
@@ -531,9 +548,10 @@ class RegionCursor {
       case State::Comment:
       case State::Pi:
       case State::Decl: {
-        last_ = Region::Markup;
+        last_ = Region::Special;
         std::string_view end = state_ == State::Comment ? "-->" : state_ == State::Pi ? "?>" : ">";
         if (ahead(end)) {
+          last_ = Region::Markup;
           state_ = State::Text;
           skip_ = end.size();
           advance_markup();
@@ -616,7 +634,7 @@ Result<std::pair<std::string, std::uint64_t>, PatchError> apply_raw_replace(
     for (std::size_t p = m.start + 1; p < m.end && uniform; ++p) uniform = cursor.at(p) == first;
     // A match that holds markup characters is a deliberate markup edit.
     std::string_view matched = xml.substr(m.start, m.end - m.start);
-    bool markup_edit = !uniform || (first == Region::Markup &&
+    bool markup_edit = !uniform || ((first == Region::Markup || first == Region::Special) &&
                                     matched.find_first_of("<>\"'= \t\r\n/") != std::string_view::npos);
     std::string insert;
     if (markup_edit || first == Region::Text) {
@@ -632,9 +650,23 @@ Result<std::pair<std::string, std::uint64_t>, PatchError> apply_raw_replace(
     } else if (first == Region::CData) {
       if (to.find("]]>") != std::string::npos) return true;
       insert = std::move(to);
+    } else if (first == Region::Special) {
+      return true;  // comments, declarations and instructions are left alone
     } else {
-      bool starts_name = m.start == 0 || !is_name_char(static_cast<unsigned char>(xml[m.start - 1]));
-      if (!name_safe(to, starts_name)) return true;
+      // Inside a tag only local names change: a namespace declaration or
+      // prefix renamed on its own would unbind the names that use it.
+      std::size_t ts = m.start;
+      while (ts > 0 && is_name_char(static_cast<unsigned char>(xml[ts - 1]))) --ts;
+      std::size_t te = m.end;
+      while (te < xml.size() && is_name_char(static_cast<unsigned char>(xml[te]))) ++te;
+      std::string_view token = xml.substr(ts, te - ts);
+      std::size_t colon = token.find(':');
+      if (token.substr(0, 5) == "xmlns") return true;
+      if (colon != std::string_view::npos && m.start <= ts + colon) return true;
+      // After a prefix's colon a local name starts.
+      char before = m.start == 0 ? ' ' : xml[m.start - 1];
+      bool starts_name = before == ':' || !is_name_char(static_cast<unsigned char>(before));
+      if (!name_safe(to, starts_name) || to.find(':') != std::string::npos) return true;
       insert = std::move(to);
     }
     if (out.empty()) out.reserve(xml.size() + insert.size());

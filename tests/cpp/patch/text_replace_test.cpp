@@ -154,6 +154,14 @@ TEST(RawReplace, InsertsWhatEachPlaceCanHold) {
       {"<w:t>a</w:t>", "<w:t>", "<w:t xml:space=\"preserve\">",
        "<w:t xml:space=\"preserve\">a</w:t>,1"},
       {"<a>A &amp; B</a>", "A &amp; B", "C", "<a>C</a>,1"},
+      // No "]]>" can form in character data.
+      {"<a>x</a>", "x", "]]>", "<a>]]&gt;</a>,1"},
+      // Names: a local name after a prefix must start like a name; prefixes,
+      // namespace declarations and the XML declaration stay as they are.
+      {"<w:body/>", "body", "--", "<w:body/>,0"},
+      {"<w:body/>", "body", "main", "<w:main/>,1"},
+      {"<w:t xmlns:w=\"u\"/>", "w", "v", "<w:t xmlns:w=\"u\"/>,0"},
+      {"<?xml encoding=\"UTF-8\"?><a>UTF</a>", "UTF", "X", "<?xml encoding=\"UTF-8\"?><a>X</a>,1"},
   };
   for (const auto& c : cases) {
     TextReplace r;
