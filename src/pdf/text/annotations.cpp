@@ -1,0 +1,177 @@
+#include "pdf/text/annotations.hpp"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "pdf/load/text_strings.hpp"
+#include "pdf/text/font_tables.hpp"
+
+namespace tarnwick::pdf::text {
+
+namespace {
+
+// A dictionary given in place or by reference.
+std::optional<Object> as_dict(const Object& o) {
+  if (o.is_dictionary()) return o;
+  return std::nullopt;
+}
+
+struct RectNumbers {
+  float v[4] = {0, 0, 0, 0};
+};
+
+// Rect written in place as an array of at least four elements.
+std::optional<RectNumbers> read_rect(const Object& dict) {
+  Object rect = dict.get("Rect");
+  if (rect.reference() || !rect.is_array() || rect.size() < 4) return std::nullopt;
+  RectNumbers r;
+  for (std::size_t i = 0; i < 4; ++i) r.v[i] = number_of(rect.at(i)).value_or(0.0f);
+  return r;
+}
+
+std::optional<Object> resolve_array(const Object& o) {
+  if (o.is_array()) return o;
+  return std::nullopt;
+}
+
+struct FieldWalk {
+  const PdfDocument& doc;
+  const PageMap& pages;
+  std::vector<TextItem>& out;
+  std::unordered_set<ObjectKey, ObjectKeyHash> path;
+  std::size_t visits = 0;
+
+  void walk(ObjectKey id, const std::optional<std::string>& type, const std::string& parent,
+            std::size_t depth) {
+    // Shared kids can make a small file name a huge tree: the walk has a budget.
+    if (depth > kMaxFieldDepth || visits >= kMaxFieldVisits) return;
+    ++visits;
+    auto field = doc.fetch_dictionary(id);
+    if (!field) return;
+    if (!path.insert(id).second) return;  // a Kids loop back to an ancestor
+    visit(id, *field, type, parent, depth);
+    path.erase(id);
+  }
+
+  void visit(ObjectKey, const Object& f, const std::optional<std::string>& inherited,
+             const std::string& parent, std::size_t depth) {
+    std::string full = parent;
+    if (auto t = f.get("T").string_bytes()) {
+      std::string partial = lossy_utf8(*t);
+      if (!partial.empty()) full = parent.empty() ? partial : parent + "." + partial;
+    }
+    std::optional<std::string> type = inherited;
+    if (auto ft = f.get("FT").name()) type = *ft;
+    if (auto kids = resolve_array(f.get("Kids"))) {
+      std::size_t n = kids->size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (auto ref = kids->at(i).reference()) walk(*ref, type, full, depth + 1);
+      }
+      return;
+    }
+    if (!type || *type == "Sig") return;
+    if (!f.has_key("V")) return;
+    Object v = f.get("V");
+    std::string value;
+    if (*type == "Btn") {
+      auto name = v.name();
+      if (!name || *name == "Off") return;
+      value = *name == "1" ? std::string("Yes") : lossy_utf8(*name);
+    } else if (*type == "Ch" || *type == "Tx") {
+      if (auto s = v.string_bytes()) {
+        value = lossy_utf8(*s);
+        if (value.empty()) return;
+      } else if (v.is_array()) {
+        auto texts = collect_string_array(v);
+        if (texts.empty()) return;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+          if (i) value += ", ";
+          value += texts[i];
+        }
+      } else {
+        return;
+      }
+    } else {
+      return;
+    }
+    TextItem item;
+    item.kind = TextItemKind::FormField;
+    item.text = full.empty() ? value : full + ": " + value;
+    if (auto r = read_rect(f)) {
+      item.x = r->v[0];
+      item.y = std::fmin(r->v[1], r->v[3]);
+      item.width = std::fabs(r->v[2] - r->v[0]);
+      item.height = std::fabs(r->v[3] - r->v[1]);
+    }
+    item.page = 1;
+    if (auto p = f.get("P").reference()) {
+      if (auto n = lookup_page_number(pages, *p)) item.page = *n;
+    }
+    out.push_back(std::move(item));
+  }
+};
+
+}  // namespace
+
+std::vector<TextItem> collect_link_items(const PdfDocument& doc, ObjectKey page,
+                                         std::uint32_t page_number) {
+  std::vector<TextItem> out;
+  auto dict = doc.fetch_dictionary(page);
+  if (!dict) return out;
+  Object annots = dict->get("Annots");
+  if (!annots.is_array()) return out;
+  std::size_t n = annots.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    auto annot = as_dict(annots.at(i));
+    if (!annot) continue;
+    if (annot->get("Subtype").name() != std::optional<std::string>("Link")) continue;
+    auto rect = read_rect(*annot);
+    auto action = as_dict(annot->get("A"));
+    if (!action) continue;
+    auto uri = action->get("URI").string_bytes();
+    if (!uri || !rect) continue;
+    TextItem item;
+    item.kind = TextItemKind::Link;
+    item.text = lossy_utf8(*uri);
+    item.x = rect->v[0];
+    item.y = rect->v[1];
+    item.width = rect->v[2] - rect->v[0];
+    item.height = rect->v[3] - rect->v[1];
+    item.page = page_number;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+std::vector<TextItem> collect_form_field_items(const PdfDocument& doc, const PageMap& pages) {
+  std::vector<TextItem> out;
+  Object root = doc.trailer().get("Root");
+  if (!root.reference() || !root.is_dictionary()) return out;
+  auto acroform = as_dict(root.get("AcroForm"));
+  if (!acroform) return out;
+  auto fields = resolve_array(acroform->get("Fields"));
+  if (!fields) return out;
+  FieldWalk walk{doc, pages, out, {}};
+  std::size_t n = fields->size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto ref = fields->at(i).reference()) walk.walk(*ref, std::nullopt, std::string(), 0);
+  }
+  return out;
+}
+
+std::vector<std::string> collect_string_array(const Object& array) {
+  std::vector<std::string> out;
+  std::size_t n = array.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto s = array.at(i).string_bytes()) out.push_back(lossy_utf8(*s));
+  }
+  return out;
+}
+
+std::optional<std::uint32_t> lookup_page_number(const PageMap& pages, ObjectKey id) {
+  auto it = pages.find(id);
+  if (it == pages.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace tarnwick::pdf::text

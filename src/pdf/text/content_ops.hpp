@@ -1,0 +1,91 @@
+// Page and form content decoded into operations: each operator with its
+// operands, in stream order. Operands are kept compactly (strings and names
+// in one byte buffer, array and dictionary elements in one pool), so a
+// hostile stream costs memory in proportion to what is stored, and storage
+// stops at fixed limits: past `max_ops` operations or kMaxOperandNodes
+// operand values nothing more is stored and `over_limit` is set, while the
+// rest of the content is still checked for syntax.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "pdf/load/qpdf_document.hpp"
+
+namespace tarnwick::pdf::text {
+
+// Operand values (array and dictionary elements included) stored per decode.
+inline constexpr std::size_t kMaxOperandNodes = 8'000'000;
+// Arrays and dictionaries nested deeper than this make the content undecodable.
+inline constexpr std::size_t kMaxOperandNesting = 256;
+
+struct Operand {
+  enum class Kind : std::uint8_t {
+    Null, Boolean, Integer, Real, String, Name, Array, Dictionary, Reference, Other
+  };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::uint32_t begin = 0;  // String/Name: offset into bytes; Array/Dictionary: into the pool
+  std::uint32_t count = 0;  // bytes, or elements (a dictionary's keys and values alternate)
+  std::int64_t integer = 0;
+  double real = 0.0;
+  ObjectKey ref;  // Reference: "n g R"
+
+  bool is_number() const { return kind == Kind::Integer || kind == Kind::Real; }
+};
+
+struct Operation {
+  std::uint32_t name_begin = 0;
+  std::uint32_t name_size = 0;
+  std::uint32_t first = 0;  // operands in the pool
+  std::uint32_t count = 0;
+};
+
+struct ContentOps {
+  std::vector<Operation> ops;
+  std::vector<Operand> pool;
+  std::string bytes;
+  bool over_limit = false;
+
+  std::string_view name(const Operation& op) const {
+    return std::string_view(bytes).substr(op.name_begin, op.name_size);
+  }
+  std::span<const Operand> operands(const Operation& op) const {
+    return std::span<const Operand>(pool).subspan(op.first, op.count);
+  }
+  // Elements of an array, or alternating keys and values of a dictionary.
+  std::span<const Operand> items(const Operand& o) const {
+    if (o.kind != Operand::Kind::Array && o.kind != Operand::Kind::Dictionary) return {};
+    return std::span<const Operand>(pool).subspan(o.begin, o.count);
+  }
+  // Bytes of a string or a name (names with #xx escapes undone).
+  std::string_view text(const Operand& o) const {
+    if (o.kind != Operand::Kind::String && o.kind != Operand::Kind::Name) return {};
+    return std::string_view(bytes).substr(o.begin, o.count);
+  }
+  std::optional<float> number(const Operand& o) const {
+    if (o.kind == Operand::Kind::Integer) return static_cast<float>(o.integer);
+    if (o.kind == Operand::Kind::Real) return static_cast<float>(o.real);
+    return std::nullopt;
+  }
+  // A dictionary operand's value for `key`; the last one wins.
+  const Operand* dict_get(const Operand& dict, std::string_view key) const;
+};
+
+// Decodes content bytes into operations. Fails, with a message, only on
+// content whose structure cannot be read: a string, array, dictionary or
+// inline image left open at the end, or nesting past kMaxOperandNesting.
+Result<ContentOps, std::string> decode_content(std::string_view data, std::size_t max_ops);
+
+// Rewrites content without comments: each comment outside strings becomes
+// one space; string and hex-string brackets are tracked so that a "%" inside
+// them stays.
+std::string remove_comments(std::string_view data);
+
+}  // namespace tarnwick::pdf::text

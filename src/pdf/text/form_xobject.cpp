@@ -1,0 +1,305 @@
+#include <cmath>
+
+#include "pdf/load/text_strings.hpp"
+#include "pdf/text/content_ops.hpp"
+#include "pdf/text/interpreter.hpp"
+#include "pdf/text/interpreter_util.hpp"
+
+namespace tarnwick::pdf::text {
+
+using detail::TjRun;
+
+void xobject_kinds(const PdfDocument& doc, const Object& resources, XObjectKinds& out) {
+  (void)doc;
+  Object xobjects = resources.get("XObject");
+  if (!xobjects.is_dictionary()) return;
+  for (auto& [name, value] : xobjects.entries()) {
+    auto ref = value.reference();
+    if (!ref || !value.is_stream()) continue;
+    auto subtype = value.stream_dict().get("Subtype").name();
+    if (!subtype) continue;
+    XObjectKind kind;
+    if (*subtype == "Form") {
+      kind.type = XObjectKind::Type::Form;
+      kind.form = *ref;
+    } else if (*subtype == "Image") {
+      kind.type = XObjectKind::Type::Image;
+    } else {
+      continue;
+    }
+    out.insert_or_assign(lossy_utf8(name), kind);
+  }
+}
+
+// A Form's decoded operations, font tables, XObjects and matrix: the same
+// for every draw on one page, so they are built once per page.
+struct FormContext::Prepared {
+  ContentOps ops;
+  FontTables tables;
+  XObjectKinds xobjects;
+  Matrix matrix;
+};
+
+FormContext::~FormContext() = default;
+
+namespace {
+
+std::shared_ptr<const FormContext::Prepared> prepare_form(const PdfDocument& doc, ObjectKey key) {
+  Object stream = doc.fetch(key);
+  if (!stream.is_stream()) return nullptr;
+  auto data = doc.content_or_raw(stream);
+  if (!data) return nullptr;
+  auto decoded = decode_content(*data, static_cast<std::size_t>(-1));
+  if (!decoded) return nullptr;
+  auto form = std::make_shared<FormContext::Prepared>();
+  form->ops = std::move(*decoded);
+  if (form->ops.over_limit) return nullptr;
+  Object dict = stream.stream_dict();
+  Object resources = dict.get("Resources");
+  fonts::FontDicts fonts;
+  if (resources.is_dictionary()) {
+    Object font_dict = resources.get("Font");
+    if (font_dict.is_dictionary()) {
+      // Only fonts given by reference belong to the form.
+      for (auto& [name, value] : font_dict.entries()) {
+        if (value.reference() && !value.is_null()) fonts.emplace(name, value);
+      }
+    }
+    xobject_kinds(doc, resources, form->xobjects);
+  }
+  form->tables = build_font_tables(doc, fonts);
+  Object m = dict.get("Matrix");
+  if (m.is_array() && m.size() >= 6) {
+    const Matrix id;
+    const float fill[6] = {id.a, id.b, id.c, id.d, id.e, id.f};
+    float v[6];
+    for (std::size_t i = 0; i < 6; ++i) v[i] = number_of(m.at(i)).value_or(fill[i]);
+    form->matrix = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+  }
+  return form;
+}
+
+class FormInterpreter {
+ public:
+  FormInterpreter(const PdfDocument& doc, const FormContext::Prepared& form,
+                  std::uint32_t page_number, const FontCache& font_cache, const Matrix& ctm,
+                  FormContext& context, std::uint8_t depth)
+      : doc_(doc),
+        form_(form),
+        ops_(form.ops),
+        page_(page_number),
+        font_cache_(font_cache),
+        context_(context),
+        depth_(depth),
+        ctm_(multiply_matrices(form.matrix, ctm)) {}
+
+  std::vector<TextItem> run() {
+    for (const Operation& op : ops_.ops) {
+      // The page's shared budget: once spent, Forms add nothing more.
+      if (context_.operations >= kMaxFormOperationsPerPage) break;
+      ++context_.operations;
+      dispatch(ops_.name(op), ops_.operands(op));
+    }
+    return std::move(items_);
+  }
+
+ private:
+  using Args = std::span<const Operand>;
+
+  std::optional<float> num(const Operand& o) const { return ops_.number(o); }
+
+  void dispatch(std::string_view op, Args args) {
+    const std::size_t n = args.size();
+    if (op == "cm") {
+      if (n >= 6) {
+        Matrix zero{0, 0, 0, 0, 0, 0};
+        ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
+      }
+    } else if (op == "q") {
+      saved_.push_back(ctm_);
+    } else if (op == "Q") {
+      if (!saved_.empty()) {
+        ctm_ = saved_.back();
+        saved_.pop_back();
+      }
+    } else if (op == "BT") {
+      tm_ = lm_ = Matrix{};
+      in_text_ = true;
+    } else if (op == "ET") {
+      in_text_ = false;
+    } else if (op == "Tf") {
+      if (n >= 2) {
+        if (args[0].kind == Operand::Kind::Name) font_ = lossy_utf8(ops_.text(args[0]));
+        font_size_ = num(args[1]).value_or(12.0f);
+      }
+    } else if (op == "Td" || op == "TD") {
+      if (n >= 2) {
+        float tx = num(args[0]).value_or(0.0f);
+        float ty = num(args[1]).value_or(0.0f);
+        lm_.e = lm_.e + tx * lm_.a + ty * lm_.c;
+        lm_.f = lm_.f + tx * lm_.b + ty * lm_.d;
+        tm_ = lm_;
+      }
+    } else if (op == "Tm") {
+      if (n >= 6) tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
+    } else if (op == "Tj") {
+      if (n >= 1 && in_text_) show_tj(args[0]);
+    } else if (op == "TJ") {
+      if (n >= 1 && in_text_) show_tj_array(args[0]);
+    } else if (op == "Do") {
+      if (n >= 1) draw(args[0]);
+    } else if (op == "g") {
+      if (n >= 1) {
+        if (auto v = num(args[0])) white_fill_ = *v > 0.95f;
+      }
+    } else if (op == "rg") {
+      if (n >= 3) white_fill_ = all_numbers(args.first(3), [](float v) { return v > 0.95f; });
+    } else if (op == "k") {
+      if (n >= 4) white_fill_ = all_numbers(args.first(4), [](float v) { return v < 0.05f; });
+    } else if (op == "sc" || op == "scn") {
+      std::vector<float> v;
+      for (const Operand& a : args) {
+        if (auto x = num(a)) v.push_back(*x);
+      }
+      if (v.size() == 3) {
+        white_fill_ = v[0] > 0.95f && v[1] > 0.95f && v[2] > 0.95f;
+      } else if (v.size() == 4) {
+        white_fill_ = v[0] < 0.05f && v[1] < 0.05f && v[2] < 0.05f && v[3] < 0.05f;
+      } else {
+        white_fill_ = false;
+      }
+    }
+  }
+
+  template <class Pred>
+  bool all_numbers(Args args, Pred pred) const {
+    for (const Operand& a : args) {
+      auto v = num(a);
+      if (!v || !pred(*v)) return false;
+    }
+    return true;
+  }
+
+  std::optional<std::string> decode(const Operand& o) {
+    return decode_shown(form_.tables, font_, detail::string_operand(ops_, o), font_cache_,
+                        context_.decode_cache);
+  }
+
+  void show_tj(const Operand& operand) {
+    const fonts::FontWidths* fw = form_.tables.find_widths(font_);
+    std::optional<float> w;
+    auto bytes = detail::string_operand(ops_, operand);
+    if (fw && bytes) w = string_width(*bytes, *fw, font_size_, 0.0f, 0.0f);
+    if (white_fill_) {
+      if (w) detail::advance(tm_, *w);
+      return;
+    }
+    auto text = decode(operand);
+    if (!text) return;
+    Matrix m = multiply_matrices(tm_, ctm_);
+    float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
+    float width = w ? std::fabs(*w * k) : 0.0f;
+    if (!detail::is_blank(*text)) {
+      float size = detail::matrix_scale(m) * font_size_;
+      items_.push_back(detail::make_item(clean_text(*text), font_, form_.tables.style_name(font_),
+                                         m.e, m.f, width, size, page_, std::nullopt));
+    }
+    if (w) detail::advance(tm_, *w);
+  }
+
+  void show_tj_array(const Operand& operand) {
+    if (operand.kind != Operand::Kind::Array) return;
+    const fonts::FontWidths* fw = form_.tables.find_widths(font_);
+    const float t = detail::tj_threshold(fw);
+    const bool hidden = white_fill_;
+    std::vector<TjRun> runs;
+    TjRun cur;
+    for (const Operand& e : ops_.items(operand)) {
+      if (auto n = num(e)) {
+        float adv = *n / -1000.0f * font_size_;
+        if (!hidden && *n < -4.0f * t && !cur.text.empty()) {
+          runs.push_back(cur);
+          cur.end = cur.end + adv;
+          cur.start = cur.end;
+          cur.text.clear();
+        } else {
+          cur.end = cur.end + adv;
+          if (!hidden && *n < -t && !cur.text.empty() && cur.text.back() != ' ') {
+            cur.text.push_back(' ');
+          }
+        }
+      } else if (auto bytes = detail::string_operand(ops_, e)) {
+        if (fw) cur.end = cur.end + string_width(*bytes, *fw, font_size_, 0.0f, 0.0f);
+        if (!hidden) {
+          if (auto text = decode(e)) cur.text += *text;
+        }
+      }
+    }
+    if (!hidden && !detail::is_blank(cur.text)) runs.push_back(cur);
+    if (!runs.empty()) {
+      Matrix m = multiply_matrices(tm_, ctm_);
+      float size = detail::matrix_scale(m) * font_size_;
+      const std::string& style = form_.tables.style_name(font_);
+      float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
+      for (TjRun& r : runs) {
+        Matrix start = tm_;
+        start.e = tm_.e + r.start * tm_.a;
+        start.f = tm_.f + r.start * tm_.b;
+        Matrix p = multiply_matrices(start, ctm_);
+        float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
+        items_.push_back(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size,
+                                           page_, std::nullopt));
+      }
+    }
+    if (fw) detail::advance(tm_, cur.end);
+  }
+
+  void draw(const Operand& operand) {
+    if (operand.kind != Operand::Kind::Name) return;
+    auto it = form_.xobjects.find(lossy_utf8(ops_.text(operand)));
+    if (it == form_.xobjects.end() || it->second.type != XObjectKind::Type::Form) return;
+    if (depth_ >= kMaxFormDepth) return;
+    auto nested = interpret_form_xobject(doc_, it->second.form, page_, font_cache_, ctm_, context_,
+                                         static_cast<std::uint8_t>(depth_ + 1));
+    for (TextItem& item : nested) items_.push_back(std::move(item));
+  }
+
+  const PdfDocument& doc_;
+  const FormContext::Prepared& form_;
+  const ContentOps& ops_;
+  std::uint32_t page_;
+  const FontCache& font_cache_;
+  FormContext& context_;
+  std::uint8_t depth_;
+
+  Matrix ctm_;
+  std::vector<Matrix> saved_;
+  Matrix tm_, lm_;
+  bool in_text_ = false;
+  std::string font_;
+  float font_size_ = 12.0f;
+  bool white_fill_ = false;
+  std::vector<TextItem> items_;
+};
+
+}  // namespace
+
+std::vector<TextItem> interpret_form_xobject(const PdfDocument& doc, ObjectKey form,
+                                             std::uint32_t page_number,
+                                             const FontCache& font_cache, const Matrix& ctm,
+                                             FormContext& context, std::uint8_t depth) {
+  if (context.calls >= kMaxFormCallsPerPage) return {};
+  ++context.calls;
+  std::shared_ptr<const FormContext::Prepared> prepared;
+  if (auto it = context.prepared.find(form); it != context.prepared.end()) {
+    prepared = it->second;
+  } else {
+    prepared = prepare_form(doc, form);
+    context.prepared.emplace(form, prepared);
+  }
+  if (!prepared || prepared->ops.ops.empty()) return {};
+  FormInterpreter interp(doc, *prepared, page_number, font_cache, ctm, context, depth);
+  return interp.run();
+}
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,613 @@
+#include "pdf/text/interpreter.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "pdf/load/page_tree.hpp"
+#include "pdf/load/text_strings.hpp"
+#include "pdf/text/content_ops.hpp"
+#include "pdf/text/interpreter_util.hpp"
+#include "pdf/text/run_merge.hpp"
+
+namespace tarnwick::pdf::text {
+
+using detail::TjRun;
+
+namespace {
+
+struct GraphicsStateEntry {
+  Matrix ctm;
+  std::int32_t render_mode = 0;
+  float char_spacing = 0.0f;
+  float word_spacing = 0.0f;
+};
+
+struct MarkedContentEntry {
+  std::optional<std::int64_t> mcid;
+  std::optional<std::string> actual_text;
+};
+
+struct Segment {
+  float x1, y1, x2, y2;
+};
+
+struct Point {
+  float x = 0.0f, y = 0.0f;
+};
+
+bool differs(Point a, Point b) {
+  return std::fabs(a.x - b.x) > 0.01f || std::fabs(a.y - b.y) > 0.01f;
+}
+
+// ActualText: FE FF starts UTF-16BE; any other byte is the code point of its value.
+std::string actual_text_string(std::string_view bytes) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    return utf16_to_utf8(utf16be_units(bytes.substr(2)));
+  }
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) append_utf8(out, c);
+  return out;
+}
+
+std::int32_t trunc_key(float v) { return detail::saturate_i32(v); }
+
+class PageInterpreter {
+ public:
+  PageInterpreter(const PdfDocument& doc, std::uint32_t page_number, const FontCache& font_cache,
+                  bool include_invisible, FontTables tables, XObjectKinds xobjects)
+      : doc_(doc),
+        page_(page_number),
+        font_cache_(font_cache),
+        include_invisible_(include_invisible),
+        tables_(std::move(tables)),
+        xobjects_(std::move(xobjects)),
+        forms_(decode_cache_) {}
+
+  void run(const ContentOps& ops) {
+    ops_ = &ops;
+    for (const Operation& op : ops.ops) dispatch(ops.name(op), ops.operands(op));
+  }
+
+  PageContent finish() {
+    PageContent out;
+    out.rects = choose_rects();
+    out.items = std::move(items_);
+    out.segments = std::move(segments_);
+    out.gid_glyph_names = tables_.gid_glyph_names;
+    out.rotated =
+        run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_);
+    return out;
+  }
+
+ private:
+  using Args = std::span<const Operand>;
+
+  std::optional<float> num(const Operand& o) const { return ops_->number(o); }
+
+  void dispatch(std::string_view op, Args args) {
+    const std::size_t n = args.size();
+    if (op == "cm") {
+      if (n >= 6) ctm_ = multiply_matrices(detail::matrix_operands(*ops_, args, Matrix{}), ctm_);
+    } else if (op == "q") {
+      gstack_.push_back({ctm_, render_mode_, char_spacing_, word_spacing_});
+    } else if (op == "Q") {
+      if (!gstack_.empty()) {
+        const GraphicsStateEntry& g = gstack_.back();
+        ctm_ = g.ctm;
+        render_mode_ = g.render_mode;
+        char_spacing_ = g.char_spacing;
+        word_spacing_ = g.word_spacing;
+        gstack_.pop_back();
+      }
+    } else if (op == "BT") {
+      tm_ = lm_ = Matrix{};
+      in_text_ = true;
+      render_mode_ = 0;
+    } else if (op == "ET") {
+      in_text_ = false;
+    } else if (op == "Tf") {
+      if (n >= 2) {
+        if (args[0].kind == Operand::Kind::Name) font_ = lossy_utf8(ops_->text(args[0]));
+        if (auto s = num(args[1])) font_size_ = *s;
+      }
+    } else if (op == "TL") {
+      if (n >= 1) leading_ = num(args[0]).value_or(leading_);
+    } else if (op == "Tc") {
+      if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
+    } else if (op == "Tw") {
+      if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
+    } else if (op == "Tr") {
+      if (n >= 1) {
+        if (auto v = num(args[0])) render_mode_ = detail::saturate_i32(*v);
+      }
+    } else if (op == "Td" || op == "TD") {
+      if (n >= 2) {
+        float tx = num(args[0]).value_or(0.0f);
+        float ty = num(args[1]).value_or(0.0f);
+        move_line(tx, ty);
+        if (op == "TD") leading_ = -ty;
+      }
+    } else if (op == "Tm") {
+      if (n >= 6) tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
+    } else if (op == "T*") {
+      next_line();
+    } else if (op == "Tj") {
+      if (n >= 1) show_tj(args[0]);
+    } else if (op == "TJ") {
+      if (n >= 1) show_tj_array(args[0]);
+    } else if (op == "'") {
+      next_line();
+      show_quote(args);
+    } else if (op == "BMC") {
+      marked_.push_back({});
+    } else if (op == "BDC") {
+      begin_marked(args);
+    } else if (op == "EMC") {
+      end_marked();
+    } else if (op == "Do") {
+      if (n >= 1) draw_xobject(args[0]);
+    } else if (op == "re") {
+      if (n >= 4) {
+        rect_ops_.push_back(transform_rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
+                                           num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f)));
+      }
+    } else if (op == "m") {
+      if (n >= 2) move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+    } else if (op == "l") {
+      if (n >= 2) line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+    } else if (op == "h") {
+      close_subpath();
+    } else if (op == "S" || op == "B" || op == "B*") {
+      stroke();
+    } else if (op == "s" || op == "b" || op == "b*") {
+      close_for_stroke();
+      stroke();
+    } else if (op == "f" || op == "F" || op == "f*") {
+      fill();
+    } else if (op == "n") {
+      end_path();
+    } else if (op == "W" || op == "W*") {
+      clip();
+    }
+  }
+
+  // --- text state ---
+
+  void move_line(float tx, float ty) {
+    lm_.e = lm_.e + tx * lm_.a + ty * lm_.c;
+    lm_.f = lm_.f + tx * lm_.b + ty * lm_.d;
+    tm_ = lm_;
+  }
+
+  void next_line() {
+    float l = leading_ != 0.0f ? leading_ : 1.2f * font_size_;
+    lm_.e = lm_.e - l * lm_.c;
+    lm_.f = lm_.f - l * lm_.d;
+    tm_ = lm_;
+  }
+
+  bool visible() const { return render_mode_ != 3 || include_invisible_; }
+
+  void count_show(const Matrix& m) {
+    if (std::fabs(m.a) >= std::fabs(m.b)) {
+      ++horizontal_shows_;
+    } else {
+      ++vertical_shows_;
+    }
+  }
+
+  std::optional<std::int64_t> current_mcid() const {
+    for (auto it = marked_.rbegin(); it != marked_.rend(); ++it) {
+      if (it->mcid) return it->mcid;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> decode(const Operand& o) {
+    return decode_shown(tables_, font_, detail::string_operand(*ops_, o), font_cache_,
+                        decode_cache_);
+  }
+
+  void mark_first_show() {
+    if (span_open_ && !first_show_seen_) {
+      run_start_ = tm_;
+      first_show_seen_ = true;
+    }
+  }
+
+  void show_tj(const Operand& operand) {
+    if (!in_text_) return;
+    const fonts::FontWidths* fw = tables_.find_widths(font_);
+    std::optional<float> w;
+    auto bytes = detail::string_operand(*ops_, operand);
+    if (fw && bytes) w = string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
+    if (span_open_) {
+      mark_first_show();
+      if (w) detail::advance(tm_, *w);
+      return;
+    }
+    if (!visible()) {
+      if (w) detail::advance(tm_, *w);
+      return;
+    }
+    auto text = decode(operand);
+    if (!text) return;
+    Matrix m = multiply_matrices(tm_, ctm_);
+    count_show(m);
+    float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
+    float width = w ? std::fabs(*w * k) : 0.0f;
+    if (!detail::is_blank(*text)) {
+      float size = detail::matrix_scale(m) * font_size_;
+      items_.push_back(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e,
+                                         m.f, width, size, page_, current_mcid()));
+    }
+    if (w) detail::advance(tm_, *w);
+  }
+
+  void show_quote(Args args) {
+    if (span_open_ || !visible()) return;
+    if (args.empty()) return;
+    auto text = decode(args[0]);
+    if (!text || detail::is_blank(*text)) return;
+    Matrix m = multiply_matrices(tm_, ctm_);
+    count_show(m);
+    float size = detail::matrix_scale(m) * font_size_;
+    items_.push_back(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e,
+                                       m.f, 0.0f, size, page_, current_mcid()));
+  }
+
+  void show_tj_array(const Operand& operand) {
+    if (!in_text_ || operand.kind != Operand::Kind::Array) return;
+    const fonts::FontWidths* fw = tables_.find_widths(font_);
+    mark_first_show();
+    const float t = detail::tj_threshold(fw);
+    const bool hidden = !visible() || span_open_;
+    std::vector<TjRun> runs;
+    TjRun cur;
+    for (const Operand& e : ops_->items(operand)) {
+      if (auto n = num(e)) {
+        float adv = *n / -1000.0f * font_size_;
+        if (!hidden && *n < -4.0f * t && !cur.text.empty()) {
+          runs.push_back(cur);
+          cur.end = cur.end + adv;
+          cur.start = cur.end;
+          cur.text.clear();
+        } else {
+          float limit = ends_with_two_capitals(cur.text) ? -1.6f * t : -t;
+          cur.end = cur.end + adv;
+          if (!hidden && *n < limit && !cur.text.empty() && cur.text.back() != ' ') {
+            cur.text.push_back(' ');
+          }
+        }
+      } else if (auto bytes = detail::string_operand(*ops_, e)) {
+        if (fw) cur.end = cur.end + string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
+        if (!hidden) {
+          if (auto text = decode(e)) cur.text += *text;
+        }
+      }
+    }
+    if (!hidden && !detail::is_blank(cur.text)) runs.push_back(cur);
+    if (!runs.empty()) {
+      Matrix m = multiply_matrices(tm_, ctm_);
+      count_show(m);
+      float size = detail::matrix_scale(m) * font_size_;
+      const std::string& style = tables_.style_name(font_);
+      float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
+      auto mcid = current_mcid();
+      for (TjRun& r : runs) {
+        Matrix start = tm_;
+        start.e = tm_.e + r.start * tm_.a;
+        start.f = tm_.f + r.start * tm_.b;
+        Matrix p = multiply_matrices(start, ctm_);
+        float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
+        items_.push_back(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size,
+                                           page_, mcid));
+      }
+    }
+    if (fw) detail::advance(tm_, cur.end);
+  }
+
+  // --- marked content ---
+
+  void begin_marked(Args args) {
+    MarkedContentEntry entry;
+    if (args.size() >= 2) {
+      const Operand& props = args[1];
+      if (props.kind == Operand::Kind::Dictionary) {
+        if (const Operand* at = ops_->dict_get(props, "ActualText");
+            at && at->kind == Operand::Kind::String) {
+          entry.actual_text = actual_text_string(ops_->text(*at));
+        }
+        if (const Operand* id = ops_->dict_get(props, "MCID");
+            id && id->kind == Operand::Kind::Integer) {
+          entry.mcid = id->integer;
+        }
+      } else if (props.kind == Operand::Kind::Reference) {
+        if (auto dict = doc_.fetch_dictionary(props.ref)) {
+          Object at = dict->get("ActualText");
+          if (!at.reference()) {
+            if (auto bytes = at.string_bytes()) entry.actual_text = actual_text_string(*bytes);
+          }
+          Object id = dict->get("MCID");
+          if (!id.reference()) entry.mcid = id.integer();
+        }
+      }
+    }
+    if (entry.actual_text) {
+      span_start_ = tm_;
+      span_open_ = true;
+      first_show_seen_ = false;
+      pending_ = true;
+    }
+    marked_.push_back(std::move(entry));
+  }
+
+  void end_marked() {
+    if (marked_.empty()) return;
+    MarkedContentEntry entry = std::move(marked_.back());
+    marked_.pop_back();
+    if (!entry.actual_text) return;
+    Matrix s = span_start_;
+    if (first_show_seen_) {
+      s = run_start_;
+      pending_ = true;
+    }
+    if (pending_) {
+      Matrix p = multiply_matrices(s, ctm_);
+      count_show(p);
+      if (!detail::is_blank(*entry.actual_text)) {
+        auto mcid = entry.mcid ? entry.mcid : current_mcid();
+        float width = std::fabs((tm_.e - s.e) * (s.a * ctm_.a + s.b * ctm_.c));
+        float size = detail::matrix_scale(p) * font_size_;
+        items_.push_back(detail::make_item(clean_text(*entry.actual_text), font_,
+                                           tables_.style_name(font_), p.e, p.f, width, size, page_,
+                                           mcid));
+      }
+    }
+    span_open_ = std::any_of(marked_.begin(), marked_.end(),
+                             [](const MarkedContentEntry& e) { return e.actual_text.has_value(); });
+    pending_ = false;
+    first_show_seen_ = false;
+  }
+
+  // --- XObjects ---
+
+  void draw_xobject(const Operand& operand) {
+    if (operand.kind != Operand::Kind::Name) return;
+    auto it = xobjects_.find(lossy_utf8(ops_->text(operand)));
+    if (it == xobjects_.end() || it->second.type != XObjectKind::Type::Form) return;
+    auto form_items =
+        interpret_form_xobject(doc_, it->second.form, page_, font_cache_, ctm_, forms_, 0);
+    for (TextItem& item : form_items) items_.push_back(std::move(item));
+  }
+
+  // --- paths ---
+
+  Point transform(float x, float y) const {
+    return {ctm_.a * x + ctm_.c * y + ctm_.e, ctm_.b * x + ctm_.d * y + ctm_.f};
+  }
+
+  PdfRect transform_rect(float x, float y, float w, float h) const {
+    Point p = transform(x, y);
+    return PdfRect{p.x, p.y, w * ctm_.a, h * ctm_.d, page_};
+  }
+
+  void move_to(float x, float y) {
+    start_ = current_ = {x, y};
+    has_current_ = true;
+    subpath_open_ = true;
+  }
+
+  void line_to(float x, float y) {
+    if (!has_current_) return;
+    open_.push_back({current_.x, current_.y, x, y});
+    current_ = {x, y};
+  }
+
+  void close_subpath() {
+    if (has_current_ && subpath_open_) {
+      if (differs(current_, start_)) open_.push_back({current_.x, current_.y, start_.x, start_.y});
+      current_ = start_;
+    }
+    if (!open_.empty()) {
+      finished_.push_back(std::move(open_));
+      open_.clear();
+    }
+  }
+
+  void close_for_stroke() {
+    if (has_current_ && subpath_open_ && differs(current_, start_)) {
+      open_.push_back({current_.x, current_.y, start_.x, start_.y});
+    }
+  }
+
+  void end_path() {
+    open_.clear();
+    finished_.clear();
+    subpath_open_ = false;
+    start_ = current_;
+    has_current_ = false;
+  }
+
+  void add_segment(const Segment& s) {
+    Point a = transform(s.x1, s.y1);
+    Point b = transform(s.x2, s.y2);
+    segments_.push_back(PdfSegment{a.x, a.y, b.x, b.y, page_});
+  }
+
+  void stroke() {
+    for (const auto& sub : finished_) {
+      for (const Segment& s : sub) add_segment(s);
+    }
+    for (const Segment& s : open_) add_segment(s);
+    end_path();
+  }
+
+  std::optional<PdfRect> rectangle_of(const std::vector<Segment>& segs) const {
+    if (segs.size() != 4) return std::nullopt;
+    float minx = segs[0].x1, maxx = minx, miny = segs[0].y1, maxy = miny;
+    for (const Segment& s : segs) {
+      minx = std::min({minx, s.x1, s.x2});
+      maxx = std::max({maxx, s.x1, s.x2});
+      miny = std::min({miny, s.y1, s.y2});
+      maxy = std::max({maxy, s.y1, s.y2});
+    }
+    auto near_x = [&](float x) { return std::fabs(x - minx) < 0.5f || std::fabs(x - maxx) < 0.5f; };
+    auto near_y = [&](float y) { return std::fabs(y - miny) < 0.5f || std::fabs(y - maxy) < 0.5f; };
+    for (const Segment& s : segs) {
+      if (!near_x(s.x1) || !near_x(s.x2) || !near_y(s.y1) || !near_y(s.y2)) return std::nullopt;
+    }
+    if (!(maxx - minx > 1.0f && maxy - miny > 1.0f)) return std::nullopt;
+    return transform_rect(minx, miny, maxx - minx, maxy - miny);
+  }
+
+  void fill() {
+    if (!open_.empty()) {
+      finished_.push_back(std::move(open_));
+      open_.clear();
+    }
+    for (auto& sub : finished_) {
+      if (sub.size() == 3) {
+        Point end{sub[2].x2, sub[2].y2};
+        Point begin{sub[0].x1, sub[0].y1};
+        if (differs(end, begin)) sub.push_back({end.x, end.y, begin.x, begin.y});
+        else continue;
+      }
+      if (sub.size() == 4) {
+        if (auto r = rectangle_of(sub)) filled_rects_.push_back(*r);
+      }
+    }
+    end_path();
+  }
+
+  void clip() {
+    std::vector<Segment> cand;
+    if (!open_.empty()) {
+      cand = open_;
+    } else if (!finished_.empty()) {
+      cand = finished_.back();
+    } else {
+      return;
+    }
+    if (cand.size() == 3 && subpath_open_) {
+      Point end{cand[2].x2, cand[2].y2};
+      if (differs(end, start_)) cand.push_back({end.x, end.y, start_.x, start_.y});
+    }
+    if (auto r = rectangle_of(cand)) clip_rects_.push_back(*r);
+  }
+
+  std::vector<PdfRect> choose_rects() {
+    if (!rect_ops_.empty()) return std::move(rect_ops_);
+    if (clip_rects_.size() >= 2) {
+      std::stable_sort(clip_rects_.begin(), clip_rects_.end(),
+                       [](const PdfRect& a, const PdfRect& b) {
+                         if (a.page != b.page) return a.page < b.page;
+                         auto key = [](const PdfRect& r) {
+                           return std::array<std::int32_t, 4>{
+                               trunc_key(r.x * 2.0f), trunc_key(r.y * 2.0f),
+                               trunc_key(r.width * 2.0f), trunc_key(r.height * 2.0f)};
+                         };
+                         return key(a) < key(b);
+                       });
+      std::vector<PdfRect> kept;
+      for (const PdfRect& r : clip_rects_) {
+        if (!kept.empty()) {
+          const PdfRect& last = kept.back();
+          if (last.page == r.page && std::fabs(last.x - r.x) < 0.5f &&
+              std::fabs(last.y - r.y) < 0.5f && std::fabs(last.width - r.width) < 0.5f &&
+              std::fabs(last.height - r.height) < 0.5f) {
+            continue;
+          }
+        }
+        kept.push_back(r);
+      }
+      clip_rects_ = std::move(kept);
+    }
+    if (clip_rects_.size() > 3) return std::move(clip_rects_);
+    if (!filled_rects_.empty()) return std::move(filled_rects_);
+    return std::move(clip_rects_);
+  }
+
+  const PdfDocument& doc_;
+  std::uint32_t page_;
+  const FontCache& font_cache_;
+  bool include_invisible_;
+  FontTables tables_;
+  XObjectKinds xobjects_;
+  DecodeCache decode_cache_;
+  FormContext forms_;
+  const ContentOps* ops_ = nullptr;
+
+  Matrix ctm_;
+  std::vector<GraphicsStateEntry> gstack_;
+  Matrix tm_, lm_;
+  bool in_text_ = false;
+  std::string font_;
+  float font_size_ = 12.0f;
+  float leading_ = 0.0f;
+  float char_spacing_ = 0.0f;
+  float word_spacing_ = 0.0f;
+  std::int32_t render_mode_ = 0;
+
+  std::vector<MarkedContentEntry> marked_;
+  bool span_open_ = false;
+  Matrix span_start_;
+  bool first_show_seen_ = false;
+  Matrix run_start_;
+  bool pending_ = false;
+
+  std::vector<Segment> open_;
+  std::vector<std::vector<Segment>> finished_;
+  Point start_, current_;
+  bool has_current_ = false;
+  bool subpath_open_ = false;
+  std::vector<PdfRect> rect_ops_, filled_rects_, clip_rects_;
+  std::vector<PdfSegment> segments_;
+
+  std::uint32_t vertical_shows_ = 0;
+  std::uint32_t horizontal_shows_ = 0;
+  std::vector<TextItem> items_;
+};
+
+}  // namespace
+
+Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
+                                                     std::uint32_t page_number,
+                                                     const FontCache& font_cache,
+                                                     bool include_invisible) {
+  Object page = doc.fetch(page_id);
+  FontTables tables = build_font_tables(doc, page.is_dictionary() ? page_fonts(doc, page)
+                                                                  : fonts::FontDicts{});
+  XObjectKinds xobjects;
+  if (page.is_dictionary()) {
+    Object resources = page.get("Resources");
+    if (resources.is_dictionary()) xobject_kinds(doc, resources, xobjects);
+  }
+
+  std::string buffer;
+  if (page.is_dictionary()) {
+    for (const ObjectKey& id : page_content_ids(page)) {
+      Object stream = doc.fetch(id);
+      if (!stream.is_stream()) continue;
+      if (auto data = doc.content_or_raw(stream)) buffer += *data;
+    }
+  }
+  if (buffer.find('%') != std::string::npos) buffer = remove_comments(buffer);
+
+  auto decoded = decode_content(buffer, kMaxPageOperations);
+  if (!decoded) return unexpected(PdfError(PdfError::Kind::Parse, decoded.error()));
+  ContentOps ops = std::move(*decoded);
+  buffer.clear();
+  buffer.shrink_to_fit();
+  if (ops.over_limit) return PageContent{};
+
+  PageInterpreter interp(doc, page_number, font_cache, include_invisible, std::move(tables),
+                         std::move(xobjects));
+  interp.run(ops);
+  return interp.finish();
+}
+
+}  // namespace tarnwick::pdf::text

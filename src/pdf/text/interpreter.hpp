@@ -1,0 +1,76 @@
+// The content-stream interpreters: a page's content, and the Form XObjects
+// it draws, become positioned text items, painted rectangles and stroked
+// segments. Hostile content is bounded: more than kMaxPageOperations
+// operations leave the page uninterpreted, and the Forms of one page share a
+// budget of calls and operations, so repeated nesting cannot multiply work.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/result.hpp"
+#include "pdf/load/pdf_error.hpp"
+#include "pdf/load/qpdf_document.hpp"
+#include "pdf/text/font_tables.hpp"
+#include "pdf/text/item_text.hpp"
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::text {
+
+// Operations of one page's content; one more and the page gives nothing.
+inline constexpr std::size_t kMaxPageOperations = 1'000'000;
+// Forms are entered at most this deep below the page (depths 0..5).
+inline constexpr std::uint8_t kMaxFormDepth = 5;
+// Per page: Form XObject interpretations, and operations run inside them.
+inline constexpr std::size_t kMaxFormCallsPerPage = 100'000;
+inline constexpr std::size_t kMaxFormOperationsPerPage = 4'000'000;
+
+struct PageContent {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects;
+  std::vector<PdfSegment> segments;
+  bool gid_glyph_names = false;  // a font of the page names glyphs "gid" + digits
+  bool rotated = false;          // the page's content was turned by 90 degrees
+};
+
+// Interprets one page. Borrows everything for the call. Errors: PdfError
+// Parse when the page's content cannot be decoded into operations.
+Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
+                                                     std::uint32_t page_number,
+                                                     const FontCache& font_cache,
+                                                     bool include_invisible);
+
+struct XObjectKind {
+  enum class Type : std::uint8_t { Image, Form };
+  Type type = Type::Image;
+  ObjectKey form;  // for a Form
+};
+using XObjectKinds = std::unordered_map<std::string, XObjectKind>;
+
+// Adds the Forms and Images that a resources dictionary names (by reference).
+void xobject_kinds(const PdfDocument& doc, const Object& resources, XObjectKinds& out);
+
+// What the Forms of one page share: the decoder's cache, the work budget and
+// each Form's decoded content and font tables, kept for repeated draws.
+struct FormContext {
+  DecodeCache& decode_cache;
+  std::size_t calls = 0;
+  std::size_t operations = 0;
+  struct Prepared;
+  std::unordered_map<ObjectKey, std::shared_ptr<const Prepared>, ObjectKeyHash> prepared;
+
+  explicit FormContext(DecodeCache& cache) : decode_cache(cache) {}
+  ~FormContext();
+};
+
+// The text items of one Form XObject drawn under `ctm`, nested Forms' items
+// in the place of their "Do". Never fails: what cannot be read gives nothing.
+std::vector<TextItem> interpret_form_xobject(const PdfDocument& doc, ObjectKey form,
+                                             std::uint32_t page_number,
+                                             const FontCache& font_cache, const Matrix& ctm,
+                                             FormContext& context, std::uint8_t depth);
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,87 @@
+// Helpers shared by the page and Form interpreters (internal to the text
+// stage).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "pdf/text/content_ops.hpp"
+#include "pdf/text/item_text.hpp"
+#include "pdf/text/page_text.hpp"
+#include "pdf/text/unicode.hpp"
+
+namespace tarnwick::pdf::text::detail {
+
+// Length of the longer of the two axes of a matrix, a NaN length ignored.
+inline float matrix_scale(const Matrix& m) {
+  float sx = std::sqrt(m.a * m.a + m.b * m.b);
+  float sy = std::sqrt(m.c * m.c + m.d * m.d);
+  return std::fmax(sx, sy);
+}
+
+// Fraction dropped, out-of-range values saturated, NaN as 0.
+inline std::int32_t saturate_i32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+// Six operands as a matrix; an operand that is not a number takes `fill`'s
+// entry.
+inline Matrix matrix_operands(const ContentOps& ops, std::span<const Operand> args,
+                              const Matrix& fill) {
+  auto num = [&](std::size_t i, float d) { return ops.number(args[i]).value_or(d); };
+  return Matrix{num(0, fill.a), num(1, fill.b), num(2, fill.c),
+                num(3, fill.d), num(4, fill.e), num(5, fill.f)};
+}
+
+inline bool is_blank(std::string_view s) { return trim_white_space(s).empty(); }
+
+inline std::optional<std::string_view> string_operand(const ContentOps& ops, const Operand& o) {
+  if (o.kind != Operand::Kind::String) return std::nullopt;
+  return ops.text(o);
+}
+
+// The TJ threshold: a space inferred above t, a run broken above 4t
+// (thousandths of text space).
+inline float tj_threshold(const fonts::FontWidths* w) {
+  if (!w) return 120.0f;
+  float t = static_cast<float>(w->space_width) * w->scale * 1000.0f * 0.4f;
+  return std::fmax(t, 80.0f);
+}
+
+struct TjRun {
+  std::string text;
+  float start = 0.0f;
+  float end = 0.0f;
+};
+
+inline void advance(Matrix& tm, float w) {
+  tm.e = tm.e + w * tm.a;
+  tm.f = tm.f + w * tm.b;
+}
+
+// Text item as both interpreters make it.
+inline TextItem make_item(std::string text, const std::string& font, const std::string& style,
+                          float x, float y, float width, float size, std::uint32_t page,
+                          std::optional<std::int64_t> mcid) {
+  TextItem it;
+  it.mcid = mcid;
+  it.text = std::move(text);
+  it.font_name = font;
+  it.kind = TextItemKind::Text;
+  it.x = x;
+  it.y = y;
+  it.width = width;
+  it.height = size;
+  it.font_size = size;
+  it.page = page;
+  it.bold = is_bold_font_name(style);
+  it.italic = is_italic_font_name(style);
+  return it;
+}
+
+}  // namespace tarnwick::pdf::text::detail

@@ -1,0 +1,222 @@
+#include "pdf/text/item_text.hpp"
+
+#include <vector>
+
+#include "pdf/text/unicode.hpp"
+
+namespace tarnwick::pdf::text {
+
+Matrix multiply_matrices(const Matrix& m1, const Matrix& m2) {
+  Matrix r;
+  r.a = m1.a * m2.a + m1.b * m2.c;
+  r.b = m1.a * m2.b + m1.b * m2.d;
+  r.c = m1.c * m2.a + m1.d * m2.c;
+  r.d = m1.c * m2.b + m1.d * m2.d;
+  r.e = (m1.e * m2.a + m1.f * m2.c) + m2.e;
+  r.f = (m1.e * m2.b + m1.f * m2.d) + m2.f;
+  return r;
+}
+
+namespace {
+
+bool is_presentation_form(char32_t c) {
+  return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
+}
+
+bool is_ascii_alnum(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool is_ascii_punct(char32_t c) {
+  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
+         (c >= 0x7B && c <= 0x7E);
+}
+
+// Arabic in presentation forms is stored in visual order: reverse the runs,
+// and the characters inside right-to-left runs, keeping Latin runs readable.
+std::string visual_to_logical(const std::string& text) {
+  std::vector<char32_t> cs = utf8_chars(text);
+  bool any_ltr = false;
+  for (char32_t c : cs) any_ltr = any_ltr || is_ascii_alnum(c);
+  std::string out;
+  out.reserve(text.size());
+  if (!any_ltr) {
+    for (auto it = cs.rbegin(); it != cs.rend(); ++it) append_utf8(out, *it);
+    return out;
+  }
+  std::vector<bool> ltr(cs.size());
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    char32_t c = cs[i];
+    if (is_ascii_alnum(c)) {
+      ltr[i] = true;
+    } else if (is_ascii_punct(c)) {
+      if (i > 0 && is_ascii_alnum(cs[i - 1])) {
+        ltr[i] = true;
+      } else if (i + 1 < cs.size()) {
+        ltr[i] = is_ascii_alnum(cs[i + 1]);
+      } else {
+        ltr[i] = false;
+      }
+    } else {
+      ltr[i] = false;
+    }
+  }
+  struct Run {
+    std::size_t begin, end;
+    bool ltr;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < cs.size();) {
+    std::size_t j = i;
+    while (j < cs.size() && ltr[j] == ltr[i]) ++j;
+    runs.push_back({i, j, ltr[i]});
+    i = j;
+  }
+  for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
+    if (r->ltr) {
+      for (std::size_t k = r->begin; k < r->end; ++k) append_utf8(out, cs[k]);
+    } else {
+      for (std::size_t k = r->end; k > r->begin; --k) append_utf8(out, cs[k - 1]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string clean_text(std::string_view text) {
+  std::string step1;
+  bool has_control = false;
+  for (unsigned char c : text) {
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      has_control = true;
+      break;
+    }
+  }
+  if (has_control) {
+    step1.reserve(text.size());
+    for (unsigned char c : text) {
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+      step1.push_back(static_cast<char>(c));
+    }
+  } else {
+    step1.assign(text);
+  }
+
+  bool normalized = false;
+  // Presentation forms live at U+FB50..U+FEFE: three-byte sequences EF AD..EF BB.
+  bool maybe_forms = false;
+  for (std::size_t i = 0; i + 1 < step1.size(); ++i) {
+    if (static_cast<unsigned char>(step1[i]) == 0xEF) {
+      maybe_forms = true;
+      break;
+    }
+  }
+  if (maybe_forms) {
+    bool forms = false;
+    for (std::size_t i = 0, len = 0; i < step1.size(); i += len) {
+      if (is_presentation_form(utf8_at(step1, i, len))) {
+        forms = true;
+        break;
+      }
+    }
+    if (forms) {
+      step1 = to_nfkc(step1);
+      normalized = true;
+    }
+  }
+
+  std::string out;
+  out.reserve(step1.size());
+  for (std::size_t i = 0, len = 0; i < step1.size(); i += len) {
+    char32_t c = utf8_at(step1, i, len);
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    switch (c) {
+      case 0xFB00: out += "ff"; continue;
+      case 0xFB01: out += "fi"; continue;
+      case 0xFB02: out += "fl"; continue;
+      case 0xFB03: out += "ffi"; continue;
+      case 0xFB04: out += "ffl"; continue;
+      case 0xFB05:
+      case 0xFB06: out += "st"; continue;
+      case 0x00AD:
+      case 0x200B:
+      case 0x200C:
+      case 0x200D:
+      case 0x2060:
+      case 0xFEFF: continue;
+      default: break;
+    }
+    if (c >= 0x2000 && c <= 0x200A) {
+      out.push_back(' ');
+      continue;
+    }
+    out.append(step1, i, len);
+  }
+  if (normalized) return visual_to_logical(out);
+  return out;
+}
+
+bool is_bold_font_name(std::string_view name) {
+  std::string n = to_lower(name);
+  static constexpr std::string_view kMarks[] = {"bold",      "-bd",       "_bd",       "black",
+                                                "heavy",     "demibold",  "semibold",  "demi-bold",
+                                                "semi-bold", "extrabold", "ultrabold"};
+  for (std::string_view m : kMarks) {
+    if (n.find(m) != std::string::npos) return true;
+  }
+  return n.find("medium") != std::string::npos && n.find("mediumitalic") == std::string::npos;
+}
+
+bool is_italic_font_name(std::string_view name) {
+  std::string n = to_lower(name);
+  static constexpr std::string_view kMarks[] = {"italic", "oblique",  "-it",   "_it",
+                                                "slant",  "inclined", "kursiv"};
+  for (std::string_view m : kMarks) {
+    if (n.find(m) != std::string::npos) return true;
+  }
+  return false;
+}
+
+float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
+                   float char_spacing, float word_spacing) {
+  float sum = 0.0f;
+  std::size_t n = 0;
+  std::size_t spaces = 0;
+  auto width_of = [&](std::uint16_t code) -> float {
+    auto it = widths.widths.find(code);
+    return static_cast<float>(it != widths.widths.end() ? it->second : widths.default_width);
+  };
+  if (widths.is_cid_font) {
+    n = bytes.size() / 2;
+    for (std::size_t i = 0; i < n; ++i) {
+      auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
+                                             static_cast<unsigned char>(bytes[2 * i + 1]));
+      sum += width_of(code);
+      spaces += code == 32;
+    }
+  } else {
+    n = bytes.size();
+    for (unsigned char c : bytes) {
+      sum += width_of(c);
+      spaces += c == 32;
+    }
+  }
+  if (n == 0) return 0.0f;
+  float scaled = sum * widths.scale;
+  float sized = font_size * scaled;
+  float spaced = char_spacing * static_cast<float>(n);
+  float r = spaced + sized;
+  return r + word_spacing * static_cast<float>(spaces);
+}
+
+bool ends_with_two_capitals(std::string_view text) {
+  if (text.size() < 2) return false;
+  auto cap = [](char c) { return c >= 'A' && c <= 'Z'; };
+  return cap(text[text.size() - 1]) && cap(text[text.size() - 2]);
+}
+
+}  // namespace tarnwick::pdf::text

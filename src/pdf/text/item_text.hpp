@@ -1,0 +1,40 @@
+// Small pure helpers that turn a shown string into item text and item
+// metrics: text cleaning, font-style tests on font names, string advance,
+// matrix product.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "pdf/fonts/font_tables.hpp"
+
+namespace tarnwick::pdf::text {
+
+// An affine matrix [a b c d e f]; (x, y) maps to (a·x + c·y + e, b·x + d·y + f).
+struct Matrix {
+  float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, e = 0.0f, f = 0.0f;
+  friend bool operator==(const Matrix&, const Matrix&) = default;
+};
+
+// m1 × m2, m1 applied first.
+Matrix multiply_matrices(const Matrix& m1, const Matrix& m2);
+
+// Decoded text as an item stores it: stray control characters dropped,
+// ligatures split, invisible format characters dropped, typographic spaces
+// made plain; text in Arabic presentation forms normalized (NFKC) and turned
+// from visual into logical order.
+std::string clean_text(std::string_view text);
+
+bool is_bold_font_name(std::string_view name);
+bool is_italic_font_name(std::string_view name);
+
+// Advance of a shown string in text space (font size applied), from the
+// font's glyph widths: one or two bytes per code, word spacing on code 32.
+float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
+                   float char_spacing, float word_spacing);
+
+// The last two characters are both ASCII capitals.
+bool ends_with_two_capitals(std::string_view text);
+
+}  // namespace tarnwick::pdf::text

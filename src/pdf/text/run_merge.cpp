@@ -1,0 +1,280 @@
+#include "pdf/text/run_merge.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "pdf/text/unicode.hpp"
+
+namespace tarnwick::pdf::text {
+
+std::uint32_t total_order_key(float v) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+}
+
+namespace {
+
+bool has_cjk(std::string_view s) {
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    if (is_cjk(utf8_at(s, i, len))) return true;
+  }
+  return false;
+}
+
+// Groups by page and line: an item joins the first group opened (on its
+// page) whose reference y lies within 5 of its y. Two references of one
+// page are never within 5 of each other, so an ordered index by reference
+// answers each item with a constant number of candidates.
+class LineGrouper {
+ public:
+  std::size_t add(const TextItem& item) {
+    std::optional<std::size_t> best;
+    auto page = index_.find(item.page);
+    if (page != index_.end() && std::isfinite(item.y)) {
+      auto& refs = page->second;
+      // The window is wider than 5 so that rounding of its bounds loses no candidate.
+      for (auto it = refs.lower_bound(item.y - 6.0f); it != refs.end() && it->first <= item.y + 6.0f;
+           ++it) {
+        float diff = std::fabs(it->first - item.y);
+        if (diff < 5.0f && (!best || it->second < *best)) best = it->second;
+      }
+    }
+    if (best) {
+      groups_[*best].push_back(item);
+      return *best;
+    }
+    std::size_t g = groups_.size();
+    groups_.emplace_back();
+    groups_.back().push_back(item);
+    pages_.push_back(item.page);
+    refs_.push_back(item.y);
+    // A reference that is not finite can never be within 5 of an item.
+    if (std::isfinite(item.y)) index_[item.page].emplace(item.y, g);
+    return g;
+  }
+  std::vector<std::vector<TextItem>>& groups() { return groups_; }
+  std::uint32_t page(std::size_t g) const { return pages_[g]; }
+  float ref(std::size_t g) const { return refs_[g]; }
+
+ private:
+  std::vector<std::vector<TextItem>> groups_;
+  std::vector<std::uint32_t> pages_;
+  std::vector<float> refs_;
+  std::map<std::uint32_t, std::multimap<float, std::size_t>> index_;
+};
+
+void sort_by_x(std::vector<TextItem>& items, bool descending) {
+  std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
+    std::uint32_t ka = total_order_key(a.x), kb = total_order_key(b.x);
+    return descending ? kb < ka : ka < kb;
+  });
+}
+
+bool mostly_rtl(const std::vector<TextItem>& items) {
+  std::size_t rtl = 0, ltr = 0;
+  for (const TextItem& it : items) {
+    for (std::size_t i = 0, len = 0; i < it.text.size(); i += len) {
+      char32_t c = utf8_at(it.text, i, len);
+      if (is_rtl(c)) {
+        ++rtl;
+      } else if (!is_cjk(c) && is_alphabetic(c)) {
+        ++ltr;
+      }
+    }
+  }
+  return rtl > 0 && rtl > ltr;
+}
+
+std::optional<char32_t> first_non_space(std::string_view s) {
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    char32_t c = utf8_at(s, i, len);
+    if (!is_white_space(c)) return c;
+  }
+  return std::nullopt;
+}
+
+std::optional<char32_t> last_non_space(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0) {
+    std::size_t i = end - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    std::size_t len = 0;
+    char32_t c = utf8_at(s, i, len);
+    if (!is_white_space(c)) return c;
+    end = i;
+  }
+  return std::nullopt;
+}
+
+bool is_closing_punct(char32_t c) {
+  return c == ')' || c == ',' || c == '.' || c == ';' || c == ']' || c == '}';
+}
+bool is_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
+
+void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
+  std::size_t i = 0;
+  while (i < group.size()) {
+    TextItem first = std::move(group[i]);
+    std::string acc = std::move(first.text);
+    float start = first.x;
+    float end = first.x + effective_item_width(first);
+    float size = first.font_size;
+    std::size_t j = i + 1;
+    for (; j < group.size(); ++j) {
+      const TextItem& n = group[j];
+      if (std::fabs(n.font_size - size) > 0.2f * size) break;
+      float gap = n.x - end;
+      if (gap > 0.75f * size) break;
+      if (gap < -0.5f * size) break;
+      auto f = first_non_space(n.text);
+      auto l = last_non_space(acc);
+      float threshold = 0.13f * size;
+      if (f && is_closing_punct(*f)) {
+        threshold = 0.25f * size;
+      } else if (f && l && is_capital(*f) && is_capital(*l)) {
+        threshold = 0.18f * size;
+      }
+      if (gap > threshold) acc.push_back(' ');
+      acc += n.text;
+      end = n.x + effective_item_width(n);
+    }
+    first.text = std::move(acc);
+    first.x = start;
+    first.width = end - start;
+    first.font_size = size;
+    out.push_back(std::move(first));
+    i = j;
+  }
+}
+
+bool only_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool ends_in_letter(std::string_view s) {
+  if (s.empty()) return false;
+  std::size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  std::size_t len = 0;
+  char32_t c = utf8_at(s, i, len);
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  return c >= 0xAA && is_alphabetic(c);
+}
+
+void attach_digits(std::vector<TextItem>& items) {
+  if (items.size() < 2) return;
+  LineGrouper lines;
+  for (TextItem& it : items) lines.add(it);
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (auto& group : lines.groups()) {
+    if (group.size() < 2) {
+      for (auto& it : group) out.push_back(std::move(it));
+      continue;
+    }
+    sort_by_x(group, false);
+    float max = 0.0f;
+    for (const TextItem& it : group) {
+      if (!std::isnan(it.font_size) && it.font_size > max) max = it.font_size;
+    }
+    if (max < 1.0f) {
+      for (auto& it : group) out.push_back(std::move(it));
+      continue;
+    }
+    float small = 0.75f * max;
+    std::size_t line_start = out.size();
+    for (auto& d : group) {
+      if (out.size() > line_start) {
+        TextItem& p = out.back();
+        float gap = d.x - (p.x + p.width);
+        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
+            only_digits(d.text) && !p.text.empty() && ends_in_letter(p.text) &&
+            p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size) {
+          p.text += d.text;
+          p.width = (d.x + d.width) - p.x;
+          continue;
+        }
+      }
+      out.push_back(std::move(d));
+    }
+  }
+  items = std::move(out);
+}
+
+void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
+               std::vector<PdfSegment>& segments) {
+  for (TextItem& it : items) {
+    float x = it.x;
+    it.x = it.y;
+    it.y = -x;
+    if (it.width < 0.5f) it.width = (static_cast<float>(utf8_count(it.text)) * it.font_size) * 0.5f;
+  }
+  for (PdfRect& r : rects) {
+    PdfRect o = r;
+    r.x = o.y;
+    r.y = -(o.x + std::fabs(o.width));
+    r.width = o.height;
+    r.height = o.width;
+  }
+  for (PdfSegment& s : segments) {
+    PdfSegment o = s;
+    s.x1 = o.y1;
+    s.y1 = -o.x1;
+    s.x2 = o.y2;
+    s.y2 = -o.x2;
+  }
+}
+
+}  // namespace
+
+float effective_item_width(const TextItem& item) {
+  if (item.width <= 0.0f || item.font_size <= 0.0f) return item.width;
+  if (item.text.find(' ') == std::string::npos) return item.width;
+  if (has_cjk(item.text)) return item.width;
+  auto n = static_cast<float>(utf8_count(item.text));
+  if (item.width / n > 0.85f * item.font_size) {
+    return std::min(item.width, (item.font_size * n) * 0.6f);
+  }
+  return item.width;
+}
+
+bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
+                     std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
+                     std::uint32_t horizontal_shows) {
+  std::uint32_t shows = vertical_shows + horizontal_shows;
+  bool rotated = items.size() >= 2 && shows > 0 && 3u * vertical_shows >= 2u * shows;
+  if (rotated) turn_page(items, rects, segments);
+  if (items.empty()) return rotated;
+
+  LineGrouper lines;
+  for (TextItem& it : items) lines.add(it);
+  auto& groups = lines.groups();
+  for (auto& g : groups) {
+    if (g.size() >= 2) sort_by_x(g, mostly_rtl(g));
+  }
+  std::vector<std::size_t> order(groups.size());
+  for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+  if (order.size() > 1) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (lines.page(a) != lines.page(b)) return lines.page(a) < lines.page(b);
+      return total_order_key(lines.ref(b)) < total_order_key(lines.ref(a));
+    });
+  }
+  std::vector<TextItem> merged;
+  merged.reserve(items.size());
+  for (std::size_t g : order) merge_group(groups[g], merged);
+  attach_digits(merged);
+  items = std::move(merged);
+  return rotated;
+}
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,29 @@
+// The item passes that end a page's interpretation: a page whose text runs
+// vertically is turned upright, items are grouped into lines and ordered,
+// neighbouring runs of one line are merged into words and phrases, and
+// small digit runs (footnote marks) are attached to the word they follow.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::text {
+
+// The width the merge uses: a spaced item that claims more than 0.85 of its
+// size per character is measured at 0.6 of its size per character.
+float effective_item_width(const TextItem& item);
+
+// Runs the passes over one page's content in place; returns whether the page
+// was turned. `vertical_shows` and `horizontal_shows` count the page's shown
+// strings by the direction of their text rendering matrix.
+bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
+                     std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
+                     std::uint32_t horizontal_shows);
+
+// IEEE 754 totalOrder as an unsigned key: sorting by it sorts floats by
+// totalOrder (negative NaN first, then -inf .. -0, +0 .. +inf, NaN).
+std::uint32_t total_order_key(float v);
+
+}  // namespace tarnwick::pdf::text

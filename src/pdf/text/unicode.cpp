@@ -1,0 +1,172 @@
+#include "pdf/text/unicode.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
+#include "core/text.hpp"
+
+namespace tarnwick::pdf::text {
+
+char32_t utf8_at(std::string_view s, std::size_t i, std::size_t& len) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c0 = b(i);
+  auto cont = [&](std::size_t k) { return k < s.size() && (b(k) & 0xC0) == 0x80; };
+  if (c0 < 0x80) {
+    len = 1;
+    return c0;
+  }
+  if ((c0 & 0xE0) == 0xC0 && cont(i + 1)) {
+    len = 2;
+    return static_cast<char32_t>(((c0 & 0x1F) << 6) | (b(i + 1) & 0x3F));
+  }
+  if ((c0 & 0xF0) == 0xE0 && cont(i + 1) && cont(i + 2)) {
+    len = 3;
+    return static_cast<char32_t>(((c0 & 0x0F) << 12) | ((b(i + 1) & 0x3F) << 6) | (b(i + 2) & 0x3F));
+  }
+  if ((c0 & 0xF8) == 0xF0 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    len = 4;
+    return static_cast<char32_t>(((c0 & 0x07) << 18) | ((b(i + 1) & 0x3F) << 12) |
+                                 ((b(i + 2) & 0x3F) << 6) | (b(i + 3) & 0x3F));
+  }
+  len = 1;
+  return 0xFFFD;
+}
+
+std::vector<char32_t> utf8_chars(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) out.push_back(utf8_at(s, i, len));
+  return out;
+}
+
+std::size_t utf8_count(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+bool is_white_space(char32_t c) { return core::is_unicode_white_space(c); }
+
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
+
+bool is_lowercase(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
+}
+
+namespace {
+
+std::u16string to_utf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    char32_t c = utf8_at(s, i, len);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+std::string from_utf16(const std::u16string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  bool ascii = true;
+  for (unsigned char c : s) ascii = ascii && c < 0x80;
+  if (ascii) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  std::u16string src = to_utf16(s);
+  std::u16string dst(src.size() * 3 + 8, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = u_strToLower(reinterpret_cast<UChar*>(dst.data()), static_cast<int32_t>(dst.size()),
+                           reinterpret_cast<const UChar*>(src.data()),
+                           static_cast<int32_t>(src.size()), "", &status);
+  if (U_FAILURE(status) || n < 0) return std::string(s);
+  dst.resize(static_cast<std::size_t>(n));
+  return from_utf16(dst);
+}
+
+std::string to_nfkc(std::string_view s) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* norm = unorm2_getNFKCInstance(&status);
+  if (U_FAILURE(status)) return std::string(s);
+  std::u16string src = to_utf16(s);
+  // NFKC expands a character to at most 18 units; grow once if needed.
+  std::u16string dst(src.size() * 4 + 16, u'\0');
+  int32_t n = unorm2_normalize(norm, reinterpret_cast<const UChar*>(src.data()),
+                               static_cast<int32_t>(src.size()), reinterpret_cast<UChar*>(dst.data()),
+                               static_cast<int32_t>(dst.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR && n > 0) {
+    status = U_ZERO_ERROR;
+    dst.assign(static_cast<std::size_t>(n), u'\0');
+    n = unorm2_normalize(norm, reinterpret_cast<const UChar*>(src.data()),
+                         static_cast<int32_t>(src.size()), reinterpret_cast<UChar*>(dst.data()),
+                         static_cast<int32_t>(dst.size()), &status);
+  }
+  if (U_FAILURE(status) || n < 0) return std::string(s);
+  dst.resize(static_cast<std::size_t>(n));
+  return from_utf16(dst);
+}
+
+std::string_view trim_white_space(std::string_view s) { return core::trim_unicode_white_space(s); }
+
+bool is_cjk(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x303F) ||
+         (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
+         (c >= 0x3130 && c <= 0x318F) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool is_rtl(char32_t c) {
+  return (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) ||
+         (c >= 0xFB1D && c <= 0xFB4F) || (c >= 0xFB50 && c <= 0xFDFF) ||
+         (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,41 @@
+// Unicode services of the text stages: UTF-8 walking, the character
+// properties that extraction and layout test, lower-casing and NFKC. The
+// properties come from ICU; this file and its .cpp are the stages' only
+// door to it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::pdf::text {
+
+// Decodes the character at `i` (valid UTF-8 assumed; an invalid byte reads
+// as U+FFFD of length 1) and sets `len`.
+char32_t utf8_at(std::string_view s, std::size_t i, std::size_t& len);
+// The characters of `s`, in order.
+std::vector<char32_t> utf8_chars(std::string_view s);
+std::size_t utf8_count(std::string_view s);
+void append_utf8(std::string& out, char32_t c);
+
+bool is_white_space(char32_t c);
+bool is_alphabetic(char32_t c);
+bool is_lowercase(char32_t c);
+// Full Unicode lower-casing of UTF-8 text.
+std::string to_lower(std::string_view s);
+// Normalization Form KC of UTF-8 text.
+std::string to_nfkc(std::string_view s);
+
+// `s` without White_Space characters at either end.
+std::string_view trim_white_space(std::string_view s);
+
+// The CJK set of the text stages (Hangul Jamo, CJK symbols, kana, Hangul
+// compatibility Jamo, unified ideographs, Hangul syllables, compatibility
+// ideographs, half- and full-width forms).
+bool is_cjk(char32_t c);
+// Characters of right-to-left scripts (Hebrew, Arabic, Syriac, Thaana, NKo,
+// Samaritan, Mandaic and their presentation forms).
+bool is_rtl(char32_t c);
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pdf/text/run_merge.hpp"
+
+namespace tarnwick::pdf::text {
+namespace {
+
+TextItem item(std::string text, float x, float y, float width, float size = 10.0f) {
+  TextItem it;
+  it.text = std::move(text);
+  it.x = x;
+  it.y = y;
+  it.width = width;
+  it.font_size = size;
+  it.height = size;
+  return it;
+}
+
+std::vector<TextItem> merge(std::vector<TextItem> items, std::uint32_t vertical = 0,
+                            std::uint32_t horizontal = 1) {
+  std::vector<PdfRect> rects;
+  std::vector<PdfSegment> segs;
+  run_page_passes(items, rects, segs, vertical, horizontal);
+  return items;
+}
+
+std::vector<std::string> texts(const std::vector<TextItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& it : items) out.push_back(it.text);
+  return out;
+}
+
+TEST(RunMerge, LettersEdgeToEdgeBecomeOneItem) {
+  std::vector<TextItem> in;
+  for (int i = 0; i < 5; ++i) in.push_back(item(std::string(1, "Hello"[i]), 100.0f + 6.0f * i, 700, 6));
+  auto out = merge(in);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, "Hello");
+  EXPECT_FLOAT_EQ(out[0].x, 100.0f);
+  EXPECT_FLOAT_EQ(out[0].width, 30.0f);
+}
+
+TEST(RunMerge, GapDecidesSpaceJoinOrSplit) {
+  struct Case {
+    std::string first, second;
+    float gap;
+    float second_size;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"two", "words", 1.5f, 10, {"two words"}},
+           {"two", "words", 1.0f, 10, {"twowords"}},
+           {"two", "words", 8.0f, 10, {"two", "words"}},
+           {"word", ",", 2.0f, 10, {"word,"}},
+           {"word", ",", 2.6f, 10, {"word ,"}},
+           {"AB", "CD", 1.5f, 10, {"ABCD"}},
+           {"ab", "cd", 1.5f, 10, {"ab cd"}},
+           {"ab", "cd", 0.0f, 12.5f, {"ab", "cd"}},
+           {"ab", "cd", 0.0f, 12.0f, {"abcd"}},
+           {"ab", "cd", -5.1f, 10, {"ab", "cd"}},
+       }) {
+    auto out = merge({item(c.first, 100, 700, 20), item(c.second, 120 + c.gap, 700, 20, c.second_size)});
+    EXPECT_EQ(texts(out), c.expected) << c.first << "|" << c.second << " gap " << c.gap;
+  }
+}
+
+TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
+  EXPECT_FLOAT_EQ(effective_item_width(item("abcd efgh", 0, 0, 200)), 54.0f);
+  EXPECT_FLOAT_EQ(effective_item_width(item("abcdefghi", 0, 0, 200)), 200.0f);
+  EXPECT_FLOAT_EQ(effective_item_width(item("abcd \xE6\xBC\xA2", 0, 0, 200)), 200.0f);
+}
+
+TEST(RunMerge, LinesTopDown) {
+  auto out = merge({item("low", 10, 100, 20), item("a", 10, 700, 5), item("b", 50, 704.9f, 5),
+                    item("c", 10, 705.0f, 5)});
+  // 704.9 shares the line opened at 700; 705.0 opens one of its own above it.
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"c", "b", "a", "low"}));
+}
+
+TEST(RunMerge, HebrewLineMergesRightToLeft) {
+  auto out = merge({item("\xD7\x91", 99, 300, 1), item("\xD7\x90", 100, 300, 1)});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, "\xD7\x90\xD7\x91");
+  auto ltr = merge({item("b", 99, 300, 1), item("a", 100, 300, 1)});
+  EXPECT_EQ(ltr[0].text, "ba");
+}
+
+TEST(RunMerge, FootnoteDigitsAttachToWord) {
+  struct Case {
+    std::string word;
+    float size;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"word", 7.4f, {"word12"}}, {"word.", 6, {"word.", "12"}}, {"word", 7.6f, {"word", "12"}}}) {
+    auto out = merge({item(c.word, 100, 700, 40), item("12", 140.5f, 703, 6, c.size)});
+    EXPECT_EQ(texts(out), c.expected) << c.word << " " << c.size;
+  }
+}
+
+TEST(RunMerge, VerticalPageIsTurned) {
+  std::vector<TextItem> in = {item("a", 100, 700, 0), item("b", 100, 695, 0)};
+  std::vector<PdfRect> rects = {{10, 20, 30, -40, 1}};
+  std::vector<PdfSegment> segs = {{1, 2, 3, 4, 1}};
+  EXPECT_TRUE(run_page_passes(in, rects, segs, 2, 1));
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].text, "ba");
+  EXPECT_FLOAT_EQ(in[0].y, -100.0f);
+  EXPECT_FLOAT_EQ(rects[0].x, 20.0f);
+  EXPECT_FLOAT_EQ(rects[0].y, -40.0f);
+  EXPECT_FLOAT_EQ(rects[0].width, -40.0f);
+  EXPECT_FLOAT_EQ(rects[0].height, 30.0f);
+  EXPECT_EQ(segs[0].x1, 2.0f);
+  EXPECT_EQ(segs[0].y2, -3.0f);
+  // One item, or fewer than two thirds vertical: never turned.
+  std::vector<TextItem> one = {item("a", 1, 2, 3)};
+  EXPECT_FALSE(run_page_passes(one, rects, segs, 5, 0));
+  std::vector<TextItem> two = {item("a", 1, 2, 3), item("b", 1, 50, 3)};
+  EXPECT_FALSE(run_page_passes(two, rects, segs, 1, 1));
+}
+
+TEST(RunMerge, NanPositionsStayApart) {
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  auto out = merge({item("a", 10, nan, 5), item("b", 15, nan, 5), item("c", 10, 700, 5)});
+  EXPECT_EQ(out.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text
