@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::pdf::fonts {
@@ -46,6 +48,17 @@ constexpr bool is_scalar_value(std::uint64_t v) {
 // Appends the UTF-8 form of a scalar value.
 void append_utf8(std::string& out, char32_t c);
 std::string utf8_of(char32_t c);
+// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+// The code point at `pos` of valid UTF-8 text and its length in bytes.
+std::pair<char32_t, std::size_t> utf8_at(std::string_view text, std::size_t pos);
+// Where the first invalid sequence starts and how long it is (0: cut off at
+// the end); none for valid UTF-8.
+struct Utf8Fault {
+  std::size_t index = 0;
+  std::size_t length = 0;
+};
+std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
 
 // The text of `code`: a single wins (an empty string is a result); else the
 // range found by bisection on start, or the one before it.

@@ -58,7 +58,4 @@ std::optional<Object> resolve_array(const PdfDocument& doc, const Object& object
 // real is clamped to 0..65535 and truncated; anything else is no number.
 std::optional<std::uint16_t> pdf_u16(const Object& object);
 
-// A name's bytes as text, invalid UTF-8 replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace tarnwick::pdf::fonts

@@ -6,7 +6,8 @@
 // Nothing here fails or prints: a missing or ill-typed entry is skipped where
 // it occurs. Element nesting is capped at kMaxStructDepth levels, an element
 // object is never read again inside its own subtree, and one document reads
-// at most kMaxStructElements elements, so hostile trees cost bounded work.
+// at most kMaxStructReads elements and kid entries, so hostile trees (shared
+// subtrees, huge shared /K arrays) cost bounded work.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,9 @@ namespace tarnwick::pdf {
 
 // Levels of elements read below the root's kids (depths 0 to 63).
 inline constexpr unsigned kMaxStructDepth = 63;
-// Elements read per document; a tree that shares subtrees many times over
-// stops growing here instead of growing exponentially.
-inline constexpr std::size_t kMaxStructElements = 1'000'000;
+// Elements and kid entries read per document; a tree that shares subtrees
+// many times over stops growing here instead of growing exponentially.
+inline constexpr std::size_t kMaxStructReads = 10'000'000;
 // Role-map lookups per element before giving up on a mapping chain.
 inline constexpr unsigned kMaxRoleLookups = 8;
 
@@ -95,10 +96,10 @@ struct StructureTree {
 };
 
 // Bookkeeping of one reading: the element objects on the current path and
-// the number of elements read so far.
+// the number of elements and kid entries read so far.
 struct StructReadState {
   std::vector<ObjectKey> path;
-  std::size_t elements = 0;
+  std::size_t reads = 0;
 };
 
 // Reads the catalog's /StructTreeRoot of `pdf`. A document without a usable

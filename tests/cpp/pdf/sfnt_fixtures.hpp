@@ -39,7 +39,8 @@ inline std::string cmap_format4(const std::vector<unsigned>& codes) {
 // (platform, encoding, subtable bytes); no cmap table when `subtables` is empty
 // and `with_cmap` is false.
 inline std::string sfnt_font(const std::vector<std::tuple<unsigned, unsigned, std::string>>& subtables,
-                             bool with_cmap = true, unsigned glyphs = 4) {
+                             bool with_cmap = true, unsigned glyphs = 4,
+                             const std::vector<std::pair<std::string, std::string>>& extra = {}) {
   std::vector<std::pair<std::string, std::string>> tables;
   std::string head;
   be32(head, 0x00010000); be32(head, 0x00010000); be32(head, 0); be32(head, 0x5F0F3CF5);
@@ -72,6 +73,7 @@ inline std::string sfnt_font(const std::vector<std::tuple<unsigned, unsigned, st
     }
     tables.emplace_back("cmap", cmap + data);
   }
+  tables.insert(tables.end(), extra.begin(), extra.end());
   std::sort(tables.begin(), tables.end());
   std::string out;
   be32(out, 0x00010000);

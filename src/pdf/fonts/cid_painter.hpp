@@ -1,0 +1,33 @@
+// Builds a code-to-CID table from single and range entries where later
+// entries win, painting each of the 65,536 codes at most once (entries are
+// applied last to first, painted codes skipped). Overlapping hostile ranges
+// thus cost time linear in the entries plus the code space.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pdf/fonts/code_map.hpp"
+
+namespace tarnwick::pdf::fonts {
+
+class CidPainter {
+ public:
+  // Codes lo..hi get cid, cid+1, ..., staying at 65,535 once there.
+  void add_range(std::uint16_t lo, std::uint16_t hi, std::uint16_t cid) {
+    if (lo <= hi) ops_.push_back({lo, hi, cid});
+  }
+  void add_single(std::uint16_t code, std::uint16_t cid) { ops_.push_back({code, code, cid}); }
+  bool empty() const { return ops_.empty(); }
+
+  // Writes the result over `cids` (entries here win over what it holds).
+  void paint_into(CidTable& cids) const;
+
+ private:
+  struct Op {
+    std::uint16_t lo, hi, cid;
+  };
+  std::vector<Op> ops_;
+};
+
+}  // namespace tarnwick::pdf::fonts

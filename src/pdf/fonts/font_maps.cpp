@@ -1,0 +1,373 @@
+#include "pdf/fonts/font_maps.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "pdf/fonts/cid_cmap.hpp"
+#include "pdf/fonts/cid_widths.hpp"
+#include "pdf/fonts/embedded_maps.hpp"
+#include "pdf/fonts/tounicode.hpp"
+
+namespace tarnwick::pdf::fonts {
+
+namespace {
+
+bool direct_name_is(const Object& o, std::string_view want) {
+  if (o.reference()) return false;
+  auto n = o.name();
+  return n && *n == want;
+}
+
+bool identity_encoding(const Object& font) {
+  Object enc = font.get("Encoding");
+  return direct_name_is(enc, "Identity-H") || direct_name_is(enc, "Identity-V");
+}
+
+std::optional<std::int64_t> integer_of(const Object& o) { return o.integer(); }
+
+// The codes of `r` whose values are scalar values, as code subranges.
+void valid_subranges(const CodeRange& r, std::vector<std::pair<std::uint32_t, std::uint32_t>>& out) {
+  if (r.start > r.end) return;
+  auto clip = [&](std::uint64_t vlo, std::uint64_t vhi) {
+    // Values base + (c - start) for c in start..end, limited to [vlo, vhi].
+    std::uint64_t lo_v = std::max<std::uint64_t>(r.base, vlo);
+    std::uint64_t hi_v = std::min<std::uint64_t>(std::uint64_t{r.base} + (r.end - r.start), vhi);
+    if (lo_v > hi_v) return;
+    out.emplace_back(static_cast<std::uint32_t>(r.start + (lo_v - r.base)),
+                     static_cast<std::uint32_t>(r.start + (hi_v - r.base)));
+  };
+  clip(0, 0xD7FF);
+  clip(0xE000, 0x10FFFF);
+}
+
+// T expanded into code -> text, each code written once: ranges are painted
+// last to first so a later range wins, then singles over them.
+std::vector<std::pair<std::uint16_t, std::string>> expand_map(const CodeMap& t) {
+  std::vector<char32_t> value(65536, 0);
+  std::vector<bool> painted(65536, false);
+  std::vector<std::uint32_t> next(65537);
+  for (std::uint32_t c = 0; c <= 65536; ++c) next[c] = c;
+  auto find = [&](std::uint32_t c) {
+    std::uint32_t root = c;
+    while (next[root] != root) root = next[root];
+    while (next[c] != root) {
+      std::uint32_t up = next[c];
+      next[c] = root;
+      c = up;
+    }
+    return root;
+  };
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;
+  for (auto it = t.ranges.rbegin(); it != t.ranges.rend(); ++it) {
+    parts.clear();
+    valid_subranges(*it, parts);
+    for (auto [lo, hi] : parts) {
+      for (std::uint32_t c = find(lo); c <= hi; c = find(c)) {
+        value[c] = static_cast<char32_t>(it->base + (c - it->start));
+        painted[c] = true;
+        next[c] = c + 1;
+      }
+    }
+  }
+  std::vector<std::pair<std::uint16_t, std::string>> out;
+  for (std::uint32_t c = 0; c < 65536; ++c) {
+    auto code = static_cast<std::uint16_t>(c);
+    if (auto s = t.singles.find(code); s != t.singles.end()) {
+      out.emplace_back(code, s->second);
+    } else if (painted[c]) {
+      out.emplace_back(code, utf8_of(value[c]));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> stream_bytes(const PdfDocument& doc, const Object& stream) {
+  if (!stream.is_stream()) return std::nullopt;
+  auto bytes = doc.content_or_raw(stream);
+  if (!bytes) return std::nullopt;
+  return *bytes;
+}
+
+void file(FontMapCache& cache, std::uint32_t key, CodeMap primary,
+          std::optional<CodeMap> secondary = std::nullopt,
+          std::optional<CodeMap> tertiary = std::nullopt) {
+  cache_font_maps(cache, key,
+                  FontUnicodeMaps{std::move(primary), std::move(secondary), std::move(tertiary)});
+}
+
+void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
+  Object tu = font.get("ToUnicode");
+  auto ref = tu.reference();
+  if (!ref) return;
+  if (cache.count(ref->number)) return;
+  auto bytes = stream_bytes(doc, tu);
+  if (!bytes) return;
+  auto t = parse_tounicode_cmap(*bytes);
+  if (!t) {
+    auto primary = build_cid_font_map(font, doc);
+    if (!primary) primary = build_simple_font_map(font, doc);
+    if (primary) file(cache, ref->number, std::move(*primary));
+    return;
+  }
+  auto [a, b] = build_type0_alternate_map(std::move(*t), font, doc);
+  if (entry_count(a) <= 9) {
+    auto c = build_predefined_cmap_map(font, doc);
+    if (!c) c = build_simple_font_map(font, doc);
+    if (!c) c = build_cid_font_map(font, doc);
+    if (c) {
+      file(cache, ref->number, std::move(*c), std::move(a));
+    } else {
+      file(cache, ref->number, std::move(a), std::move(b));
+    }
+    return;
+  }
+  file(cache, ref->number, std::move(a), std::move(b), build_predefined_cmap_map(font, doc));
+}
+
+void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
+  if (font.has_key("ToUnicode") || !identity_encoding(font)) return;
+  Object arr = font.get("DescendantFonts");
+  if (!arr.is_array() || arr.size() == 0) return;
+  Object first = arr.at(0);
+  if (!first.is_dictionary()) return;
+  Object descriptor = first.get("FontDescriptor");
+  if (!descriptor.is_dictionary()) return;
+  std::uint32_t key = 0;
+  std::optional<ObjectKey> program;
+  if (auto k = descriptor.get("FontFile2").reference()) {
+    program = k;
+  } else if (auto k3 = descriptor.get("FontFile3").reference()) {
+    program = k3;
+  }
+  if (program) {
+    key = program->number;
+  } else if (auto r = first.reference()) {
+    key = r->number;
+  } else {
+    return;
+  }
+  if (key == 0 || cache.count(key)) return;
+  if (program) {
+    Object stream = doc.fetch(*program);
+    if (auto bytes = stream_bytes(doc, stream)) {
+      if (auto m = parse_embedded_font(*bytes)) {
+        file(cache, key, std::move(*m));
+        return;
+      }
+    }
+  }
+  if (auto m = cid_ordering_map(first, doc)) {
+    file(cache, key, std::move(*m));
+    return;
+  }
+  if (w_cids_look_like_unicode(first)) {
+    CodeMap m;
+    m.unmapped_codes_are_unicode = true;
+    m.code_width = 2;
+    file(cache, key, std::move(m));
+  }
+}
+
+void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
+  if (font.has_key("ToUnicode")) return;
+  Object enc = font.get("Encoding");
+  if (enc.reference() || enc.type() == ObjectType::Name || enc.is_dictionary()) return;
+  Object subtype = font.get("Subtype");
+  if (subtype.reference()) return;
+  auto s = subtype.name();
+  if (!s || *s == "Type0") return;
+  Object descriptor = font.get("FontDescriptor");
+  if (!descriptor.is_dictionary()) return;
+  std::optional<ObjectKey> program = descriptor.get("FontFile2").reference();
+  if (!program) program = descriptor.get("FontFile3").reference();
+  if (!program || cache.count(program->number)) return;
+  Object stream = doc.fetch(*program);
+  if (!stream.is_stream()) return;
+  // On this pass an undecodable program skips the font.
+  auto bytes = doc.decoded(stream);
+  if (!bytes) return;
+  if (auto m = read_embedded_font_cmap(*bytes)) file(cache, program->number, std::move(*m));
+}
+
+}  // namespace
+
+std::optional<FontUnicodeMaps> cache_font_maps(FontMapCache& cache, std::uint32_t key,
+                                               FontUnicodeMaps maps) {
+  auto it = cache.find(key);
+  if (it == cache.end()) {
+    cache.emplace(key, std::move(maps));
+    return std::nullopt;
+  }
+  FontUnicodeMaps old = std::move(it->second);
+  it->second = std::move(maps);
+  return old;
+}
+
+std::optional<Object> resolve_dict(const PdfDocument&, const Object& object) {
+  if (object.is_dictionary()) return object;
+  return std::nullopt;
+}
+
+std::optional<FontUnicodeMaps> build_font_unicode_maps(std::string_view tounicode,
+                                                       const Object& font,
+                                                       const PdfDocument& doc) {
+  auto t = parse_tounicode_cmap(tounicode);
+  if (!t) {
+    auto primary = build_cid_font_map(font, doc);
+    if (!primary) primary = build_simple_font_map(font, doc);
+    if (!primary) return std::nullopt;
+    return FontUnicodeMaps{std::move(*primary), std::nullopt, std::nullopt};
+  }
+  auto [a, b] = build_type0_alternate_map(std::move(*t), font, doc);
+  auto c = build_predefined_cmap_map(font, doc);
+  if (!c) c = build_cid_font_map(font, doc);
+  if (!c) c = build_simple_font_map(font, doc);
+  if (entry_count(a) < 10) {
+    if (c) return FontUnicodeMaps{std::move(*c), std::move(a), std::nullopt};
+    return FontUnicodeMaps{std::move(a), std::move(b), std::nullopt};
+  }
+  if (b && c && entry_count(*c) > entry_count(a)) {
+    return FontUnicodeMaps{std::move(a), std::move(c), std::move(b)};
+  }
+  return FontUnicodeMaps{std::move(a), std::move(b), std::move(c)};
+}
+
+void load_font_maps(const FontDicts& fonts, const PdfDocument& doc, FontMapCache& cache) {
+  for (const auto& [name, font] : fonts) pass_tounicode(font, doc, cache);
+  for (const auto& [name, font] : fonts) pass_type0(font, doc, cache);
+  for (const auto& [name, font] : fonts) pass_simple(font, doc, cache);
+}
+
+void collect_resource_fonts(const Object& resources, const PdfDocument& doc,
+                            FontMapCache& cache, VisitedObjects& visited) {
+  struct Frame {
+    std::vector<std::pair<std::string, Object>> entries;
+    std::size_t next = 0;
+  };
+  auto xobjects_of = [](const Object& res) {
+    Object x = res.get("XObject");
+    return x.is_dictionary() ? x.entries() : std::vector<std::pair<std::string, Object>>{};
+  };
+  // An explicit stack keeps the depth-first order without recursion.
+  std::vector<Frame> stack;
+  stack.push_back({xobjects_of(resources), 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next >= top.entries.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Object value = top.entries[top.next++].second;
+    auto ref = value.reference();
+    if (!ref || !visited.insert(*ref).second) continue;
+    Object form = doc.fetch(*ref);
+    if (!form.is_stream()) continue;
+    Object dict = form.stream_dict();
+    if (!direct_name_is(dict.get("Subtype"), "Form")) continue;
+    Object res = dict.get("Resources");
+    if (res.reference() || !res.is_dictionary()) continue;
+    Object font_dict = res.get("Font");
+    if (font_dict.is_dictionary()) {
+      FontDicts fonts;
+      for (auto& [name, f] : font_dict.entries()) {
+        if (f.is_dictionary()) fonts.insert_or_assign(name, f);
+      }
+      load_font_maps(fonts, doc, cache);
+    }
+    stack.push_back({xobjects_of(res), 0});
+  }
+}
+
+bool w_array_covers_cid(const Object& descendant, const PdfDocument&, std::uint16_t cid) {
+  Object w = descendant.get("W");
+  if (!w.is_array()) return false;
+  std::size_t n = w.size();
+  if (n == 0) return false;
+  const std::int64_t c = cid;
+  std::size_t i = 0;
+  while (i < n) {
+    auto first = integer_of(w.at(i));
+    if (!first) return false;
+    if (i + 1 >= n) return false;
+    Object next = w.at(i + 1);
+    if (next.is_array()) {
+      auto count = static_cast<std::int64_t>(next.size());
+      if (*first <= c && c <= *first + count - 1) return true;
+      i += 2;
+      continue;
+    }
+    auto last = integer_of(next);
+    if (!last) return false;
+    if (*first <= c && c <= *last) return true;
+    i += 3;
+  }
+  return false;
+}
+
+std::pair<CodeMap, std::optional<CodeMap>> build_type0_alternate_map(CodeMap t,
+                                                                    const Object& font,
+                                                                    const PdfDocument& doc) {
+  auto none = [&] { return std::pair<CodeMap, std::optional<CodeMap>>(std::move(t), std::nullopt); };
+  if (!identity_encoding(font)) return none();
+  if (t.singles.empty() && t.ranges.empty()) return none();
+  std::uint32_t lowest = 0xFFFFFFFFu, highest = 0;
+  for (const auto& [code, text] : t.singles) {
+    lowest = std::min<std::uint32_t>(lowest, code);
+    highest = std::max<std::uint32_t>(highest, code);
+  }
+  for (const auto& r : t.ranges) {
+    lowest = std::min<std::uint32_t>(lowest, r.start);
+    highest = std::max<std::uint32_t>(highest, r.end);
+  }
+  if (lowest <= 2) return none();
+  auto desc = descendant_font(font, doc);
+  if (!desc) return none();
+  if (auto table = read_cid_to_gid_map(*desc, doc)) {
+    if (auto m = map_codes_through_gids(t, *table)) {
+      return {std::move(t), std::move(m)};
+    }
+  }
+  Object w = desc->get("W");
+  if (!w.is_array() || w.size() == 0) return none();
+  auto first = w.at(0).integer();
+  if (!first) return none();
+  if (static_cast<std::uint16_t>(static_cast<std::uint64_t>(*first)) > 2) return none();
+  if (w_array_covers_cid(*desc, doc, static_cast<std::uint16_t>(highest))) return none();
+  CodeMap b;
+  b.code_width = t.code_width;
+  std::uint32_t k = 1;
+  for (auto& [code, text] : expand_map(t)) {
+    if (k > 0xFFFF) break;  // numbers past the 16-bit code space cannot be shown
+    b.singles.emplace(static_cast<std::uint16_t>(k++), std::move(text));
+  }
+  return {std::move(t), std::move(b)};
+}
+
+std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Object& font) {
+  Object subtype = font.get("Subtype");
+  auto s = subtype.name();
+  if (s && *s == "Type0") {
+    Object enc = font.get("Encoding");
+    auto e = enc.name();
+    if (!e || (*e != "Identity-H" && *e != "Identity-V")) return std::nullopt;
+    auto arr = resolve_array(doc, font.get("DescendantFonts"));
+    if (!arr || arr->size() == 0) return std::nullopt;
+    Object first = arr->at(0);
+    auto desc = resolve_dict(doc, first);
+    if (!desc) return std::nullopt;
+    auto descriptor = resolve_dict(doc, desc->get("FontDescriptor"));
+    if (!descriptor) return std::nullopt;
+    if (auto k = font_file_of(descriptor->get("FontFile2").reference(), *descriptor)) {
+      return k->number;
+    }
+    if (auto r = first.reference()) return r->number;
+    return std::nullopt;
+  }
+  Object descriptor = font.get("FontDescriptor");
+  if (!descriptor.is_dictionary()) return std::nullopt;
+  if (auto k = descriptor.get("FontFile2").reference()) return k->number;
+  if (auto k = descriptor.get("FontFile3").reference()) return k->number;
+  return std::nullopt;
+}
+
+}  // namespace tarnwick::pdf::fonts

@@ -1,0 +1,195 @@
+#include "pdf/fonts/font_tables.hpp"
+
+#include <cmath>
+
+#include "pdf/fonts/code_map.hpp"
+#include "pdf/fonts/glyph_names.hpp"
+
+namespace tarnwick::pdf::fonts {
+
+namespace {
+
+bool is_gid_name(std::string_view n) {
+  if (n.size() <= 3 || n.substr(0, 3) != "gid") return false;
+  for (char c : n.substr(3)) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A dictionary held directly or reached by a reference.
+std::optional<Object> as_dict(const Object& o) {
+  if (o.is_dictionary()) return o;
+  return std::nullopt;
+}
+
+std::optional<double> number_of(const Object& o) {
+  if (auto i = o.integer()) return static_cast<double>(*i);
+  return o.real();
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> pdf_u16(const Object& o) {
+  if (auto i = o.integer()) return static_cast<std::uint16_t>(static_cast<std::uint64_t>(*i));
+  if (auto r = o.real()) {
+    double v = *r;
+    if (std::isnan(v) || v <= 0) return std::uint16_t{0};
+    if (v >= 65535.0) return std::uint16_t{65535};
+    return static_cast<std::uint16_t>(v);
+  }
+  return std::nullopt;
+}
+
+std::optional<Object> resolve_array(const PdfDocument&, const Object& object) {
+  // Handles resolve references on access; an array reached either way counts.
+  if (object.is_array()) return object;
+  return std::nullopt;
+}
+
+std::optional<Differences> parse_differences(const PdfDocument& doc, const Object& encoding) {
+  auto diffs = resolve_array(doc, encoding.get("Differences"));
+  if (!diffs) return std::nullopt;
+  Differences out;
+  std::uint8_t code = 0;
+  std::size_t n = diffs->size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Object e = diffs->at(i);
+    if (e.reference()) continue;  // references are neither codes nor names here
+    if (auto v = e.integer()) {
+      code = static_cast<std::uint8_t>(static_cast<std::uint64_t>(*v));
+    } else if (auto name = e.name()) {
+      std::string s = lossy_utf8(*name);
+      if (is_gid_name(s)) ++out.gid_name_count;
+      if (auto u = glyph_name_to_unicode(s)) out.map.insert_or_assign(code, *u);
+      code = static_cast<std::uint8_t>(code + 1);
+    }
+  }
+  return out;
+}
+
+FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts& fonts) {
+  FontEncodingsResult out;
+  for (const auto& [name, font] : fonts) {
+    Object enc = font.get("Encoding");
+    auto dict = as_dict(enc);
+    if (!dict) continue;
+    auto diffs = parse_differences(doc, *dict);
+    if (!diffs) continue;
+    if (diffs->gid_name_count > 0) out.has_gid_glyph_names = true;
+    if (!diffs->map.empty()) out.encodings.insert_or_assign(lossy_utf8(name), std::move(diffs->map));
+  }
+  return out;
+}
+
+std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& font) {
+  auto descendants = resolve_array(doc, font.get("DescendantFonts"));
+  if (!descendants || descendants->size() == 0) return std::nullopt;
+  Object desc = descendants->at(0);
+  if (!desc.is_dictionary()) return std::nullopt;
+  FontWidths fw;
+  fw.default_width = pdf_u16(desc.get("DW")).value_or(1000);
+  if (auto w = resolve_array(doc, desc.get("W"))) {
+    std::size_t n = w->size();
+    std::size_t j = 0;
+    while (j < n) {
+      auto first = pdf_u16(w->at(j));
+      if (!first) {
+        ++j;
+        continue;
+      }
+      if (j + 1 >= n) break;
+      Object next = w->at(j + 1);
+      if (auto last = pdf_u16(next)) {
+        if (j + 2 >= n) break;
+        if (auto width = pdf_u16(w->at(j + 2))) {
+          // At most 65,536 codes per entry: the code space bounds the loop.
+          for (std::uint32_t c = *first; c <= *last; ++c) {
+            fw.widths.insert_or_assign(static_cast<std::uint16_t>(c), *width);
+          }
+        }
+        j += 3;
+      } else if (auto arr = resolve_array(doc, next)) {
+        std::uint16_t code = *first;
+        std::size_t m = arr->size();
+        for (std::size_t k = 0; k < m; ++k) {
+          if (auto width = pdf_u16(arr->at(k))) fw.widths.insert_or_assign(code, *width);
+          code = static_cast<std::uint16_t>(code + 1);
+        }
+        j += 2;
+      } else {
+        j += 2;
+      }
+    }
+  }
+  if (auto it = fw.widths.find(32); it != fw.widths.end()) {
+    fw.space_width = it->second;
+  } else if (auto it3 = fw.widths.find(3); it3 != fw.widths.end()) {
+    fw.space_width = it3->second;
+  } else {
+    fw.space_width = fw.default_width == 0 ? std::uint16_t{250}
+                                           : static_cast<std::uint16_t>(fw.default_width / 4);
+  }
+  fw.scale = 0.001f;
+  fw.is_cid_font = true;
+  return fw;
+}
+
+std::optional<FontWidths> simple_font_widths(const PdfDocument& doc, const Object& font) {
+  auto first_v = font.get("FirstChar").integer();
+  auto last_v = font.get("LastChar").integer();
+  if (!first_v || !last_v) return std::nullopt;
+  auto first = static_cast<std::uint16_t>(static_cast<std::uint64_t>(*first_v));
+  auto last = static_cast<std::uint16_t>(static_cast<std::uint64_t>(*last_v));
+  auto widths = resolve_array(doc, font.get("Widths"));
+  if (!widths) return std::nullopt;
+  FontWidths fw;
+  std::uint16_t space = 0;
+  std::size_t n = widths->size();
+  for (std::size_t i = 0; i < n; ++i) {
+    auto code = static_cast<std::uint16_t>(first + i);
+    if (code > last) break;
+    auto width = pdf_u16(widths->at(i));
+    if (!width) continue;
+    fw.widths.insert_or_assign(code, *width);
+    if (code == 32) space = *width;
+  }
+  fw.scale = 0.001f;
+  if (auto matrix = resolve_array(doc, font.get("FontMatrix")); matrix && matrix->size() > 0) {
+    if (auto v = number_of(matrix->at(0))) fw.scale = static_cast<float>(std::fabs(*v));
+  }
+  if (space != 0) {
+    fw.space_width = space;
+  } else if (!fw.widths.empty() && std::fabs(fw.scale - 0.001f) > 0.0005f) {
+    double sum = 0;
+    for (const auto& [c, w] : fw.widths) sum += w;
+    double v = sum / static_cast<double>(fw.widths.size()) * 0.45;
+    if (v < 1) v = 1;
+    if (v > 65535) v = 65535;
+    fw.space_width = static_cast<std::uint16_t>(v);
+  } else {
+    fw.space_width = 250;
+  }
+  fw.default_width = 0;
+  fw.is_cid_font = false;
+  return fw;
+}
+
+FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts) {
+  FontWidthsTable out;
+  for (const auto& [name, font] : fonts) {
+    auto subtype = font.get("Subtype").name();
+    if (!subtype) continue;
+    std::optional<FontWidths> fw;
+    if (*subtype == "Type0") {
+      fw = cid_font_widths(doc, font);
+    } else if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType" ||
+               *subtype == "Type3") {
+      fw = simple_font_widths(doc, font);
+    }
+    if (fw) out.insert_or_assign(lossy_utf8(name), std::move(*fw));
+  }
+  return out;
+}
+
+}  // namespace tarnwick::pdf::fonts

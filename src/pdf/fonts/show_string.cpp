@@ -1,0 +1,369 @@
+#include "pdf/fonts/show_string.hpp"
+
+#include <limits>
+
+namespace tarnwick::pdf::fonts {
+
+namespace {
+
+bool has_bad_char(std::string_view t) {
+  return t.find('\0') != std::string_view::npos || t.find("\xEF\xBF\xBD") != std::string_view::npos;
+}
+
+// Rejects a capital code decoded to a single other lower-case letter.
+bool passes_case_check(std::uint8_t code, std::string_view t) {
+  if (code < 'A' || code > 'Z') return true;
+  if (t.size() != 1 || t[0] < 'a' || t[0] > 'z') return true;
+  return t[0] == static_cast<char>(code - 'A' + 'a');
+}
+
+std::optional<std::string> acceptable(const CodeMap& map, std::uint8_t code) {
+  auto t = lookup_code(map, code);
+  if (t && !has_bad_char(*t) && passes_case_check(code, *t)) return t;
+  return std::nullopt;
+}
+
+std::size_t char_count(std::string_view t) {
+  std::size_t n = 0;
+  for (char c : t) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string tertiary_rule(std::string c, std::string d3, std::size_t n) {
+  if (!d3.empty() && (c.empty() || 2 * char_count(c) < n / 2)) return d3;
+  if (english_score(d3) > english_score(c) + 3) return d3;
+  return c;
+}
+
+bool is_symbol_font(std::optional<std::string_view> base_font) {
+  if (!base_font) return false;
+  std::string lower(*base_font);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower.find("symbol") != std::string::npos ||
+         lower.find("wingdings") != std::string::npos ||
+         lower.find("zapfdingbats") != std::string::npos;
+}
+
+bool common_word(std::string_view w) {
+  static constexpr std::string_view kWords[] = {
+      "a",   "of",  "to",  "in",  "is",  "on",  "as",  "by",   "be",   "at",   "or",
+      "it",  "the", "and", "for", "are", "not", "our", "that", "with", "from", "this"};
+  for (auto k : kWords) {
+    if (k == w) return true;
+  }
+  return false;
+}
+
+bool valid_utf8(std::string_view b) { return !find_utf8_fault(b); }
+
+}  // namespace
+
+std::string latin1_text(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char b : bytes) append_utf8(out, static_cast<char32_t>(static_cast<unsigned char>(b)));
+  return out;
+}
+
+std::optional<std::string> symbol_font_text(std::string_view bytes,
+                                            std::optional<std::string_view> base_font) {
+  if (!is_symbol_font(base_font)) return std::nullopt;
+  std::string out;
+  for (char b : bytes) {
+    auto v = static_cast<unsigned char>(b);
+    if (v >= 0x20) append_utf8(out, static_cast<char32_t>(0xF000 + v));
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::string fold_symbol_private_use(std::string_view text) {
+  // U+F000..U+F0FF is EF 80 80 .. EF 83 BF in UTF-8.
+  bool any = false;
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    auto b1 = static_cast<unsigned char>(text[i + 1]);
+    if (static_cast<unsigned char>(text[i]) == 0xEF && b1 >= 0x80 && b1 <= 0x83) {
+      any = true;
+      break;
+    }
+  }
+  if (!any) return std::string(text);
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto [c, len] = utf8_at(text, pos);
+    if (c == 0xF0A1 || c == 0xF0A7 || c == 0xF0B7) {
+      append_utf8(out, U'\u2022');
+    } else if (c == 0xF0FC) {
+      append_utf8(out, U'\u2713');
+    } else if (c >= 0xF020 && c <= 0xF0FF) {
+      append_utf8(out, static_cast<char32_t>(c - 0xF000));
+    } else {
+      out.append(text.substr(pos, len));
+    }
+    pos += len;
+  }
+  return out;
+}
+
+std::int32_t english_score(std::string_view text) {
+  std::int32_t spaces = 0, letters = 0, digits = 0, common = 0, heavy = 0, light = 0;
+  std::string word;
+  auto end_word = [&] {
+    if (!word.empty() && word.size() <= 4 && common_word(word)) ++common;
+    word.clear();
+  };
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto [c, len] = utf8_at(text, pos);
+    pos += len;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      // Only short words can be common; longer ones need not be kept whole.
+      if (word.size() <= 4) word.push_back(static_cast<char>(c | 0x20));
+      ++letters;
+      continue;
+    }
+    end_word();
+    if (c == ' ') {
+      ++spaces;
+    } else if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD) {
+      ++heavy;
+    } else if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
+               (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
+               (c >= 0xF900 && c <= 0xFAFF)) {
+      ++letters;
+    } else {
+      ++light;
+    }
+  }
+  end_word();
+  std::int64_t score = 2 * std::int64_t{spaces} + letters + digits + 10 * std::int64_t{common} -
+                       6 * std::int64_t{heavy} - 2 * std::int64_t{light};
+  if (common == 0 && letters >= 16) score -= 15;
+  if (score > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (score < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(score);
+}
+
+std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
+                                       const FontEncodingMap* encoding, std::uint8_t code) {
+  if (auto t = lookup_code(maps.primary, code)) {
+    // An empty text is an answer: the code shows nothing.
+    if (!has_bad_char(*t) && passes_case_check(code, *t)) return t;
+  }
+  if (maps.tertiary) {
+    if (auto t = acceptable(*maps.tertiary, code)) return t;
+  }
+  if (encoding) {
+    if (auto it = encoding->find(code); it != encoding->end()) return utf8_of(it->second);
+  }
+  if (code < 0x20) return std::nullopt;
+  return utf8_of(static_cast<char32_t>(code));
+}
+
+std::string decode_codes(const CodeMap& map, std::string_view bytes) {
+  std::string out;
+  std::size_t misses = 0, m = 0;
+  if (map.code_width == 1) {
+    m = bytes.size();
+    for (char ch : bytes) {
+      auto b = static_cast<unsigned char>(ch);
+      auto t = lookup_code(map, b);
+      if (t && !has_bad_char(*t)) {
+        out += *t;
+      } else {
+        ++misses;
+        if (b >= 0x20) append_utf8(out, static_cast<char32_t>(b));
+      }
+    }
+  } else {
+    m = bytes.size() / 2;
+    for (std::size_t i = 0; i < m; ++i) {
+      auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
+                                             static_cast<unsigned char>(bytes[2 * i + 1]));
+      auto t = lookup_code(map, code);
+      if (t && !has_bad_char(*t)) {
+        out += *t;
+      } else if (map.unmapped_codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
+                 (code == 0x09 || code == 0x0A || (code >= 0x20 && code <= 0x7E) ||
+                  code >= 0xA0)) {
+        append_utf8(out, static_cast<char32_t>(code));
+      } else {
+        ++misses;
+      }
+    }
+  }
+  if (m > 0 && misses > m / 2) return {};
+  return out;
+}
+
+std::optional<std::string> pick_best_decoding(std::string_view bytes, std::string_view font_name,
+                                              const FontUnicodeMaps& maps,
+                                              const FontEncodings& font_encodings,
+                                              const FontKeys& font_keys,
+                                              SlotChoiceCache& choice_cache) {
+  const std::size_t n = bytes.size();
+  if (maps.primary.code_width == 1) {
+    const FontEncodingMap* enc = nullptr;
+    if (auto it = font_encodings.find(std::string(font_name)); it != font_encodings.end()) {
+      enc = &it->second;
+    }
+    std::string out;
+    for (char b : bytes) {
+      if (auto t = decode_code(maps, enc, static_cast<std::uint8_t>(b))) out += *t;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+  }
+  if (n % 2 == 1) {
+    std::string out;
+    for (char b : bytes) {
+      if (auto t = acceptable(maps.primary, static_cast<std::uint8_t>(b))) out += *t;
+    }
+    if (!out.empty()) return out;
+  }
+  std::string d1 = decode_codes(maps.primary, bytes);
+  if (!maps.secondary) {
+    if (d1.empty()) return std::nullopt;
+    if (!maps.tertiary) return d1;
+    return tertiary_rule(std::move(d1), decode_codes(*maps.tertiary, bytes), n);
+  }
+  std::string d2 = decode_codes(*maps.secondary, bytes);
+  std::optional<std::string> d3;
+  if (maps.tertiary) d3 = decode_codes(*maps.tertiary, bytes);
+
+  std::uint32_t key = 0;
+  if (auto it = font_keys.find(std::string(font_name)); it != font_keys.end()) key = it->second;
+  if (auto it = choice_cache.find(key); it != choice_cache.end()) {
+    if (it->second.choice == SlotDecision::Primary && !d1.empty()) return d1;
+    if (it->second.choice == SlotDecision::Secondary && !d2.empty()) return d2;
+  }
+  SlotChoice& slot = choice_cache[key];
+  std::uint64_t add = n;
+  slot.bytes_seen = slot.bytes_seen > std::numeric_limits<std::uint64_t>::max() - add
+                        ? std::numeric_limits<std::uint64_t>::max()
+                        : slot.bytes_seen + add;
+  // The collected texts only serve the decision: once taken they stop growing.
+  if (slot.choice == SlotDecision::Undecided) {
+    slot.primary_text += d1;
+    slot.secondary_text += d2;
+  }
+  std::string c;
+  if (slot.choice == SlotDecision::Undecided && slot.bytes_seen >= kSlotDecisionBytes) {
+    bool second = english_score(slot.secondary_text) > english_score(slot.primary_text) + 5;
+    slot.choice = second ? SlotDecision::Secondary : SlotDecision::Primary;
+    slot.primary_text.clear();
+    slot.primary_text.shrink_to_fit();
+    slot.secondary_text.clear();
+    slot.secondary_text.shrink_to_fit();
+    c = second ? d2 : d1;
+  } else if (slot.choice == SlotDecision::Undecided) {
+    if (d1.empty()) {
+      c = d2;
+    } else if (d2.empty()) {
+      c = d1;
+    } else {
+      c = english_score(d2) > english_score(d1) + 3 ? d2 : d1;
+    }
+  } else {
+    c = slot.choice == SlotDecision::Secondary ? d2 : d1;
+  }
+  if (d3) c = tertiary_rule(std::move(c), std::move(*d3), n);
+  if (c.empty()) return std::nullopt;
+  return c;
+}
+
+std::optional<std::string> decode_show_bytes(
+    std::optional<std::string_view> operand, std::string_view font_name,
+    std::optional<std::string_view> base_font, const FontMapCache& document_font_cache,
+    const FontKeys& font_keys, const PageFontMaps& font_maps, const FontEncodings& font_encodings,
+    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache) {
+  if (!operand) return std::nullopt;
+  std::string_view bytes = *operand;
+  const std::string name(font_name);
+  const std::size_t n = bytes.size();
+  bool mapped = false;
+  auto done = [](std::string_view t) { return fold_symbol_private_use(t); };
+
+  if (auto it = font_maps.find(name); it != font_maps.end()) {
+    mapped = true;
+    if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
+                                    choice_cache)) {
+      return done(*t);
+    }
+  }
+  auto key = font_keys.find(name);
+  if (key != font_keys.end()) {
+    if (auto it = document_font_cache.find(key->second); it != document_font_cache.end()) {
+      mapped = true;
+      if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
+                                      choice_cache)) {
+        return done(*t);
+      }
+    }
+  }
+  if (auto it = font_encodings.find(name); it != font_encodings.end() && n > 0 &&
+                                            !it->second.empty()) {
+    const FontEncodingMap& enc = it->second;
+    bool any = false;
+    for (char b : bytes) any = any || enc.count(static_cast<std::uint8_t>(b)) > 0;
+    if (any) {
+      std::string out;
+      for (char ch : bytes) {
+        auto b = static_cast<std::uint8_t>(ch);
+        if (auto e = enc.find(b); e != enc.end()) {
+          append_utf8(out, e->second);
+        } else if (b >= 0x20) {
+          append_utf8(out, static_cast<char32_t>(b));
+        }
+      }
+      if (!out.empty()) return done(out);
+    }
+  }
+  if (n >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    return done(utf16be_to_utf8(bytes.substr(2)));
+  }
+  if (n % 2 == 0 && n >= 4) {
+    std::size_t zeros = 0;
+    for (char b : bytes) zeros += b == '\0';
+    if (zeros * 4 > n) {
+      std::string t = utf16be_to_utf8(bytes);
+      if (english_score(t) >= 1) return done(t);
+    }
+  }
+  bool high = false;
+  for (char b : bytes) high = high || static_cast<unsigned char>(b) >= 0x80;
+  if (high && valid_utf8(bytes)) return done(bytes);
+
+  if (auto it = library_encodings.find(name); it != library_encodings.end()) {
+    auto decoded = decode_with_library_encoding(it->second, bytes);
+    if (decoded) {
+      if (decoded->find("\xEF\xBF\xBD") == std::string::npos) return done(*decoded);
+      bool printable = true;
+      for (char b : bytes) printable = printable && b >= 0x20 && b <= 0x7E;
+      if (printable) return done(latin1_text(bytes));
+      if (auto s = symbol_font_text(bytes, base_font)) return done(*s);
+      if (mapped || key != font_keys.end()) return std::nullopt;
+    }
+  }
+  if (auto s = symbol_font_text(bytes, base_font)) return done(*s);
+  return done(latin1_text(bytes));
+}
+
+std::optional<std::string> decode_show_string(
+    const Object& operand, std::string_view font_name, std::optional<std::string_view> base_font,
+    const FontMapCache& document_font_cache, const FontKeys& font_keys,
+    const PageFontMaps& font_maps, const FontEncodings& font_encodings,
+    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache) {
+  auto bytes = operand.string_bytes();
+  if (!bytes) return std::nullopt;
+  return decode_show_bytes(std::string_view(*bytes), font_name, base_font, document_font_cache,
+                           font_keys, font_maps, font_encodings, library_encodings, choice_cache);
+}
+
+}  // namespace tarnwick::pdf::fonts

@@ -1,0 +1,325 @@
+#include "pdf/load/structure_tree.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "pdf/load/text_strings.hpp"
+
+namespace tarnwick::pdf {
+namespace {
+
+using Kind = StructRole::Kind;
+
+constexpr std::array<std::string_view, 49> kStandardNames = {
+    "Document", "Part",  "Art",     "Sect",      "Div",      "BlockQuote", "Caption",
+    "TOC",      "TOCI",  "Index",   "NonStruct", "Private",  "H",          "H1",
+    "H2",       "H3",    "H4",      "H5",        "H6",       "P",          "L",
+    "LI",       "Lbl",   "LBody",   "Table",     "TR",       "TH",         "TD",
+    "THead",    "TBody", "TFoot",   "Span",      "Quote",    "Note",       "Reference",
+    "BibEntry", "Code",  "Link",    "Annot",     "Figure",   "Formula",    "Form",
+    "Ruby",     "RB",    "RT",      "RP",        "Warichu",  "WT",         "WP"};
+
+bool budget_left(StructReadState& state) {
+  if (state.reads >= kMaxStructReads) return false;
+  ++state.reads;
+  return true;
+}
+
+StructElement span_element(std::int64_t mcid, std::optional<ObjectKey> page) {
+  StructElement e;
+  e.role = StructRole::standard(Kind::Span);
+  e.mcids.push_back({mcid, page});
+  return e;
+}
+
+std::optional<std::string> direct_text(const Object& dict, std::string_view key) {
+  Object v = dict.get(key);
+  if (v.reference()) return std::nullopt;
+  auto bytes = v.string_bytes();
+  if (!bytes) return std::nullopt;
+  return decode_pdf_text_string(*bytes);
+}
+
+// An MCR's reference: its /MCID and its own /Pg, else the current page.
+std::optional<McidRef> mcr_ref(const Object& mcr, std::optional<ObjectKey> page) {
+  auto mcid = mcr.get("MCID").integer();
+  if (!mcid) return std::nullopt;
+  if (auto own = read_page_ref(mcr)) page = own;
+  return McidRef{*mcid, page};
+}
+
+void read_element(const PdfDocument& doc, const Object& dict, std::optional<ObjectKey> key,
+                  const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
+                  std::vector<StructElement>& out, StructReadState& state);
+
+// A kid met inside an element's /K array (or as the /K itself) that is read
+// as a child element.
+void read_child(const PdfDocument& doc, const Object& kid, const StructRoleNames& roles,
+                std::optional<ObjectKey> page, unsigned depth, std::vector<StructElement>& out,
+                StructReadState& state) {
+  if (kid.is_stream()) {
+    read_element(doc, kid.stream_dict(), kid.reference(), roles, page, depth, out, state);
+  } else {
+    read_element(doc, kid, kid.reference(), roles, page, depth, out, state);
+  }
+}
+
+void read_element(const PdfDocument& doc, const Object& dict, std::optional<ObjectKey> key,
+                  const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
+                  std::vector<StructElement>& out, StructReadState& state) {
+  if (depth > kMaxStructDepth || !dict.is_dictionary()) return;
+  // An element that refers back to one of its ancestors is not read again.
+  if (key && std::find(state.path.begin(), state.path.end(), *key) != state.path.end()) return;
+  if (!budget_left(state)) return;
+
+  if (is_mcr_dict(dict)) {
+    if (auto ref = mcr_ref(dict, page)) out.push_back(span_element(ref->mcid, ref->page));
+    return;
+  }
+  if (is_objr_dict(dict)) return;
+  auto s = dict.get("S").name();
+  if (!s) return;
+
+  StructElement e;
+  e.role = map_struct_role(lossy_utf8(*s), roles);
+  if (auto own = read_page_ref(dict)) page = own;
+  e.alt = direct_text(dict, "Alt");
+  e.actual_text = direct_text(dict, "ActualText");
+  e.lang = direct_text(dict, "Lang");
+
+  if (key) state.path.push_back(*key);
+  // The handle resolves on access and keeps its object id for the path check.
+  Object k = dict.get("K");
+  switch (k.type()) {
+    case ObjectType::Integer:
+      e.mcids.push_back({*k.integer(), page});
+      break;
+    case ObjectType::Dictionary:
+      if (is_mcr_dict(k)) {
+        if (auto ref = mcr_ref(k, page)) e.mcids.push_back(*ref);
+      } else {
+        read_child(doc, k, roles, page, depth + 1, e.children, state);
+      }
+      break;
+    case ObjectType::Array: {
+      const std::size_t n = k.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!budget_left(state)) break;
+        Object item = k.at(i);
+        switch (item.type()) {
+          case ObjectType::Integer:
+            e.mcids.push_back({*item.integer(), page});
+            break;
+          case ObjectType::Dictionary:
+            if (is_mcr_dict(item)) {
+              if (auto ref = mcr_ref(item, page)) e.mcids.push_back(*ref);
+            } else if (!is_objr_dict(item)) {
+              read_child(doc, item, roles, page, depth + 1, e.children, state);
+            }
+            break;
+          case ObjectType::Stream:
+            read_child(doc, item, roles, page, depth + 1, e.children, state);
+            break;
+          default:
+            break;
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (key) state.path.pop_back();
+  out.push_back(std::move(e));
+}
+
+void walk(const StructElement& e, const PageNumberMap& pages, StructRoleMap& out) {
+  for (const auto& ref : e.mcids) {
+    if (!ref.page) continue;
+    auto it = pages.find(*ref.page);
+    if (it == pages.end()) continue;
+    out[it->second][ref.mcid] = e.role;
+  }
+  for (const auto& child : e.children) walk(child, pages, out);
+}
+
+}  // namespace
+
+std::optional<StructRole::Kind> standard_struct_kind(std::string_view name) {
+  for (std::size_t i = 0; i < kStandardNames.size(); ++i) {
+    if (kStandardNames[i] == name) return static_cast<Kind>(i);
+  }
+  return std::nullopt;
+}
+
+StructRole map_struct_role(std::string_view name, const StructRoleNames& roles) {
+  std::string current(name);
+  unsigned lookups = 0;
+  while (true) {
+    if (auto k = standard_struct_kind(current)) return StructRole::standard(*k);
+    if (roles.empty()) return StructRole::custom_name(current);
+    ++lookups;
+    auto it = roles.find(current);
+    if (it == roles.end()) return StructRole::custom_name(current);
+    current = it->second;
+    if (lookups == kMaxRoleLookups) return StructRole::custom_name(std::string(name));
+  }
+}
+
+std::string decode_pdf_text_string(std::string_view bytes) {
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+      static_cast<unsigned char>(bytes[1]) == 0xFF) {
+    return utf16_to_utf8(utf16be_units(bytes.substr(2)));
+  }
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool is_mcr_dict(const Object& dict) {
+  Object t = dict.get("Type");
+  return !t.reference() && t.name() == "MCR";
+}
+
+bool is_objr_dict(const Object& dict) {
+  Object t = dict.get("Type");
+  return !t.reference() && t.name() == "OBJR";
+}
+
+Object resolve_struct_object(const PdfDocument& doc, const Object& obj) {
+  auto key = obj.reference();
+  if (!key) return obj;
+  Object target = doc.fetch(*key);
+  return target.is_null() ? obj : target;
+}
+
+std::optional<ObjectKey> read_page_ref(const Object& dict) { return dict.get("Pg").reference(); }
+
+StructRoleNames read_role_names(const Object& role_map) {
+  StructRoleNames out;
+  for (const auto& [k, v] : role_map.entries()) {
+    if (auto name = v.name()) out.emplace(lossy_utf8(k), lossy_utf8(*name));
+  }
+  return out;
+}
+
+PageNumberMap page_number_map(const PageTree& pages) {
+  PageNumberMap out;
+  for (std::size_t i = 0; i < pages.pages.size(); ++i) {
+    out.emplace(pages.pages[i].key, static_cast<std::uint32_t>(i + 1));
+  }
+  return out;
+}
+
+void read_struct_kid(const PdfDocument& doc, const Object& kid, const StructRoleNames& roles,
+                     std::optional<ObjectKey> page, std::vector<StructElement>& out,
+                     StructReadState& state) {
+  switch (kid.type()) {
+    case ObjectType::Integer:
+      if (budget_left(state)) out.push_back(span_element(*kid.integer(), page));
+      break;
+    case ObjectType::Dictionary:
+    case ObjectType::Stream:
+      read_child(doc, kid, roles, page, 0, out, state);
+      break;
+    default:
+      break;
+  }
+}
+
+void read_struct_element(const PdfDocument& doc, const Object& dict, const StructRoleNames& roles,
+                         std::optional<ObjectKey> page, unsigned depth,
+                         std::vector<StructElement>& out, StructReadState& state) {
+  read_element(doc, dict, dict.reference(), roles, page, depth, out, state);
+}
+
+void walk_structure(const std::vector<StructElement>& elements, const PageNumberMap& pages,
+                    StructRoleMap& out) {
+  if (pages.empty()) return;
+  for (const auto& e : elements) walk(e, pages, out);
+}
+
+void collect_cell_mcids(const StructElement& cell, const PageNumberMap& pages,
+                        std::vector<std::pair<std::int64_t, std::uint32_t>>& out) {
+  if (pages.empty()) return;
+  for (const auto& ref : cell.mcids) {
+    if (!ref.page) continue;
+    auto it = pages.find(*ref.page);
+    if (it != pages.end()) out.emplace_back(ref.mcid, it->second);
+  }
+  for (const auto& child : cell.children) collect_cell_mcids(child, pages, out);
+}
+
+void collect_table_cells(const std::vector<StructElement>& children, const PageNumberMap& pages,
+                         std::vector<std::vector<TaggedCell>>& rows) {
+  for (const auto& e : children) {
+    if (e.role.is(Kind::THead) || e.role.is(Kind::TBody) || e.role.is(Kind::TFoot)) {
+      collect_table_cells(e.children, pages, rows);
+    } else if (e.role.is(Kind::TR)) {
+      auto& row = rows.emplace_back();
+      for (const auto& c : e.children) {
+        if (!c.role.is(Kind::TH) && !c.role.is(Kind::TD)) continue;
+        TaggedCell cell;
+        cell.is_header = c.role.is(Kind::TH);
+        collect_cell_mcids(c, pages, cell.mcids);
+        row.push_back(std::move(cell));
+      }
+    }
+  }
+}
+
+void collect_tagged_tables(const std::vector<StructElement>& elements, const PageNumberMap& pages,
+                           std::vector<TaggedTable>& out) {
+  for (const auto& e : elements) {
+    if (!e.role.is(Kind::Table)) {
+      collect_tagged_tables(e.children, pages, out);
+      continue;
+    }
+    TaggedTable t;
+    collect_table_cells(e.children, pages, t.rows);
+    bool any_cell = false;
+    for (const auto& row : t.rows) any_cell = any_cell || !row.empty();
+    if (t.rows.size() > 1 && any_cell) out.push_back(std::move(t));
+  }
+}
+
+StructureTree read_structure_tree(const LoadedPdf& pdf) {
+  StructureTree out;
+  const PdfDocument& doc = pdf.document;
+  Object root = doc.trailer().get("Root").get("StructTreeRoot");
+  if (!root.is_dictionary()) return out;
+  Object role_map = root.get("RoleMap");
+  StructRoleNames roles = role_map.is_dictionary() ? read_role_names(role_map) : StructRoleNames{};
+  Object k = root.get("K");
+  if (k.is_null()) return out;
+  const std::optional<ObjectKey> page = read_page_ref(root);
+
+  std::vector<StructElement> elements;
+  StructReadState state;
+  if (k.is_array()) {
+    const std::size_t n = k.size();
+    for (std::size_t i = 0; i < n && state.reads < kMaxStructReads; ++i) {
+      read_struct_kid(doc, k.at(i), roles, page, elements, state);
+    }
+  } else {
+    read_struct_kid(doc, k, roles, page, elements, state);
+  }
+  if (elements.empty()) return out;
+  PageNumberMap pages = page_number_map(pdf.pages);
+  StructRoleMap role_of;
+  walk_structure(elements, pages, role_of);
+  collect_tagged_tables(elements, pages, out.tables);
+  if (!role_of.empty()) out.roles = std::move(role_of);
+  return out;
+}
+
+}  // namespace tarnwick::pdf

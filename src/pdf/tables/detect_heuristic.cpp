@@ -1,0 +1,489 @@
+#include "pdf/tables/detect_heuristic.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "pdf/tables/heuristic_grid.hpp"
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using detail::trim;
+
+// A joined run of items, or one piece of a split run.
+struct WorkingItem {
+  TextItem item;
+  std::vector<std::size_t> sources;  // indices into the caller's items
+};
+
+// Groups keyed by the y of their first member; a value joins the earliest
+// group within `distance`. Group keys are pairwise at least `distance`
+// apart, so only the keys next to a value can qualify: each lookup is
+// logarithmic instead of a walk over every group.
+class FirstWithin {
+ public:
+  explicit FirstWithin(float distance) : distance_(distance) {}
+
+  // The group of `y`, opening a new one when none is within the distance.
+  std::size_t assign(float y) {
+    std::optional<std::size_t> best;
+    if (!std::isnan(y)) {
+      auto it = keys_.lower_bound(y - distance_);
+      for (; it != keys_.end() && !(it->first - y >= distance_); ++it) {
+        if (std::fabs(it->first - y) < distance_ && (!best || it->second < *best)) best = it->second;
+      }
+    }
+    if (best) return *best;
+    const std::size_t id = count_++;
+    if (!std::isnan(y)) keys_.emplace(y, id);
+    return id;
+  }
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Less {
+    bool operator()(float a, float b) const { return detail::total_less(a, b); }
+  };
+  float distance_;
+  std::multimap<float, std::size_t, Less> keys_;
+  std::size_t count_ = 0;
+};
+
+bool has_two_letters_in_a_row(std::string_view text) {
+  bool prev = false;
+  for (char32_t c : detail::code_points(text)) {
+    const bool letter = detail::is_alphabetic(c);
+    if (letter && prev) return true;
+    prev = letter;
+  }
+  return false;
+}
+
+bool is_figure_token(std::string_view t) {
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '%' && c != '(' && c != ')' && c != '+' && c != ',' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool is_dash_token(std::string_view t) {
+  return t == "-" || t == "\u2014" || t == "\u2013" || t == "\u2012";
+}
+
+// The tokens of a run of figures shown as one string; nothing when some
+// token is not a figure, a dash or a "$" before a figure.
+std::optional<std::vector<std::string>> figure_tokens(std::string_view text) {
+  auto pieces = detail::split_white_space(text);
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    auto t = pieces[i];
+    if (t == "$" && i + 1 < pieces.size() && is_figure_token(pieces[i + 1])) {
+      out.push_back(std::string(t) + " " + std::string(pieces[i + 1]));
+      ++i;
+    } else if (is_figure_token(t) || is_dash_token(t)) {
+      out.emplace_back(t);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
+  FirstWithin groups(5.0f);
+  std::vector<std::vector<std::size_t>> members;
+  std::vector<float> group_y;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::size_t g = groups.assign(items[i].y);
+    if (g == members.size()) {
+      members.emplace_back();
+      group_y.push_back(items[i].y);
+    }
+    members[g].push_back(i);
+  }
+  for (auto& m : members) {
+    std::stable_sort(m.begin(), m.end(), [&](std::size_t a, std::size_t b) {
+      return detail::total_less(items[a].x, items[b].x);
+    });
+  }
+  std::vector<std::size_t> order(members.size());
+  for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return detail::total_greater(group_y[a], group_y[b]);
+  });
+
+  std::vector<WorkingItem> runs;
+  for (std::size_t g : order) {
+    const auto& m = members[g];
+    std::size_t k = 0;
+    while (k < m.size()) {
+      const TextItem& first = items[m[k]];
+      WorkingItem run{first, {m[k]}};
+      const float s = first.font_size;
+      float end = first.x + first.width;
+      std::size_t next = k + 1;
+      while (next < m.size()) {
+        const TextItem& it = items[m[next]];
+        const float gap = it.x - end;
+        if (!(std::fabs(it.font_size - s) <= 0.2f * s) || !(gap >= -0.5f * s && gap <= 0.75f * s)) {
+          break;
+        }
+        if (gap > 0.13f * s) run.item.text += ' ';
+        run.item.text += it.text;
+        end = it.x + it.width;
+        run.sources.push_back(m[next]);
+        ++next;
+      }
+      run.item.width = end - first.x;
+      runs.push_back(std::move(run));
+      k = next;
+    }
+  }
+
+  std::vector<WorkingItem> out;
+  for (auto& w : runs) {
+    const TextItem& it = w.item;
+    std::optional<std::vector<std::string>> tokens;
+    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
+      tokens = figure_tokens(it.text);
+    }
+    if (!tokens || tokens->size() < 3) {
+      out.push_back(std::move(w));
+      continue;
+    }
+    const float piece = it.width / static_cast<float>(tokens->size());
+    for (std::size_t i = 0; i < tokens->size(); ++i) {
+      WorkingItem p = w;
+      p.item.text = (*tokens)[i];
+      p.item.x = it.x + static_cast<float>(i) * piece + 0.5f * piece;
+      p.item.width = 0.9f * piece;
+      out.push_back(std::move(p));
+    }
+  }
+  return out;
+}
+
+std::vector<IndexedItem> as_entries(const std::vector<WorkingItem>& work,
+                                    const std::vector<std::size_t>& indices) {
+  std::vector<IndexedItem> out;
+  out.reserve(indices.size());
+  for (std::size_t i : indices) out.emplace_back(i, &work[i].item);
+  return out;
+}
+
+bool is_figure_like(std::string_view text) {
+  std::string_view t = trim(text);
+  if (t.empty()) return false;
+  auto cps = detail::code_points(t);
+  std::size_t figure = 0;
+  for (char32_t c : cps) {
+    if ((c >= U'0' && c <= U'9') || c == U'$' || c == U'%' || c == U'(' || c == U')' ||
+        c == U'+' || c == U',' || c == U'-' || c == U'.' || c == U'\u20AC' || c == U'\u00A3' ||
+        c == U'\u00A5') {
+      ++figure;
+    }
+  }
+  return static_cast<float>(figure) / static_cast<float>(cps.size()) >= 0.6f;
+}
+
+// Adds a header row printed in a larger font just above the table.
+void add_header_row(DetectedTable& table, const std::vector<WorkingItem>& work,
+                    const std::vector<std::size_t>& by_y, float body_font_size) {
+  const float top = table.rows[0];
+  float spacing = 30.0f;
+  if (table.rows.size() > 1) {
+    spacing = 2.0f * (table.rows[0] - table.rows.back()) / static_cast<float>(table.rows.size() - 1);
+    if (!(spacing >= 10.0f)) spacing = 10.0f;
+    if (spacing > 40.0f) spacing = 40.0f;
+  }
+  const float limit = top + spacing;
+  // `by_y` holds the working indices ascending by y: the items above the
+  // table are one contiguous stretch of it.
+  auto lo = std::upper_bound(by_y.begin(), by_y.end(), top, [&](float v, std::size_t i) {
+    return detail::total_less(v, work[i].item.y);
+  });
+  std::vector<std::size_t> header;
+  for (auto it = lo; it != by_y.end() && work[*it].item.y <= limit; ++it) {
+    const TextItem& t = work[*it].item;
+    if (t.font_size > 0.9f * body_font_size && top < t.y) header.push_back(*it);
+  }
+  if (header.empty()) return;
+  std::sort(header.begin(), header.end());
+  std::stable_sort(header.begin(), header.end(), [&](std::size_t a, std::size_t b) {
+    return detail::total_greater(work[a].item.y, work[b].item.y);
+  });
+  std::vector<std::vector<std::size_t>> groups;
+  for (std::size_t i : header) {
+    bool joined = false;
+    for (auto& g : groups) {
+      if (std::fabs(work[g[0]].item.y - work[i].item.y) < 5.0f) {
+        g.push_back(i);
+        joined = true;
+        break;
+      }
+    }
+    if (!joined) groups.push_back({i});
+  }
+  const auto& group = groups.back();
+  const auto& cols = table.columns;
+  float min_gap = cols[1] - cols[0];
+  for (std::size_t i = 1; i + 1 < cols.size(); ++i) min_gap = std::min(min_gap, cols[i + 1] - cols[i]);
+  float tolerance = 0.5f * min_gap;
+  if (!(tolerance >= 25.0f)) tolerance = 25.0f;
+  if (tolerance > 50.0f) tolerance = 50.0f;
+
+  std::vector<std::string> texts(cols.size());
+  std::vector<std::size_t> noted;
+  for (std::size_t i : group) {
+    const TextItem& t = work[i].item;
+    std::size_t best = 0;
+    for (std::size_t c = 1; c < cols.size(); ++c) {
+      if (std::fabs(cols[c] - t.x) < std::fabs(cols[best] - t.x)) best = c;
+    }
+    std::string_view text = trim(t.text);
+    if (!(std::fabs(t.x - cols[best]) < tolerance) || text.empty()) continue;
+    if (!texts[best].empty()) texts[best] += ' ';
+    texts[best] += text;
+    noted.push_back(i);
+  }
+  std::size_t filled = 0;
+  for (const auto& t : texts) filled += t.empty() ? 0 : 1;
+  if (noted.size() < 2 || filled < 2) return;
+  table.rows.insert(table.rows.begin(), work[group[0]].item.y);
+  table.cells.insert(table.cells.begin(), std::move(texts));
+  table.item_indices.insert(table.item_indices.end(), noted.begin(), noted.end());
+}
+
+// Adds a column of row labels printed left of an all-figures table.
+void add_label_column(DetectedTable& table, const std::vector<WorkingItem>& work,
+                      const std::vector<std::size_t>& band_entries,
+                      const std::unordered_set<std::size_t>& used) {
+  if (table.columns.size() < 2 || table.columns.size() > 3 || table.rows.size() < 5 ||
+      table.cells.empty()) {
+    return;
+  }
+  std::size_t non_empty = 0;
+  std::size_t figures = 0;
+  for (const auto& row : table.cells) {
+    for (const auto& c : row) {
+      if (trim(c).empty()) continue;
+      ++non_empty;
+      figures += is_figure_like(c) ? 1 : 0;
+    }
+  }
+  if (non_empty == 0 ||
+      static_cast<float>(figures) / static_cast<float>(non_empty) < 0.7f) {
+    return;
+  }
+  std::unordered_set<std::size_t> in_table(table.item_indices.begin(), table.item_indices.end());
+  const float left = table.columns[0] - 10.0f;
+  std::vector<std::vector<std::size_t>> labels(table.rows.size());
+  std::size_t rows_with_labels = 0;
+  std::optional<float> min_x;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    for (std::size_t i : band_entries) {
+      const TextItem& t = work[i].item;
+      if (used.count(i) || in_table.count(i)) continue;
+      if (std::fabs(t.y - table.rows[r]) < 5.0f && t.x < left) {
+        labels[r].push_back(i);
+        if (!min_x || detail::total_less(t.x, *min_x)) min_x = t.x;
+      }
+    }
+    std::stable_sort(labels[r].begin(), labels[r].end(), [&](std::size_t a, std::size_t b) {
+      return detail::total_less(work[a].item.x, work[b].item.x);
+    });
+    rows_with_labels += labels[r].empty() ? 0 : 1;
+  }
+  if (!min_x || rows_with_labels < 2 * table.rows.size() / 5) return;
+  table.columns.insert(table.columns.begin(), *min_x);
+  for (std::size_t r = 0; r < table.cells.size(); ++r) {
+    std::string text;
+    if (r < labels.size()) {
+      for (std::size_t k = 0; k < labels[r].size(); ++k) {
+        if (k > 0) text += ' ';
+        text += work[labels[r][k]].item.text;
+      }
+    }
+    table.cells[r].insert(table.cells[r].begin(), std::move(text));
+  }
+  for (const auto& row : labels) table.item_indices.insert(table.item_indices.end(), row.begin(), row.end());
+}
+
+std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
+                                          const std::unordered_set<std::size_t>& used,
+                                          float body_font_size) {
+  std::vector<DetectedTable> out;
+  std::vector<std::size_t> cands;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    const float fs = work[i].item.font_size;
+    if (!used.count(i) && fs >= 0.85f * body_font_size && fs >= 6.0f &&
+        fs <= 1.05f * body_font_size) {
+      cands.push_back(i);
+    }
+  }
+  if (cands.size() < 6) return out;
+
+  FirstWithin row_of(8.0f);
+  std::vector<float> row_y;
+  std::vector<std::vector<float>> row_xs;
+  for (std::size_t i : cands) {
+    const std::size_t r = row_of.assign(work[i].item.y);
+    if (r == row_y.size()) {
+      row_y.push_back(work[i].item.y);
+      row_xs.emplace_back();
+    }
+    row_xs[r].push_back(work[i].item.x);
+  }
+  struct StartRow {
+    float y;
+    std::vector<float> starts;
+  };
+  std::vector<StartRow> start_rows;
+  for (std::size_t r = 0; r < row_y.size(); ++r) {
+    auto xs = row_xs[r];
+    detail::sort_ascending(xs);
+    std::vector<float> starts{xs[0]};
+    for (std::size_t k = 1; k < xs.size(); ++k) {
+      if (xs[k] > starts.back() + 20.0f) starts.push_back(xs[k]);
+    }
+    if (starts.size() >= 2) start_rows.push_back({row_y[r], std::move(starts)});
+  }
+  if (start_rows.size() < 3) return out;
+  std::stable_sort(start_rows.begin(), start_rows.end(), [](const StartRow& a, const StartRow& b) {
+    return detail::total_less(a.y, b.y);
+  });
+  std::vector<float> dists;
+  for (std::size_t i = 0; i + 1 < start_rows.size(); ++i) {
+    dists.push_back(std::fabs(start_rows[i + 1].y - start_rows[i].y));
+  }
+  detail::sort_ascending(dists);
+  const float spacing = std::max(3.0f * dists[dists.size() / 2], 25.0f);
+
+  std::vector<std::vector<const StartRow*>> groups{{&start_rows[0]}};
+  for (std::size_t i = 1; i < start_rows.size(); ++i) {
+    if (start_rows[i].y - start_rows[i - 1].y > spacing) groups.emplace_back();
+    groups.back().push_back(&start_rows[i]);
+  }
+  auto matched = [](const std::vector<float>& a, const std::vector<float>& b) {
+    std::size_t n = 0;
+    for (float x : a) {
+      for (float y : b) {
+        if (std::fabs(x - y) < 10.0f) {
+          ++n;
+          break;
+        }
+      }
+    }
+    return n;
+  };
+  std::vector<std::pair<float, float>> regions;
+  for (const auto& g : groups) {
+    if (g.size() < 3) continue;
+    float total = 0.0f;
+    std::size_t pairs = 0;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      for (std::size_t j = i + 1; j < g.size(); ++j) {
+        const std::size_t a = matched(g[i]->starts, g[j]->starts);
+        const std::size_t b = matched(g[j]->starts, g[i]->starts);
+        const std::size_t larger = std::max(g[i]->starts.size(), g[j]->starts.size());
+        total += static_cast<float>(a + b) / static_cast<float>(2 * larger);
+        ++pairs;
+      }
+    }
+    if (total / static_cast<float>(pairs) >= 0.5f) {
+      regions.emplace_back(g.front()->y - 5.0f, g.back()->y + 5.0f);
+    }
+  }
+  for (const auto& [lo, hi] : regions) {
+    std::vector<std::size_t> entries;
+    for (std::size_t i : cands) {
+      const float y = work[i].item.y;
+      if (y >= lo && y <= hi) entries.push_back(i);
+    }
+    if (entries.size() < 6) continue;
+    auto e = as_entries(work, entries);
+    if (auto t = build_heuristic_grid(e, true)) out.push_back(std::move(*t));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> items,
+                                                   bool skip_body_size_pass,
+                                                   float body_font_size) {
+  std::vector<DetectedTable> out;
+  if (items.size() < 6) return out;
+  const std::vector<WorkingItem> work = working_items(items);
+
+  std::vector<std::size_t> small;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    const float fs = work[i].item.font_size;
+    if (fs >= 6.0f && fs <= 0.9f * body_font_size) small.push_back(i);
+  }
+  std::unordered_set<std::size_t> used;
+  if (small.size() >= 6) {
+    std::vector<float> ys;
+    for (std::size_t i : small) ys.push_back(work[i].item.y);
+    detail::sort_ascending(ys);
+    std::vector<std::pair<float, float>> bands;
+    std::size_t run_start = 0;
+    for (std::size_t i = 1; i <= ys.size(); ++i) {
+      if (i == ys.size() || ys[i] - ys[i - 1] > 30.0f) {
+        if (i - run_start >= 4) bands.emplace_back(ys[run_start] - 5.0f, ys[i - 1] + 5.0f);
+        run_start = i;
+      }
+    }
+    std::vector<std::size_t> by_y(work.size());
+    for (std::size_t i = 0; i < by_y.size(); ++i) by_y[i] = i;
+    std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t a, std::size_t b) {
+      return detail::total_less(work[a].item.y, work[b].item.y);
+    });
+    // Bands never overlap, so each candidate belongs to at most one.
+    std::vector<std::vector<std::size_t>> band_entries(bands.size());
+    for (std::size_t i : small) {
+      const float y = work[i].item.y;
+      auto it = std::lower_bound(bands.begin(), bands.end(), y,
+                                 [](const auto& b, float v) { return b.second < v; });
+      for (; it != bands.end() && it->first <= y; ++it) {
+        if (y <= it->second) band_entries[static_cast<std::size_t>(it - bands.begin())].push_back(i);
+      }
+    }
+    for (std::size_t b = 0; b < bands.size(); ++b) {
+      if (band_entries[b].size() < 6) continue;
+      auto e = as_entries(work, band_entries[b]);
+      auto table = build_heuristic_grid(e, false);
+      if (!table) continue;
+      add_header_row(*table, work, by_y, body_font_size);
+      add_label_column(*table, work, band_entries[b], used);
+      used.insert(table->item_indices.begin(), table->item_indices.end());
+      out.push_back(std::move(*table));
+    }
+  }
+  if (!skip_body_size_pass) {
+    for (auto& t : body_size_pass(work, used, body_font_size)) out.push_back(std::move(t));
+  }
+
+  for (auto& t : out) {
+    std::vector<std::size_t> sources;
+    for (std::size_t w : t.item_indices) {
+      sources.insert(sources.end(), work[w].sources.begin(), work[w].sources.end());
+    }
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    t.item_indices = std::move(sources);
+  }
+  return out;
+}
+
+}  // namespace tarnwick::pdf::tables

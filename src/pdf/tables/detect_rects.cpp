@@ -1,0 +1,423 @@
+#include "pdf/tables/detect_rects.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "pdf/tables/rect_grid.hpp"
+#include "pdf/tables/row_bands.hpp"
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+// Boxes at most this many are tested pairwise for nesting.
+constexpr std::size_t kMaxContainmentBoxes = 1999;
+
+constexpr std::array<std::string_view, 51> kStopWords = {
+    "a",    "an",   "the",   "of",      "to",   "is",   "was",   "are",  "were",
+    "be",   "been", "in",    "on",      "at",   "with", "for",   "by",   "as",
+    "and",  "or",   "but",   "this",    "that", "these", "those", "from", "into",
+    "has",  "have", "had",   "not",     "don't", "doesn't", "it's", "its", "it",
+    "i",    "me",   "my",    "we",      "our",  "us",   "you",   "your", "they",
+    "them", "their", "he",   "she",     "his",  "her"};
+
+bool is_stop_word(std::string_view w) {
+  return std::find(kStopWords.begin(), kStopWords.end(), w) != kStopWords.end();
+}
+
+// A cell holding a common English function word reads as prose.
+bool is_prose_cell(std::string_view text) {
+  std::string word;
+  auto flush = [&] {
+    bool hit = !word.empty() && is_stop_word(word);
+    word.clear();
+    return hit;
+  };
+  for (char c : text) {
+    if ((c >= 'a' && c <= 'z') || c == '\'') {
+      word += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      word += static_cast<char>(c - 'A' + 'a');
+    } else if (flush()) {
+      return true;
+    }
+  }
+  return flush();
+}
+
+struct GridStats {
+  std::size_t rows_with_text = 0;
+  std::size_t non_empty = 0;
+  std::size_t longest = 0;
+  std::size_t prose = 0;
+  bool every_column_used = true;
+};
+
+GridStats grid_stats(const std::vector<std::vector<std::string>>& cells, std::size_t ncols) {
+  GridStats s;
+  std::vector<bool> used(ncols, false);
+  for (const auto& row : cells) {
+    bool any = false;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      s.longest = std::max(s.longest, row[c].size());
+      if (detail::trim(row[c]).empty()) continue;
+      any = true;
+      ++s.non_empty;
+      if (is_prose_cell(row[c])) ++s.prose;
+      if (c < ncols) used[c] = true;
+    }
+    if (any) ++s.rows_with_text;
+  }
+  for (bool u : used) s.every_column_used = s.every_column_used && u;
+  return s;
+}
+
+std::vector<float> box_row_edges(std::span<const RectBox> boxes, float tolerance) {
+  std::vector<float> ys;
+  for (const auto& b : boxes) {
+    ys.push_back(b.y);
+    ys.push_back(b.y + b.height);
+  }
+  return dedup_coordinates(ys, tolerance);
+}
+
+std::vector<IndexedItem> items_in(std::span<const TextItem> items, std::uint32_t page,
+                                  const std::vector<float>& row_edges, float xl, float xr) {
+  std::vector<IndexedItem> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (it.page != page) continue;
+    if (it.y >= row_edges.back() - 2.0f && it.y <= row_edges.front() + 2.0f &&
+        it.x >= xl - 5.0f && it.x + it.width <= xr + 5.0f) {
+      out.emplace_back(i, &it);
+    }
+  }
+  return out;
+}
+
+// Column edges around text-found positions: a margin left of the leftmost
+// start, the midpoints between positions, a margin right of `right`.
+std::vector<float> text_column_edges(const std::vector<IndexedItem>& cands,
+                                     const std::vector<float>& pos, float right) {
+  float min_x = cands[0].second->x;
+  for (const auto& c : cands) min_x = detail::nan_min(min_x, c.second->x);
+  std::vector<float> edges;
+  edges.push_back(min_x - 5.0f);
+  for (std::size_t i = 0; i + 1 < pos.size(); ++i) edges.push_back((pos[i] + pos[i + 1]) * 0.5f);
+  edges.push_back(right + 5.0f);
+  return edges;
+}
+
+void box_span(std::span<const RectBox> boxes, float& xl, float& xr) {
+  xl = boxes[0].x;
+  xr = boxes[0].x + boxes[0].width;
+  for (const auto& b : boxes) {
+    xl = detail::nan_min(xl, b.x);
+    xr = detail::nan_max(xr, b.x + b.width);
+  }
+}
+
+std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t page) {
+  std::vector<RectBox> boxes;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    RectBox b{r.x, r.y, r.width, r.height};
+    if (b.width < 0.0f) {
+      b.x += b.width;
+      b.width = -b.width;
+    }
+    if (b.height < 0.0f) {
+      b.y += b.height;
+      b.height = -b.height;
+    }
+    if (b.width >= 5.0f && b.height >= 5.0f) boxes.push_back(b);
+  }
+  if (boxes.size() < 6) return boxes;
+
+  std::vector<float> widths;
+  for (const auto& b : boxes) widths.push_back(b.width);
+  const float mw = detail::median(widths);
+  std::erase_if(boxes, [&](const RectBox& b) { return b.width > 10.0f * mw; });
+
+  if (boxes.size() <= kMaxContainmentBoxes) {
+    std::vector<bool> drop(boxes.size(), false);
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+      const RectBox& A = boxes[a];
+      for (std::size_t b = 0; b < boxes.size(); ++b) {
+        const RectBox& B = boxes[b];
+        if (B.x <= A.x + 2.0f && B.y <= A.y + 2.0f && B.x + B.width >= A.x + A.width - 2.0f &&
+            B.y + B.height >= A.y + A.height - 2.0f && B.height < 4.0f * A.height &&
+            B.width * B.height > (A.width * A.height) * 1.2f) {
+          drop[a] = true;
+          break;
+        }
+      }
+    }
+    std::vector<RectBox> kept;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (!drop[i]) kept.push_back(boxes[i]);
+    }
+    boxes = std::move(kept);
+  }
+  return boxes;
+}
+
+// The cluster's boxes split at the widest vertical gap between them, when
+// that gap is at least 15 units wide.
+bool split_cluster(const std::vector<RectBox>& boxes, std::vector<RectBox>& left,
+                   std::vector<RectBox>& right) {
+  std::vector<std::pair<float, float>> spans;
+  for (const auto& b : boxes) spans.emplace_back(b.x, b.x + b.width);
+  std::stable_sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+    return detail::total_less(a.first, b.first);
+  });
+  std::vector<std::pair<float, float>> merged;
+  for (const auto& s : spans) {
+    if (!merged.empty() && s.first <= merged.back().second + 1.0f) {
+      merged.back().second = std::max(merged.back().second, s.second);
+    } else {
+      merged.push_back(s);
+    }
+  }
+  if (merged.size() < 2) return false;
+  float widest = 0.0f;
+  float split = 0.0f;
+  for (std::size_t i = 0; i + 1 < merged.size(); ++i) {
+    const float gap = merged[i + 1].first - merged[i].second;
+    if (gap > 0.0f && gap > widest) {
+      widest = gap;
+      split = (merged[i].second + merged[i + 1].first) * 0.5f;
+    }
+  }
+  if (!(widest >= 15.0f)) return false;
+  for (const auto& b : boxes) {
+    (b.x + b.width * 0.5f < split ? left : right).push_back(b);
+  }
+  return left.size() >= 6 && right.size() >= 6;
+}
+
+std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
+                                             const std::vector<RectBox>& boxes,
+                                             std::uint32_t page) {
+  if (auto t = detect_cluster_table(items, boxes, page)) return t;
+  return detect_row_band_table(items, boxes, page);
+}
+
+std::optional<DetectedTable> combined_text_pass(std::span<const TextItem> items,
+                                                const std::vector<RectBox>& all,
+                                                std::uint32_t page) {
+  std::vector<float> row_edges = box_row_edges(all, 6.0f);
+  if (row_edges.size() < 4) return std::nullopt;
+  detail::sort_descending(row_edges);
+  float xl = 0;
+  float xr = 0;
+  box_span(all, xl, xr);
+  auto cands = items_in(items, page, row_edges, xl, xr);
+  auto pos = column_positions_from_text(cands);
+  if (pos.size() < 2) return std::nullopt;
+  const std::size_t n = pos.size();
+  float right = cands[0].second->x + cands[0].second->width;
+  for (const auto& c : cands) right = detail::nan_max(right, c.second->x + c.second->width);
+  auto col_edges = text_column_edges(cands, pos, right);
+  GridFill grid = fill_grid_from_edges(items, col_edges, row_edges, page);
+  const std::size_t nrows = row_edges.size() - 1;
+  if (grid.item_indices.empty() || grid.cells.empty()) return std::nullopt;
+  GridStats s = grid_stats(grid.cells, n);
+  if (s.rows_with_text < 2) return std::nullopt;
+  if (static_cast<float>(s.non_empty) / static_cast<float>(nrows * n) < 0.4f) return std::nullopt;
+  if (s.longest > 500 || !s.every_column_used) return std::nullopt;
+  return build_detected_table(edge_midpoints(col_edges, 0, col_edges.size() - 1),
+                              edge_midpoints(row_edges, 0, row_edges.size() - 1),
+                              std::move(grid.cells), std::move(grid.item_indices));
+}
+
+// Rows from a single band of boxes: the lines of text inside it.
+std::vector<float> band_row_edges(std::span<const TextItem> items, std::uint32_t page,
+                                  const std::vector<RectBox>& boxes,
+                                  const std::vector<float>& edges) {
+  const float lo = edges.front() - 5.0f;
+  const float hi = edges.back() + 5.0f;
+  float xl = 0;
+  float xr = 0;
+  box_span(boxes, xl, xr);
+  std::vector<const TextItem*> band;
+  for (const auto& it : items) {
+    if (it.page == page && it.y >= lo && it.y <= hi && it.x >= xl - 5.0f && it.x <= xr + 5.0f) {
+      band.push_back(&it);
+    }
+  }
+  if (band.size() < 4) return {};
+  std::vector<float> heights;
+  std::vector<float> ys;
+  for (const auto* it : band) {
+    heights.push_back(it->height);
+    ys.push_back(it->y);
+  }
+  const float h = detail::median(heights);
+  detail::sort_ascending(ys);
+  std::vector<float> line_edges;
+  float sum = ys[0];
+  std::size_t count = 1;
+  auto close = [&] {
+    const float mean = sum / static_cast<float>(count);
+    line_edges.push_back(mean + 0.5f * h);
+    line_edges.push_back(mean - 0.5f * h);
+  };
+  for (std::size_t i = 1; i < ys.size(); ++i) {
+    const float mean = sum / static_cast<float>(count);
+    if (std::fabs(mean - ys[i]) > 0.8f * h) {
+      close();
+      sum = ys[i];
+      count = 1;
+    } else {
+      sum += ys[i];
+      ++count;
+    }
+  }
+  close();
+  std::vector<float> out = dedup_coordinates(line_edges, 3.0f);
+  if (out.size() < 4) return {};
+  detail::sort_descending(out);
+  return out;
+}
+
+std::optional<DetectedTable> leftover_text_pass(std::span<const TextItem> items,
+                                                const std::vector<RectBox>& boxes,
+                                                std::uint32_t page) {
+  std::vector<float> row_edges = box_row_edges(boxes, 6.0f);
+  if (row_edges.size() >= 4) {
+    detail::sort_descending(row_edges);
+  } else {
+    if (row_edges.empty()) return std::nullopt;
+    row_edges = band_row_edges(items, page, boxes, row_edges);
+    if (row_edges.empty()) return std::nullopt;
+  }
+  std::vector<float> heights;
+  for (const auto& b : boxes) heights.push_back(b.height);
+  const float mh = detail::median(heights);
+  std::vector<RectBox> kept;
+  for (const auto& b : boxes) {
+    if (b.height < 10.0f * mh) kept.push_back(b);
+  }
+  if (kept.empty()) return std::nullopt;
+  float xl = 0;
+  float xr = 0;
+  box_span(kept, xl, xr);
+  auto cands = items_in(items, page, row_edges, xl, xr);
+  auto pos = column_positions_from_text(cands);
+  if (pos.size() < 2) return std::nullopt;
+  const std::size_t n = pos.size();
+  auto col_edges = text_column_edges(cands, pos, max_right_edge(cands).value_or(0.0f));
+  GridFill grid = fill_grid_from_edges(items, col_edges, row_edges, page);
+  const std::size_t nrows = row_edges.size() - 1;
+  if (grid.item_indices.empty()) return std::nullopt;
+  GridStats s = grid_stats(grid.cells, n);
+  if (s.rows_with_text < 2) return std::nullopt;
+  if (nrows * n == 0 ||
+      static_cast<float>(s.non_empty) / static_cast<float>(nrows * n) < 0.25f) {
+    return std::nullopt;
+  }
+  if (s.longest > 500 || (nrows >= 21 && n <= 3)) return std::nullopt;
+  if (n >= 4 && 5 * s.prose >= s.non_empty) return std::nullopt;
+  return build_detected_table(edge_midpoints(col_edges, 0, col_edges.size() - 1),
+                              edge_midpoints(row_edges, 0, row_edges.size() - 1),
+                              std::move(grid.cells), std::move(grid.item_indices));
+}
+
+}  // namespace
+
+std::optional<float> max_right_edge(std::span<const IndexedItem> items) {
+  std::optional<float> out;
+  for (const auto& [index, it] : items) {
+    const float r = it->x + it->width;
+    if (std::isnan(r)) continue;
+    if (!out || r > *out) out = r;
+  }
+  return out;
+}
+
+RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const PdfRect> rects,
+                              std::uint32_t page) {
+  RectTables out;
+  std::vector<RectBox> boxes = working_list(rects, page);
+  std::vector<std::vector<RectBox>> leftovers;
+  bool clustered = false;
+  std::size_t cluster_count = 0;
+
+  if (boxes.size() >= 6) {
+    std::vector<float> heights;
+    for (const auto& b : boxes) heights.push_back(b.height);
+    const float mh = detail::median(heights);
+    std::vector<std::size_t> positions;
+    std::vector<RectBox> non_frames;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const RectBox& b = boxes[i];
+      if (b.x < 5.0f && b.y < 5.0f && b.height > 20.0f * mh) continue;
+      positions.push_back(i);
+      non_frames.push_back(b);
+    }
+    std::vector<std::vector<RectBox>> clusters;
+    for (const auto& members : cluster_rects(non_frames, 6)) {
+      std::vector<RectBox> c;
+      for (std::size_t m : members) c.push_back(boxes[positions[m]]);
+      clusters.push_back(std::move(c));
+    }
+    clustered = !clusters.empty();
+    cluster_count = clusters.size();
+
+    std::size_t total_boxes = 0;
+    for (const auto& c : clusters) {
+      total_boxes += c.size();
+      if (auto t = cluster_attempt(items, c, page)) {
+        out.tables.push_back(std::move(*t));
+        continue;
+      }
+      if (c.size() >= 12) {
+        std::vector<RectBox> left;
+        std::vector<RectBox> right;
+        if (split_cluster(c, left, right)) {
+          bool found = false;
+          for (const auto* part : {&left, &right}) {
+            if (auto t = cluster_attempt(items, *part, page)) {
+              out.tables.push_back(std::move(*t));
+              found = true;
+            }
+          }
+          if (found) continue;
+        }
+      }
+      leftovers.push_back(c);
+    }
+
+    bool wide_table = false;
+    for (const auto& t : out.tables) wide_table = wide_table || t.columns.size() >= 4;
+    if (!wide_table && cluster_count >= 3 && total_boxes >= 50) {
+      std::vector<RectBox> all;
+      for (const auto& c : clusters) all.insert(all.end(), c.begin(), c.end());
+      if (auto t = combined_text_pass(items, all, page)) {
+        out.tables.clear();
+        out.tables.push_back(std::move(*t));
+      }
+    }
+
+    if (out.tables.empty()) {
+      for (const auto& leftover : leftovers) {
+        if (leftover.size() < 6) continue;
+        if (auto t = leftover_text_pass(items, leftover, page)) out.tables.push_back(std::move(*t));
+      }
+    }
+  }
+
+  if (out.tables.empty() && !clustered && boxes.size() >= 15) {
+    if (auto t = detect_row_band_table(items, boxes, page); t && t->rows.size() >= 10) {
+      out.tables.push_back(std::move(*t));
+    }
+  }
+  if (!out.tables.empty()) return out;
+  out.regions = find_rect_regions(items, boxes, leftovers);
+  return out;
+}
+
+}  // namespace tarnwick::pdf::tables

@@ -1,0 +1,366 @@
+#include "pdf/tables/detect_struct.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "pdf/tables/list_test.hpp"
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+constexpr std::size_t kMaxAlignmentCells = std::size_t{1} << 22;
+
+using McidIndex = std::unordered_map<std::int64_t, std::vector<std::size_t>>;
+
+struct CellContent {
+  std::string text;
+  std::vector<std::size_t> item_indices;
+  std::optional<float> min_x;
+  std::optional<float> max_y;
+};
+
+bool cell_on_page(const TaggedCell& cell, std::uint32_t page) {
+  for (const auto& [mcid, p] : cell.mcids) {
+    if (p == page) return true;
+  }
+  return false;
+}
+
+CellContent cell_content(std::span<const TextItem> items, const McidIndex& index,
+                         const TaggedCell& cell, std::uint32_t page) {
+  CellContent out;
+  std::vector<std::size_t> found;
+  for (const auto& [mcid, p] : cell.mcids) {
+    if (p != page) continue;
+    auto it = index.find(mcid);
+    if (it != index.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+  }
+  std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
+    if (detail::total_key(items[a].y) != detail::total_key(items[b].y)) {
+      return detail::total_greater(items[a].y, items[b].y);
+    }
+    return detail::total_less(items[a].x, items[b].x);
+  });
+  for (std::size_t i : found) {
+    if (!out.item_indices.empty()) out.text += ' ';
+    out.text += items[i].text;
+    out.item_indices.push_back(i);
+    out.min_x = out.min_x ? detail::nan_min(*out.min_x, items[i].x) : items[i].x;
+    out.max_y = out.max_y ? detail::nan_max(*out.max_y, items[i].y) : items[i].y;
+  }
+  return out;
+}
+
+void sort_unique(std::vector<std::size_t>& v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+}
+
+// Keeps `x` sorted while adding `v` when it lies more than 18 from every value.
+void add_distinct(std::vector<float>& x, float v, std::size_t limit) {
+  if (x.size() >= limit) return;
+  for (float e : x) {
+    if (!(std::fabs(e - v) > 18.0f)) return;
+  }
+  x.insert(std::upper_bound(x.begin(), x.end(), v, detail::total_less), v);
+}
+
+struct HeaderLine {
+  float y = 0;
+  std::vector<std::size_t> items;
+};
+
+// Looks for untagged header lines printed just above table `g`; true when a
+// header row was added.
+bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::size_t ncols) {
+  const float top = g.rows[0];
+  const auto& cols = g.columns;
+  std::set<std::size_t> in_table(g.item_indices.begin(), g.item_indices.end());
+  std::vector<HeaderLine> lines;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (in_table.count(i) || detail::trim(it.text).empty()) continue;
+    if (!(top < it.y && it.y - top <= 90.0f)) continue;
+    if (!(cols.front() - 25.0f <= it.x && it.x <= cols.back() + 120.0f)) continue;
+    bool joined = false;
+    for (auto& line : lines) {
+      if (std::fabs(line.y - it.y) < 5.0f) {
+        line.items.push_back(i);
+        joined = true;
+        break;
+      }
+    }
+    if (!joined) lines.push_back({it.y, {i}});
+  }
+  if (lines.empty()) return false;
+  for (auto& line : lines) {
+    std::stable_sort(line.items.begin(), line.items.end(), [&](std::size_t a, std::size_t b) {
+      return detail::total_less(items[a].x, items[b].x);
+    });
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) {
+    return detail::total_less(a.y, b.y);
+  });
+  if (!(lines[0].y - top <= 35.0f)) return false;
+  std::vector<const HeaderLine*> taken{&lines[0]};
+  for (std::size_t k = 1; k < lines.size() && taken.size() < 3; ++k) {
+    if (!(lines[k].y - taken.back()->y <= 25.0f)) break;
+    taken.push_back(&lines[k]);
+  }
+
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::size_t> added;
+  std::set<std::size_t> filled_all;
+  std::size_t filled_nearest = 0;
+  for (std::size_t li = 0; li < taken.size(); ++li) {
+    const HeaderLine& line = *taken[li];
+    if (line.items.size() > ncols) return false;
+    std::vector<float> xs;
+    for (std::size_t i : line.items) xs.push_back(items[i].x);
+    auto placed = place_spanned_cells(xs, cols);
+    if (placed.size() != line.items.size()) return false;
+    std::vector<std::string> row(ncols);
+    std::set<std::size_t> filled;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      std::string_view t = detail::trim(items[line.items[k]].text);
+      auto& cell = row[placed[k]];
+      if (!cell.empty()) cell += ' ';
+      cell += t;
+      filled.insert(placed[k]);
+      added.push_back(line.items[k]);
+    }
+    if (li == 0) filled_nearest = filled.size();
+    filled_all.insert(filled.begin(), filled.end());
+    rows.push_back(std::move(row));
+  }
+  const std::size_t needed = ncols <= 4 ? ncols : ncols - 1;
+  if (filled_nearest < 2 || filled_all.size() < needed) return false;
+
+  std::vector<std::string> header(ncols);
+  float header_y = taken[0]->y;
+  for (std::size_t li = rows.size(); li-- > 0;) {
+    header_y = detail::nan_max(header_y, taken[li]->y);
+    for (std::size_t c = 0; c < ncols; ++c) {
+      if (rows[li][c].empty()) continue;
+      if (!header[c].empty()) header[c] += ' ';
+      header[c] += rows[li][c];
+    }
+  }
+  g.cells.insert(g.cells.begin(), std::move(header));
+  g.rows.insert(g.rows.begin(), header_y);
+  g.item_indices.insert(g.item_indices.end(), added.begin(), added.end());
+  sort_unique(g.item_indices);
+  return true;
+}
+
+std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const McidIndex& index,
+                                          const TaggedTable& table, std::uint32_t page) {
+  std::vector<const std::vector<TaggedCell>*> retained;
+  for (const auto& row : table.rows) {
+    for (const auto& cell : row) {
+      if (cell_on_page(cell, page)) {
+        retained.push_back(&row);
+        break;
+      }
+    }
+  }
+  if (retained.size() < 2) return std::nullopt;
+  std::size_t ncols = 0;
+  for (const auto* row : retained) ncols = std::max(ncols, row->size());
+  if (ncols < 2) return std::nullopt;
+
+  std::vector<std::vector<CellContent>> content;
+  std::size_t total = 0;
+  std::size_t with_items = 0;
+  for (const auto* row : retained) {
+    auto& out = content.emplace_back();
+    for (const auto& cell : *row) {
+      out.push_back(cell_content(items, index, cell, page));
+      ++total;
+      with_items += out.back().item_indices.empty() ? 0 : 1;
+    }
+  }
+  if (total == 0 || static_cast<float>(with_items) / static_cast<float>(total) < 0.3f) {
+    return std::nullopt;
+  }
+
+  // Structural column positions: the first row whose cell in the column has items.
+  std::vector<float> structural(ncols, 0.0f);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    for (std::size_t r = 0; r < retained.size(); ++r) {
+      if (c >= retained[r]->size()) continue;
+      if (content[r][c].min_x) {
+        structural[c] = *content[r][c].min_x;
+        break;
+      }
+    }
+  }
+  std::vector<float> row_y;
+  for (const auto& row : content) {
+    std::optional<float> y;
+    for (const auto& cell : row) {
+      if (cell.max_y) y = y ? detail::nan_max(*y, *cell.max_y) : *cell.max_y;
+    }
+    row_y.push_back(y.value_or(0.0f));
+  }
+
+  DetectedTable s;
+  s.columns = structural;
+  s.rows = row_y;
+  for (const auto& row : content) {
+    auto& out = s.cells.emplace_back();
+    for (std::size_t c = 0; c < ncols; ++c) out.push_back(c < row.size() ? row[c].text : "");
+    for (const auto& cell : row) {
+      s.item_indices.insert(s.item_indices.end(), cell.item_indices.begin(), cell.item_indices.end());
+    }
+  }
+  sort_unique(s.item_indices);
+  s.list_like = looks_like_list_or_toc(s.cells);
+
+  // Geometric column positions from the row with the most filled cells.
+  std::size_t reference = 0;
+  std::size_t best = 0;
+  for (std::size_t r = 0; r < content.size(); ++r) {
+    std::size_t n = 0;
+    for (const auto& cell : content[r]) n += cell.min_x ? 1 : 0;
+    if (n >= best) {
+      best = n;
+      reference = r;
+    }
+  }
+  std::vector<float> x;
+  for (const auto& cell : content[reference]) {
+    if (cell.min_x) x.push_back(*cell.min_x);
+  }
+  if (x.size() < ncols) {
+    std::vector<float> all;
+    for (const auto& row : content) {
+      for (const auto& cell : row) {
+        if (cell.min_x) all.push_back(*cell.min_x);
+      }
+    }
+    detail::sort_ascending(all);
+    for (float v : all) add_distinct(x, v, ncols);
+  }
+  for (float v : structural) add_distinct(x, v, ncols);
+  if (x.empty()) {
+    x = structural;
+  } else {
+    while (x.size() < ncols) x.push_back(x.back());
+  }
+
+  DetectedTable g;
+  g.columns = x;
+  g.rows = row_y;
+  for (const auto& row : content) {
+    std::vector<const CellContent*> occupied;
+    bool positioned = true;
+    for (const auto& cell : row) {
+      if (!cell.item_indices.empty() || !cell.text.empty()) {
+        occupied.push_back(&cell);
+        positioned = positioned && cell.min_x.has_value();
+      }
+    }
+    std::vector<std::size_t> placed;
+    if (positioned) {
+      std::vector<float> values;
+      for (const auto* cell : occupied) values.push_back(*cell->min_x);
+      placed = place_spanned_cells(values, x);
+    } else {
+      for (std::size_t k = 0; k < occupied.size() && k < ncols; ++k) placed.push_back(k);
+    }
+    std::vector<std::string> out(ncols);
+    for (std::size_t k = 0; k < placed.size() && k < occupied.size(); ++k) {
+      auto& target = out[placed[k]];
+      if (!target.empty()) target += ' ';
+      target += occupied[k]->text;
+      g.item_indices.insert(g.item_indices.end(), occupied[k]->item_indices.begin(),
+                            occupied[k]->item_indices.end());
+    }
+    g.cells.push_back(std::move(out));
+  }
+  sort_unique(g.item_indices);
+  g.list_like = looks_like_list_or_toc(g.cells);
+
+  bool short_row = false;
+  for (const auto& row : content) {
+    std::size_t n = 0;
+    for (const auto& cell : row) n += cell.item_indices.empty() ? 0 : 1;
+    short_row = short_row || n < ncols;
+  }
+  std::size_t headers = 0;
+  for (const auto& cell : *retained[0]) headers += cell.is_header ? 1 : 0;
+  if (short_row && 2 * headers < retained[0]->size() && !g.rows.empty() && ncols >= 3 &&
+      add_header_lines(items, g, ncols)) {
+    return g;
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::size_t> place_spanned_cells(std::span<const float> values,
+                                             std::span<const float> positions) {
+  const std::size_t n = values.size();
+  const std::size_t m = positions.size();
+  std::vector<std::size_t> out;
+  if (n == 0 || m == 0) return out;
+  // A row longer than any real table would make the cost table huge; its
+  // cells then take the columns in order.
+  if (n >= m || (n + 1) * (m + 1) > kMaxAlignmentCells) {
+    for (std::size_t l = 0; l < m && l < n; ++l) out.push_back(l);
+    return out;
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::size_t w = m + 1;
+  std::vector<float> cost((n + 1) * w, 0.0f);
+  std::vector<bool> taken((n + 1) * w, false);
+  for (std::size_t k = 1; k <= n; ++k) cost[k * w] = inf;
+  for (std::size_t k = 1; k <= n; ++k) {
+    for (std::size_t l = 1; l <= m; ++l) {
+      const float skip = cost[k * w + l - 1];
+      const float take = std::fabs(values[k - 1] - positions[l - 1]) + cost[(k - 1) * w + l - 1];
+      if (skip >= take) {
+        cost[k * w + l] = take;
+        taken[k * w + l] = true;
+      } else {
+        cost[k * w + l] = skip;
+      }
+    }
+  }
+  std::size_t k = n;
+  std::size_t l = m;
+  while (true) {
+    if (taken[k * w + l]) {
+      out.push_back(l - 1);
+      --k;
+    }
+    if (k == 0 || l == 1) break;
+    --l;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,
+                                                std::span<const TaggedTable> tables,
+                                                std::uint32_t page) {
+  std::vector<DetectedTable> out;
+  McidIndex index;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
+  }
+  for (const auto& table : tables) {
+    if (table.rows.empty()) continue;
+    if (auto t = struct_table(items, index, table, page)) out.push_back(std::move(*t));
+  }
+  return out;
+}
+
+}  // namespace tarnwick::pdf::tables

@@ -1,0 +1,84 @@
+#include "pdf/tables/detected_table.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/tables/list_test.hpp"
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+
+DetectedTable build_detected_table(std::vector<float> columns, std::vector<float> rows,
+                                   std::vector<std::vector<std::string>> cells,
+                                   std::vector<std::size_t> item_indices) {
+  DetectedTable t;
+  t.list_like = looks_like_list_or_toc(cells);
+  t.columns = std::move(columns);
+  t.rows = std::move(rows);
+  t.cells = std::move(cells);
+  t.item_indices = std::move(item_indices);
+  return t;
+}
+
+GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const float> x_edges,
+                              std::span<const float> y_edges, std::uint32_t page) {
+  GridFill out;
+  const std::size_t ncols = x_edges.empty() ? 0 : x_edges.size() - 1;
+  const std::size_t nrows = y_edges.empty() ? 0 : y_edges.size() - 1;
+  std::vector<std::vector<std::size_t>> slots(nrows * ncols);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    if (it.page != page) continue;
+    const float cx = it.x + it.width * 0.5f;
+    std::size_t col = ncols;
+    for (std::size_t j = 0; j < ncols; ++j) {
+      if (x_edges[j] - 2.0f <= cx && cx <= x_edges[j + 1] + 2.0f) {
+        col = j;
+        break;
+      }
+    }
+    if (col == ncols) continue;
+    std::size_t row = nrows;
+    for (std::size_t r = 0; r < nrows; ++r) {
+      if (y_edges[r + 1] - 2.0f <= it.y && it.y <= y_edges[r] + 2.0f) {
+        row = r;
+        break;
+      }
+    }
+    if (row == nrows) continue;
+    slots[row * ncols + col].push_back(i);
+    out.item_indices.push_back(i);
+  }
+  out.cells.assign(nrows, std::vector<std::string>(ncols));
+  for (std::size_t r = 0; r < nrows; ++r) {
+    for (std::size_t c = 0; c < ncols; ++c) {
+      auto& slot = slots[r * ncols + c];
+      std::stable_sort(slot.begin(), slot.end(), [&](std::size_t a, std::size_t b) {
+        if (detail::total_key(items[a].y) != detail::total_key(items[b].y)) {
+          return detail::total_greater(items[a].y, items[b].y);
+        }
+        return detail::total_less(items[a].x, items[b].x);
+      });
+      std::string& text = out.cells[r][c];
+      for (std::size_t idx : slot) {
+        std::string_view t = detail::trim(items[idx].text);
+        if (t.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += t;
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<float> dedup_coordinates(std::span<const float> values, float tolerance) {
+  std::vector<float> sorted(values.begin(), values.end());
+  detail::sort_ascending(sorted);
+  std::vector<float> kept;
+  for (float v : sorted) {
+    if (kept.empty() || v - kept.back() > tolerance) kept.push_back(v);
+  }
+  return kept;
+}
+
+}  // namespace tarnwick::pdf::tables

@@ -1,0 +1,247 @@
+#include "pdf/tables/format.hpp"
+
+#include <string_view>
+
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using detail::trim;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A page number or code: ‘12’, ‘A-12’, ‘IV2’; not ‘12345’, ‘iv’ or ‘A-B’.
+bool is_code_token(std::string_view t) {
+  if (t.empty() || t.size() > 8) return false;
+  std::size_t digits = 0;
+  bool only_digits = true;
+  bool code_chars = true;
+  for (char c : t) {
+    if (is_digit(c)) {
+      ++digits;
+    } else {
+      only_digits = false;
+      if (c != '-' && !(c >= 'A' && c <= 'Z')) code_chars = false;
+    }
+  }
+  if (only_digits) return digits <= 4;
+  return code_chars && digits > 0;
+}
+
+bool is_dot_leader_cell(std::string_view t) {
+  std::size_t dots = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    char32_t c = detail::next_code_point(t, i);
+    if (c == U'.') {
+      ++dots;
+    } else if (!detail::is_white_space(c)) {
+      return false;
+    }
+  }
+  return dots >= 3;
+}
+
+// ‘(1) …’, ‘() …’, ‘1) …’, ‘Note: …’, ‘Notes: …’.
+bool is_note_row(const std::vector<std::string>& row) {
+  if (row.empty()) return false;
+  std::string_view f = trim(row[0]);
+  if (!f.empty() && f[0] == '(') {
+    std::size_t i = 1;
+    while (i < f.size() && is_digit(f[i])) ++i;
+    if (i < f.size() && f[i] == ')') return true;
+  }
+  std::size_t i = 0;
+  while (i < f.size() && is_digit(f[i])) ++i;
+  if (i > 0 && i < f.size() && f[i] == ')') return true;
+  std::string lower = detail::to_lower(f);
+  std::string_view l = lower;
+  return l.starts_with("note:") || l.starts_with("notes:");
+}
+
+bool is_numeric_cell(std::string_view t) {
+  for (char c : t) {
+    if (!is_digit(c) && c != ',' && c != '-' && c != '.' && c != ' ') return false;
+  }
+  return true;
+}
+
+// The first letter or digit of `t` is an upper-case letter.
+bool starts_upper(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    char32_t c = detail::next_code_point(t, i);
+    if (detail::is_alphabetic(c)) return detail::is_uppercase(c);
+    if (detail::is_numeric_property(c)) return false;
+  }
+  return false;
+}
+
+std::string list_form(const DetectedTable& table) {
+  std::string out;
+  for (const auto& row : table.cells) {
+    std::vector<std::string> cells;
+    cells.reserve(row.size());
+    std::size_t last = row.size();
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      cells.emplace_back(trim(row[j]));
+      if (!cells.back().empty()) last = j;
+    }
+    if (last == row.size()) continue;
+    auto pieces = detail::split_white_space(cells[last]);
+    bool code = !pieces.empty();
+    for (auto p : pieces) code = code && is_code_token(p);
+    std::vector<std::string> body;
+    std::string code_text;
+    if (code && last > 0) {
+      body.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(last));
+      code_text = cells[last];
+    } else {
+      body.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+      code = false;
+    }
+    std::string text;
+    for (const auto& b : first_non_leader_cell(body)) {
+      if (!text.empty()) text += ' ';
+      text += b;
+    }
+    if (text.empty() && !code) continue;
+    out += text;
+    if (code) {
+      if (!text.empty()) out += '\t';
+      out += code_text;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string pipe_form(const DetectedTable& table) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> notes;
+  for (const auto& row : table.cells) {
+    const std::size_t n = row.size();
+    std::vector<std::string> trimmed;
+    trimmed.reserve(n);
+    std::size_t cur = 0;
+    for (const auto& c : row) {
+      trimmed.emplace_back(trim(c));
+      if (!trimmed.back().empty()) ++cur;
+    }
+    if (cur == 0) continue;
+    if (is_note_row(row)) {
+      std::string line;
+      for (const auto& t : trimmed) {
+        if (t.empty()) continue;
+        if (!line.empty()) line += ' ';
+        line += t;
+      }
+      notes.push_back(std::move(line));
+      continue;
+    }
+    const std::string& f = trimmed[0];
+    std::vector<const std::string*> others;
+    for (std::size_t j = 1; j < n; ++j) {
+      if (!trimmed[j].empty()) others.push_back(&trimmed[j]);
+    }
+    const std::size_t k = others.size();
+    const bool single_short = k == 0 || (k == 1 && others[0]->size() < 6);
+    bool numeric = false;
+    if (k >= 2) {
+      std::size_t total = 0;
+      std::size_t nums = 0;
+      for (const auto* o : others) {
+        total += o->size();
+        if (is_numeric_cell(*o)) ++nums;
+      }
+      float mean = static_cast<float>(total) / static_cast<float>(k);
+      numeric = mean <= 10.0f && nums > k / 2;
+    }
+    bool header_like = false;
+    bool continuation = false;
+    if (f.empty()) {
+      if (n >= 4 && k == n - 1) {
+        std::size_t upper = 0;
+        for (const auto* o : others) {
+          if (starts_upper(*o)) ++upper;
+        }
+        header_like = upper + 1 >= k;
+      }
+      continuation = !single_short && !numeric && !header_like && rows.size() >= 2;
+    }
+    std::size_t first_count = n;
+    if (!rows.empty()) {
+      first_count = 0;
+      for (const auto& c : rows[0]) {
+        if (!c.empty()) ++first_count;
+      }
+    }
+    const std::size_t threshold =
+        first_count >= 5 ? first_count / 2 : (first_count == 0 ? 0 : first_count - 1);
+    std::size_t last_count = 0;
+    if (!rows.empty()) {
+      for (const auto& c : rows.back()) {
+        if (!c.empty()) ++last_count;
+      }
+    }
+    const bool table_shaped = rows.size() < 2 || cur > threshold || numeric || header_like ||
+                              (!rows.empty() && last_count <= cur);
+    bool append;
+    if (table_shaped) {
+      append = !continuation;
+    } else {
+      append = single_short && k == 1 && !continuation;
+    }
+    if (append || rows.empty()) {
+      rows.push_back(std::move(trimmed));
+      continue;
+    }
+    auto& target = rows.back();
+    for (std::size_t j = 0; j < n && j < target.size(); ++j) {
+      if (trimmed[j].empty()) continue;
+      if (!target[j].empty()) target[j] += ' ';
+      target[j] += trimmed[j];
+    }
+  }
+  if (rows.empty()) return {};
+  std::string out;
+  const std::size_t width = rows[0].size();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    out += '|';
+    for (const auto& c : rows[r]) {
+      out += c;
+      out += '|';
+    }
+    out += '\n';
+    if (r == 0) {
+      out += '|';
+      for (std::size_t j = 0; j < width; ++j) out += "---|";
+      out += '\n';
+    }
+  }
+  if (!notes.empty()) {
+    out += '\n';
+    for (const auto& line : notes) {
+      out += line;
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> first_non_leader_cell(const std::vector<std::string>& cells) {
+  std::vector<std::string> out;
+  for (const auto& c : cells) {
+    if (c.empty() || is_dot_leader_cell(c)) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string format_table(const DetectedTable& table) {
+  if (table.cells.empty() || table.cells[0].empty()) return {};
+  return table.list_like ? list_form(table) : pipe_form(table);
+}
+
+}  // namespace tarnwick::pdf::tables

@@ -1,0 +1,221 @@
+#include "pdf/tables/heuristic_checks.hpp"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using detail::trim;
+
+std::size_t column_count(const CellGrid& cells) { return cells.empty() ? 0 : cells[0].size(); }
+
+bool is_label(std::string_view t) {
+  if (t.empty()) return false;
+  if (t.back() == ':') return true;
+  if (t.size() < 4) return false;
+  for (std::size_t i = 0; i < t.size();) {
+    char32_t c = detail::next_code_point(t, i);
+    if (c == U'(' || c == U')' || detail::is_white_space(c)) continue;
+    if (!detail::is_uppercase(c)) return false;
+  }
+  return true;
+}
+
+bool contains(std::string_view t, std::string_view what) {
+  return t.find(what) != std::string_view::npos;
+}
+
+bool is_value_cell(std::string_view t) {
+  if (is_numeric_cell(t)) return true;
+  bool digit = false;
+  for (char c : t) digit = digit || (c >= '0' && c <= '9');
+  if (t.size() <= 10) {
+    std::size_t digits = 0;
+    bool date_chars = true;
+    for (char c : t) {
+      if (c >= '0' && c <= '9') {
+        ++digits;
+      } else if (c != '-' && c != '/') {
+        date_chars = false;
+      }
+    }
+    if (digits >= 4 && (contains(t, "/") || contains(t, "-")) && date_chars) return true;
+    bool alnum = true;
+    for (std::size_t i = 0; i < t.size();) {
+      char32_t c = detail::next_code_point(t, i);
+      if (!detail::is_alphabetic(c) && !detail::is_numeric_property(c)) {
+        alnum = false;
+        break;
+      }
+    }
+    if (alnum && digit) return true;
+  }
+  static constexpr std::string_view kUnits[] = {"°", "V", "A", "Hz", "mA", "µ", "pin", "MHz", "kHz"};
+  bool unit = false;
+  for (auto u : kUnits) unit = unit || contains(t, u);
+  if (unit && digit) return true;
+  if (contains(t, "(") && contains(t, ")") && digit) return true;
+  if (contains(t, "°C") || contains(t, "°F")) return contains(t, "to");
+  return false;
+}
+
+// Letters and single spaces alternating: ‘S U M M A R Y’.
+bool is_letter_spaced(std::string_view t) {
+  auto cps = detail::code_points(t);
+  if (cps.size() < 9) return false;
+  for (std::size_t i = 0; i < cps.size(); ++i) {
+    if (i % 2 == 0) {
+      if (!detail::is_alphabetic(cps[i])) return false;
+    } else if (cps[i] != U' ') {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_numeric_cell(std::string_view text) {
+  std::string_view t = trim(text);
+  if (t.empty()) return false;
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '+' && c != ',' && c != '-' && c != '.') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+std::size_t count_filled_cells(const CellGrid& cells) {
+  std::size_t n = 0;
+  for (const auto& row : cells) {
+    for (const auto& c : row) n += c.empty() ? 0 : 1;
+  }
+  return n;
+}
+
+bool looks_like_form_layout(const CellGrid& cells) {
+  if (cells.empty()) return false;
+  std::size_t sparse = 0;
+  std::size_t labels = 0;
+  for (const auto& row : cells) {
+    std::size_t filled = 0;
+    for (const auto& c : row) filled += c.empty() ? 0 : 1;
+    if (filled < 3) ++sparse;
+    if (!row.empty() && is_label(trim(row[0]))) ++labels;
+  }
+  const float rows = static_cast<float>(cells.size());
+  return column_count(cells) < 7 && static_cast<float>(sparse) / rows > 0.7f &&
+         static_cast<float>(labels) / rows > 0.5f;
+}
+
+bool has_consistent_row_fill(const CellGrid& cells) {
+  if (cells.size() < 3) return true;
+  std::vector<std::size_t> counts;
+  std::map<std::size_t, std::size_t> freq;
+  for (const auto& row : cells) {
+    std::size_t filled = 0;
+    for (const auto& c : row) filled += c.empty() ? 0 : 1;
+    counts.push_back(filled);
+    ++freq[filled];
+  }
+  std::size_t mode = 0;
+  std::size_t best = 0;
+  for (const auto& [count, times] : freq) {
+    if (times >= best) {
+      best = times;
+      mode = count;
+    }
+  }
+  const std::size_t ncols = column_count(cells);
+  const std::size_t slack = ncols >= 16 ? ncols / 4 : 2;
+  const std::size_t low = slack > mode ? 0 : mode - slack;
+  std::size_t consistent = 0;
+  for (std::size_t c : counts) {
+    if (c >= low && c <= mode + slack) ++consistent;
+  }
+  const float share = static_cast<float>(consistent) / static_cast<float>(cells.size());
+  return ncols >= 16 ? share > 0.25f : share > 0.4f;
+}
+
+bool has_technical_value_cells(const CellGrid& cells, bool body_size_pass) {
+  std::size_t non_empty = 0;
+  std::size_t values = 0;
+  for (const auto& row : cells) {
+    for (const auto& c : row) {
+      std::string_view t = trim(c);
+      if (t.empty()) continue;
+      ++non_empty;
+      if (is_value_cell(t)) ++values;
+    }
+  }
+  if (non_empty == 0) return false;
+  const float share = static_cast<float>(values) / static_cast<float>(non_empty);
+  const std::size_t ncols = column_count(cells);
+  if (!body_size_pass) return ncols >= 3 || share > 0.2f;
+  if (ncols >= 3 || share > 0.3f) return true;
+  if (ncols != 2) return false;
+  std::size_t total = 0;
+  std::size_t count = 0;
+  for (std::size_t r = 1; r < cells.size(); ++r) {
+    for (const auto& c : cells[r]) {
+      std::string_view t = trim(c);
+      if (t.empty()) continue;
+      total += t.size();
+      ++count;
+    }
+  }
+  if (count == 0) return false;
+  return total / count < 26;
+}
+
+bool looks_like_prose_grid(const CellGrid& cells) {
+  std::vector<std::string_view> texts;
+  for (const auto& row : cells) {
+    for (const auto& c : row) {
+      std::string_view t = trim(c);
+      if (!t.empty()) texts.push_back(t);
+    }
+  }
+  const std::size_t n = texts.size();
+  if (n <= 3) return false;
+  const float fn = static_cast<float>(n);
+
+  std::size_t hyphenated = 0;
+  for (auto t : texts) {
+    if (t.size() < 2 || t.back() != '-') continue;
+    auto cps = detail::code_points(t.substr(0, t.size() - 1));
+    if (!cps.empty() && detail::is_alphabetic(cps.back())) ++hyphenated;
+  }
+  if (static_cast<float>(hyphenated) / fn > 0.03f) return true;
+
+  const std::size_t rows = cells.size();
+  const std::size_t ncols = column_count(cells);
+  if (rows >= 11 && rows * ncols > 0 &&
+      1.0f - fn / static_cast<float>(rows * ncols) > 0.55f) {
+    return true;
+  }
+
+  std::size_t spaced = 0;
+  for (auto t : texts) spaced += is_letter_spaced(t) ? 1 : 0;
+  if (spaced >= 1 && static_cast<float>(spaced) / fn > 0.08f) return true;
+
+  std::size_t long_cells = 0;
+  std::size_t total = 0;
+  for (auto t : texts) {
+    total += t.size();
+    if (t.size() > 60) ++long_cells;
+  }
+  const float long_share = static_cast<float>(long_cells) / fn;
+  if (long_share > 0.3f) return true;
+  return long_share > 0.2f && static_cast<float>(total) / fn > 40.0f;
+}
+
+}  // namespace tarnwick::pdf::tables

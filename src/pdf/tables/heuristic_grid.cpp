@@ -1,0 +1,453 @@
+#include "pdf/tables/heuristic_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "pdf/tables/heuristic_checks.hpp"
+#include "pdf/tables/list_test.hpp"
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using detail::trim;
+
+float clamp_float(float v, float lo, float hi) {
+  if (!(v >= lo)) return lo;
+  if (v > hi) return hi;
+  return v;
+}
+
+// Trimmed, non-empty, digits and "+,-.%" only, with a digit.
+bool is_figure_text(std::string_view text) {
+  std::string_view t = trim(text);
+  if (t.empty()) return false;
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != '+' && c != ',' && c != '-' && c != '.' && c != '%') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+bool is_label_like(std::string_view text) {
+  std::string_view t = trim(text);
+  if (t.size() >= 2 && t.back() == ':') return true;
+  return t.find(": ") != std::string_view::npos && !is_numeric_cell(t);
+}
+
+// Entries sorted by x with running counts of figure texts, so the entries
+// within a tolerance of a position are counted by two binary searches.
+struct XIndex {
+  std::vector<float> xs;
+  std::vector<std::size_t> figures;  // figures[i]: figure texts among xs[0..i)
+
+  // Entries with |x - position| < tolerance, and how many are figures.
+  std::pair<std::size_t, std::size_t> within(float position, float tolerance) const {
+    auto lo = std::upper_bound(xs.begin(), xs.end(), position - tolerance, detail::total_less);
+    auto hi = std::lower_bound(xs.begin(), xs.end(), position + tolerance, detail::total_less);
+    std::size_t a = static_cast<std::size_t>(lo - xs.begin());
+    std::size_t b = static_cast<std::size_t>(hi - xs.begin());
+    // The bounds are exact for ordinary values; recheck at the ends.
+    while (a < b && !(std::fabs(xs[a] - position) < tolerance)) ++a;
+    while (b > a && !(std::fabs(xs[b - 1] - position) < tolerance)) --b;
+    if (b <= a) return {0, 0};
+    return {b - a, figures[b] - figures[a]};
+  }
+};
+
+float mean_of(const std::vector<float>& v) {
+  float sum = 0.0f;
+  for (float x : v) sum += x;
+  return sum / static_cast<float>(v.size());
+}
+
+// The index of the value nearest to `v` in ascending `positions`; the
+// earlier one on a tie.
+std::size_t nearest_ascending(const std::vector<float>& positions, float v) {
+  std::size_t best = 0;
+  float best_d = std::fabs(positions[0] - v);
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    const float d = std::fabs(positions[i] - v);
+    if (d < best_d) {
+      best = i;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+// Same over descending `positions` (row tops first): the topmost on a tie.
+// Binary search keeps this logarithmic in the number of rows.
+std::size_t nearest_descending(const std::vector<float>& positions, float v) {
+  auto it = std::lower_bound(positions.begin(), positions.end(), v,
+                             [](float p, float value) { return p > value; });
+  std::size_t i = static_cast<std::size_t>(it - positions.begin());
+  std::size_t lo = i > 0 ? i - 1 : 0;
+  std::size_t hi = std::min(i + 1, positions.size());
+  std::size_t best = lo;
+  float best_d = std::fabs(positions[lo] - v);
+  for (std::size_t k = lo + 1; k < hi; ++k) {
+    const float d = std::fabs(positions[k] - v);
+    if (d < best_d) {
+      best = k;
+      best_d = d;
+    }
+  }
+  if (std::isnan(best_d)) return nearest_ascending(positions, v);
+  return best;
+}
+
+std::size_t count_numeric(const std::vector<std::string>& row) {
+  std::size_t n = 0;
+  for (const auto& c : row) n += is_numeric_cell(c) ? 1 : 0;
+  return n;
+}
+
+std::size_t count_non_empty(const std::vector<std::string>& row) {
+  std::size_t n = 0;
+  for (const auto& c : row) n += trim(c).empty() ? 0 : 1;
+  return n;
+}
+
+// The first row of the table body: rows above it read as a title or a
+// caption. Returns 0 when every row reads as a title.
+std::size_t body_start(const std::vector<std::vector<std::string>>& texts, std::size_t ncols) {
+  const std::size_t rows = texts.size();
+  const float fcols = static_cast<float>(ncols);
+  auto data_like = [&](std::size_t r) {
+    return count_numeric(texts[r]) >= 2 ||
+           static_cast<float>(count_non_empty(texts[r])) / fcols >= 0.4f;
+  };
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::vector<std::string_view> filled;
+    for (const auto& c : texts[r]) {
+      std::string_view t = trim(c);
+      if (!t.empty()) filled.push_back(t);
+    }
+    const std::size_t pos = filled.size();
+    const float fill = static_cast<float>(pos) / fcols;
+    std::size_t labels = 0;
+    std::size_t numbers = 0;
+    for (auto t : filled) {
+      labels += is_label_like(t) ? 1 : 0;
+      numbers += is_numeric_cell(t) ? 1 : 0;
+    }
+    if (labels > 0 && (fill < 0.3f || 2 * labels >= pos)) continue;
+    if (pos >= 2 && numbers >= 2) return r;
+    if (pos >= 2) {
+      std::unordered_set<std::string_view> seen;
+      bool repeated = false;
+      for (auto t : filled) repeated = !seen.insert(t).second || repeated;
+      if (repeated) {
+        bool title = false;
+        for (std::size_t k = r + 1; k <= r + 3 && k < rows; ++k) {
+          if (data_like(k)) {
+            title = true;
+            break;
+          }
+        }
+        if (title) continue;
+      }
+    }
+    if (fill >= 0.4f) return r;
+    if (fill < 0.3f || r + 1 == rows) continue;
+    const auto& next = texts[r + 1];
+    bool next_label = false;
+    for (const auto& c : next) next_label = next_label || is_label_like(c);
+    if (next_label) continue;
+    if (static_cast<float>(count_non_empty(next)) / fcols >= 0.4f) return r;
+    if (count_numeric(next) >= 2) return r;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string join_cell_text(std::span<const TextItem* const> items) {
+  std::string out;
+  bool started = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string_view t = trim(items[i]->text);
+    if (t.empty()) continue;
+    if (!started) {
+      out = t;
+      started = true;
+      continue;
+    }
+    const TextItem& p = *items[i - 1];
+    const TextItem& c = *items[i];
+    const bool sizes_differ =
+        c.font_size / p.font_size < 0.85f || p.font_size / c.font_size < 0.85f;
+    const bool joined = out.back() == '-' || t.front() == '-' ||
+                        (sizes_differ && std::fabs(c.y - p.y) > 1.0f);
+    if (!joined) out += ' ';
+    out += t;
+  }
+  return out;
+}
+
+std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> entries,
+                                                  bool body_size_pass) {
+  const std::size_t n = entries.size();
+  if (n < 2) return std::nullopt;
+
+  std::vector<float> xs;
+  xs.reserve(n);
+  for (const auto& e : entries) xs.push_back(e.second->x);
+  detail::sort_ascending(xs);
+  float tolerance =
+      clamp_float((xs[n - 1] - xs[0]) / static_cast<float>(n - 1), 25.0f, 50.0f);
+  bool gap_mode = false;
+
+  std::vector<float> diffs;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const float d = xs[i + 1] - xs[i];
+    if (d > 0.1f) diffs.push_back(d);
+  }
+  if (diffs.size() >= 3) {
+    const std::size_t m = diffs.size();
+    std::vector<float> g = diffs;
+    detail::sort_ascending(g);
+    const std::size_t k = std::min<std::size_t>(m / 2, 3);
+    float jump = 0.0f;
+    std::size_t p = m / 2;
+    bool found = false;
+    for (std::size_t i = 0; i + 1 < m; ++i) {
+      if (i + 1 < k || m - 1 - i < k) continue;
+      const float step = g[i + 1] - g[i];
+      if (step > 0.0f && (!found || step > jump)) {
+        jump = step;
+        p = i;
+        found = true;
+      }
+    }
+    const float threshold = 0.5f * (g[p] + g[std::min(p + 1, m - 1)]);
+    if (threshold < 15.0f && jump > 2.0f && n >= 501) {
+      tolerance = std::max(8.0f, threshold);
+      gap_mode = true;
+    } else if (threshold < tolerance && jump > 10.0f) {
+      tolerance = std::max(threshold, 8.0f);
+    }
+  }
+
+  std::vector<std::vector<float>> clusters;
+  float cluster_sum = 0.0f;
+  for (float x : xs) {
+    if (clusters.empty()) {
+      clusters.push_back({x});
+      cluster_sum = x;
+      continue;
+    }
+    const auto& last = clusters.back();
+    const float d =
+        gap_mode ? x - last.back() : x - cluster_sum / static_cast<float>(last.size());
+    if (d > tolerance) {
+      clusters.push_back({x});
+      cluster_sum = x;
+    } else {
+      clusters.back().push_back(x);
+      cluster_sum += x;
+    }
+  }
+
+  // Sorted entry positions with figure counts for the merge and support tests.
+  XIndex index;
+  {
+    std::vector<std::pair<float, bool>> sorted;
+    sorted.reserve(n);
+    for (const auto& e : entries) sorted.emplace_back(e.second->x, is_figure_text(e.second->text));
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+      return detail::total_less(a.first, b.first);
+    });
+    index.figures.push_back(0);
+    for (const auto& [x, fig] : sorted) {
+      index.xs.push_back(x);
+      index.figures.push_back(index.figures.back() + (fig ? 1 : 0));
+    }
+  }
+
+  if (clusters.size() > 2) {
+    bool merged = true;
+    while (merged && clusters.size() >= 2) {
+      merged = false;
+      std::size_t i = 0;
+      while (i + 1 < clusters.size()) {
+        const float ma = mean_of(clusters[i]);
+        const float mb = mean_of(clusters[i + 1]);
+        if (std::fabs(mb - ma) > 1.5f * tolerance) {
+          ++i;
+          continue;
+        }
+        auto [na, numa] = index.within(ma, tolerance);
+        auto [nb, numb] = index.within(mb, tolerance);
+        float share = 0.0f;
+        if (na < nb) {
+          share = static_cast<float>(numb) / static_cast<float>(nb);
+        } else if (na > 0) {
+          share = static_cast<float>(numa) / static_cast<float>(na);
+        }
+        const std::size_t lo = std::min(na, nb);
+        const std::size_t hi = std::max(na, nb);
+        if (share > 0.5f && lo <= 5 && lo <= hi / 2) {
+          auto& a = clusters[i];
+          a.insert(a.end(), clusters[i + 1].begin(), clusters[i + 1].end());
+          clusters.erase(clusters.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+          merged = true;
+        } else {
+          ++i;
+        }
+      }
+    }
+  }
+
+  const std::size_t c = clusters.size();
+  const std::size_t support = std::max<std::size_t>(2, (n / c) / 4);
+  std::vector<float> columns;
+  for (const auto& cl : clusters) {
+    const float pos = mean_of(cl);
+    const std::size_t count = index.within(pos, tolerance).first;
+    if (count < support) continue;
+    if (body_size_pass && static_cast<float>(count) / static_cast<float>(n) > 0.6f) {
+      return std::nullopt;
+    }
+    columns.push_back(pos);
+  }
+  if (columns.size() < 2 || columns.size() > 25) return std::nullopt;
+
+  std::vector<float> sizes;
+  std::vector<float> ys;
+  for (const auto& e : entries) {
+    sizes.push_back(e.second->font_size);
+    ys.push_back(e.second->y);
+  }
+  detail::sort_ascending(sizes);
+  const float row_tolerance = std::max(0.8f * sizes[n / 2], 4.0f);
+  detail::sort_descending(ys);
+  std::vector<float> rows;
+  {
+    float sum = ys[0];
+    std::size_t count = 1;
+    for (std::size_t i = 1; i < n; ++i) {
+      const float mean = sum / static_cast<float>(count);
+      if (mean - ys[i] >= row_tolerance) {
+        rows.push_back(mean);
+        sum = ys[i];
+        count = 1;
+      } else {
+        sum += ys[i];
+        ++count;
+      }
+    }
+    rows.push_back(sum / static_cast<float>(count));
+  }
+  if (rows.size() < 2) return std::nullopt;
+
+  const float align = body_size_pass ? 30.0f : 40.0f;
+  std::size_t aligned = 0;
+  for (const auto& e : entries) {
+    for (float pos : columns) {
+      if (std::fabs(e.second->x - pos) < align) {
+        ++aligned;
+        break;
+      }
+    }
+  }
+  if (static_cast<float>(aligned) / static_cast<float>(n) < (body_size_pass ? 0.7f : 0.5f)) {
+    return std::nullopt;
+  }
+
+  const std::size_t ncols = columns.size();
+  float min_gap = columns[1] - columns[0];
+  for (std::size_t i = 1; i + 1 < ncols; ++i) min_gap = std::min(min_gap, columns[i + 1] - columns[i]);
+  const float col_tolerance = clamp_float(0.5f * min_gap, 25.0f, 50.0f);
+  std::vector<std::vector<std::vector<const TextItem*>>> grid(
+      rows.size(), std::vector<std::vector<const TextItem*>>(ncols));
+  std::vector<IndexedItem> placed;
+  for (const auto& [idx, item] : entries) {
+    const std::size_t col = nearest_ascending(columns, item->x);
+    const std::size_t row = nearest_descending(rows, item->y);
+    if (std::fabs(item->x - columns[col]) < col_tolerance &&
+        std::fabs(item->y - rows[row]) < 15.0f) {
+      grid[row][col].push_back(item);
+      placed.emplace_back(idx, item);
+    }
+  }
+
+  std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);
+  }
+
+  const std::size_t start = body_start(texts, ncols);
+  if (start > 0) {
+    std::vector<float> dropped(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
+    grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(start));
+    std::vector<IndexedItem> kept;
+    for (const auto& entry : placed) {
+      const float y = entry.second->y;
+      if (!(std::fabs(dropped[nearest_descending(dropped, y)] - y) < 15.0f)) kept.push_back(entry);
+    }
+    placed = std::move(kept);
+  }
+
+  std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t k = 0; k < ncols; ++k) {
+      auto& items = grid[r][k];
+      if (items.size() >= 2) {
+        std::size_t rtl = 0;
+        std::size_t ltr = 0;
+        for (const auto* it : items) {
+          for (char32_t ch : detail::code_points(it->text)) {
+            if (detail::is_rtl_char(ch)) {
+              ++rtl;
+            } else if (detail::is_ltr_letter(ch)) {
+              ++ltr;
+            }
+          }
+        }
+        const bool right_to_left = rtl >= 1 && rtl > ltr;
+        std::stable_sort(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
+          return right_to_left ? detail::total_greater(a->x, b->x) : detail::total_less(a->x, b->x);
+        });
+      }
+      cells[r][k] = join_cell_text(items);
+    }
+  }
+
+  const std::size_t nrows = cells.size();
+  const bool list = ncols <= 5 && looks_like_list_or_toc(cells);
+  if (!list) {
+    std::size_t first_filled = 0;
+    for (const auto& row : cells) first_filled += trim(row[0]).empty() ? 0 : 1;
+    if (first_filled < nrows / 4) return std::nullopt;
+  }
+  std::size_t two_filled = 0;
+  for (const auto& row : cells) two_filled += count_non_empty(row) >= 2 ? 1 : 0;
+  const std::size_t needed = std::max<std::size_t>(1, body_size_pass ? nrows / 2 : nrows / 3);
+  if (two_filled < needed) return std::nullopt;
+  if (nrows > 200) return std::nullopt;
+  if (static_cast<float>(count_filled_cells(cells)) / static_cast<float>(nrows) < 1.5f) {
+    return std::nullopt;
+  }
+  if (looks_like_form_layout(cells)) return std::nullopt;
+  if (!has_consistent_row_fill(cells)) return std::nullopt;
+  if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
+  if (!list && looks_like_prose_grid(cells)) return std::nullopt;
+  if (has_dot_leaders(cells)) return std::nullopt;
+  std::vector<std::size_t> indices;
+  indices.reserve(placed.size());
+  for (const auto& entry : placed) indices.push_back(entry.first);
+  return build_detected_table(std::move(columns), std::move(rows), std::move(cells),
+                              std::move(indices));
+}
+
+}  // namespace tarnwick::pdf::tables

@@ -1,0 +1,191 @@
+// Show-string decoding: candidate maps, the per-page choice, the byte-level
+// fallbacks and symbol fonts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/fonts/show_string.hpp"
+
+namespace tarnwick::pdf::fonts {
+namespace {
+
+CodeMap singles(std::initializer_list<std::pair<const std::uint16_t, std::string>> s,
+                std::uint8_t width) {
+  CodeMap m;
+  m.singles = s;
+  m.code_width = width;
+  return m;
+}
+
+struct Tables {
+  FontMapCache cache;
+  FontKeys keys;
+  PageFontMaps maps;
+  FontEncodings encodings;
+  LibraryEncodings library;
+  SlotChoiceCache choice;
+  std::optional<std::string> base_font;
+
+  std::string decode(const std::string& bytes, const std::string& font = "F1") {
+    auto t = decode_show_bytes(std::string_view(bytes), font,
+                               base_font ? std::optional<std::string_view>(*base_font)
+                                         : std::nullopt,
+                               cache, keys, maps, encodings, library, choice);
+    return t ? *t : "<none>";
+  }
+};
+
+TEST(FontsDecode, EnglishScore) {
+  struct Case {
+    std::string text;
+    int score;
+  } cases[] = {{"", 0},           {"the cat", 18},          {"abcdefghijklmnop", 1},
+               {"\t", -6},        {"\xC3\xA9", -2},         {"\xE6\xBC\xA2\xE5\xAD\x97", 2},
+               {"Tjf", 3},        {"The", 13},              {"\x01\x02", -12}};
+  for (const auto& c : cases) EXPECT_EQ(english_score(c.text), c.score) << c.text;
+}
+
+TEST(FontsDecode, SymbolFolding) {
+  EXPECT_EQ(fold_symbol_private_use("\xEF\x81\x81\xEF\x82\xB7\xEF\x80\x8A"),
+            "A\xE2\x80\xA2\xEF\x80\x8A");
+  Tables t;
+  t.base_font = "WingDings-Regular";
+  EXPECT_EQ(t.decode("\x9F\xA7\xFC"), "\xC2\x9F\xE2\x80\xA2\xE2\x9C\x93");
+}
+
+TEST(FontsDecode, OneByteCodes) {
+  Tables t;
+  FontUnicodeMaps maps{singles({{0x41, "x"}, {0x05, std::string(1, '\0')}, {0x46, ""}}, 1),
+                       std::nullopt, singles({{0x41, "A"}}, 1)};
+  t.maps.emplace("F1", maps);
+  EXPECT_EQ(t.decode("A"), "A");      // the letter-case check rejects x
+  EXPECT_EQ(t.decode("\x05" "E"), "E");  // U+0000 rejected, no text below 0x20
+  EXPECT_EQ(t.decode("FE"), "E");      // an empty text ends the code
+  FontUnicodeMaps plain{singles({{0x41, "x"}}, 1), std::nullopt, std::nullopt};
+  t.maps["F1"] = plain;
+  t.encodings["F1"] = {{0x41, U'\u00C6'}};
+  EXPECT_EQ(t.decode("A"), "\xC3\x86");  // the Differences value
+  t.encodings.clear();
+  EXPECT_EQ(t.decode("A"), "A");
+  FontUnicodeMaps pass{singles({{0x41, "AB"}, {0x61, "b"}}, 1), std::nullopt, std::nullopt};
+  t.maps["F1"] = pass;
+  EXPECT_EQ(t.decode("Aa"), "ABb");
+}
+
+TEST(FontsDecode, TwoByteCodes) {
+  CodeMap unicode;
+  unicode.unmapped_codes_are_unicode = true;
+  unicode.code_width = 2;
+  EXPECT_EQ(decode_codes(unicode, std::string("\x00\x48\x00\x69", 4)), "Hi");
+  EXPECT_EQ(decode_codes(unicode, std::string("\x00\x09\x00\x0A\x00\x07\xD8\x00", 8)), "\t\n");
+  EXPECT_EQ(decode_codes(unicode, std::string("\x00\x07\xD8\x00\x00\x41", 6)), "");
+  CodeMap four = singles({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}}, 2);
+  std::string eight("\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05\x00\x06\x00\x07\x00\x08", 16);
+  EXPECT_EQ(decode_codes(four, eight), "abcd");
+  CodeMap three = singles({{1, "a"}, {2, "b"}, {3, "c"}}, 2);
+  EXPECT_EQ(decode_codes(three, eight), "");
+
+  // An odd length is first tried code by code.
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{singles({{0x41, "A"}, {0x4142, "Z"}}, 2), std::nullopt,
+                                       std::nullopt});
+  EXPECT_EQ(t.decode("AAA"), "AAA");
+  EXPECT_EQ(t.decode("ABC"), "A");
+  EXPECT_EQ(t.decode("AB"), "Z");
+}
+
+TEST(FontsDecode, ChoiceBetweenTheFirstTwoMaps) {
+  Tables t;
+  // d1 reads "Tjf", d2 reads "The": the second wins by more than 3.
+  FontUnicodeMaps maps{singles({{1, "T"}, {2, "j"}, {3, "f"}}, 2),
+                       singles({{1, "T"}, {2, "h"}, {3, "e"}}, 2), std::nullopt};
+  t.maps.emplace("F1", maps);
+  std::string s("\x00\x01\x00\x02\x00\x03", 6);
+  EXPECT_EQ(t.decode(s), "The");
+  // Equal scores keep the first.
+  FontUnicodeMaps tie{singles({{1, "x"}}, 2), singles({{1, "y"}}, 2), std::nullopt};
+  Tables u;
+  u.maps.emplace("F1", tie);
+  EXPECT_EQ(u.decode(std::string("\x00\x01", 2)), "x");
+}
+
+TEST(FontsDecode, ChoiceIsTakenAfter240Bytes) {
+  Tables t;
+  // Primary reads prose; secondary reads junk but wins single strings on score.
+  FontUnicodeMaps maps{singles({{1, "the "}, {2, "q"}}, 2), singles({{1, "x"}, {2, "the"}}, 2),
+                       std::nullopt};
+  t.maps.emplace("F1", maps);
+  std::string one("\x00\x01", 2), two("\x00\x02", 2);
+  for (int i = 0; i < 119; ++i) EXPECT_EQ(t.decode(one), "the ");
+  EXPECT_EQ(t.choice.at(0).bytes_seen, 238u);
+  EXPECT_EQ(t.choice.at(0).choice, SlotDecision::Undecided);
+  EXPECT_EQ(t.decode(one), "the ");  // 240 bytes: decided for the primary
+  EXPECT_EQ(t.choice.at(0).choice, SlotDecision::Primary);
+  EXPECT_EQ(t.decode(two), "q");  // settled: no more scoring
+}
+
+TEST(FontsDecode, TertiaryRule) {
+  CodeMap third = singles({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "f"}}, 2);
+  std::string s("\x00\x01\x00\x02\x00\x03\x00\x04\x00\x05\x00\x06", 12);
+  struct Case {
+    CodeMap primary;
+    std::string want;
+  } cases[] = {
+      // 2 characters for 12 bytes (4 < 6): the tertiary text without scoring.
+      {singles({{1, "x"}, {2, ""}, {3, ""}, {4, "y"}, {5, ""}, {6, ""}}, 2), "abcdef"},
+      // 3 characters (6, not < 6): by score, and 6 is not above 3 + 3.
+      {singles({{1, "xyz"}, {2, ""}, {3, ""}, {4, ""}, {5, ""}, {6, ""}}, 2), "xyz"},
+      // A primary that misses most codes gives no text; the tertiary is not asked.
+      {singles({{1, "x"}}, 2), std::string(s)},
+  };
+  for (const auto& c : cases) {
+    Tables t;
+    t.maps.emplace("F1", FontUnicodeMaps{c.primary, std::nullopt, third});
+    EXPECT_EQ(t.decode(s), c.want);
+  }
+}
+
+TEST(FontsDecode, DocumentCacheAndFallbacks) {
+  Tables t;
+  t.keys["F2"] = 7;
+  t.cache.emplace(7, FontUnicodeMaps{singles({{0x41, "Q"}}, 1), std::nullopt, std::nullopt});
+  EXPECT_EQ(t.decode("A", "F2"), "Q");
+  EXPECT_EQ(t.decode(std::string("\xFE\xFF\x00\x41\x00\x42", 6)), "AB");
+  EXPECT_EQ(t.decode(std::string("\xFE\xFF\x00\x41\x00", 5)), "A");
+  EXPECT_EQ(t.decode(std::string("\xFE\xFF\xD8\x00", 4)), "\xEF\xBF\xBD");
+  EXPECT_EQ(t.decode(std::string("\x00\x48\x00\x69\x00\x21\x00\x20", 8)), "Hi! ");
+  EXPECT_EQ(t.decode(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x02", 4));
+  EXPECT_EQ(t.decode("\xC3\xA9"), "\xC3\xA9");
+  EXPECT_EQ(t.decode("AB"), "AB");
+  EXPECT_EQ(t.decode(""), "");
+  EXPECT_EQ(decode_show_bytes(std::nullopt, "F1", std::nullopt, t.cache, t.keys, t.maps,
+                              t.encodings, t.library, t.choice),
+            std::nullopt);
+  t.encodings["F1"] = {{0x80, U'\u20AC'}};
+  EXPECT_EQ(t.decode("\x01\x80x"), "\xE2\x82\xAC" "x");
+}
+
+TEST(FontsDecode, LibraryEncodingWithReplacementCharacters) {
+  Tables t;
+  LibraryEncoding tu;
+  tu.kind = LibraryEncoding::Kind::ToUnicode;
+  tu.cmap = std::make_shared<const CodeMap>(singles({{0x41, "A"}}, 1));
+  t.library["F1"] = tu;
+  t.library["F2"] = tu;
+  t.keys["F2"] = 3;  // a key without a cache entry
+  EXPECT_EQ(t.decode("\x01\x41"), "\x01" "A");  // printable? no: falls to Latin-1
+  EXPECT_EQ(t.decode("\x01\x41", "F2"), "<none>");
+  EXPECT_EQ(t.decode("BC", "F2"), "BC");  // printable ASCII
+  LibraryEncoding win;
+  win.base = BaseEncoding::WinAnsi;
+  t.library["F3"] = win;
+  EXPECT_EQ(t.decode("\x93" "a\x94", "F3"), "\xE2\x80\x9C" "a\xE2\x80\x9D");
+  LibraryEncoding named;
+  named.kind = LibraryEncoding::Kind::Named;
+  named.name = "Foo-H";
+  t.library["F4"] = named;
+  EXPECT_EQ(t.decode("\x01\x02", "F4"), "\x01\x02");  // an error goes to the last resort
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::fonts

@@ -1,0 +1,104 @@
+// Builders for the font tests: binary CMap files, cmap subtables with chosen
+// glyphs, post tables with glyph names, and a scratch CMap directory.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sfnt_fixtures.hpp"
+
+namespace tarnwick::pdf::testing {
+
+// A number in seven-bit groups, most significant first.
+inline std::string bc_num(std::uint64_t v) {
+  std::string groups;
+  do {
+    groups.insert(groups.begin(), static_cast<char>(v & 0x7F));
+    v >>= 7;
+  } while (v);
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) groups[i] = static_cast<char>(groups[i] | 0x80);
+  return groups;
+}
+
+inline std::string bc_str(const std::string& s) {
+  std::string out = bc_num(s.size());
+  for (unsigned char c : s) out += bc_num(c);
+  return out;
+}
+
+// Format 4 with explicit (code, glyph) pairs, one segment each, ascending codes.
+inline std::string cmap_format4_pairs(const std::vector<std::pair<unsigned, unsigned>>& segs) {
+  unsigned segx2 = unsigned(segs.size() + 1) * 2;
+  std::string body;
+  for (auto& [c, g] : segs) be16(body, c);
+  be16(body, 0xFFFF);
+  be16(body, 0);
+  for (auto& [c, g] : segs) be16(body, c);
+  be16(body, 0xFFFF);
+  for (auto& [c, g] : segs) be16(body, (g - c) & 0xFFFF);
+  be16(body, 1);
+  for (std::size_t i = 0; i <= segs.size(); ++i) be16(body, 0);
+  std::string t;
+  be16(t, 4);
+  be16(t, unsigned(14 + body.size()));
+  be16(t, 0);
+  be16(t, segx2);
+  be16(t, 2); be16(t, 0); be16(t, segx2 - 2);
+  return t + body;
+}
+
+// Format 0: code -> glyph for the listed pairs, 0 elsewhere.
+inline std::string cmap_format0(const std::vector<std::pair<unsigned, unsigned>>& pairs) {
+  std::string t;
+  be16(t, 0);
+  be16(t, 262);
+  be16(t, 0);
+  std::string glyphs(256, '\0');
+  for (auto& [c, g] : pairs) glyphs[c] = static_cast<char>(g);
+  return t + glyphs;
+}
+
+// A post table, version 2.0, naming glyph i names[i] (all custom names).
+inline std::pair<std::string, std::string> post_table(const std::vector<std::string>& names) {
+  std::string t;
+  be32(t, 0x00020000);
+  be32(t, 0); be16(t, 0); be16(t, 0); be32(t, 0);
+  be32(t, 0); be32(t, 0); be32(t, 0); be32(t, 0);
+  be16(t, unsigned(names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i) be16(t, unsigned(258 + i));
+  for (const auto& n : names) {
+    t.push_back(static_cast<char>(n.size()));
+    t += n;
+  }
+  return {"post", t};
+}
+
+// A scratch directory set as TARNWICK_BCMAPS_DIR for the test's life.
+class BcmapDir {
+ public:
+  BcmapDir() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tw_bcmaps_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(dir_);
+    setenv("TARNWICK_BCMAPS_DIR", dir_.c_str(), 1);
+  }
+  ~BcmapDir() {
+    unsetenv("TARNWICK_BCMAPS_DIR");
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / (name + ".bcmap"), std::ios::binary) << bytes;
+  }
+  const std::filesystem::path& path() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace tarnwick::pdf::testing
