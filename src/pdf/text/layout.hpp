@@ -1,0 +1,39 @@
+// Page layout: the text items of a document (or any subset) become text lines
+// in reading order, page after page. Per page, page-number items are dropped,
+// the column ranges are found, and on a multi-column page the items running
+// across the columns are set apart; the page is then read column by column
+// (header block, main runs, leftovers, trailing full-width lines) or row by
+// row across the columns, as `columns_align_as_rows` decides. Pure functions:
+// nothing is kept between calls and nothing fails.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "pdf/text/layout_columns.hpp"
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::text {
+
+// Lays out `items` (taken over; any pages, any order) into lines, pages in
+// ascending order. `word_gaps` gives each page's word gap (0.1 for a page
+// without an entry); on the pages of `gutters_only_pages` only clear gutters
+// may split the page into columns. Every item that is not a page number ends
+// up in exactly one line.
+std::vector<TextLine> layout_page(std::vector<TextItem> items,
+                                  const std::map<std::uint32_t, float>& word_gaps,
+                                  const std::set<std::uint32_t>& gutters_only_pages);
+
+// Whether a page split into columns is read column after column (true) or
+// merged back into rows across the page (false), from the lines of each
+// column (in column order) and the column ranges.
+bool columns_align_as_rows(std::span<const std::vector<TextLine>> column_lines,
+                           std::span<const ColumnRange> ranges);
+
+// (greatest y - smallest y) / (lines - 1) of one column; 0 below two lines.
+float mean_line_gap(std::span<const TextLine> lines);
+
+}  // namespace tarnwick::pdf::text

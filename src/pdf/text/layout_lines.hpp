@@ -1,0 +1,26 @@
+// Text lines of one page or column: items that sit on one baseline are
+// gathered into a `TextLine`, and each line's items are put in reading order
+// (left to right, or right to left for lines mostly in a right-to-left script).
+// Pure functions: no state, no failure, linear in the number of items apart
+// from the per-line sort.
+#pragma once
+
+#include <vector>
+
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::text {
+
+// Forms the lines of `items` (one page or one column; taken over), in the
+// order the lines were opened. Items are walked in their given order, or top
+// down when that order jumps up and down the page too often; an item is
+// compared only with the line opened last. Every line carries `word_gap` and
+// has had `order_line_items` applied. Empty input gives no lines.
+std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap);
+
+// Re-orders the items of one line in place: by x descending when the line
+// holds more right-to-left characters than left-to-right letters (and at
+// least one), else by x ascending. Stable; fewer than two items stay as they are.
+void order_line_items(std::vector<TextItem>& items);
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,380 @@
+// Font dictionaries of a document: encodings and widths tables, composite
+// CMaps, the ranked Unicode maps of both roads and the font cache.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fonts_fixtures.hpp"
+#include "pdf/fonts/cid_cmap.hpp"
+#include "pdf/fonts/embedded_maps.hpp"
+#include "pdf/fonts/font_maps.hpp"
+#include "pdf/fonts/font_tables.hpp"
+#include "pdf/fonts/show_string.hpp"
+#include "pdf/fonts/simple_encodings.hpp"
+#include "pdf/fonts/tounicode.hpp"
+#include "pdf_fixtures.hpp"
+
+namespace tarnwick::pdf::fonts {
+namespace {
+
+using testing::BcmapDir;
+using testing::make_pdf;
+using testing::stream;
+
+struct Doc {
+  std::shared_ptr<std::string> bytes;
+  PdfDocument doc;
+  Object obj(std::uint32_t n) const { return doc.fetch({n, 0}); }
+};
+
+// Objects from 2 on; object 1 is a catalog.
+Doc load(std::vector<std::string> objs) {
+  objs.insert(objs.begin(), "<< /Type /Catalog >>");
+  auto bytes = std::make_shared<std::string>(make_pdf(objs));
+  auto d = PdfDocument::load(*bytes, bytes, nullptr);
+  EXPECT_TRUE(d);
+  return Doc{bytes, std::move(*d)};
+}
+
+std::string text_of(const CodeMap& m, std::uint16_t code) {
+  auto t = lookup_code(m, code);
+  return t ? *t : "<none>";
+}
+
+std::string tounicode(int entries, int first_code = 0x41) {
+  std::string body = std::to_string(entries) + " beginbfchar\n";
+  for (int i = 0; i < entries; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "<%04X> <%04X>\n", first_code + i, 0x61 + i);
+    body += line;
+  }
+  return body + "endbfchar\n";
+}
+
+// ---------- encodings and widths ----------
+
+TEST(FontsTables, Differences) {
+  struct Case {
+    std::string diffs;
+    std::vector<std::pair<int, char32_t>> want;
+    unsigned gids;
+  } cases[] = {
+      {"[65 /A /B 255 /C /D]", {{65, 'A'}, {66, 'B'}, {255, 'C'}, {0, 'D'}}, 0},
+      {"[/A]", {{0, 'A'}}, 0},
+      {"[300 /A]", {{44, 'A'}}, 0},
+      {"[65 /A 65 /B]", {{65, 'B'}}, 0},
+      {"[65 /A 66.0 /B]", {{65, 'A'}, {66, 'B'}}, 0},
+      {"[32 /gid17 /gid18 /gid /gid12a /gidx]", {}, 2},
+      {"[1 /zzz /A]", {{2, 'A'}}, 0},
+  };
+  for (const auto& c : cases) {
+    Doc d = load({"<< /Differences " + c.diffs + " >>"});
+    auto r = parse_differences(d.doc, d.obj(2));
+    ASSERT_TRUE(r) << c.diffs;
+    EXPECT_EQ(r->gid_name_count, c.gids) << c.diffs;
+    EXPECT_EQ(r->map.size(), c.want.size()) << c.diffs;
+    for (auto [code, u] : c.want) {
+      auto it = r->map.find(static_cast<std::uint8_t>(code));
+      ASSERT_NE(it, r->map.end()) << c.diffs << " code " << code;
+      EXPECT_EQ(it->second, u) << c.diffs;
+    }
+  }
+}
+
+TEST(FontsTables, EncodingsTable) {
+  Doc d = load({"<< /Type /Font /Subtype /Type1 /Encoding << /Differences [65 /B] >> >>",
+                "<< /Type /Font /Subtype /Type1 /Encoding 5 0 R >>",
+                "<< /Type /Font /Subtype /Type1 /Encoding /WinAnsiEncoding >>",
+                "<< /Differences [32 /gid3] >>",
+                "<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /WinAnsiEncoding >> >>"});
+  FontDicts fonts{{"F1", d.obj(2)}, {"F2", d.obj(3)}, {"F3", d.obj(4)}, {"F4", d.obj(6)}};
+  auto r = build_font_encodings(d.doc, fonts);
+  EXPECT_TRUE(r.has_gid_glyph_names);
+  EXPECT_EQ(r.encodings.size(), 1u);  // F2's map is empty, F3 has a name, F4 no Differences
+  EXPECT_EQ(r.encodings.at("F1").at(65), U'B');
+}
+
+TEST(FontsTables, CidWidths) {
+  struct Case {
+    std::string w;
+    std::vector<std::pair<int, int>> want;
+  } cases[] = {
+      {"[1 [500 /x 600]]", {{1, 500}, {3, 600}}},
+      {"[1 5 300]", {{1, 300}, {5, 300}}},
+      {"[5 1 300]", {}},
+      {"[1 5]", {}},
+      {"[7]", {}},
+      {"[/x 1 [500]]", {{1, 500}}},
+      {"[65535 [1 2]]", {{65535, 1}, {0, 2}}},
+      {"[0 65535 7]", {{0, 7}, {65535, 7}}},
+  };
+  for (const auto& c : cases) {
+    Doc d = load({"<< /Type /Font /Subtype /Type0 /DescendantFonts [3 0 R] >>",
+                  "<< /Type /Font /Subtype /CIDFontType2 /W " + c.w + " >>"});
+    auto fw = cid_font_widths(d.doc, d.obj(2));
+    ASSERT_TRUE(fw) << c.w;
+    std::size_t size = c.w == "[0 65535 7]" ? 65536u : c.w == "[1 5 300]" ? 5u : c.want.size();
+    EXPECT_EQ(fw->widths.size(), size) << c.w;
+    for (auto [code, width] : c.want) EXPECT_EQ(fw->widths.at(std::uint16_t(code)), width) << c.w;
+    EXPECT_TRUE(fw->is_cid_font);
+    EXPECT_EQ(fw->default_width, 1000);
+  }
+}
+
+TEST(FontsTables, SpaceWidths) {
+  struct Case {
+    std::string font;
+    int space;
+    float scale;
+  } cases[] = {
+      {"/Subtype /Type0 /DescendantFonts [<< /DW 2000 >>]", 500, 0.001f},
+      {"/Subtype /Type0 /DescendantFonts [<< /DW 0 >>]", 250, 0.001f},
+      {"/Subtype /Type0 /DescendantFonts [<< /W [32 [0]] >>]", 0, 0.001f},
+      {"/Subtype /Type0 /DescendantFonts [<< /W [3 [278]] >>]", 278, 0.001f},
+      {"/Subtype /TrueType /FirstChar 32 /LastChar 34 /Widths [250 333 408 500]", 250, 0.001f},
+      {"/Subtype /Type1 /FirstChar 32 /LastChar 33 /Widths [0 500]", 250, 0.001f},
+      {"/Subtype /Type3 /FirstChar 33 /LastChar 34 /Widths [40 60] "
+       "/FontMatrix [0.01 0 0 0.01 0 0]",
+       22, 0.01f},
+      {"/Subtype /Type1 /FirstChar 5 /LastChar 4 /Widths [1]", 250, 0.001f},
+      {"/Subtype /Type1 /FirstChar 65 /LastChar 66 /Widths [1 2] /FontMatrix [-0.001 0 0 1 0 0]",
+       250, 0.001f},
+  };
+  for (const auto& c : cases) {
+    Doc d = load({"<< /Type /Font " + c.font + " >>"});
+    auto table = build_font_widths(d.doc, {{"F1", d.obj(2)}});
+    ASSERT_EQ(table.count("F1"), 1u) << c.font;
+    EXPECT_EQ(table.at("F1").space_width, c.space) << c.font;
+    EXPECT_FLOAT_EQ(table.at("F1").scale, c.scale) << c.font;
+  }
+}
+
+TEST(FontsTables, SimpleWidthValuesAndSkippedFonts) {
+  Doc d = load({"<< /Subtype /Type1 /FirstChar 10 /LastChar 13 /Widths [-1 -1.0 70000 /x] >>",
+                "<< /Subtype /Type1 /FirstChar 10 /Widths [1] >>",
+                "<< /Subtype /CIDFontType2 /W [1 [2]] >>"});
+  auto table = build_font_widths(d.doc, {{"A", d.obj(2)}, {"B", d.obj(3)}, {"C", d.obj(4)}});
+  ASSERT_EQ(table.size(), 1u);
+  const auto& w = table.at("A").widths;
+  EXPECT_EQ(w.at(10), 65535);
+  EXPECT_EQ(w.at(11), 0);
+  EXPECT_EQ(w.at(12), 4464);
+  EXPECT_EQ(w.count(13), 0u);
+  EXPECT_FALSE(table.at("A").is_cid_font);
+}
+
+// ---------- composite fonts ----------
+
+TEST(FontsComposite, PredefinedMaps) {
+  BcmapDir dir;
+  std::string items;
+  for (unsigned cid : {1u, 2u}) items += testing::bc_num(cid) + std::string("\x00", 1) + char('A' + cid - 1);
+  dir.write("Adobe-Test-UCS2", "\x01\x81" + testing::bc_num(2) + items);
+  std::string cid_cmap = "begincidchar\n<41> 2\n<42> 1\n<43> 7\nendcidchar";
+  Doc d = load({
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [7 0 R] >>",      // 2
+      "<< /Subtype /Type0 /Encoding /Identity-h /DescendantFonts [7 0 R] >>",      // 3
+      "<< /Subtype /Type0 /Encoding 9 0 R /DescendantFonts [7 0 R] >>",            // 4
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [8 0 R] >>",      // 5
+      "<< /Subtype /Type0 /Encoding 10 0 R /DescendantFonts [7 0 R] >>",           // 6
+      "<< /Subtype /CIDFontType2 /CIDSystemInfo << /Ordering (Test) >> >>",       // 7
+      "<< /Subtype /CIDFontType2 /CIDSystemInfo << /Ordering /Test >> >>",        // 8
+      "/Identity-H",                                                              // 9
+      stream(cid_cmap),                                                           // 10
+  });
+  auto identity = build_predefined_cmap_map(d.obj(2), d.doc);
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(text_of(*identity, 1), "A");
+  EXPECT_EQ(identity->code_width, 2);
+  EXPECT_FALSE(build_predefined_cmap_map(d.obj(3), d.doc));  // no file "Identity-h"
+  EXPECT_FALSE(build_predefined_cmap_map(d.obj(4), d.doc));  // a reference to a name
+  EXPECT_FALSE(build_predefined_cmap_map(d.obj(5), d.doc));  // Ordering as a name
+  auto composed = build_predefined_cmap_map(d.obj(6), d.doc);
+  ASSERT_TRUE(composed);
+  EXPECT_EQ(text_of(*composed, 0x41), "B");
+  EXPECT_EQ(text_of(*composed, 0x42), "A");
+  EXPECT_EQ(text_of(*composed, 0x43), "<none>");
+  EXPECT_EQ(composed->code_width, 1);
+}
+
+TEST(FontsComposite, AlternateMapRenumbersCodes) {
+  std::string t3 = "beginbfchar\n<0003> <0041>\n<0005> <0042>\n<0009> <0043>\nendbfchar";
+  struct Case {
+    std::string tounicode, w;
+    bool alternate;
+  } cases[] = {
+      {t3, "[1 [500 500 500]]", true},
+      {"beginbfchar\n<0002> <0041>\n<0005> <0042>\nendbfchar", "[1 [500 500 500]]", false},
+      {t3, "[5 [500]]", false},
+      {t3, "[1 9 500]", false},
+  };
+  for (const auto& c : cases) {
+    Doc d = load({"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [3 0 R] >>",
+                  "<< /Subtype /CIDFontType2 /W " + c.w + " /CIDToGIDMap /Identity >>"});
+    auto t = parse_tounicode_cmap(c.tounicode);
+    ASSERT_TRUE(t);
+    auto [a, b] = build_type0_alternate_map(std::move(*t), d.obj(2), d.doc);
+    EXPECT_EQ(entry_count(a), c.tounicode == t3 ? 3u : 2u);
+    ASSERT_EQ(b.has_value(), c.alternate) << c.w;
+    if (b) {
+      EXPECT_EQ(text_of(*b, 1), "A");
+      EXPECT_EQ(text_of(*b, 2), "B");
+      EXPECT_EQ(text_of(*b, 3), "C");
+    }
+  }
+  // Ranges expand (a surrogate run takes no number); a huge range stays cheap.
+  Doc d = load({"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [3 0 R] >>",
+                "<< /Subtype /CIDFontType2 /W [0 [1]] >>"});
+  CodeMap t;
+  t.ranges = {{0x10, 0x12, 0xD7FF}, {0x20, 0xFFFF, 0x41}};
+  auto [a, b] = build_type0_alternate_map(std::move(t), d.obj(2), d.doc);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(text_of(*b, 1), "\xED\x9F\xBF");
+  EXPECT_EQ(text_of(*b, 2), "A");
+  EXPECT_EQ(b->singles.size(), 1u + (0xFFFF - 0x20 + 1) - 0x800);  // surrogate values left out
+}
+
+// ---------- ranked maps and the font cache ----------
+
+TEST(FontsMaps, RankingOnBothRoads) {
+  BcmapDir dir;
+  std::string items;
+  for (unsigned cid = 1; cid <= 40; ++cid) {
+    items += testing::bc_num(cid) + std::string("\x4E", 1) + char(cid);
+  }
+  dir.write("Adobe-Test-UCS2", "\x01\x81" + testing::bc_num(40) + items);
+  for (int entries : {9, 10}) {
+    Doc d = load({"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [3 0 R] "
+                  "/ToUnicode 4 0 R >>",
+                  "<< /Subtype /CIDFontType2 /CIDSystemInfo << /Ordering (Test) >> >>",
+                  stream(tounicode(entries))});
+    auto page = build_font_unicode_maps(tounicode(entries), d.obj(2), d.doc);
+    ASSERT_TRUE(page);
+    FontMapCache cache;
+    load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+    ASSERT_EQ(cache.count(4), 1u);
+    const FontUnicodeMaps& doc = cache.at(4);
+    if (entries == 9) {
+      EXPECT_EQ(entry_count(page->primary), 40u);
+      EXPECT_EQ(entry_count(*page->secondary), 9u);
+      EXPECT_EQ(entry_count(doc.primary), 40u);
+    } else {
+      // 40 entries in the predefined map beat the ToUnicode map only with an alternate.
+      EXPECT_EQ(entry_count(page->primary), 10u);
+      EXPECT_FALSE(page->secondary);
+      EXPECT_EQ(entry_count(*page->tertiary), 40u);
+      EXPECT_EQ(entry_count(doc.primary), 10u);
+      EXPECT_EQ(entry_count(*doc.tertiary), 40u);
+    }
+  }
+}
+
+TEST(FontsMaps, IdentityFontWithUnicodeLikeCids) {
+  Doc d = load({"<< /Subtype /Type0 /Encoding /Identity-V /DescendantFonts [3 0 R] >>",
+                "<< /Subtype /CIDFontType2 /FontDescriptor << /FontName /X >> "
+                "/W [19968 [1000 1000] 20000 20010 1000] >>"});
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(3), 1u);
+  EXPECT_TRUE(cache.at(3).primary.unmapped_codes_are_unicode);
+  EXPECT_EQ(embedded_font_file(d.doc, d.obj(2)), 3u);
+  FontKeys keys{{"F1", 3}};
+  SlotChoiceCache choice;
+  auto t = decode_show_bytes(std::string_view("\x4E\x00\x4E\x8C", 4), "F1", std::nullopt, cache,
+                             keys, {}, {}, {}, choice);
+  EXPECT_EQ(t.value_or(""), "\xE4\xB8\x80\xE4\xBA\x8C");
+}
+
+TEST(FontsMaps, SimpleFontPrograms) {
+  std::string program = testing::sfnt_font({{3, 1, testing::cmap_format4({0x41, 0x42})}});
+  Doc d = load({"<< /Subtype /TrueType /FontDescriptor 4 0 R >>",
+                "<< /Subtype /TrueType /Encoding /WinAnsiEncoding /FontDescriptor 4 0 R >>",
+                "<< /FontFile2 5 0 R >>", stream(program),
+                "<< /Subtype /TrueType /FontDescriptor << /FontFile2 (x) /FontFile3 5 0 R >> >>"});
+  FontMapCache cache;
+  load_font_maps({{"F2", d.obj(3)}}, d.doc, cache);
+  EXPECT_TRUE(cache.empty());  // an Encoding name keeps pass 3 away
+  load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(5), 1u);
+  EXPECT_EQ(text_of(cache.at(5).primary, 0x41), "A");
+  EXPECT_EQ(embedded_font_file(d.doc, d.obj(6)), 5u);
+  auto simple = build_simple_font_map(d.obj(6), d.doc);
+  ASSERT_TRUE(simple);
+  EXPECT_EQ(text_of(*simple, 0x42), "B");
+}
+
+TEST(FontsMaps, FormResourcesAndVisitedSet) {
+  std::string tu = stream(tounicode(1));
+  Doc d = load({
+      "<< /XObject << /A 3 0 R /B 4 0 R /Self 3 0 R >> >>",                                    // 2
+      "<< /Length 0 /Subtype /Form /Resources << /Font << /F1 5 0 R >> "
+      "/XObject << /Inner 6 0 R /Back 3 0 R >> >> >>\nstream\n\nendstream",                   // 3
+      "<< /Length 0 /Subtype /Form /Resources 7 0 R >>\nstream\n\nendstream",                  // 4
+      "<< /Subtype /Type1 /ToUnicode 8 0 R >>",                                                // 5
+      "<< /Length 0 /Subtype /Form /Resources << /Font << /F2 9 0 R >> >> >>\nstream\n\nendstream",
+      "<< /Font << /F3 10 0 R >> >>",                                                          // 7
+      tu,                                                                                      // 8
+      "<< /Subtype /Type1 /ToUnicode 11 0 R >>",                                               // 9
+      "<< /Subtype /Type1 /ToUnicode 12 0 R >>",                                               // 10
+      tu, tu});
+  FontMapCache cache;
+  VisitedObjects visited;
+  collect_resource_fonts(d.obj(2), d.doc, cache, visited);
+  EXPECT_EQ(cache.count(8), 1u);
+  EXPECT_EQ(cache.count(11), 1u);   // a nested form
+  EXPECT_EQ(cache.count(12), 0u);   // Resources given by reference: skipped
+  EXPECT_EQ(visited.size(), 3u);
+}
+
+TEST(FontsMaps, SharedToUnicodeIsBuiltOnce) {
+  Doc d = load({"<< /Subtype /Type1 /ToUnicode 4 0 R >>", "<< /Subtype /Type1 /ToUnicode 4 0 R >>",
+                stream(tounicode(3))});
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(2)}, {"F2", d.obj(3)}}, d.doc, cache);
+  EXPECT_EQ(cache.size(), 1u);
+  auto old = cache_font_maps(cache, 4, FontUnicodeMaps{});
+  ASSERT_TRUE(old);
+  EXPECT_EQ(entry_count(old->primary), 3u);
+}
+
+TEST(FontsMaps, WArrayCover) {
+  Doc d = load({"<< /W [1 [10 10] 5 9 7 /x 20 [1]] >>", "<< /W 4 0 R >>", "[3 [1]]"});
+  struct Case {
+    int obj, cid;
+    bool covered;
+  } cases[] = {{2, 1, true}, {2, 2, true}, {2, 3, false}, {2, 9, true},
+               {2, 20, false}, {3, 3, true}, {3, 4, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(w_array_covers_cid(d.obj(std::uint32_t(c.obj)), d.doc, std::uint16_t(c.cid)),
+              c.covered)
+        << c.obj << " " << c.cid;
+  }
+}
+
+// ---------- the library encoding ----------
+
+TEST(FontsLibraryEncoding, FromFontDictionaries) {
+  Doc d = load({"<< /Subtype /Type1 >>", "<< /Subtype /Type1 /Encoding /MacRomanEncoding >>",
+                "<< /Subtype /Type1 /Encoding << /BaseEncoding /WinAnsiEncoding >> >>",
+                "<< /Subtype /Type0 /Encoding /UniGB-UCS2-H >>",
+                "<< /Subtype /Type0 /Encoding /Foo >>", "<< /Subtype /Type1 /Encoding 3 >>",
+                "<< /Subtype /Type1 /ToUnicode 9 0 R >>", stream(tounicode(1))});
+  auto decode = [&](int obj, std::string_view bytes) -> std::string {
+    auto enc = library_encoding_of(d.doc, d.obj(std::uint32_t(obj)));
+    if (!enc) return "<error>";
+    auto t = decode_with_library_encoding(*enc, bytes);
+    return t ? *t : "<error>";
+  };
+  EXPECT_EQ(decode(2, "a'\xAE"), "a\xE2\x80\x99\xEF\xAC\x81");
+  EXPECT_EQ(decode(3, "\x8E"), "\xC3\xA9");
+  EXPECT_EQ(decode(4, "\x80\x81"), "\xE2\x82\xAC");  // undefined bytes dropped
+  EXPECT_EQ(decode(5, std::string("\x4E\x00", 2)), "\xE4\xB8\x80");
+  EXPECT_EQ(decode(6, "ab"), "<error>");
+  EXPECT_EQ(decode(7, "ab"), "<error>");
+  EXPECT_EQ(decode(8, std::string("\x00\x41\x00\x42", 4)), "a\xEF\xBF\xBD");
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::fonts

@@ -1,0 +1,33 @@
+// Small builders for the table-detection tests: items, rectangles and
+// segments placed by hand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::tables::testing {
+
+inline text::TextItem item(std::string text, float x, float y, float width = 20.0f,
+                           float size = 10.0f, std::uint32_t page = 1) {
+  text::TextItem it;
+  it.text = std::move(text);
+  it.x = x;
+  it.y = y;
+  it.width = width;
+  it.height = size;
+  it.font_size = size;
+  it.page = page;
+  return it;
+}
+
+inline text::PdfSegment seg(float x1, float y1, float x2, float y2, std::uint32_t page = 1) {
+  return {x1, y1, x2, y2, page};
+}
+
+inline text::PdfRect rect(float x, float y, float w, float h, std::uint32_t page = 1) {
+  return {x, y, w, h, page};
+}
+
+}  // namespace tarnwick::pdf::tables::testing

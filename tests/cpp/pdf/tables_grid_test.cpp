@@ -1,0 +1,147 @@
+// Grid filling, coordinate thinning, the list test and table Markdown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/tables/detected_table.hpp"
+#include "pdf/tables/format.hpp"
+#include "pdf/tables/list_test.hpp"
+#include "tables_fixtures.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using testing::item;
+using Grid = std::vector<std::vector<std::string>>;
+
+TEST(TablesGrid, FillPlacesByCentreAndBaselineWithSlack) {
+  const std::vector<float> xs = {100, 200, 300};
+  const std::vector<float> ys = {720, 700, 680};
+  std::vector<TextItem> items = {
+      item("a", 97.5f, 710, 1),              // centre 98: 2 left of the first edge, still in
+      item("lost", 96.5f, 710, 1),           // centre 97: 3 left, not placed
+      item("b", 250, 699),                   // 1 below the shared row edge: upper row
+      item("other page", 150, 710, 20, 10, 2),
+      item("   ", 250, 690),                  // consumed, adds no text
+      item("lower", 150, 700.5f),
+      item("upper", 150, 712),
+      item("right", 170, 712),
+  };
+  GridFill g = fill_grid_from_edges(items, xs, ys, 1);
+  // Within a cell: top line first, left to right on one baseline.
+  EXPECT_EQ(g.cells, (Grid{{"upper right a lower", "b"}, {"", ""}}));
+  EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0, 2, 4, 5, 6, 7}));
+}
+
+TEST(TablesGrid, FillWithSingleEdgeGivesEmptyDimension) {
+  std::vector<TextItem> items = {item("x", 100, 100)};
+  const std::vector<float> one = {0};
+  const std::vector<float> two = {0, 500};
+  EXPECT_TRUE(fill_grid_from_edges(items, two, one, 1).cells.empty());
+  GridFill g = fill_grid_from_edges(items, one, std::vector<float>{500, 0}, 1);
+  ASSERT_EQ(g.cells.size(), 1u);
+  EXPECT_TRUE(g.cells[0].empty());
+  EXPECT_TRUE(g.item_indices.empty());
+}
+
+TEST(TablesGrid, DedupThinsAgainstLastKept) {
+  struct Case {
+    std::vector<float> in;
+    float tol;
+    std::vector<float> out;
+  } cases[] = {
+      {{10, 3, 3.5f, 20}, 3, {3, 10, 20}},
+      {{0, 6, 12}, 6, {0, 12}},
+      {{0, 4, 8, 12}, 6, {0, 8}},
+      {{}, 3, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dedup_coordinates(c.in, c.tol), c.out);
+}
+
+TEST(TablesGrid, BuildComputesListLike) {
+  EXPECT_FALSE(build_detected_table({}, {}, {}, {}).list_like);
+  Grid toc(10, {"Preface .......", "7"});
+  DetectedTable t = build_detected_table({1, 2}, {3}, toc, {4});
+  EXPECT_TRUE(t.list_like);
+  EXPECT_EQ(t.item_indices, std::vector<std::size_t>{4});
+}
+
+TEST(TablesListTest, Cases) {
+  auto rows = [](std::size_t n, std::vector<std::string> row) { return Grid(n, row); };
+  struct Case {
+    const char* name;
+    Grid grid;
+    bool list;
+  } cases[] = {
+      {"empty", {}, false},
+      {"all rows empty", rows(5, {}), false},
+      {"trailing leaders", rows(10, {"Preface .......", "7"}), true},
+      {"dots glued to the word", rows(10, {"Preface.......", "7"}), false},
+      {"leader cell after letters", rows(3, {"Preface", "..........", "7"}), true},
+      {"leader cell before letters", rows(3, {"..........", "Preface", "7"}), false},
+      {"outline",
+       {{"1.1 Scope", "3"}, {"1.2 Terms", "4"}, {"2.1 Design", "9"}, {"2.2 Tests", "12"}},
+       true},
+      {"single-level numbers",
+       {{"1 Scope", "3"}, {"2 Terms", "4"}, {"3 Design", "9"}, {"4 Tests", "12"}},
+       false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_like_list_or_toc(c.grid), c.list) << c.name;
+
+  // Exactly 3 of 10 rows counted by the leader rule is enough.
+  Grid share(7, {"Apple", "Pear"});
+  for (int i = 0; i < 3; ++i) share.push_back({"Intro .....", "4"});
+  EXPECT_TRUE(looks_like_list_or_toc(share));
+}
+
+TEST(TablesListTest, DotLeaders) {
+  EXPECT_TRUE(has_dot_leaders({{"Intro ...... 3", "Scope ...... 5"}, {"Terms ...... 9", "Notes"}}));
+  EXPECT_FALSE(has_dot_leaders({{"Intro ...... 3", "Scope ...... 5"}, {"Terms ...... 9"}}));
+  EXPECT_TRUE(has_dot_leaders({{"Total ....... $1,200.50", "a", "b", "c"}}));
+  EXPECT_FALSE(has_dot_leaders({{"Total ....... approx. 12", "a", "b", "c"}}));
+  EXPECT_FALSE(has_dot_leaders({}));
+}
+
+std::string md(Grid cells, bool list_like) {
+  DetectedTable t;
+  t.cells = std::move(cells);
+  t.list_like = list_like;
+  return format_table(t);
+}
+
+TEST(TablesFormat, ListForm) {
+  struct Case {
+    std::vector<std::string> row;
+    std::string out;
+  } cases[] = {
+      {{"Preface", ".........", "vii"}, "Preface vii\n"},
+      {{"Scope", ".........", "7"}, "Scope\t7\n"},
+      {{"12", "", ""}, "12\n"},
+      {{"", "12"}, "12\n"},
+      {{"Annex", "12345"}, "Annex 12345\n"},
+      {{"Annex", "2024"}, "Annex\t2024\n"},
+      {{" ", ""}, ""},
+      {{"", "......"}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(md({c.row}, true), c.out);
+}
+
+TEST(TablesFormat, PipeForm) {
+  EXPECT_EQ(md({{"Name", "Qty"}, {"Apple", "3"}, {"(1) Fresh only", ""}}, false),
+            "|Name|Qty|\n|---|---|\n|Apple|3|\n\n(1) Fresh only\n");
+  EXPECT_EQ(md({{"Item", "Price"}, {"Tea", "4.50"}, {"green", ""}}, false),
+            "|Item|Price|\n|---|---|\n|Tea green|4.50|\n");
+  EXPECT_EQ(md({{"A", "B"}, {"c", "d"}, {"e", "f"}, {"", "continued text"}}, false),
+            "|A|B|\n|---|---|\n|c|d|\n|e|f continued text|\n");
+  EXPECT_EQ(md({{"(1) a", "x"}, {"2) b", ""}, {"Note: c"}}, false), "");
+  EXPECT_EQ(md({{}, {"text"}}, false), "");
+  EXPECT_EQ(md({}, false), "");
+  // The separator follows the first row; longer rows are not cut.
+  EXPECT_EQ(md({{"A", "B"}, {"a|b", "c", "d"}}, false), "|A|B|\n|---|---|\n|a|b|c|d|\n");
+  // Empty rows are dropped; NOTES in any case is a note.
+  EXPECT_EQ(md({{"A", "B"}, {"", ""}, {"NOTES: x", ""}}, false), "|A|B|\n|---|---|\n\nNOTES: x\n");
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::tables

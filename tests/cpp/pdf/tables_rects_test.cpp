@@ -1,0 +1,252 @@
+// Rectangle clusters, rectangle-grid and row-band tables, regions and the
+// rectangle driver.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pdf/tables/detect_rects.hpp"
+#include "pdf/tables/rect_clusters.hpp"
+#include "pdf/tables/rect_grid.hpp"
+#include "pdf/tables/rect_regions.hpp"
+#include "pdf/tables/row_bands.hpp"
+#include "tables_fixtures.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using testing::item;
+using testing::rect;
+using Clusters = std::vector<std::vector<std::size_t>>;
+using Grid = std::vector<std::vector<std::string>>;
+
+TEST(TablesClusters, ContactIsPerAxisWithinSix) {
+  RectBox a{0, 0, 10, 10};
+  EXPECT_TRUE(boxes_in_contact(a, {16, 0, 14, 10}));
+  EXPECT_FALSE(boxes_in_contact(a, {16.5f, 0, 14, 10}));
+  EXPECT_TRUE(boxes_in_contact(a, {15, 15, 5, 5}));  // corners 5 apart on both axes
+  EXPECT_TRUE(boxes_in_contact(a, {2, 2, 3, 3}));    // nested
+}
+
+TEST(TablesClusters, GroupsChainsAndOrdersByRoot) {
+  EXPECT_TRUE(cluster_rects({}, 1).empty());
+  EXPECT_EQ(cluster_rects(std::vector<RectBox>{{0, 0, 1, 1}}, 1), (Clusters{{0}}));
+  EXPECT_TRUE(cluster_rects(std::vector<RectBox>{{0, 0, 1, 1}}, 2).empty());
+  // A chain with far ends is one cluster; interleaved boxes of two chains
+  // come back ordered by their roots; a group below min_size is dropped.
+  std::vector<RectBox> boxes = {
+      {0, 0, 10, 10},   {500, 0, 10, 10}, {15, 0, 10, 10},  {515, 0, 10, 10},
+      {30, 0, 10, 10},  {1000, 0, 5, 5},  {45, 0, 10, 10},
+  };
+  EXPECT_EQ(cluster_rects(boxes, 2), (Clusters{{0, 2, 4, 6}, {1, 3}}));
+  EXPECT_EQ(cluster_rects(boxes, 3), (Clusters{{0, 2, 4, 6}}));
+}
+
+TEST(TablesClusters, ScanCapBoundsPartnerSearch) {
+  // 3,000 overlapping boxes: box 0 gathers 2,000 and stops; its members no
+  // longer scan, so the rest form their own cluster.
+  std::vector<RectBox> boxes(3000, RectBox{0, 0, 10, 10});
+  auto c = cluster_rects(boxes, 6);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].size(), 2000u);
+  EXPECT_EQ(c[1].front(), 2000u);
+  EXPECT_EQ(c[1].size(), 1000u);
+}
+
+// A grid of cell boxes with one text item centred in every cell.
+struct CellGrid {
+  std::vector<RectBox> boxes;
+  std::vector<TextItem> items;
+};
+
+CellGrid cell_grid(const std::vector<std::vector<std::string>>& texts, float w = 80,
+                   float h = 20, float x0 = 100, float top = 700) {
+  CellGrid g;
+  for (std::size_t r = 0; r < texts.size(); ++r) {
+    for (std::size_t c = 0; c < texts[r].size(); ++c) {
+      const float x = x0 + static_cast<float>(c) * w;
+      const float y = top - static_cast<float>(r + 1) * h;
+      g.boxes.push_back({x, y, w, h});
+      if (!texts[r][c].empty()) g.items.push_back(item(texts[r][c], x + 10, y + 6, 20));
+    }
+  }
+  return g;
+}
+
+TEST(TablesRectGrid, CellBoxesGiveCentres) {
+  auto g = cell_grid({{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}});
+  auto t = detect_cluster_table(g.items, g.boxes, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->columns, (std::vector<float>{140, 220, 300}));
+  EXPECT_EQ(t->rows, (std::vector<float>{690, 670, 650}));
+  EXPECT_EQ(t->cells, (Grid{{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}}));
+}
+
+TEST(TablesRectGrid, Rejections) {
+  // Text in one column only.
+  auto one = cell_grid({{"A", "", ""}, {"1", "", ""}, {"2", "", ""}});
+  EXPECT_FALSE(detect_cluster_table(one.items, one.boxes, 1));
+  // A hole in the text columns.
+  auto hole = cell_grid({{"A", "", "C"}, {"1", "", "3"}, {"2", "", "4"}});
+  EXPECT_FALSE(detect_cluster_table(hole.items, hole.boxes, 1));
+  // 27 distinct x edges.
+  auto wide = cell_grid({std::vector<std::string>(26, "x"), std::vector<std::string>(26, "y"),
+                         std::vector<std::string>(26, "z")},
+                        10);
+  EXPECT_FALSE(detect_cluster_table(wide.items, wide.boxes, 1));
+}
+
+TEST(TablesRectGrid, TrimsEmptyOuterColumns) {
+  auto g = cell_grid({{"", "A", "B", "C", "", ""}, {"", "1", "2", "3", "", ""},
+                      {"", "4", "5", "6", "", ""}});
+  auto t = detect_cluster_table(g.items, g.boxes, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->columns, (std::vector<float>{220, 300, 380}));
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"A", "B", "C"}));
+}
+
+TEST(TablesRectGrid, SpanningBoxJoinsItsRows) {
+  // Column 0 is one tall box over rows 1 to 3; text in rows 1 and 3 joins.
+  std::vector<RectBox> boxes = {{100, 680, 80, 20}, {180, 680, 80, 20}, {100, 620, 80, 60},
+                                {180, 660, 80, 20}, {180, 640, 80, 20}, {180, 620, 80, 20}};
+  std::vector<TextItem> items = {item("H1", 110, 686), item("H2", 190, 686), item("top", 110, 666),
+                                 item("a", 190, 666),  item("b", 190, 646),  item("low", 110, 626),
+                                 item("c", 190, 626)};
+  auto t = detect_cluster_table(items, boxes, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells, (Grid{{"H1", "H2"}, {"top low", "a"}, {"", "b"}, {"", "c"}}));
+}
+
+TEST(TablesRowBands, ColumnPositionsFromText) {
+  auto positions = [](std::vector<float> xs) {
+    std::vector<TextItem> items;
+    for (float x : xs) items.push_back(item("t", x, 0));
+    std::vector<IndexedItem> c;
+    for (std::size_t i = 0; i < items.size(); ++i) c.emplace_back(i, &items[i]);
+    return column_positions_from_text(c);
+  };
+  EXPECT_EQ(positions({50, 52, 200, 203, 350}), (std::vector<float>{51, 201.5f}));
+  EXPECT_TRUE(positions({100}).empty());
+  EXPECT_TRUE(positions({}).empty());
+  // Spacing 7.5 is raised to 15: 20 still joins the first group (mean 5).
+  EXPECT_EQ(positions({0, 10, 20, 30, 30}), (std::vector<float>{10, 30}));
+  EXPECT_EQ(edge_midpoints(std::vector<float>{0, 10, 30}, 0, 2), (std::vector<float>{5, 20}));
+}
+
+std::vector<RectBox> bands(std::vector<float> widths, float top = 700) {
+  std::vector<RectBox> out;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    out.push_back({100, top - 20.0f * static_cast<float>(i + 1), widths[i], 20});
+  }
+  return out;
+}
+
+std::vector<TextItem> band_text(std::size_t rows, const std::vector<float>& xs, float top = 700) {
+  std::vector<TextItem> out;
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (float x : xs) out.push_back(item("v" + std::to_string(r), x, top - 20.0f * static_cast<float>(r + 1) + 6));
+  }
+  return out;
+}
+
+TEST(TablesRowBands, BandShape) {
+  auto items = band_text(3, {110, 250});
+  EXPECT_TRUE(detect_row_band_table(items, bands({300, 300, 310}), 1));
+  EXPECT_FALSE(detect_row_band_table(items, bands({200, 200, 200}), 1));
+  // Three of four within 10% of the median is exactly 0.75: not enough.
+  EXPECT_FALSE(detect_row_band_table(band_text(4, {110, 250}), bands({300, 300, 300, 500}), 1));
+}
+
+TEST(TablesRowBands, KeepsOnlyTextColumns) {
+  auto items = band_text(3, {110, 250});
+  auto t = detect_row_band_table(items, bands({300, 300, 300}), 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->rows, (std::vector<float>{690, 670, 650}));
+  EXPECT_EQ(t->cells.size(), 3u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"v0", "v0"}));
+  // A two-column band table refuses a 600-byte cell; three columns allow it.
+  auto long_cell = items;
+  long_cell[0].text = std::string(600, 'x');
+  EXPECT_FALSE(detect_row_band_table(long_cell, bands({300, 300, 300}), 1));
+  auto three = band_text(3, {110, 200, 300});
+  three[0].text = std::string(600, 'x');
+  EXPECT_TRUE(detect_row_band_table(three, bands({300, 300, 300}), 1));
+}
+
+TEST(TablesRegions, DenseGroupsAndLeftovers) {
+  auto dense = [](float x0) {
+    std::vector<RectBox> out;
+    for (int i = 0; i < 40; ++i) out.push_back({x0 + (i % 10) * 20.0f, 500 + (i / 10) * 20.0f, 18, 18});
+    return out;
+  };
+  auto one = dense(0);
+  EXPECT_TRUE(find_rect_regions({}, one, {}).empty());
+  auto two = dense(0);
+  auto other = dense(1000);
+  two.insert(two.end(), other.begin(), other.end());
+  EXPECT_EQ(find_rect_regions({}, two, {}).size(), 2u);
+
+  std::vector<RectBox> tall;
+  for (int i = 0; i < 7; ++i) tall.push_back({0, i * 50.0f, 400, 50});
+  std::vector<std::vector<RectBox>> leftovers = {tall};
+  std::vector<TextItem> eight;
+  for (int i = 0; i < 8; ++i) eight.push_back(item("t", 10, 10.0f + i * 30));
+  EXPECT_EQ(find_rect_regions(eight, tall, leftovers).size(), 1u);
+  eight.resize(5);
+  EXPECT_TRUE(find_rect_regions(eight, tall, leftovers).empty());
+}
+
+TEST(TablesRegions, SmallPageGroup) {
+  std::vector<RectBox> boxes = {{0, 0, 10, 20}, {12, 0, 10, 20}, {24, 0, 10, 20}, {36, 0, 10, 20},
+                                {48, 0, 10, 100}};
+  auto r = find_rect_regions({}, boxes, {});
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_TRUE(r[0].rects.empty());
+  EXPECT_EQ(r[0].left, 0);
+  EXPECT_EQ(r[0].right, 46);
+  EXPECT_EQ(r[0].top, 20);
+}
+
+TEST(TablesRects, DriverFindsCellGridAndNormalisesRects) {
+  auto g = cell_grid({{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}});
+  std::vector<PdfRect> rects;
+  // Drawn from the opposite corner: negative extents.
+  for (const auto& b : g.boxes) rects.push_back(rect(b.x + b.width, b.y + b.height, -b.width, -b.height));
+  rects.push_back(rect(0, 0, 4.9f, 500));       // too thin, ignored
+  rects.push_back(rect(100, 100, 80, 20, 2));   // other page
+  auto r = detect_rect_tables(g.items, rects, 1);
+  ASSERT_EQ(r.tables.size(), 1u);
+  EXPECT_TRUE(r.regions.empty());
+  EXPECT_EQ(r.tables[0].cells[2], (std::vector<std::string>{"4", "5", "6"}));
+}
+
+TEST(TablesRects, FiveBoxesGiveNoTable) {
+  auto g = cell_grid({{"A", "B", "C", "D", "E"}});
+  std::vector<PdfRect> rects;
+  for (const auto& b : g.boxes) rects.push_back(rect(b.x, b.y, b.width, b.height));
+  auto r = detect_rect_tables(g.items, rects, 1);
+  EXPECT_TRUE(r.tables.empty());
+}
+
+TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
+  // Six narrow boxes side by side form one band: neither a cell grid nor row
+  // bands, so the leftover pass takes the rows from the lines of text.
+  auto run = [](const std::string& first_column) {
+    std::vector<PdfRect> rects;
+    for (int i = 0; i < 6; ++i) rects.push_back(rect(100 + 60.0f * i, 500, 58, 200));
+    std::vector<TextItem> items;
+    for (int r = 0; r < 6; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        items.push_back(item(c == 0 ? first_column : "12", 110 + 90.0f * c, 680 - 30.0f * r, 50));
+      }
+    }
+    return detect_rect_tables(items, rects, 1).tables;
+  };
+  auto tables = run("cat");
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].columns.size(), 4u);
+  EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"cat", "12", "12", "12"}));
+  EXPECT_TRUE(run("the cat").empty());
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::tables

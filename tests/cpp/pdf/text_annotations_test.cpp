@@ -1,0 +1,151 @@
+// Link and form-field items, and the extraction driver around pages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/text/annotations.hpp"
+#include "pdf/text/extract.hpp"
+#include "pdf/text/interpreter.hpp"
+#include "text_fixtures.hpp"
+
+namespace tarnwick::pdf::text {
+namespace {
+
+using testing::open_pdf;
+using testing::PageSpec;
+using testing::text_pdf;
+
+std::vector<std::string> texts(const std::vector<TextItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& it : items) out.push_back(it.text);
+  return out;
+}
+
+TEST(LinkItems, UriActionsWithUsableRects) {
+  // 4: a referenced action; annotations follow in Annots order.
+  std::vector<std::string> objs = {"<< /S /URI /URI (https://b.example) >>"};
+  std::string annots =
+      "/Annots [ << /Subtype /Link /Rect [10 20 110 40] /A << /S /URI /URI (https://a.example) >> >>"
+      " << /Subtype /Link /Rect [110 40 10 20] /A 4 0 R >>"
+      " << /Subtype /Link /Rect [0 0 1 1] /Dest [1 0 R /Fit] >>"
+      " << /Subtype /Link /Rect [0 0 1] /A 4 0 R >>"
+      " << /Subtype /Text /Rect [0 0 1 1] /A 4 0 R >> ]";
+  auto pdf = open_pdf(text_pdf({{"", "<< >>", annots}}, objs));
+  auto links = collect_link_items(*pdf.doc, ObjectKey{testing::page_object(1, 0), 0}, 1);
+  ASSERT_EQ(texts(links), (std::vector<std::string>{"https://a.example", "https://b.example"}));
+  EXPECT_EQ(links[0].kind, TextItemKind::Link);
+  EXPECT_FLOAT_EQ(links[0].width, 100.0f);
+  EXPECT_FLOAT_EQ(links[1].x, 110.0f);
+  EXPECT_FLOAT_EQ(links[1].width, -100.0f);
+  EXPECT_FLOAT_EQ(links[1].height, -20.0f);
+  EXPECT_TRUE(links[1].font_name.empty());
+  EXPECT_FALSE(links[1].mcid);
+}
+
+// A form whose fields are objects 4.. and whose first page is object 4 + n.
+std::vector<TextItem> fields_of(const std::vector<std::string>& fields, const std::string& list) {
+  auto pdf = open_pdf(text_pdf({{""}}, fields, "/AcroForm << /Fields [" + list + "] >>"));
+  PageMap pages{{ObjectKey{testing::page_object(fields.size(), 0), 0}, 1}};
+  return collect_form_field_items(*pdf.doc, pages);
+}
+
+TEST(FormFieldItems, ValuesNamesAndTypes) {
+  std::string page_ref = std::to_string(testing::page_object(12, 0)) + " 0 R";
+  auto items = fields_of(
+      {
+          "<< /T (person) /Kids [5 0 R] >>",                                        // 4
+          "<< /T (name) /FT /Tx /V (Ann) /Rect [110 40 10 20] /P " + page_ref + " >>",  // 5
+          "<< /FT /Tx /V (Ann) >>",                                                 // 6
+          "<< /T (ok) /FT /Btn /V /1 >>",                                           // 7
+          "<< /T (no) /FT /Btn /V /Off >>",                                         // 8
+          "<< /T (pick) /FT /Ch /V [(a) (b)] >>",                                   // 9
+          "<< /T (nums) /FT /Ch /V [1 2] >>",                                       // 10
+          "<< /T (sig) /FT /Sig /V (x) >>",                                         // 11
+          "<< /T (radio) /FT /Btn /V /On /Kids [13 0 R] >>",                        // 12
+          "<< /Rect [0 0 5 5] >>",                                                  // 13 (a widget)
+          "<< /T (loop) /FT /Tx /Kids [14 0 R 15 0 R] >>",                          // 14
+          "<< /T (in) /V (deep) /P 99 0 R >>",                                      // 15
+      },
+      "4 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 14 0 R 3");
+  EXPECT_EQ(texts(items), (std::vector<std::string>{"person.name: Ann", "Ann", "ok: Yes",
+                                                    "pick: a, b", "loop.in: deep"}));
+  EXPECT_EQ(items[0].kind, TextItemKind::FormField);
+  EXPECT_FLOAT_EQ(items[0].x, 110.0f);
+  EXPECT_FLOAT_EQ(items[0].y, 20.0f);
+  EXPECT_FLOAT_EQ(items[0].width, 100.0f);
+  EXPECT_FLOAT_EQ(items[0].height, 20.0f);
+  EXPECT_EQ(items[0].page, 1u);
+  EXPECT_FLOAT_EQ(items[1].width, 0.0f);  // no Rect
+  EXPECT_EQ(items[4].page, 1u);           // P names no page
+}
+
+TEST(Extraction, PageFilterKeepsAllFormFields) {
+  std::vector<std::string> objs = {"<< /T (f) /FT /Tx /V (v) /P 9 0 R >>"};  // page 3 is object 9
+  std::string link = "/Annots [<< /Subtype /Link /Rect [0 0 1 1] /A << /URI (u) >> >>]";
+  std::vector<PageSpec> specs(3, PageSpec{"0 0 m 1 1 l S", "<< >>", link});
+  auto pdf = open_pdf(text_pdf(specs, objs, "/AcroForm << /Fields [4 0 R] >>"));
+  FontCache cache = load_all_fonts(*pdf.doc);
+  auto two = extract_items(*pdf.doc, cache, std::set<std::uint32_t>{2}, false);
+  ASSERT_TRUE(two);
+  ASSERT_EQ(texts(two->items), (std::vector<std::string>{"u", "f: v"}));
+  EXPECT_EQ(two->items[0].page, 2u);
+  EXPECT_EQ(two->items[1].page, 3u);
+  ASSERT_EQ(two->segments.size(), 1u);
+  EXPECT_EQ(two->segments[0].page, 2u);
+
+  auto none = extract_items(*pdf.doc, cache, std::set<std::uint32_t>{}, false);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(texts(none->items), std::vector<std::string>{"f: v"});
+  EXPECT_TRUE(none->segments.empty());
+  EXPECT_TRUE(none->word_gaps.empty());
+
+  auto all = extract_items(*pdf.doc, cache, std::nullopt, false);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->items.size(), 4u);
+  EXPECT_EQ(all->segments.size(), 3u);
+}
+
+TEST(Extraction, OneBadPageFailsTheDocument) {
+  auto pdf = open_pdf(text_pdf({{"0 0 m 1 1 l S"}, {"[ (open"}}));
+  FontCache cache = load_all_fonts(*pdf.doc);
+  auto r = extract_items(*pdf.doc, cache, std::nullopt, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, PdfError::Kind::Parse);
+  EXPECT_TRUE(extract_items(*pdf.doc, cache, std::set<std::uint32_t>{1}, false));
+}
+
+TEST(Extraction, EmptyAndGarbageDocuments) {
+  auto pdf = open_pdf(testing::empty_pdf());
+  auto r = extract_items(*pdf.doc, load_all_fonts(*pdf.doc), std::nullopt, false);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->items.empty() && r->rects.empty() && r->segments.empty() &&
+              r->word_gaps.empty() && r->flagged_pages.empty());
+  // Every prefix of a page's content decodes or fails cleanly.
+  std::string content =
+      "q 1 0 0 1 5 5 cm BT /F1 12 Tf [(Hel) -300 (lo)] TJ ET /P <</MCID 2>> BDC 0 0 m 9 9 l S EMC "
+      "BI /W 1 /H 1 ID x EI Q";
+  FontCache cache;
+  for (std::size_t n = 0; n <= content.size(); ++n) {
+    auto doc = open_pdf(text_pdf({{content.substr(0, n), "<< /Font << /F1 3 0 R >> >>"}}));
+    (void)interpret_page_content(*doc.doc, ObjectKey{testing::page_object(0, 0), 0}, 1, cache,
+                                 false);
+  }
+}
+
+TEST(Extraction, SelfDrawingFormsAreBounded) {
+  // Form 4 draws itself ten times: without a shared budget that is 10^6 calls.
+  std::string body;
+  for (int i = 0; i < 10; ++i) body += "/X Do ";
+  std::vector<std::string> objs = {testing::stream(
+      body, " /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /X 4 0 R >> >>")};
+  auto pdf = open_pdf(text_pdf({{"/X Do", "<< /XObject << /X 4 0 R >> >>"}}, objs));
+  FontCache cache;
+  auto r = interpret_page_content(*pdf.doc, ObjectKey{testing::page_object(1, 0), 0}, 1, cache,
+                                  false);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->items.empty());
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text
