@@ -28,7 +28,7 @@ namespace tarnwick::pdf {
 inline constexpr unsigned kMaxStructDepth = 63;
 // Elements and kid entries read per document; a tree that shares subtrees
 // many times over stops growing here instead of growing exponentially.
-inline constexpr std::size_t kMaxStructReads = 10'000'000;
+inline constexpr std::size_t kMaxStructReads = 1'000'000;
 // Role-map lookups per element before giving up on a mapping chain.
 inline constexpr unsigned kMaxRoleLookups = 8;
 

@@ -71,14 +71,16 @@ class PageInterpreter {
     for (const Operation& op : ops.ops) dispatch(ops.name(op), ops.operands(op));
   }
 
-  PageContent finish() {
+  PageContent finish(bool passes) {
     PageContent out;
     out.rects = choose_rects();
     out.items = std::move(items_);
     out.segments = std::move(segments_);
     out.gid_glyph_names = tables_.gid_glyph_names;
-    out.rotated =
-        run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_);
+    if (passes) {
+      out.rotated =
+          run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_);
+    }
     return out;
   }
 
@@ -572,12 +574,9 @@ class PageInterpreter {
   std::vector<TextItem> items_;
 };
 
-}  // namespace
-
-Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
-                                                     std::uint32_t page_number,
-                                                     const FontCache& font_cache,
-                                                     bool include_invisible) {
+Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_id,
+                                        std::uint32_t page_number, const FontCache& font_cache,
+                                        bool include_invisible, bool passes) {
   Object page = doc.fetch(page_id);
   FontTables tables = build_font_tables(doc, page.is_dictionary() ? page_fonts(doc, page)
                                                                   : fonts::FontDicts{});
@@ -607,7 +606,24 @@ Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, Obj
   PageInterpreter interp(doc, page_number, font_cache, include_invisible, std::move(tables),
                          std::move(xobjects));
   interp.run(ops);
-  return interp.finish();
+  return interp.finish(passes);
+}
+
+}  // namespace
+
+Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
+                                                     std::uint32_t page_number,
+                                                     const FontCache& font_cache,
+                                                     bool include_invisible) {
+  return interpret(doc, page_id, page_number, font_cache, include_invisible, true);
+}
+
+Result<PageContent, PdfError> detail::interpret_page_operators(const PdfDocument& doc,
+                                                               ObjectKey page_id,
+                                                               std::uint32_t page_number,
+                                                               const FontCache& font_cache,
+                                                               bool include_invisible) {
+  return interpret(doc, page_id, page_number, font_cache, include_invisible, false);
 }
 
 }  // namespace tarnwick::pdf::text

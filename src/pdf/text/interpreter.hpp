@@ -43,6 +43,16 @@ Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, Obj
                                                      const FontCache& font_cache,
                                                      bool include_invisible);
 
+namespace detail {
+// The page as its operators left it, before the closing item passes: the
+// items in the order shown and every rectangle list's choice already made.
+// For tests of the operators.
+Result<PageContent, PdfError> interpret_page_operators(const PdfDocument& doc, ObjectKey page_id,
+                                                       std::uint32_t page_number,
+                                                       const FontCache& font_cache,
+                                                       bool include_invisible);
+}  // namespace detail
+
 struct XObjectKind {
   enum class Type : std::uint8_t { Image, Form };
   Type type = Type::Image;

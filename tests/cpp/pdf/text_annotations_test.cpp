@@ -106,6 +106,36 @@ TEST(Extraction, PageFilterKeepsAllFormFields) {
   EXPECT_EQ(all->segments.size(), 3u);
 }
 
+TEST(Extraction, FontsFromTheDocumentCacheAndFlaggedPages) {
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n10 beginbfchar\n"
+      "<01> <0048> <02> <0069> <03> <0021> <04> <0041> <05> <0042> <06> <0043> <07> <0044>\n"
+      "<08> <0045> <09> <0046> <0A> <0047>\nendbfchar endcmap CMapName currentdict /CMap "
+      "defineresource pop end end";
+  std::vector<std::string> objs = {
+      testing::stream(cmap),                                                              // 4
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Custom /ToUnicode 4 0 R >>",           // 5
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Gids /Encoding << /Differences [32 /gid17] >> >>",
+  };
+  auto pdf = open_pdf(text_pdf({{"BT /F3 10 Tf 72 700 Td <010203> Tj ET", "<< /Font << /F3 5 0 R >> >>"},
+                                {"0 0 10 10 re f", "<< /Font << /G 6 0 R >> >>"}},
+                               objs));
+  FontCache cache = load_all_fonts(*pdf.doc);
+  EXPECT_EQ(cache.count(4), 1u);
+  auto r = extract_items(*pdf.doc, cache, std::nullopt, false);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(texts(r->items), std::vector<std::string>{"Hi!"});
+  EXPECT_EQ(r->flagged_pages, (std::set<std::uint32_t>{2}));
+  ASSERT_EQ(r->rects.size(), 1u);
+  EXPECT_EQ(r->rects[0].page, 2u);
+  EXPECT_TRUE(r->word_gaps.empty());
+  // The same cache gives the same result again.
+  auto again = extract_items(*pdf.doc, cache, std::nullopt, false);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(texts(again->items), texts(r->items));
+}
+
 TEST(Extraction, OneBadPageFailsTheDocument) {
   auto pdf = open_pdf(text_pdf({{"0 0 m 1 1 l S"}, {"[ (open"}}));
   FontCache cache = load_all_fonts(*pdf.doc);

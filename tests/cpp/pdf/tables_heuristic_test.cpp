@@ -1,0 +1,267 @@
+// Tables from aligned text: the validation tests, the grid and the two passes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/tables/detect_heuristic.hpp"
+#include "pdf/tables/heuristic_checks.hpp"
+#include "pdf/tables/heuristic_grid.hpp"
+#include "tables_fixtures.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using testing::item;
+using Grid = std::vector<std::vector<std::string>>;
+
+TEST(TablesChecks, NumericAndValueCells) {
+  for (const char* yes : {" -1,234.5 ", "+3"}) EXPECT_TRUE(is_numeric_cell(yes)) << yes;
+  for (const char* no : {"--", "12%", ""}) EXPECT_FALSE(is_numeric_cell(no)) << no;
+  // With three or more non-empty cells of which one is a value cell, the
+  // share 1/3 passes the small-print test (> 0.2): check each cell alone in
+  // a two-column grid instead, where the share is all that counts.
+  auto value = [](const std::string& t) { return has_technical_value_cells({{t, ""}}, false); };
+  for (const char* yes : {"12.5", "2024-01-31", "12/31/2024", "A12", "5V", "3.3 V", "100 kHz",
+                          "(12)", "-40 to 85 \u00B0C", "\u00B0C to \u00B0F"}) {
+    EXPECT_TRUE(value(yes)) << yes;
+  }
+  for (const char* no : {"Hz", "Yes", "N/A", "\u00B0C / \u00B0F"}) EXPECT_FALSE(value(no)) << no;
+}
+
+TEST(TablesChecks, TechnicalValuesByPass) {
+  // Two columns, value share 0.25: the small-print pass lets it through; the
+  // body-size pass only when the body cells are short.
+  Grid g = {{"Name", "Role"}, {"Ann", "12"}, {"Bob", "14"}, {"Cy", "dev"}};
+  EXPECT_TRUE(has_technical_value_cells(g, false));
+  EXPECT_TRUE(has_technical_value_cells(g, true));
+  for (int r = 1; r < 4; ++r) g[r][0] = std::string(60, 'x');
+  g[3][1] = std::string(60, 'y');
+  EXPECT_FALSE(has_technical_value_cells(g, true));
+  EXPECT_FALSE(has_technical_value_cells({}, false));
+  EXPECT_TRUE(has_technical_value_cells({{"a", "b", "c"}}, true));
+}
+
+TEST(TablesChecks, FormLayout) {
+  Grid form(10, {"Name:", "x"});
+  EXPECT_TRUE(looks_like_form_layout(form));
+  for (auto& row : form) row.resize(7);
+  EXPECT_FALSE(looks_like_form_layout(form));
+  auto labels = [](const std::string& first) {
+    return looks_like_form_layout(Grid(4, {first, "v"}));
+  };
+  for (const char* yes : {"TOTAL", "NOTES (A)", ":"}) EXPECT_TRUE(labels(yes)) << yes;
+  for (const char* no : {"TYPE 2", "Total", "ABC"}) EXPECT_FALSE(labels(no)) << no;
+  EXPECT_FALSE(looks_like_form_layout({}));
+}
+
+TEST(TablesChecks, RowFill) {
+  EXPECT_TRUE(has_consistent_row_fill({}));
+  // Counts 3, 3, 2, 2: mode 3 (the larger of the tie), all within slack 2.
+  EXPECT_TRUE(has_consistent_row_fill({{"a", "b", "c", ""}, {"a", "b", "c", ""}, {"a", "b", "", ""},
+                                       {"a", "b", "", ""}}));
+  // Mode 6, slack 2: only the two full rows are consistent (2 of 6).
+  Grid g(6, std::vector<std::string>(6, ""));
+  for (int c = 0; c < 6; ++c) g[0][c] = g[1][c] = "x";
+  g[2][0] = g[3][0] = g[4][0] = g[5][0] = "x";
+  g[2][1] = g[3][1] = "y";
+  EXPECT_FALSE(has_consistent_row_fill(g));
+  // Sixteen columns: slack 4 and a share above 0.25 needed.
+  Grid wide(20, std::vector<std::string>(16, "x"));
+  for (int r = 5; r < 20; ++r) {
+    for (int c = 0; c < 10; ++c) wide[r][c] = "";
+  }
+  EXPECT_TRUE(has_consistent_row_fill(wide));
+}
+
+TEST(TablesChecks, Prose) {
+  Grid hyphen;
+  for (int i = 0; i < 20; ++i) hyphen.push_back({"cell", "word"});
+  hyphen[0][0] = "inter-";
+  EXPECT_FALSE(looks_like_prose_grid(hyphen));  // 1 of 40
+  hyphen[1][0] = "exam-";
+  EXPECT_TRUE(looks_like_prose_grid(hyphen));  // 2 of 40
+  hyphen[1][0] = "12-";
+  EXPECT_FALSE(looks_like_prose_grid(hyphen));
+
+  Grid sparse(12, std::vector<std::string>(4, ""));
+  for (int i = 0; i < 20; ++i) sparse[i / 4 * 2 % 12][i % 4] = "v" + std::to_string(i);
+  EXPECT_TRUE(looks_like_prose_grid(sparse));
+  Grid ten(10, std::vector<std::string>(4, ""));
+  for (int r = 0; r < 10; ++r) ten[r][0] = "v";
+  EXPECT_FALSE(looks_like_prose_grid(ten));
+
+  Grid spaced(10, {"12", "13"});
+  spaced[0][0] = "S U M M A R Y";
+  spaced[1][0] = "N O T E S";
+  EXPECT_TRUE(looks_like_prose_grid(spaced));
+
+  Grid long_cells(10, {"12", "13"});
+  for (int r = 0; r < 7; ++r) long_cells[r][0] = std::string(61, 'x');
+  EXPECT_TRUE(looks_like_prose_grid(long_cells));
+  EXPECT_FALSE(looks_like_prose_grid({{"a", "b"}, {"c", ""}}));
+}
+
+TEST(TablesGridText, JoinCellText) {
+  auto join = [](std::vector<TextItem> items) {
+    std::vector<const TextItem*> ptrs;
+    for (const auto& it : items) ptrs.push_back(&it);
+    return join_cell_text(ptrs);
+  };
+  EXPECT_EQ(join({item("inter-", 0, 0), item("national", 0, 0)}), "inter-national");
+  EXPECT_EQ(join({item("5", 0, 100, 5, 10), item("2", 5, 103, 3, 6)}), "52");
+  EXPECT_EQ(join({item("A", 0, 0), item("B", 0, 0)}), "A B");
+  EXPECT_EQ(join({item(" A ", 0, 0), item("  ", 0, 0), item("B", 0, 0)}), "A B");
+  EXPECT_EQ(join({}), "");
+}
+
+// A grid of items: one item per cell at the given column x positions and
+// row baselines (top first).
+std::vector<TextItem> grid_items(const Grid& texts, const std::vector<float>& xs, float top,
+                                 float pitch = 14, float size = 8) {
+  std::vector<TextItem> out;
+  for (std::size_t r = 0; r < texts.size(); ++r) {
+    for (std::size_t c = 0; c < texts[r].size(); ++c) {
+      if (texts[r][c].empty()) continue;
+      out.push_back(item(texts[r][c], xs[c], top - pitch * static_cast<float>(r), 20, size));
+    }
+  }
+  return out;
+}
+
+std::optional<DetectedTable> grid_of(const std::vector<TextItem>& items, bool body) {
+  std::vector<IndexedItem> entries;
+  for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i * 10, &items[i]);
+  return build_heuristic_grid(entries, body);
+}
+
+TEST(TablesHeuristicGrid, FiguresTable) {
+  auto items = grid_items({{"Year", "Sales", "Cost"}, {"2021", "10.5", "3.2"},
+                           {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"}},
+                          {100, 200, 300}, 700);
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->columns, (std::vector<float>{100, 200, 300}));
+  EXPECT_EQ(t->rows.front(), 700);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Year", "Sales", "Cost"}));
+  EXPECT_EQ(t->item_indices.size(), 12u);
+  EXPECT_EQ(t->item_indices[1], 10u);  // the entries' own indices
+}
+
+TEST(TablesHeuristicGrid, Refusals) {
+  // Six entries at one x: one column.
+  std::vector<TextItem> same;
+  for (int i = 0; i < 6; ++i) same.push_back(item("1", 100, 700 - 14.0f * i));
+  EXPECT_FALSE(grid_of(same, false));
+  // A 201-row grid.
+  Grid many;
+  for (int r = 0; r < 201; ++r) many.push_back({std::to_string(r), "1.5"});
+  EXPECT_FALSE(grid_of(grid_items(many, {100, 200}, 5000), false));
+  // Ten rows with 14 filled cells (1.4 per row).
+  Grid sparse;
+  for (int r = 0; r < 10; ++r) sparse.push_back({std::to_string(r), r < 4 ? "1.5" : ""});
+  EXPECT_FALSE(grid_of(grid_items(sparse, {100, 200}, 700), false));
+}
+
+TEST(TablesHeuristicGrid, TitleRowIsDropped) {
+  Grid g = {{"Table 3: Results", "", ""}, {"Year", "Sales", "Cost"}, {"2021", "10.5", "3.2"},
+            {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"}};
+  auto items = grid_items(g, {100, 200, 300}, 700, 20);
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->rows.size(), 4u);
+  EXPECT_EQ(t->cells[0][0], "Year");
+  EXPECT_EQ(t->item_indices.front(), 10u);  // the title's entry is left out
+  // A repeated header text above a row of figures is a title too.
+  Grid q = {{"Q1", "Q1", ""}, {"2021", "10.5", "3.2"}, {"2022", "11.0", "3.9"},
+            {"2023", "12.5", "4.1"}};
+  auto tq = grid_of(grid_items(q, {100, 200, 300}, 700, 20), false);
+  ASSERT_TRUE(tq);
+  EXPECT_EQ(tq->cells[0][0], "2021");
+}
+
+TEST(TablesHeuristic, TooFewItems) {
+  EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
+                                      false, 10)
+                  .empty());
+}
+
+TEST(TablesHeuristic, SmallPrintTableWithHeaderRow) {
+  // Small print (size 8, body 10) with a body-size header line just above.
+  auto items = grid_items({{"2021", "10.5", "3.2"}, {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"},
+                           {"2024", "13.5", "4.4"}},
+                          {100, 200, 300}, 700);
+  items.push_back(item("Year", 100, 715, 20, 10));
+  items.push_back(item("Sales", 200, 715, 20, 10));
+  items.push_back(item("Body text far away", 100, 300, 200, 10));
+  auto tables = detect_heuristic_tables(items, true, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].rows.front(), 715);
+  EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Year", "Sales", ""}));
+  EXPECT_EQ(tables[0].item_indices,
+            (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+}
+
+TEST(TablesHeuristic, JoinedRunsAndSplitFigures) {
+  // At size 10, 'A' and 'B' 7 apart join into one cell text; the wide
+  // figure run splits into three pieces that each claim the run's items.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 5; ++r) {
+    const float y = 700 - 16.0f * r;
+    items.push_back(item("A", 100, y, 20, 10));
+    items.push_back(item("B", 127, y, 10, 10));
+    items.push_back(item("1,200 3,400 5,600", 200, y, 240, 10));
+  }
+  auto tables = detect_heuristic_tables(items, true, 12);
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& t = tables[0];
+  ASSERT_EQ(t.columns.size(), 4u);
+  EXPECT_EQ(t.cells[0], (std::vector<std::string>{"A B", "1,200", "3,400", "5,600"}));
+  EXPECT_EQ(t.item_indices.size(), 15u);
+}
+
+TEST(TablesHeuristic, LabelColumnLeftOfFigures) {
+  // Two columns of figures, ten rows, with labels left of the first column
+  // on four rows (2 x 10 / 5 = 4 needed).
+  auto run = [](int labelled) {
+    Grid g;
+    for (int r = 0; r < 10; ++r) g.push_back({std::to_string(10 + r) + ".5", std::to_string(r) + ".25"});
+    auto items = grid_items(g, {200, 300}, 700);
+    // Labels too scattered to form a column of their own.
+    for (int r = 0; r < labelled; ++r) {
+      items.push_back(item("row", 50.0f * static_cast<float>(r), 700 - 14.0f * r, 20, 8));
+    }
+    return detect_heuristic_tables(items, true, 10);
+  };
+  auto with = run(4);
+  ASSERT_EQ(with.size(), 1u);
+  EXPECT_EQ(with[0].columns.front(), 0);
+  EXPECT_EQ(with[0].cells[0], (std::vector<std::string>{"row", "10.5", "0.25"}));
+  EXPECT_EQ(with[0].cells[9][0], "");
+  auto without = run(3);
+  ASSERT_EQ(without.size(), 1u);
+  EXPECT_EQ(without[0].columns.size(), 2u);
+}
+
+TEST(TablesHeuristic, BodySizePassNeedsAgreeingRowGroups) {
+  Grid g = {{"Item", "Qty", "Price"}, {"Tea", "2", "4.50"}, {"Milk", "1", "1.20"},
+            {"Bread", "3", "2.10"}, {"Jam", "1", "3.30"}};
+  auto items = grid_items(g, {100, 250, 400}, 700, 16, 10);
+  auto tables = detect_heuristic_tables(items, false, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.size(), 5u);
+  EXPECT_TRUE(detect_heuristic_tables(items, true, 10).empty());
+  // Start rows in pairs far apart form no group of three.
+  std::vector<TextItem> pairs;
+  for (int k = 0; k < 4; ++k) {
+    for (int r = 0; r < 2; ++r) {
+      const float y = 700 - 200.0f * k - 16.0f * r;
+      pairs.push_back(item("a", 100, y));
+      pairs.push_back(item("1", 250, y));
+    }
+  }
+  EXPECT_TRUE(detect_heuristic_tables(pairs, false, 10).empty());
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::tables

@@ -1,0 +1,154 @@
+// Tables from the structure tree of a tagged document.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pdf/tables/detect_struct.hpp"
+#include "tables_fixtures.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using testing::item;
+using Grid = std::vector<std::vector<std::string>>;
+
+TEST(TablesStruct, PlaceSpannedCells) {
+  using V = std::vector<float>;
+  using R = std::vector<std::size_t>;
+  EXPECT_EQ(place_spanned_cells(V{10, 300}, V{0, 100, 200, 310}), (R{0, 3}));
+  EXPECT_EQ(place_spanned_cells(V{50}, V{0, 100}), (R{1}));
+  EXPECT_EQ(place_spanned_cells(V{49}, V{0, 100}), (R{0}));
+  EXPECT_EQ(place_spanned_cells(V{5, 6, 7}, V{0, 100}), (R{0, 1}));
+  EXPECT_TRUE(place_spanned_cells(V{}, V{0}).empty());
+  EXPECT_TRUE(place_spanned_cells(V{1}, V{}).empty());
+}
+
+TEST(TablesStruct, HugeRowTakesColumnsInOrder) {
+  // A hostile row of thousands of columns must not build a quadratic table.
+  std::vector<float> positions(5000);
+  for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<float>(i);
+  std::vector<float> values(4000, 0.0f);
+  auto r = place_spanned_cells(values, positions);
+  ASSERT_EQ(r.size(), 4000u);
+  EXPECT_EQ(r.back(), 3999u);
+}
+
+TaggedCell cell(std::vector<std::int64_t> mcids, std::uint32_t page = 1, bool header = false) {
+  TaggedCell c;
+  for (auto m : mcids) c.mcids.emplace_back(m, page);
+  c.is_header = header;
+  return c;
+}
+
+TextItem tagged(std::string text, float x, float y, std::int64_t mcid, std::uint32_t page = 1) {
+  TextItem it = item(std::move(text), x, y, 20, 10, page);
+  it.mcid = mcid;
+  return it;
+}
+
+// A 2 x 2 table: MCIDs 0..3 row by row.
+TaggedTable two_by_two() {
+  return TaggedTable{{{cell({0}), cell({1})}, {cell({2}), cell({3})}}};
+}
+
+TEST(TablesStruct, CellsFromMcids) {
+  std::vector<TextItem> items = {tagged("Net ", 100, 700, 0), tagged("sales", 130, 700, 0),
+                                 tagged("Q1", 200, 700, 1),   tagged("Tea", 100, 680, 2),
+                                 tagged("4", 200, 680, 3),    tagged("untagged", 300, 600, 9)};
+  std::vector<TaggedTable> tables = {two_by_two()};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].cells, (Grid{{"Net  sales", "Q1"}, {"Tea", "4"}}));
+  EXPECT_EQ(out[0].columns, (std::vector<float>{100, 200}));
+  EXPECT_EQ(out[0].rows, (std::vector<float>{700, 680}));
+  EXPECT_EQ(out[0].item_indices, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+}
+
+TEST(TablesStruct, SkippedTables) {
+  std::vector<TextItem> items = {tagged("a", 100, 700, 0), tagged("b", 200, 700, 1),
+                                 tagged("c", 100, 680, 2), tagged("d", 200, 680, 3)};
+  // Rows on another page.
+  TaggedTable other{{{cell({0}, 2), cell({1}, 2)}, {cell({2}, 2), cell({3}, 2)}}};
+  // One cell wide.
+  TaggedTable narrow{{{cell({0})}, {cell({2})}}};
+  // Cells whose MCIDs no item carries (figures only).
+  TaggedTable figures{{{cell({50}), cell({51})}, {cell({52}), cell({53})}}};
+  std::vector<TaggedTable> tables = {other, narrow, figures, TaggedTable{}};
+  EXPECT_TRUE(detect_struct_tables(items, tables, 1).empty());
+  // Items of another page do not match page-1 MCIDs.
+  for (auto& it : items) it.page = 2;
+  std::vector<TaggedTable> one = {two_by_two()};
+  EXPECT_TRUE(detect_struct_tables(items, one, 1).empty());
+}
+
+TEST(TablesStruct, SplitTableKeepsThisPagesRows) {
+  TaggedTable split{{{cell({0}), cell({1})}, {cell({2}), cell({3})}, {cell({0}, 2), cell({1}, 2)}}};
+  std::vector<TextItem> items = {tagged("a", 100, 700, 0), tagged("b", 200, 700, 1),
+                                 tagged("c", 100, 680, 2), tagged("d", 200, 680, 3)};
+  std::vector<TaggedTable> tables = {split};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].cells.size(), 2u);
+}
+
+// A four-column table whose second row spans: two cells near columns 0 and 2.
+TaggedTable spanning() {
+  return TaggedTable{{{cell({0}), cell({1}), cell({2}), cell({3})},
+                      {cell({4}), cell({5}), cell({6}), cell({7})},
+                      {cell({8}), cell({9})}}};
+}
+
+std::vector<TextItem> spanning_items() {
+  return {tagged("1", 100, 700, 0), tagged("2", 200, 700, 1), tagged("3", 300, 700, 2),
+          tagged("4", 400, 700, 3), tagged("5", 100, 680, 4), tagged("6", 200, 680, 5),
+          tagged("7", 300, 680, 6), tagged("8", 400, 680, 7), tagged("wide", 102, 660, 8),
+          tagged("right", 305, 660, 9)};
+}
+
+TEST(TablesStruct, HeaderLinesAboveTableAreAdded) {
+  auto items = spanning_items();
+  // Untagged header lines 30 and 50 above the first row.
+  items.push_back(item("Name", 100, 730));
+  items.push_back(item("Kind", 200, 730));
+  items.push_back(item("Size", 300, 730));
+  items.push_back(item("Date", 400, 730));
+  items.push_back(item("Group", 100, 750));
+  std::vector<TaggedTable> tables = {spanning()};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  const auto& t = out[0];
+  EXPECT_EQ(t.rows.front(), 750);
+  EXPECT_EQ(t.cells[0], (std::vector<std::string>{"Group Name", "Kind", "Size", "Date"}));
+  // The spanning row lands in columns 0 and 2 of the geometric grid.
+  EXPECT_EQ(t.cells[3], (std::vector<std::string>{"wide", "", "right", ""}));
+  EXPECT_EQ(t.item_indices.size(), 15u);
+}
+
+TEST(TablesStruct, StructuralTableWithoutHeaderLines) {
+  auto items = spanning_items();
+  std::vector<TaggedTable> tables = {spanning()};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  // Without header lines the structural grid is kept: short rows filled up.
+  EXPECT_EQ(out[0].cells[2], (std::vector<std::string>{"wide", "right", "", ""}));
+  // A header line with more items than columns cancels the header.
+  for (int i = 0; i < 5; ++i) items.push_back(item("h", 100 + 60.0f * i, 720));
+  out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].cells.size(), 3u);
+}
+
+TEST(TablesStruct, HeaderLineSpacing) {
+  // Nearest line 10 above; a line 40 above is 30 beyond it and not taken.
+  auto items = spanning_items();
+  for (float x : {100.0f, 200.0f, 300.0f, 400.0f}) items.push_back(item("near", x, 710));
+  items.push_back(item("far", 100, 740));
+  std::vector<TaggedTable> tables = {spanning()};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].cells[0], (std::vector<std::string>{"near", "near", "near", "near"}));
+  EXPECT_EQ(out[0].rows.front(), 710);
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::tables
