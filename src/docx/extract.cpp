@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/document_properties.hpp"
 #include "core/ir_json.hpp"
 #include "core/text.hpp"
 #include "docx/body_parser.hpp"
@@ -141,47 +142,6 @@ Result<DocxCommentMap, DocxError> read_docx_comments(opc::OpcPackage& pkg) {
   return parse_docx_comments(*text);
 }
 
-Result<core::IrPropertyMap, DocxError> parse_custom_properties(std::string_view text) {
-  using opc::XmlEvent;
-  opc::XmlOptions options;
-  options.trim_text = true;
-  opc::XmlReader reader(text, options);
-  core::IrPropertyMap map;
-  std::optional<std::string> name;
-  std::string buffer;
-  while (true) {
-    auto ev = reader.next();
-    if (!ev) return unexpected(DocxError::xml(std::move(ev).error()));
-    if (*ev == XmlEvent::Eof) break;
-    if (*ev == XmlEvent::Start && reader.local_name() == "property") {
-      name = reader.attr("name");
-      buffer.clear();
-    } else if (*ev == XmlEvent::Text && name) {
-      auto ok = reader.append_text(buffer);
-      if (!ok) return unexpected(DocxError::xml(std::move(ok).error()));
-    } else if (*ev == XmlEvent::End && reader.local_name() == "property" && name) {
-      map.insert_or_assign(std::move(*name), std::string(core::trim_unicode_white_space(buffer)));
-      name.reset();
-    }
-  }
-  return map;
-}
-
-Result<std::optional<core::IrProperties>, DocxError> read_document_properties(
-    opc::OpcPackage& pkg) {
-  core::IrProperties props;
-  TW_TRY_ASSIGN(props.core, opc::read_properties_map(pkg, "docProps/core.xml"));
-  TW_TRY_ASSIGN(props.app, opc::read_properties_map(pkg, "docProps/app.xml"));
-  TW_TRY_ASSIGN(std::optional<std::string> custom, opc::read_part_text(pkg, "docProps/custom.xml"));
-  if (custom) {
-    TW_TRY_ASSIGN(props.custom, parse_custom_properties(*custom));
-  }
-  if (props.core.empty() && props.app.empty() && props.custom.empty()) {
-    return std::optional<core::IrProperties>();
-  }
-  return std::optional<core::IrProperties>(std::move(props));
-}
-
 Result<core::DocumentIr, DocxError> extract_docx(std::span<const std::byte> content) {
   TW_TRY_ASSIGN(opc::OpcPackage pkg, opc::open_package(content));
   TW_TRY_ASSIGN(DocxCommentMap comments, read_docx_comments(pkg));
@@ -203,7 +163,7 @@ Result<core::DocumentIr, DocxError> extract_docx(std::span<const std::byte> cont
   }
   TW_TRY(add("word/footnotes.xml", "footnotes"));
   TW_TRY(add("word/endnotes.xml", "endnotes"));
-  TW_TRY_ASSIGN(doc.properties, read_document_properties(pkg));
+  TW_TRY_ASSIGN(doc.properties, core::read_document_properties(pkg));
   return doc;
 }
 

@@ -33,14 +33,6 @@ Result<std::string, core::DocxError> docx_ir_json(std::span<const std::byte> con
 // The comment map of "word/comments.xml"; empty when the part is absent.
 Result<DocxCommentMap, core::DocxError> read_docx_comments(opc::OpcPackage& pkg);
 
-// Properties of the core, app and custom parts; nullopt when all three are
-// empty or absent.
-Result<std::optional<core::IrProperties>, core::DocxError> read_document_properties(
-    opc::OpcPackage& pkg);
-
-// Custom properties part text to name -> trimmed value of its typed element.
-Result<core::IrPropertyMap, core::DocxError> parse_custom_properties(std::string_view text);
-
 // External hyperlink relationships of `part`: id -> target.
 Result<HyperlinkTargets, core::DocxError> read_hyperlink_targets(opc::OpcPackage& pkg,
                                                                 std::string_view part);

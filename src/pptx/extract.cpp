@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/document_properties.hpp"
 #include "core/ir_json.hpp"
 #include "core/text.hpp"
 #include "opc/package.hpp"
@@ -66,60 +67,6 @@ Result<std::vector<SlideRef>, ExtractError> read_slide_list(std::string_view xml
       if (auto id = relationship_id_attribute(reader)) refs.push_back({counter, std::move(*id)});
     }
   }
-}
-
-// docProps/custom.xml: property name -> the trimmed text of its value element.
-Result<core::IrPropertyMap, ExtractError> read_custom_properties(OpcPackage& pkg) {
-  core::IrPropertyMap out;
-  auto text = opc::read_part_text(pkg, "docProps/custom.xml");
-  if (!text) return unexpected(ExtractError(text.error()));
-  if (!text->has_value()) return out;
-  opc::XmlOptions options;
-  options.trim_text = true;
-  XmlReader reader(**text, options);
-  std::optional<std::string> name;
-  std::string buffer;
-  for (;;) {
-    auto ev = reader.next();
-    if (!ev) return unexpected(ExtractError::xml(std::move(ev).error()));
-    switch (*ev) {
-      case XmlEvent::Eof:
-        return out;
-      case XmlEvent::Start:
-        if (reader.local_name() == "property") {
-          name = reader.attr("name");
-          buffer.clear();
-        }
-        break;
-      case XmlEvent::Text:
-        if (name) {
-          auto r = reader.append_text(buffer);
-          if (!r) return unexpected(ExtractError::xml(std::move(r).error()));
-        }
-        break;
-      case XmlEvent::End:
-        if (reader.local_name() == "property" && name) {
-          out[std::move(*name)] = std::string(core::trim_unicode_white_space(buffer));
-          name.reset();
-        }
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-Result<std::optional<core::IrProperties>, ExtractError> read_properties(OpcPackage& pkg) {
-  core::IrProperties props;
-  auto core_map = opc::read_properties_map(pkg, "docProps/core.xml");
-  if (!core_map) return unexpected(ExtractError(core_map.error()));
-  props.core = std::move(*core_map);
-  auto app_map = opc::read_properties_map(pkg, "docProps/app.xml");
-  if (!app_map) return unexpected(ExtractError(app_map.error()));
-  props.app = std::move(*app_map);
-  TW_TRY_ASSIGN(props.custom, read_custom_properties(pkg));
-  if (props.core.empty() && props.app.empty() && props.custom.empty()) return std::nullopt;
-  return std::optional<core::IrProperties>(std::move(props));
 }
 
 void push_slide_comment(std::vector<core::IrComment>& list, const AuthorMap& authors,
@@ -231,7 +178,7 @@ Result<core::DocumentIr, ExtractError> extract_pptx(std::span<const std::byte> c
 
   core::DocumentIr doc;
   doc.kind = core::IrKind::Pptx;
-  TW_TRY_ASSIGN(doc.properties, read_properties(pkg));
+  TW_TRY_ASSIGN(doc.properties, core::read_document_properties(pkg));
 
   std::size_t cell_budget = kMaxDocumentTableCells;
   for (const SlideRef& ref : slide_refs) {

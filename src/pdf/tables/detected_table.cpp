@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -20,31 +21,63 @@ DetectedTable build_detected_table(std::vector<float> columns, std::vector<float
   return t;
 }
 
+namespace {
+
+// The first interval j with edges[j] - 2 <= v <= edges[j + 1] + 2, or the
+// number of intervals. On ascending edges the intervals that end late
+// enough form a suffix, so a binary search finds the candidate.
+std::size_t first_column(std::span<const float> edges, float v, bool sorted) {
+  if (edges.size() < 2) return 0;
+  const std::size_t n = edges.size() - 1;
+  std::size_t j = 0;
+  if (sorted) {
+    auto it = std::partition_point(edges.begin() + 1, edges.end(),
+                                   [&](float e) { return !(e + 2.0f >= v); });
+    j = static_cast<std::size_t>(it - edges.begin()) - 1;
+  }
+  for (; j < n; ++j) {
+    if (edges[j] - 2.0f <= v && v <= edges[j + 1] + 2.0f) return j;
+    if (sorted) break;
+  }
+  return n;
+}
+
+// The same over descending edges (top first) for a baseline.
+std::size_t first_row(std::span<const float> edges, float v, bool sorted) {
+  if (edges.size() < 2) return 0;
+  const std::size_t n = edges.size() - 1;
+  std::size_t r = 0;
+  if (sorted) {
+    auto it = std::partition_point(edges.begin() + 1, edges.end(),
+                                   [&](float e) { return !(e - 2.0f <= v); });
+    r = static_cast<std::size_t>(it - edges.begin()) - 1;
+  }
+  for (; r < n; ++r) {
+    if (edges[r + 1] - 2.0f <= v && v <= edges[r] + 2.0f) return r;
+    if (sorted) break;
+  }
+  return n;
+}
+
+}  // namespace
+
 GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const float> x_edges,
                               std::span<const float> y_edges, std::uint32_t page) {
   GridFill out;
   const std::size_t ncols = x_edges.empty() ? 0 : x_edges.size() - 1;
   const std::size_t nrows = y_edges.empty() ? 0 : y_edges.size() - 1;
   std::vector<std::vector<std::size_t>> slots(nrows * ncols);
+  const bool sorted_x = std::is_sorted(x_edges.begin(), x_edges.end(), std::less<float>{}) &&
+                        std::none_of(x_edges.begin(), x_edges.end(), [](float v) { return std::isnan(v); });
+  const bool sorted_y = std::is_sorted(y_edges.begin(), y_edges.end(), std::greater<float>{}) &&
+                        std::none_of(y_edges.begin(), y_edges.end(), [](float v) { return std::isnan(v); });
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
     if (it.page != page) continue;
     const float cx = it.x + it.width * 0.5f;
-    std::size_t col = ncols;
-    for (std::size_t j = 0; j < ncols; ++j) {
-      if (x_edges[j] - 2.0f <= cx && cx <= x_edges[j + 1] + 2.0f) {
-        col = j;
-        break;
-      }
-    }
+    const std::size_t col = first_column(x_edges, cx, sorted_x);
     if (col == ncols) continue;
-    std::size_t row = nrows;
-    for (std::size_t r = 0; r < nrows; ++r) {
-      if (y_edges[r + 1] - 2.0f <= it.y && it.y <= y_edges[r] + 2.0f) {
-        row = r;
-        break;
-      }
-    }
+    const std::size_t row = first_row(y_edges, it.y, sorted_y);
     if (row == nrows) continue;
     slots[row * ncols + col].push_back(i);
     out.item_indices.push_back(i);

@@ -1,7 +1,14 @@
 #include "pdf/tables/rect_clusters.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <queue>
+#include <unordered_map>
+
+#include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
 
@@ -39,6 +46,93 @@ void unite(ClusterState& s, std::size_t i, std::size_t j) {
   }
 }
 
+// Grid cells a box may cover before it is kept in the list of large boxes.
+constexpr double kMaxCellsPerBox = 64;
+
+// A uniform grid over the boxes grown by the contact margin. Two boxes in
+// contact always share a cell, so a box's partners are found among the
+// boxes of its own cells (and the large boxes) instead of among all boxes.
+// Every list holds box indices ascending.
+class ContactGrid {
+ public:
+  explicit ContactGrid(std::span<const RectBox> boxes) : boxes_(boxes) {
+    std::vector<float> extents;
+    for (const auto& b : boxes) {
+      extents.push_back(b.width + 6.0f);
+      extents.push_back(b.height + 6.0f);
+    }
+    cell_ = static_cast<double>(detail::median(extents));
+    if (!(cell_ >= 1.0) || !std::isfinite(cell_)) cell_ = 1.0;
+    ranges_.resize(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      Range& r = ranges_[i];
+      const RectBox& b = boxes[i];
+      const double x0 = std::floor(static_cast<double>(b.x - 3.0f) / cell_);
+      const double x1 = std::floor(static_cast<double>(b.x + b.width + 3.0f) / cell_);
+      const double y0 = std::floor(static_cast<double>(b.y - 3.0f) / cell_);
+      const double y1 = std::floor(static_cast<double>(b.y + b.height + 3.0f) / cell_);
+      const double cells = (x1 - x0 + 1) * (y1 - y0 + 1);
+      // Boxes with odd coordinates (NaN, huge) are tested against everyone.
+      if (!std::isfinite(cells) || !(cells >= 1) || cells > kMaxCellsPerBox ||
+          std::fabs(x0) > 1e15 || std::fabs(y1) > 1e15 || std::fabs(y0) > 1e15 ||
+          std::fabs(x1) > 1e15) {
+        r.large = true;
+        large_.push_back(i);
+        continue;
+      }
+      r.x0 = static_cast<std::int64_t>(x0);
+      r.x1 = static_cast<std::int64_t>(x1);
+      r.y0 = static_cast<std::int64_t>(y0);
+      r.y1 = static_cast<std::int64_t>(y1);
+      for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) {
+        for (std::int64_t cy = r.y0; cy <= r.y1; ++cy) cells_[Key{cx, cy}].push_back(i);
+      }
+    }
+    all_.resize(boxes.size());
+    for (std::size_t i = 0; i < all_.size(); ++i) all_[i] = i;
+  }
+
+  // The lists in which box i's partners lie.
+  std::vector<const std::vector<std::size_t>*> lists(std::size_t i) const {
+    std::vector<const std::vector<std::size_t>*> out;
+    const Range& r = ranges_[i];
+    if (r.large) {
+      out.push_back(&all_);
+      return out;
+    }
+    for (std::int64_t cx = r.x0; cx <= r.x1; ++cx) {
+      for (std::int64_t cy = r.y0; cy <= r.y1; ++cy) {
+        auto it = cells_.find(Key{cx, cy});
+        if (it != cells_.end()) out.push_back(&it->second);
+      }
+    }
+    if (!large_.empty()) out.push_back(&large_);
+    return out;
+  }
+
+ private:
+  struct Key {
+    std::int64_t x;
+    std::int64_t y;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept {
+      return std::hash<std::int64_t>{}(k.x * 0x9E3779B97F4A7C15LL ^ k.y);
+    }
+  };
+  struct Range {
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool large = false;
+  };
+  std::span<const RectBox> boxes_;
+  double cell_ = 1.0;
+  std::vector<Range> ranges_;
+  std::unordered_map<Key, std::vector<std::size_t>, KeyHash> cells_;
+  std::vector<std::size_t> large_;
+  std::vector<std::size_t> all_;
+};
+
 }  // namespace
 
 std::vector<std::vector<std::size_t>> cluster_rects(std::span<const RectBox> boxes,
@@ -49,10 +143,29 @@ std::vector<std::vector<std::size_t>> cluster_rects(std::span<const RectBox> box
   s.size.assign(n, 1);
   s.rank.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) s.parent[i] = i;
+  const ContactGrid grid(boxes);
 
+  // Box i visits its possible partners j > i in ascending order, merged
+  // lazily from its grid lists, so the scan can stop at the cap early.
+  using Cursor = std::pair<std::size_t, std::pair<const std::vector<std::size_t>*, std::size_t>>;
   for (std::size_t i = 0; i < n; ++i) {
     if (s.size[find_root(s, i)] >= kClusterScanCap || i + 1 == n) continue;
-    for (std::size_t j = i + 1; j < n; ++j) {
+    std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> heap;
+    for (const auto* list : grid.lists(i)) {
+      auto at = std::upper_bound(list->begin(), list->end(), i);
+      if (at != list->end()) {
+        heap.push({*at, {list, static_cast<std::size_t>(at - list->begin())}});
+      }
+    }
+    std::size_t last = i;
+    while (!heap.empty()) {
+      auto [j, where] = heap.top();
+      heap.pop();
+      if (where.second + 1 < where.first->size()) {
+        heap.push({(*where.first)[where.second + 1], {where.first, where.second + 1}});
+      }
+      if (j == last) continue;
+      last = j;
       if (!boxes_in_contact(boxes[i], boxes[j])) continue;
       unite(s, i, j);
       if (s.size[find_root(s, i)] > kClusterScanCap - 1) break;

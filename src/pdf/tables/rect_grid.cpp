@@ -1,6 +1,8 @@
 #include "pdf/tables/rect_grid.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "pdf/tables/table_text.hpp"
 
@@ -29,18 +31,30 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
   const std::size_t ncols = x.size() - 1;
   const std::size_t nrows = y.size() - 1;
 
-  // Coverage stops at the first covering box, so a slot costs at most one
-  // pass over the boxes and the 26-edge cap bounds the slots per row.
+  // A slot is covered when some box spans its column and reaches its row.
+  // Per column, the spanning boxes sorted by their bottom with a running
+  // maximum of their tops answer each row with one binary search.
   std::size_t covered = 0;
-  for (std::size_t r = 0; r < nrows; ++r) {
-    for (std::size_t c = 0; c < ncols; ++c) {
-      for (const RectBox& b : boxes) {
-        if (b.x <= x[c] + 6.0f && b.x + b.width >= x[c + 1] - 6.0f && b.y <= y[r] + 6.0f &&
-            b.y + b.height >= y[r + 1] - 6.0f) {
-          ++covered;
-          break;
-        }
+  for (std::size_t c = 0; c < ncols; ++c) {
+    std::vector<std::pair<float, float>> spans;  // (bottom, top)
+    for (const RectBox& b : boxes) {
+      if (b.x <= x[c] + 6.0f && b.x + b.width >= x[c + 1] - 6.0f && !std::isnan(b.y)) {
+        spans.emplace_back(b.y, b.y + b.height);
       }
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<float> best_top;
+    for (const auto& [bottom, top] : spans) {
+      const float prev = best_top.empty() ? -std::numeric_limits<float>::infinity() : best_top.back();
+      best_top.push_back(std::isnan(top) ? prev : std::max(prev, top));
+    }
+    for (std::size_t r = 0; r < nrows; ++r) {
+      const float upper = y[r] + 6.0f;
+      auto it = std::upper_bound(spans.begin(), spans.end(), upper,
+                                 [](float v, const auto& sp) { return v < sp.first; });
+      const std::size_t k = static_cast<std::size_t>(it - spans.begin());
+      if (k > 0 && best_top[k - 1] >= y[r + 1] - 6.0f) ++covered;
     }
   }
   if (static_cast<float>(covered) / static_cast<float>(ncols * nrows) < 0.3f) return rejected;
@@ -49,6 +63,8 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
   auto& cells = grid.cells;
 
   if (x.size() < 12) {
+    const bool edges_ordered =
+        std::none_of(y.begin(), y.end(), [](float v) { return std::isnan(v); });
     for (std::size_t c = 0; c < ncols; ++c) {
       for (std::size_t i = 0; i < boxes.size(); ++i) {
         if (i < excluded.size() && excluded[i]) continue;
@@ -58,8 +74,22 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
           float o = std::min(y[r], b.y + b.height) - std::max(y[r + 1], b.y);
           return o < 0.0f ? 0.0f : o;
         };
+        // Only rows between the box's bottom and top can overlap it; the
+        // rows inside that stretch overlap by their full height (over 6), so
+        // the first and last qualifying rows lie at its two ends.
+        std::size_t lo = 0;
+        std::size_t hi = nrows;
+        if (edges_ordered && !std::isnan(b.y) && !std::isnan(b.height)) {
+          const float top = b.y + b.height;
+          lo = static_cast<std::size_t>(
+              std::partition_point(y.begin() + 1, y.end(), [&](float e) { return !(e < top); }) -
+              (y.begin() + 1));
+          hi = static_cast<std::size_t>(
+              std::partition_point(y.begin(), y.end() - 1, [&](float e) { return e > b.y; }) -
+              y.begin());
+        }
         std::size_t first = nrows;
-        for (std::size_t r = 0; r < nrows; ++r) {
+        for (std::size_t r = lo; r < hi; ++r) {
           if (overlap(r) > 6.0f) {
             first = r;
             break;
@@ -67,7 +97,7 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
         }
         if (first == nrows) continue;
         std::size_t last = first;
-        for (std::size_t r = nrows; r-- > 0;) {
+        for (std::size_t r = hi; r-- > first;) {
           if (overlap(r) > 6.0f) {
             last = r;
             break;

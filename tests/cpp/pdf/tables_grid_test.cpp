@@ -1,6 +1,8 @@
 // Grid filling, coordinate thinning, the list test and table Markdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,39 @@ TEST(TablesGrid, FillPlacesByCentreAndBaselineWithSlack) {
   // Within a cell: top line first, left to right on one baseline.
   EXPECT_EQ(g.cells, (Grid{{"upper right a lower", "b"}, {"", ""}}));
   EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0, 2, 4, 5, 6, 7}));
+}
+
+TEST(TablesGrid, FillMatchesFirstIntervalSearch) {
+  // Random edges (some closer than the slack) and items: each placed item
+  // sits in the first column and row whose widened interval holds it.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> pos(0, 600);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<float> xs(2 + rng() % 20), ys(2 + rng() % 30);
+    for (auto& v : xs) v = pos(rng);
+    for (auto& v : ys) v = pos(rng);
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.rbegin(), ys.rend());
+    std::vector<TextItem> items;
+    for (int i = 0; i < 200; ++i) items.push_back(item("t", pos(rng), pos(rng), 3));
+    GridFill g = fill_grid_from_edges(items, xs, ys, 1);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const float cx = items[i].x + items[i].width * 0.5f;
+      std::size_t col = xs.size(), row = ys.size();
+      for (std::size_t j = 0; j + 1 < xs.size() && col == xs.size(); ++j) {
+        if (xs[j] - 2 <= cx && cx <= xs[j + 1] + 2) col = j;
+      }
+      for (std::size_t r = 0; r + 1 < ys.size() && row == ys.size(); ++r) {
+        if (ys[r + 1] - 2 <= items[i].y && items[i].y <= ys[r] + 2) row = r;
+      }
+      if (col == xs.size() || row == ys.size()) continue;
+      ASSERT_LT(k, g.item_indices.size());
+      EXPECT_EQ(g.item_indices[k++], i);
+      EXPECT_NE(g.cells[row][col].find('t'), std::string::npos);
+    }
+    EXPECT_EQ(k, g.item_indices.size());
+  }
 }
 
 TEST(TablesGrid, FillWithSingleEdgeGivesEmptyDimension) {

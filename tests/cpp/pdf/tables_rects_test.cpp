@@ -2,6 +2,8 @@
 // rectangle driver.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <vector>
 
 #include "pdf/tables/detect_rects.hpp"
@@ -50,6 +52,61 @@ TEST(TablesClusters, ScanCapBoundsPartnerSearch) {
   EXPECT_EQ(c[0].size(), 2000u);
   EXPECT_EQ(c[1].front(), 2000u);
   EXPECT_EQ(c[1].size(), 1000u);
+}
+
+// The plain pairwise scan: every box tests every later box in order.
+Clusters naive_clusters(const std::vector<RectBox>& boxes, std::size_t min_size) {
+  const std::size_t n = boxes.size();
+  ClusterState s{std::vector<std::size_t>(n), std::vector<std::size_t>(n, 1),
+                 std::vector<std::size_t>(n, 0)};
+  for (std::size_t i = 0; i < n; ++i) s.parent[i] = i;
+  auto unite = [&](std::size_t i, std::size_t j) {
+    std::size_t a = find_root(s, i), b = find_root(s, j);
+    if (a == b) return;
+    if (s.rank[a] < s.rank[b]) {
+      s.parent[a] = b;
+      s.size[b] += s.size[a];
+    } else {
+      s.parent[b] = a;
+      s.size[a] += s.size[b];
+      if (s.rank[a] == s.rank[b]) ++s.rank[a];
+    }
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (s.size[find_root(s, i)] >= kClusterScanCap) continue;
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (!boxes_in_contact(boxes[i], boxes[j])) continue;
+      unite(i, j);
+      if (s.size[find_root(s, i)] >= kClusterScanCap) break;
+    }
+  }
+  std::map<std::size_t, std::vector<std::size_t>> groups;
+  for (std::size_t k = 0; k < n; ++k) groups[find_root(s, k)].push_back(k);
+  Clusters out;
+  for (auto& [root, m] : groups) {
+    if (m.size() >= min_size) out.push_back(m);
+  }
+  return out;
+}
+
+TEST(TablesClusters, SameClustersAsPairwiseScan) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    std::uniform_real_distribution<float> pos(0, round % 2 ? 300.0f : 3000.0f);
+    std::uniform_real_distribution<float> size(1, round % 3 ? 12.0f : 400.0f);
+    std::vector<RectBox> boxes;
+    const int n = round < 18 ? 1500 : 4500;
+    for (int i = 0; i < n; ++i) boxes.push_back({pos(rng), pos(rng), size(rng), size(rng)});
+    if (round == 19) boxes.push_back({std::nanf(""), 0, 1, 1});
+    EXPECT_EQ(cluster_rects(boxes, 1), naive_clusters(boxes, 1)) << round;
+  }
+}
+
+TEST(TablesClusters, ManySeparateBoxesStayCheap) {
+  // 200,000 boxes that touch nothing: a pairwise scan would test 2e10 pairs.
+  std::vector<RectBox> boxes;
+  for (int i = 0; i < 200000; ++i) boxes.push_back({(i % 500) * 20.0f, (i / 500) * 20.0f, 5, 5});
+  EXPECT_TRUE(cluster_rects(boxes, 2).empty());
 }
 
 // A grid of cell boxes with one text item centred in every cell.
