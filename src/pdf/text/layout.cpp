@@ -1,16 +1,338 @@
 #include "pdf/text/layout.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "pdf/text/layout_float.hpp"
+#include "pdf/text/layout_lines.hpp"
+#include "pdf/text/unicode.hpp"
+
 namespace tarnwick::pdf::text {
 
-std::vector<TextLine> layout_page(std::vector<TextItem>, const std::map<std::uint32_t, float>&,
-                                  const std::set<std::uint32_t>&) {
-  return {};
+using layout_detail::max_skip_nan;
+using layout_detail::min_skip_nan;
+using layout_detail::total_key;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A bare number of one to four digits in the top or bottom margin.
+bool is_page_number(const TextItem& item) {
+  std::string_view t = trim_white_space(item.text);
+  if (t.empty() || t.size() > 4) return false;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+  }
+  return item.y > 720.0f || item.y < 100.0f;
 }
 
-bool columns_align_as_rows(std::span<const std::vector<TextLine>>, std::span<const ColumnRange>) {
-  return false;
+float overlap(const TextItem& item, float w, const ColumnRange& range) {
+  return max_skip_nan(0.0f, min_skip_nan(item.x + w, range.second) -
+                                max_skip_nan(item.x, range.first));
 }
 
-float mean_line_gap(std::span<const TextLine>) { return 0.0f; }
+// Flags the items of bands (items at one height) that run across the
+// columns without pausing at a column boundary: titles and full-width text.
+std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
+                                   const std::vector<ColumnRange>& ranges) {
+  std::vector<bool> flags(items.size(), false);
+  if (items.size() < 3) return flags;
+  float widest = 0.0f;
+  for (const auto& [l, r] : ranges) widest = max_skip_nan(widest, r - l);
+  const float tolerance = 1.3f * widest;
+  std::vector<float> boundaries;
+  for (std::size_t i = 0; i + 1 < ranges.size(); ++i) boundaries.push_back(ranges[i].second);
+
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_key(items[a].y) > total_key(items[b].y);
+  });
+  auto test_band = [&](std::vector<std::size_t>& band) {
+    if (band.size() < 2) return;
+    std::stable_sort(band.begin(), band.end(), [&](std::size_t a, std::size_t b) {
+      return total_key(items[a].x) < total_key(items[b].x);
+    });
+    const TextItem& first = items[band.front()];
+    const TextItem& last = items[band.back()];
+    const float span = last.x + estimated_item_width(last) - first.x;
+    if (!(span > tolerance)) return;
+    for (std::size_t k = 0; k + 1 < band.size(); ++k) {
+      const TextItem& a = items[band[k]];
+      const TextItem& b = items[band[k + 1]];
+      const float right = a.x + estimated_item_width(a);
+      const float gap = b.x - right;
+      if (gap < 5.0f) continue;
+      // A real gap at a column boundary: the band is two column lines side by side.
+      for (float c : boundaries) {
+        if (c > right - 15.0f && c < b.x + 15.0f) return;
+      }
+    }
+    for (std::size_t i : band) flags[i] = true;
+  };
+  std::vector<std::size_t> band;
+  float reference = 0.0f;
+  for (std::size_t i : order) {
+    if (band.empty() || !(std::fabs(reference - items[i].y) < 5.0f)) {
+      test_band(band);
+      band.clear();
+      reference = items[i].y;
+    }
+    band.push_back(i);
+  }
+  test_band(band);
+  return flags;
+}
+
+// Row order: all lines top down, lines of one height merged across columns.
+void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
+  auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
+  std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
+    const std::uint32_t ya = total_key(a.y);
+    const std::uint32_t yb = total_key(b.y);
+    if (ya != yb) return ya > yb;
+    return total_key(first_x(a)) < total_key(first_x(b));
+  });
+  const std::size_t begin = out.size();
+  std::vector<bool> merged;
+  for (TextLine& line : lines) {
+    if (out.size() > begin && line.page == out.back().page &&
+        std::fabs(line.y - out.back().y) < 3.0f) {
+      auto& dest = out.back().items;
+      for (TextItem& it : line.items) dest.push_back(std::move(it));
+      merged[out.size() - begin - 1] = true;
+    } else {
+      out.push_back(std::move(line));
+      merged.push_back(false);
+    }
+  }
+  // Ordering once after the last merge equals ordering after every merge:
+  // the sorts are stable, so items of equal x keep their arrival order either
+  // way, and it keeps a long run of merges linear.
+  for (std::size_t k = 0; k < merged.size(); ++k) {
+    if (merged[k]) order_line_items(out[begin + k].items);
+  }
+}
+
+struct ColumnRuns {
+  std::vector<TextLine> main;
+  std::vector<TextLine> other;
+};
+
+// Cuts a column's lines at unusually large vertical gaps; the longest piece
+// (the later one on a tie) is the column's main run.
+ColumnRuns split_column(std::vector<TextLine> lines) {
+  ColumnRuns runs;
+  if (lines.size() < 3) {
+    runs.main = std::move(lines);
+    return runs;
+  }
+  std::vector<float> gaps;
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) gaps.push_back(lines[k].y - lines[k + 1].y);
+  std::vector<float> sorted = gaps;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](float a, float b) { return total_key(a) < total_key(b); });
+  const float threshold = max_skip_nan(3.0f * sorted[sorted.size() / 2], 30.0f);
+  // Pieces as [begin, end) of line indices.
+  std::size_t best_begin = 0;
+  std::size_t best_end = 0;
+  std::size_t begin = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const bool cut = k + 1 == lines.size() || gaps[k] > threshold;
+    if (!cut) continue;
+    if (k + 1 - begin >= best_end - best_begin) {
+      best_begin = begin;
+      best_end = k + 1;
+    }
+    begin = k + 1;
+  }
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    (k >= best_begin && k < best_end ? runs.main : runs.other).push_back(std::move(lines[k]));
+  }
+  return runs;
+}
+
+// Column order: header block, the main run of each column, the leftovers of
+// each column, then the trailing full-width lines.
+void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
+                    std::vector<TextLine>& out) {
+  std::vector<ColumnRuns> runs;
+  for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
+  float lowest_top = kInf;
+  for (const ColumnRuns& r : runs) {
+    if (r.main.empty()) continue;
+    float top = -kInf;
+    for (const TextLine& line : r.main) top = max_skip_nan(top, line.y);
+    lowest_top = min_skip_nan(lowest_top, top);
+  }
+  const float top = 5.0f + lowest_top;
+  std::vector<TextLine> header;
+  std::vector<TextLine> trailing;
+  std::vector<std::vector<TextLine>> leftovers(runs.size());
+  for (TextLine& line : full) (line.y > top ? header : trailing).push_back(std::move(line));
+  for (std::size_t c = 0; c < runs.size(); ++c) {
+    for (TextLine& line : runs[c].other) {
+      (line.y > top ? header : leftovers[c]).push_back(std::move(line));
+    }
+  }
+  auto by_y_desc = [](const TextLine& a, const TextLine& b) {
+    return total_key(a.y) > total_key(b.y);
+  };
+  std::stable_sort(header.begin(), header.end(), by_y_desc);
+  std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
+  for (TextLine& line : header) out.push_back(std::move(line));
+  for (ColumnRuns& r : runs) {
+    for (TextLine& line : r.main) out.push_back(std::move(line));
+  }
+  for (auto& lines : leftovers) {
+    for (TextLine& line : lines) out.push_back(std::move(line));
+  }
+  for (TextLine& line : trailing) out.push_back(std::move(line));
+}
+
+void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
+                     bool gutters_only, std::vector<TextLine>& out) {
+  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  if (ranges.size() < 2) {
+    for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
+      out.push_back(std::move(line));
+    }
+    return;
+  }
+  const std::vector<bool> flags = full_width_bands(items, ranges);
+  std::vector<TextItem> full_items;
+  std::vector<std::vector<TextItem>> column_items(ranges.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TextItem& item = items[i];
+    if (flags[i]) {
+      full_items.push_back(std::move(item));
+      continue;
+    }
+    const float w = estimated_item_width(item);
+    std::size_t covered = 0;
+    std::size_t best = 0;
+    float best_overlap = 0.0f;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      const float o = overlap(item, w, ranges[r]);
+      if (o > 20.0f || o > 0.1f * (ranges[r].second - ranges[r].first)) ++covered;
+      if (r == 0 || o > best_overlap) {
+        best = r;
+        best_overlap = o;
+      }
+    }
+    if (covered > 1) {
+      full_items.push_back(std::move(item));
+    } else {
+      column_items[best].push_back(std::move(item));
+    }
+  }
+  std::vector<std::vector<TextLine>> columns;
+  for (auto& col : column_items) columns.push_back(group_items_into_lines(std::move(col), word_gap));
+  std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
+  if (columns_align_as_rows(columns, ranges)) {
+    append_columns(std::move(full), std::move(columns), out);
+    return;
+  }
+  std::vector<TextLine> all = std::move(full);
+  for (auto& col : columns) {
+    for (TextLine& line : col) all.push_back(std::move(line));
+  }
+  append_rows(std::move(all), out);
+}
+
+}  // namespace
+
+std::vector<TextLine> layout_page(std::vector<TextItem> items,
+                                  const std::map<std::uint32_t, float>& word_gaps,
+                                  const std::set<std::uint32_t>& gutters_only_pages) {
+  std::vector<TextLine> out;
+  std::erase_if(items, is_page_number);
+  if (items.empty()) return out;
+  // Pages ascending, each page's items in input order.
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+  std::size_t begin = 0;
+  while (begin < items.size()) {
+    const std::uint32_t page = items[begin].page;
+    std::size_t end = begin;
+    while (end < items.size() && items[end].page == page) ++end;
+    std::vector<TextItem> page_items(std::make_move_iterator(items.begin() + begin),
+                                     std::make_move_iterator(items.begin() + end));
+    auto gap = word_gaps.find(page);
+    layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
+                    gutters_only_pages.contains(page), out);
+    begin = end;
+  }
+  return out;
+}
+
+bool columns_align_as_rows(std::span<const std::vector<TextLine>> column_lines,
+                           std::span<const ColumnRange> ranges) {
+  if (column_lines.size() < 2) return false;
+  std::size_t shortest = column_lines[0].size();
+  std::size_t longest = column_lines[0].size();
+  std::size_t shortest_col = 0;
+  for (std::size_t c = 1; c < column_lines.size(); ++c) {
+    const std::size_t n = column_lines[c].size();
+    if (n < shortest) {
+      shortest = n;
+      shortest_col = c;
+    }
+    longest = std::max(longest, n);
+  }
+  if (shortest < 5) return false;
+  if (shortest < 15) {
+    // A narrow sidebar of sparse lines beside a long main column.
+    if (column_lines.size() != 2 || ranges.size() != 2) return false;
+    const float w0 = ranges[0].second - ranges[0].first;
+    const float w1 = ranges[1].second - ranges[1].first;
+    const float narrow = min_skip_nan(w0, w1);
+    const float wide = max_skip_nan(w0, w1);
+    const std::size_t narrow_col = w1 < w0 ? 1 : 0;
+    const std::size_t wide_col = 1 - narrow_col;
+    if (!(narrow / wide < 0.5f)) return false;
+    if (!(static_cast<float>(shortest) / static_cast<float>(longest) < 0.35f)) return false;
+    if (longest < 20 || !(narrow >= 160.0f)) return false;
+    if (column_lines[narrow_col].size() >= column_lines[wide_col].size()) return false;
+    const float wide_gap = mean_line_gap(column_lines[wide_col]);
+    if (!(wide_gap > 0.0f)) return false;
+    return mean_line_gap(column_lines[narrow_col]) / wide_gap >= 2.5f;
+  }
+  if (static_cast<float>(shortest) / static_cast<float>(longest) > 0.7f) return true;
+  // Lines of the shortest column that sit at the height of a line elsewhere.
+  std::vector<float> others;
+  for (std::size_t c = 0; c < column_lines.size(); ++c) {
+    if (c == shortest_col) continue;
+    for (const TextLine& line : column_lines[c]) {
+      if (!std::isnan(line.y)) others.push_back(line.y);
+    }
+  }
+  std::sort(others.begin(), others.end());
+  std::size_t partnered = 0;
+  for (const TextLine& line : column_lines[shortest_col]) {
+    const float y = line.y;
+    if (std::isnan(y)) continue;
+    auto at = std::lower_bound(others.begin(), others.end(), y);
+    partnered += (at != others.end() && std::fabs(y - *at) < 5.0f) ||
+                 (at != others.begin() && std::fabs(y - *(at - 1)) < 5.0f);
+  }
+  return static_cast<float>(partnered) / static_cast<float>(shortest) > 0.5f;
+}
+
+float mean_line_gap(std::span<const TextLine> lines) {
+  if (lines.size() < 2) return 0.0f;
+  float lowest = lines[0].y;
+  float highest = lines[0].y;
+  for (const TextLine& line : lines) {
+    if (total_key(line.y) < total_key(lowest)) lowest = line.y;
+    if (total_key(line.y) > total_key(highest)) highest = line.y;
+  }
+  return (highest - lowest) / static_cast<float>(lines.size() - 1);
+}
 
 }  // namespace tarnwick::pdf::text

@@ -1,13 +1,104 @@
 #include "pdf/text/layout_lines.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "pdf/text/layout_float.hpp"
+#include "pdf/text/unicode.hpp"
+
 namespace tarnwick::pdf::text {
 
-std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap) {
-  (void)items;
-  (void)word_gap;
-  return {};
+using layout_detail::total_key;
+
+namespace {
+
+// Items whose order runs up and down the page too often are read top down.
+bool order_jumps(const std::vector<TextItem>& items) {
+  if (items.size() < 5) return false;
+  std::size_t up = 0;
+  std::size_t down = 0;
+  for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+    float d = items[k + 1].y - items[k].y;
+    if (d > 50.0f) ++up;
+    if (d < -50.0f) ++down;
+  }
+  if (up + down < 3) return false;
+  return static_cast<float>(up) / static_cast<float>(up + down) > 0.4f;
 }
 
-void order_line_items(std::vector<TextItem>& items) { (void)items; }
+bool starts_new_line(const TextLine& line, const TextItem& item) {
+  if (item.page != line.page) return true;
+  float dy = std::fabs(line.y - item.y);
+  if (dy >= 3.0f) return true;
+  if (dy > 0.5f) {
+    const TextItem& opening = line.items.front();
+    const TextItem& latest = line.items.back();
+    // Same left margin as the line: the next line of a paragraph.
+    if (std::fabs(item.x - opening.x) < 5.0f) return true;
+    // Well left of the previous item: the text has wrapped.
+    if (item.x < latest.x - 10.0f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap) {
+  std::vector<TextLine> lines;
+  if (items.empty()) return lines;
+  if (order_jumps(items)) {
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+      std::uint32_t ya = total_key(a.y);
+      std::uint32_t yb = total_key(b.y);
+      if (ya != yb) return ya > yb;
+      return total_key(a.x) < total_key(b.x);
+    });
+  }
+  for (TextItem& item : items) {
+    if (lines.empty() || starts_new_line(lines.back(), item)) {
+      TextLine line;
+      line.y = item.y;
+      line.page = item.page;
+      line.word_gap = word_gap;
+      line.items.push_back(std::move(item));
+      lines.push_back(std::move(line));
+    } else {
+      lines.back().items.push_back(std::move(item));
+    }
+  }
+  for (TextLine& line : lines) order_line_items(line.items);
+  return lines;
+}
+
+void order_line_items(std::vector<TextItem>& items) {
+  if (items.size() < 2) return;
+  std::size_t rtl = 0;
+  std::size_t ltr = 0;
+  for (const TextItem& item : items) {
+    std::string_view s = item.text;
+    for (std::size_t i = 0; i < s.size();) {
+      std::size_t len = 1;
+      char32_t c = utf8_at(s, i, len);
+      i += len == 0 ? 1 : len;
+      if (is_rtl(c)) {
+        ++rtl;
+      } else if (!is_cjk(c) && is_alphabetic(c)) {
+        ++ltr;
+      }
+    }
+  }
+  if (rtl > 0 && rtl > ltr) {
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+      return total_key(a.x) > total_key(b.x);
+    });
+  } else {
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+      return total_key(a.x) < total_key(b.x);
+    });
+  }
+}
 
 }  // namespace tarnwick::pdf::text

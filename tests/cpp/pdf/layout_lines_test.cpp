@@ -1,0 +1,105 @@
+// Line grouping and reading order within a line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "layout_fixtures.hpp"
+#include "pdf/text/layout_lines.hpp"
+
+namespace tarnwick::pdf::text {
+namespace {
+
+using testing::dump;
+using testing::item;
+
+struct GroupCase {
+  const char* name;
+  std::vector<TextItem> items;
+  const char* expected;
+};
+
+TEST(LayoutLines, GroupsItemsIntoLines) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const GroupCase cases[] = {
+      {"four jumping items keep their order",
+       {item("a", 0, 700), item("b", 0, 500), item("c", 100, 700), item("d", 100, 500)},
+       "a|b|c|d"},
+      {"five jumping items are read top down",
+       {item("a", 0, 700), item("b", 0, 500), item("c", 100, 700), item("d", 100, 500),
+        item("e", 200, 700)},
+       "a c e|b d"},
+      {"steady descent is no jump",
+       {item("a", 0, 700), item("b", 0, 600), item("c", 0, 500), item("d", 0, 400),
+        item("e", 0, 300)},
+       "a|b|c|d|e"},
+      {"jumps of exactly 50 count for neither side",
+       {item("a", 0, 700), item("b", 100, 650), item("c", 0, 700), item("d", 100, 650),
+        item("e", 0, 700), item("f", 100, 650)},
+       "a|b|c|d|e|f"},
+      {"up 2 down 3 (ratio exactly 0.4) keeps the order",
+       {item("a", 0, 700), item("b", 0, 500), item("c", 0, 700), item("d", 0, 500),
+        item("e", 0, 300), item("f", 0, 400)},
+       "a|b|c|d|e|f"},
+      {"3 below opens a line", {item("a", 0, 700), item("b", 50, 697)}, "a|b"},
+      {"2.9 below and to the right joins (subscript)",
+       {item("a", 0, 700), item("b", 50, 697.1f)}, "a b"},
+      {"0.5 below joins wherever it starts",
+       {item("a", 100, 700), item("b", 0, 699.5f)}, "b a"},
+      {"1 below at the opening margin opens a line",
+       {item("a", 100, 700), item("b", 104, 699)}, "a|b"},
+      {"1 below and well left of the latest item opens a line",
+       {item("a", 0, 700), item("b", 100, 700), item("c", 89, 699)}, "a b|c"},
+      {"no return to an earlier line",
+       {item("a", 0, 700), item("b", 50, 690), item("c", 100, 700), item("d", 150, 690)},
+       "a|b|c|d"},
+      {"items of two pages never share a line",
+       {item("a", 0, 700, 0, 1), item("b", 50, 700, 0, 2)}, "a|b"},
+      {"a NaN y joins the current line", {item("a", 0, 700), item("b", 50, nan)}, "a b"},
+  };
+  for (const GroupCase& c : cases) {
+    EXPECT_EQ(dump(group_items_into_lines(c.items, 0.2f)), c.expected) << c.name;
+  }
+  EXPECT_TRUE(group_items_into_lines({}, 0.2f).empty());
+}
+
+TEST(LayoutLines, LineKeepsOpeningYPageAndWordGap) {
+  auto lines = group_items_into_lines(
+      {item("b", 100, 700, 0, 4), item("a", 10, 700.4f, 0, 4), item("c", 0, 650, 0, 4)}, 0.35f);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(dump(lines), "a b|c");
+  EXPECT_EQ(lines[0].y, 700.0f);  // the opening item's y, not the first in reading order
+  EXPECT_EQ(lines[0].page, 4u);
+  EXPECT_EQ(lines[0].word_gap, 0.35f);
+  EXPECT_EQ(lines[1].word_gap, 0.35f);
+}
+
+TEST(LayoutLines, OrdersLineItemsByScript) {
+  struct Case {
+    std::vector<TextItem> items;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // Hebrew outnumbers Latin letters: right to left.
+      {{item("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", 0, 700), item("ab", 50, 700),
+        item("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", 100, 700), item("\xD7\x96\xD7\x94", 150, 700)},
+       "\xD7\x96\xD7\x94 \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D ab \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+      // As many Latin letters as Hebrew characters: left to right.
+      {{item("\xD7\x96\xD7\x94", 100, 700), item("ab", 0, 700)}, "ab \xD7\x96\xD7\x94"},
+      // Digits and punctuation, or CJK only: left to right.
+      {{item("2.", 100, 700), item("1,", 0, 700)}, "1, 2."},
+      {{item("\xE4\xB8\xAD", 100, 700), item("\xE6\x96\x87", 0, 700)}, "\xE6\x96\x87 \xE4\xB8\xAD"},
+      // Equal x keep their order.
+      {{item("b", 10, 700), item("a", 10, 700), item("c", 5, 700)}, "c b a"},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextItem> items = c.items;
+    order_line_items(items);
+    std::string got;
+    for (const TextItem& it : items) got += (got.empty() ? "" : " ") + it.text;
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text
