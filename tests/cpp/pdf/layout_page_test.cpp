@@ -1,0 +1,221 @@
+// Page layout into lines: page-number removal, page order, full-width items,
+// row and column reading order, and the column row-alignment test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout_fixtures.hpp"
+#include "pdf/text/layout.hpp"
+#include "pdf/text/layout_lines.hpp"
+
+namespace tarnwick::pdf::text {
+namespace {
+
+using testing::dump;
+using testing::item;
+using testing::two_columns;
+
+std::vector<TextLine> layout(std::vector<TextItem> items) {
+  return layout_page(std::move(items), {}, {});
+}
+
+TEST(LayoutPage, RemovesPageNumbersInTheMargins) {
+  struct Case {
+    const char* text;
+    float y;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"12", 750, false}, {"12", 50, false},    {"12", 400, true},   {"12", 720, true},
+      {"12", 100, true},  {"12345", 750, true}, {"1a", 750, true},   {"-3", 50, true},
+      {" 7 ", 750, false}, {"0042", 30, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(layout({item(c.text, 0, c.y)}).size(), c.kept ? 1u : 0u) << c.text << " at " << c.y;
+  }
+  EXPECT_TRUE(layout({}).empty());
+}
+
+TEST(LayoutPage, PagesInAscendingOrderWithTheirWordGaps) {
+  std::vector<TextItem> items = {item("c1", 0, 500, 0, 3), item("a", 0, 500, 0, 1),
+                                 item("c2", 0, 400, 0, 3), item("b", 0, 500, 0, 2)};
+  auto lines = layout_page(items, {{2, 0.8f}}, {});
+  EXPECT_EQ(dump(lines), "a|b|c1|c2");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].word_gap, 0.1f);
+  EXPECT_EQ(lines[1].word_gap, 0.8f);
+  EXPECT_EQ(lines[3].page, 3u);
+}
+
+TEST(LayoutPage, SingleColumnPageIsPlainLineGrouping) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 25; ++r) {
+    items.push_back(item("w" + std::to_string(r), 300, 700 - 12.0f * r, 60));
+    items.push_back(item("v" + std::to_string(r), 50, 700 - 12.0f * r, 240));
+  }
+  EXPECT_EQ(dump(layout(items)), dump(group_items_into_lines(items, 0.1f)));
+}
+
+TEST(LayoutPage, ColumnOrderWithTitleAndFootnote) {
+  // Two columns of 20 lines; a title across both (several items in one band)
+  // and a full-width footnote below them.
+  std::vector<TextItem> items = two_columns(20);
+  items.push_back(item("Big", 100, 760, 120));
+  items.push_back(item("Title", 226, 760, 120));
+  items.push_back(item("Here", 352, 760, 120));
+  items.push_back(item("footnote", 50, 300, 470));
+  auto lines = layout(items);
+  std::string expected = "Big Title Here";
+  for (int r = 0; r < 20; ++r) expected += "|L" + std::to_string(r);
+  for (int r = 0; r < 20; ++r) expected += "|R" + std::to_string(r);
+  expected += "|footnote";
+  EXPECT_EQ(dump(lines), expected);
+}
+
+TEST(LayoutPage, BandWithGapAtColumnBoundaryIsNotFullWidth) {
+  // One band: a left-column line and a right-column line whose gap sits at
+  // the boundary between the ranges; they go to their columns.
+  std::vector<TextItem> items = two_columns(20);
+  items.insert(items.begin(), {item("A", 50, 760, 200), item("B", 320, 760, 200)});
+  auto lines = layout(items);
+  // Each heads its column; cut off by the wide gap below it, it joins the header.
+  EXPECT_EQ(dump(lines).substr(0, 8), "A|B|L0|L") << dump(lines);
+}
+
+TEST(LayoutPage, ItemCoveringTwoRangesIsFullWidth) {
+  // Ranges meet near 285 (left 50..285, right 285..520; both over 190 wide).
+  // An item overlapping the left range by 25 and the right one by 21 counts
+  // both; by 25 and 19 only the left one.
+  for (float right_part : {21.0f, 19.0f}) {
+    std::vector<TextItem> items = two_columns(20);
+    auto ranges = detect_column_ranges(items, 1, false);
+    ASSERT_EQ(ranges.size(), 2u);
+    const float cut = ranges[0].second;
+    items.push_back(item("X", cut - 25, 420, 25 + right_part));  // just below L19
+    auto lines = layout(items);
+    const std::string d = dump(lines);
+    if (right_part == 21.0f) {
+      EXPECT_EQ(d.substr(d.size() - 6), "|R19|X") << d;  // a trailing full-width line
+    } else {
+      EXPECT_NE(d.find("L19|X|R0"), std::string::npos) << d;  // left column's last line
+    }
+  }
+}
+
+TEST(LayoutPage, RowOrderMergesLinesAtOneHeight) {
+  // Columns too unequal for column reading (20 against 40 lines, every
+  // line 7 away from the other column's): lines are read across the page.
+  std::vector<TextItem> items = two_columns(20, 40, 707);
+  items.push_back(item("m", 320, 701.5f, 100));
+  auto lines = layout(items);
+  ASSERT_GE(lines.size(), 2u);
+  // 701.5 (m) and 700 (L0) merge, re-ordered left to right; the line keeps y 701.5.
+  EXPECT_EQ(dump(lines).substr(0, 11), "R0|L0 m|R1|") << dump(lines);
+  EXPECT_EQ(lines[1].y, 701.5f);
+  std::size_t count = 0;
+  for (const TextLine& l : lines) count += l.items.size();
+  EXPECT_EQ(count, items.size());
+  // 3 apart (700 and 697) stays apart.
+  items = two_columns(20, 40, 707);
+  items.push_back(item("m", 320, 697, 100));
+  EXPECT_EQ(dump(layout(items)).substr(0, 11), "R0|L0|m|R1|");
+}
+
+TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
+  // Left column: 3 lines high up, a gap of 100, then 18 lines: the lower
+  // piece is the main run. The upper piece lies above the lowest column top
+  // + 5 and so joins the header lines.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 3; ++r) items.push_back(item("U" + std::to_string(r), 50, 800 - 14.0f * r, 200));
+  for (int r = 0; r < 18; ++r) items.push_back(item("L" + std::to_string(r), 50, 672 - 14.0f * r, 200));
+  for (int r = 0; r < 21; ++r) items.push_back(item("R" + std::to_string(r), 320, 672 - 14.0f * r, 200));
+  std::string d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, 15), "U0|U1|U2|L0|L1|") << d;
+  // The same upper piece placed below the column tops becomes a leftover,
+  // after every main run.
+  items.clear();
+  for (int r = 0; r < 18; ++r) items.push_back(item("L" + std::to_string(r), 50, 700 - 14.0f * r, 200));
+  for (int r = 0; r < 3; ++r) items.push_back(item("U" + std::to_string(r), 50, 362 - 20.0f * r, 200));
+  for (int r = 0; r < 21; ++r) items.push_back(item("R" + std::to_string(r), 320, 700 - 14.0f * r, 200));
+  d = dump(layout(items));
+  EXPECT_EQ(d.substr(d.size() - 12), "R20|U0|U1|U2") << d;
+}
+
+TEST(LayoutPage, EveryItemLandsInExactlyOneLine) {
+  std::vector<TextItem> items = two_columns(30, 25, 690);
+  items.push_back(item("wide", 60, 200, 400));
+  items.push_back(item("stray", 900, 10, 0));
+  items.push_back(item("other", 10, 10, 0, 2));
+  std::size_t count = 0;
+  for (const TextLine& l : layout(items)) count += l.items.size();
+  EXPECT_EQ(count, items.size());
+}
+
+TEST(LayoutPage, HundredThousandItemsOnOneLine) {
+  // Every line of both columns at one height: the row merge joins 100,000
+  // items into one line without re-sorting it at each merge.
+  std::vector<TextItem> items;
+  for (int i = 0; i < 100000; ++i) {
+    const float x = (i % 2 == 0 ? 50.0f : 400.0f) + static_cast<float>(i % 97);
+    items.push_back(item("t", x, 500.0f + static_cast<float>(i % 3) * 0.9f, 1));
+  }
+  auto lines = layout(items);
+  std::size_t count = 0;
+  for (const TextLine& l : lines) count += l.items.size();
+  EXPECT_EQ(count, items.size());
+}
+
+TEST(LayoutPage, ColumnsAlignAsRows) {
+  auto column = [](std::size_t n, float top, float bottom) {
+    std::vector<TextLine> lines(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      lines[i].y = n == 1 ? top : top - (top - bottom) * static_cast<float>(i) / static_cast<float>(n - 1);
+    }
+    return lines;
+  };
+  using Cols = std::vector<std::vector<TextLine>>;
+  using R = std::vector<ColumnRange>;
+  const R two{{0, 170}, {170, 570}};
+  EXPECT_FALSE(columns_align_as_rows(Cols{column(40, 700, 100)}, R{{0, 500}}));
+  EXPECT_FALSE(columns_align_as_rows(Cols{column(4, 700, 100), column(40, 700, 100)}, two));
+  EXPECT_FALSE(columns_align_as_rows(
+      Cols{column(10, 700, 100), column(30, 700, 100), column(30, 700, 100)},
+      R{{0, 170}, {170, 370}, {370, 570}}));
+  // Sidebar: 170 wide with 10 lines beside 400 wide with 30, over 600 units.
+  EXPECT_TRUE(columns_align_as_rows(Cols{column(10, 700, 100), column(30, 700, 100)}, two));
+  EXPECT_TRUE(columns_align_as_rows(Cols{column(30, 700, 100), column(10, 700, 100)},
+                                    R{{0, 400}, {400, 570}}));
+  EXPECT_FALSE(columns_align_as_rows(Cols{column(10, 700, 100), column(30, 700, 100)},
+                                     R{{0, 150}, {150, 550}}));
+  EXPECT_FALSE(columns_align_as_rows(Cols{column(10, 700, 100), column(28, 700, 100)}, two));
+  EXPECT_FALSE(columns_align_as_rows(Cols{column(10, 700, 100), column(30, 400, 400)}, two));
+  // Alignment rule.
+  EXPECT_TRUE(columns_align_as_rows(Cols{column(20, 700, 100), column(25, 0, -1000)}, two));
+  auto partnered = [&](std::size_t with_partner, std::size_t n, std::size_t other) {
+    // The first `with_partner` lines of the short column have a line of the
+    // third column 4 below them; the others have none.
+    auto shorter = column(n, 700, 100);
+    std::vector<TextLine> third(with_partner);
+    for (std::size_t i = 0; i < with_partner; ++i) third[i].y = shorter[i].y - 4;
+    third.resize(other);
+    for (std::size_t i = with_partner; i < other; ++i) third[i].y = -100.0f * static_cast<float>(i);
+    return columns_align_as_rows(Cols{column(other, -5000, -9000), shorter, third},
+                                 R{{0, 1}, {1, 2}, {2, 3}});
+  };
+  EXPECT_FALSE(partnered(7, 15, 30));
+  EXPECT_TRUE(partnered(8, 15, 30));
+  EXPECT_FALSE(partnered(10, 20, 29));
+  EXPECT_TRUE(partnered(11, 20, 29));
+}
+
+TEST(LayoutPage, MeanLineGap) {
+  std::vector<TextLine> lines(3);
+  lines[0].y = 700;
+  lines[1].y = 500;
+  lines[2].y = 600;
+  EXPECT_EQ(mean_line_gap(lines), 100.0f);
+  EXPECT_EQ(mean_line_gap(std::span<const TextLine>(lines).first(1)), 0.0f);
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text
