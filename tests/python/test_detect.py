@@ -165,3 +165,27 @@ def test_truncated_packages_never_crash(t):
             assert t.detect_format(data[:n]) == ".docx"
         except ValueError as e:
             assert str(e).startswith(("ZIP error: ", "IO error: ", "XML parse error: ")) or str(e) == NOT_DETECTED
+
+
+def find_corpus():
+    """shared/corpus in the nearest folder above this file (../shared beside a clone)."""
+    d = os.path.dirname(os.path.abspath(__file__))
+    while os.path.dirname(d) != d:
+        if os.path.isdir(os.path.join(d, "shared", "corpus")):
+            return os.path.join(d, "shared", "corpus")
+        d = os.path.dirname(d)
+    return None
+
+
+CORPUS = find_corpus()
+
+
+@pytest.mark.skipif(CORPUS is None, reason="no shared/corpus above the repository")
+@pytest.mark.parametrize("kind", ["docx", "xlsx", "pptx", "pdf"])
+def test_corpus_documents_are_detected(t, kind):
+    folder = os.path.join(CORPUS, kind)
+    names = [n for n in sorted(os.listdir(folder)) if n.endswith("." + kind)]
+    assert names
+    for name in names:
+        with open(os.path.join(folder, name), "rb") as f:
+            assert t.detect_format(f.read()) == "." + kind, name
