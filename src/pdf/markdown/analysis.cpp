@@ -1,0 +1,299 @@
+#include "pdf/markdown/analysis.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <limits>
+#include <unordered_map>
+
+#include "pdf/markdown/chars.hpp"
+#include "pdf/markdown/classify.hpp"
+#include "pdf/markdown/line_text.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+using text::TextLine;
+
+std::string plain_text(const TextLine& line) { return std::string(trim(line_text(line, false, false))); }
+
+std::int32_t size_key(float size) {
+  float v = size * 10.0f;
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+float body_size_from(const std::map<std::int32_t, std::uint64_t>& histogram) {
+  std::int32_t best = 0;
+  std::uint64_t best_count = 0;
+  for (const auto& [key, count] : histogram) {
+    if (count > best_count) {
+      best = key;
+      best_count = count;
+    }
+  }
+  if (best_count == 0) return 12.0f;
+  return static_cast<float>(best) / 10.0f;
+}
+
+namespace {
+
+float line_size(const TextLine& line, float fallback) {
+  return line.items.empty() ? fallback : line.items[0].font_size;
+}
+
+// Ascending total order of floats, as std::sort needs it.
+bool total_less(float a, float b) {
+  auto key = [](float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
+  };
+  return key(a) < key(b);
+}
+
+// Rounds halves away from zero into a saturating 32-bit integer; NaN is 0.
+std::int64_t round_key(float v) {
+  if (std::isnan(v)) return 0;
+  float r = std::round(v);
+  if (r >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (r <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(r);
+}
+
+void fold_drop_caps(std::vector<TextLine>& lines, float body_size, std::vector<TextLine>& kept) {
+  // Plain texts of the kept lines, and per page the kept lines i >= 1 that
+  // could take a letter, so that each drop cap finds its line in log time.
+  std::vector<std::string> texts;
+  std::map<std::uint32_t, std::set<std::size_t>> open_targets;
+  auto starts_lower = [](const std::string& t) { return !t.empty() && is_lower(first_char(t)); };
+  auto qualifies = [&](std::size_t i) {
+    return i >= 1 && starts_lower(texts[i]) && !texts[i - 1].empty() &&
+           !is_lower(first_char(texts[i - 1]));
+  };
+  auto refresh = [&](std::size_t i) {
+    if (i == 0 || i >= kept.size()) return;
+    auto& set = open_targets[kept[i].page];
+    if (qualifies(i)) {
+      set.insert(i);
+    } else {
+      set.erase(i);
+    }
+  };
+  for (auto& line : lines) {
+    std::string text = plain_text(line);
+    bool drop_cap = (text.size() == 1 || text.size() == 2) && !line.items.empty() &&
+                    line.items[0].font_size >= 2.5f * body_size && is_upper(first_char(text));
+    if (!drop_cap) {
+      kept.push_back(std::move(line));
+      texts.push_back(std::move(text));
+      refresh(kept.size() - 1);
+      continue;
+    }
+    std::optional<std::size_t> target;
+    if (!kept.empty() && kept[0].page == line.page && starts_lower(texts[0])) {
+      target = 0;
+    } else {
+      auto it = open_targets.find(line.page);
+      if (it != open_targets.end() && !it->second.empty()) target = *it->second.begin();
+    }
+    if (!target || kept[*target].items.empty()) continue;
+    auto& item = kept[*target].items[0];
+    item.text = text + std::string(trim(item.text));
+    texts[*target] = plain_text(kept[*target]);
+    refresh(*target);
+    refresh(*target + 1);
+  }
+}
+
+}  // namespace
+
+std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
+                                                             const MarkdownOptions& options,
+                                                             const StructRoleMap* roles) {
+  LineAnalysis a;
+  // 1. Body size from the first item of each line.
+  for (const auto& line : lines) {
+    if (line.items.empty()) continue;
+    float size = line.items[0].font_size;
+    if (!(size >= 9.0f)) continue;
+    ++a.size_histogram[size_key(size)];
+    ++a.total;
+  }
+  a.body_size = body_size_from(a.size_histogram);
+  if (options.base_font_size) a.body_size = *options.base_font_size;
+  const float body = a.body_size;
+
+  // 2. Drop caps.
+  std::vector<TextLine> kept;
+  kept.reserve(lines.size());
+  fold_drop_caps(lines, body, kept);
+  lines.clear();
+
+  // 3. Heading sizes.
+  std::vector<float> sizes;
+  for (const auto& line : kept) {
+    if (!line.items.empty() && line.items[0].font_size / body >= 1.2f) {
+      sizes.push_back(line.items[0].font_size);
+    }
+  }
+  std::sort(sizes.begin(), sizes.end(), [](float x, float y) { return total_less(y, x); });
+  // Sorted descending, a size near any retained one is near the last retained.
+  for (float s : sizes) {
+    if (a.heading_sizes.empty() || !(std::fabs(a.heading_sizes.back() - s) <= 0.5f)) {
+      a.heading_sizes.push_back(s);
+    }
+  }
+  a.level_count = std::min<std::size_t>(a.heading_sizes.size(), 4);
+
+  // 4. Headings broken over consecutive lines.
+  std::vector<TextLine> merged;
+  merged.reserve(kept.size());
+  std::size_t prev_words = 0;
+  for (auto& line : kept) {
+    auto [is_heading, level] = heading_level(line, a.heading_sizes, a.level_count, roles, body);
+    std::size_t words = count_words(plain_text(line));
+    if (!merged.empty() && is_heading) {
+      TextLine& prev = merged.back();
+      auto [prev_heading, prev_level] =
+          heading_level(prev, a.heading_sizes, a.level_count, roles, body);
+      float dy = prev.y - line.y;
+      float size = line_size(line, body);
+      if (prev_heading && prev_level == level && prev.page == line.page && dy > 0.0f &&
+          dy < 2.0f * size && prev_words + words < 21) {
+        if (!line.items.empty()) {
+          auto& first = line.items[0].text;
+          first = " " + std::string(trim_start(first));
+        }
+        for (auto& item : line.items) prev.items.push_back(std::move(item));
+        prev_words = count_words(plain_text(prev));
+        continue;
+      }
+    }
+    merged.push_back(std::move(line));
+    prev_words = words;
+  }
+  kept.clear();
+
+  // 5. Paragraph gap.
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < merged.size(); ++i) {
+    if (merged[i].page != merged[i - 1].page) continue;
+    float gap = merged[i - 1].y - merged[i].y;
+    if (gap > 0.0f && gap < 10.0f * body) gaps.push_back(gap);
+  }
+  if (gaps.size() > 4) {
+    std::sort(gaps.begin(), gaps.end(), total_less);
+    float median = gaps[gaps.size() / 2];
+    a.para_gap = std::max(1.3f * median, 1.5f * body);
+  } else {
+    a.para_gap = 1.8f * body;
+  }
+
+  // 6. Short isolated lines that may be headings.
+  static constexpr std::string_view kStopWords[] = {
+      "the", "a",    "an",   "and",  "or",   "of",   "in",    "to",  "for", "with",
+      "by",  "on",   "at",   "from", "as",   "is",   "are",   "was", "were", "be",
+      "that", "this", "their", "its", "our", "your", "has",   "have", "had", "not"};
+  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> per_page;  // lines, candidates
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    const TextLine& line = merged[i];
+    ++per_page[line.page].first;
+    std::string text = plain_text(line);
+    auto words = split_words(text);
+    if (words.empty() || words.size() > 6 || text.size() <= 3) continue;
+    if (line.items.empty() || !(line.items[0].font_size >= 0.95f * body)) continue;
+    if (is_list_item(text) || is_caption(text)) continue;
+    char32_t last = last_char(text);
+    if (last == ';' || last == ',' || last == '-') continue;
+    std::string last_word = lower(words.back());
+    bool stop = false;
+    for (std::string_view w : kStopWords) stop = stop || last_word == w;
+    if (stop) continue;
+    bool above = i == 0 || merged[i - 1].page != line.page ||
+                 std::fabs(merged[i - 1].y - line.y) > a.para_gap;
+    bool below = i + 1 == merged.size() || merged[i + 1].page != line.page ||
+                 std::fabs(line.y - merged[i + 1].y) > a.para_gap;
+    if (above && below) {
+      a.short_headings.insert(i);
+      ++per_page[line.page].second;
+    }
+  }
+  for (auto it = a.short_headings.begin(); it != a.short_headings.end();) {
+    const auto& [count, candidates] = per_page[merged[*it].page];
+    if (static_cast<float>(candidates) / static_cast<float>(count) > 0.25f) {
+      it = a.short_headings.erase(it);
+    } else {
+      ++it;
+    }
+  }
+
+  // 7. Heading levels the tags use too often to be trusted.
+  if (roles) {
+    std::size_t n = 0;
+    std::size_t per_level[7] = {};
+    for (const auto& line : merged) {
+      auto role = line_struct_role(line, roles);
+      if (!role) continue;
+      ++n;
+      int level = role_heading_level(*role);
+      if (level > 0) ++per_level[level];
+    }
+    if (n >= 20) {
+      for (int level = 1; level <= 6; ++level) {
+        if (static_cast<float>(per_level[level]) / static_cast<float>(n) > 0.15f) {
+          a.suppressed_levels.insert(level);
+        }
+      }
+    }
+  }
+
+  // 8. Page margins.
+  std::map<std::uint32_t, std::vector<std::pair<float, float>>> edges;
+  for (const auto& line : merged) {
+    if (line.items.size() < 3) continue;
+    const auto& last = line.items.back();
+    edges[line.page].emplace_back(line.items[0].x, last.x + last.width);
+  }
+  for (auto& [page, list] : edges) {
+    const std::size_t n = list.size();
+    if (n < 3) continue;
+    std::map<std::int64_t, std::size_t> keys;
+    for (const auto& [left, right] : list) ++keys[round_key(left / 5.0f)];
+    std::int64_t best = 0;
+    std::size_t best_count = 0;
+    for (const auto& [key, count] : keys) {
+      if (count > best_count) {
+        best = key;
+        best_count = count;
+      }
+    }
+    PageMargins m;
+    m.left = static_cast<float>(best) * 5.0f;
+    std::size_t near = 0;
+    for (const auto& [key, count] : keys) {
+      if (std::llabs(key - best) <= 2) near += count;
+    }
+    m.left_share = static_cast<float>(near) / static_cast<float>(n);
+    std::size_t need = static_cast<std::size_t>(std::ceil(0.2 * static_cast<double>(n)));
+    std::optional<std::int64_t> prev;
+    for (const auto& [key, count] : keys) {
+      if (count < need) continue;
+      if (prev && (key - *prev) * 5 >= 120) m.two_left_margins = true;
+      prev = key;
+    }
+    std::vector<float> rights;
+    rights.reserve(n);
+    for (const auto& e : list) rights.push_back(e.second);
+    std::sort(rights.begin(), rights.end(), total_less);
+    float r = rights[n * 9 / 10];
+    m.width = std::max(r - m.left, 1.0f);
+    m.centre = m.left + m.width * 0.5f;
+    a.page_margins[page] = m;
+  }
+  return {std::move(merged), std::move(a)};
+}
+
+}  // namespace tarnwick::pdf::markdown

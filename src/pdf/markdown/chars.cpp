@@ -1,0 +1,114 @@
+#include "pdf/markdown/chars.hpp"
+
+#include <unicode/uchar.h>
+
+#include "pdf/text/unicode.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+bool is_space_char(char32_t c) { return text::is_white_space(c); }
+bool is_letter(char32_t c) { return text::is_alphabetic(c); }
+bool is_lower(char32_t c) { return text::is_lowercase(c); }
+bool is_upper(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+}
+bool is_alnum(char32_t c) {
+  if (c < 0x80) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  }
+  if (is_letter(c)) return true;
+  auto type = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE);
+  return type != U_NT_NONE;
+}
+bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view s) { return text::trim_white_space(s); }
+
+std::string_view trim_start(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 0;
+    char32_t c = text::utf8_at(s, i, len);
+    if (!is_space_char(c)) break;
+    i += len;
+  }
+  return s.substr(i);
+}
+
+std::string_view trim_end(std::string_view s) {
+  std::string_view t = trim(s);
+  if (t.empty()) return t;
+  std::size_t start = static_cast<std::size_t>(t.data() - s.data());
+  return s.substr(0, start + t.size());
+}
+
+std::vector<std::string_view> split_words(std::string_view s) {
+  std::vector<std::string_view> words;
+  std::size_t start = std::string_view::npos;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 0;
+    char32_t c = text::utf8_at(s, i, len);
+    if (is_space_char(c)) {
+      if (start != std::string_view::npos) words.push_back(s.substr(start, i - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += len;
+  }
+  if (start != std::string_view::npos) words.push_back(s.substr(start));
+  return words;
+}
+
+std::size_t count_words(std::string_view s) { return split_words(s).size(); }
+
+char32_t first_char(std::string_view s, bool* ok) {
+  if (ok) *ok = !s.empty();
+  if (s.empty()) return 0;
+  std::size_t len = 0;
+  return text::utf8_at(s, 0, len);
+}
+
+char32_t last_char(std::string_view s, bool* ok) {
+  if (ok) *ok = !s.empty();
+  if (s.empty()) return 0;
+  std::size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80 && s.size() - i < 4) --i;
+  std::size_t len = 0;
+  char32_t c = text::utf8_at(s, i, len);
+  if (i + len != s.size()) {
+    // Not a well-formed last sequence: the last byte stands alone.
+    return 0xFFFD;
+  }
+  return c;
+}
+
+std::size_t char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    text::utf8_at(s, i, len);
+    ++n;
+  }
+  return n;
+}
+
+std::string lower(std::string_view s) { return text::to_lower(s); }
+
+bool all_ascii_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace tarnwick::pdf::markdown

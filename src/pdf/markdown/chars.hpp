@@ -1,0 +1,40 @@
+// Character and word helpers of the Markdown stages: Unicode properties
+// beyond those of the text stages, trimming and word splitting on Unicode
+// white space.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick::pdf::markdown {
+
+bool is_space_char(char32_t c);  // Unicode White_Space
+bool is_letter(char32_t c);      // Alphabetic
+bool is_lower(char32_t c);       // Lowercase
+bool is_upper(char32_t c);       // Uppercase
+bool is_alnum(char32_t c);       // Alphabetic or Numeric
+bool is_ascii_digit(char32_t c);
+
+std::string_view trim(std::string_view s);
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+
+// The non-empty pieces of `s` between Unicode white space.
+std::vector<std::string_view> split_words(std::string_view s);
+std::size_t count_words(std::string_view s);
+
+// First / last character of `s`; U+0000 with `ok` false when empty.
+char32_t first_char(std::string_view s, bool* ok = nullptr);
+char32_t last_char(std::string_view s, bool* ok = nullptr);
+std::size_t char_count(std::string_view s);
+
+// Full lower-casing.
+std::string lower(std::string_view s);
+
+bool all_ascii_digits(std::string_view s);  // false when empty
+bool starts_with(std::string_view s, std::string_view prefix);
+bool ends_with(std::string_view s, std::string_view suffix);
+
+}  // namespace tarnwick::pdf::markdown

@@ -1,0 +1,133 @@
+#include "pdf/markdown/classify.hpp"
+
+#include <cmath>
+
+#include "pdf/markdown/chars.hpp"
+#include "pdf/text/unicode.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+using Kind = StructRole::Kind;
+
+int role_heading_level(const StructRole& role) {
+  switch (role.kind) {
+    case Kind::H: case Kind::H1: return 1;
+    case Kind::H2: return 2;
+    case Kind::H3: return 3;
+    case Kind::H4: return 4;
+    case Kind::H5: return 5;
+    case Kind::H6: return 6;
+    default: return 0;
+  }
+}
+
+bool is_structural_role(const StructRole& role) {
+  switch (role.kind) {
+    case Kind::Document: case Kind::Part: case Kind::Art: case Kind::Sect: case Kind::Div:
+    case Kind::NonStruct: case Kind::Private: case Kind::Span:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const float> heading_sizes,
+                                   std::size_t level_count, const StructRoleMap* roles,
+                                   float body_size) {
+  if (roles && !roles->empty()) {
+    auto page = roles->find(line.page);
+    if (page != roles->end()) {
+      for (const auto& item : line.items) {
+        if (!item.mcid) continue;
+        auto role = page->second.find(*item.mcid);
+        if (role == page->second.end()) continue;
+        int level = role_heading_level(role->second);
+        if (level > 0) return {true, level};
+      }
+    }
+  }
+  float size = line.items.empty() ? body_size : line.items[0].font_size;
+  float ratio = size / body_size;
+  if (!(ratio >= 1.2f)) return {false, 0};
+  level_count = std::min(level_count, heading_sizes.size());
+  if (level_count > 0) {
+    for (std::size_t i = 0; i < level_count; ++i) {
+      if (std::fabs(size - heading_sizes[i]) < 0.5f) return {true, static_cast<int>(i) + 1};
+    }
+    if (ratio >= 1.5f) return {true, static_cast<int>(std::min<std::size_t>(level_count + 1, 4))};
+    return {false, 0};
+  }
+  if (ratio >= 2.0f) return {true, 1};
+  if (ratio >= 1.5f) return {true, 2};
+  if (ratio >= 1.25f) return {true, 3};
+  return {true, 4};
+}
+
+bool is_list_item(std::string_view raw) {
+  std::string_view s = trim_start(raw);
+  for (std::string_view bullet : {"• ", "○ ", "● ", "◦ ", "- ", "* "}) {
+    if (starts_with(s, bullet)) return true;
+  }
+  std::vector<char32_t> chars;
+  for (std::size_t i = 0, len = 0; i < s.size() && chars.size() < 5; i += len) {
+    chars.push_back(text::utf8_at(s, i, len));
+  }
+  bool digit = false;
+  bool mark = false;
+  for (char32_t c : chars) {
+    digit = digit || is_ascii_digit(c);
+    mark = mark || c == '.' || c == ')';
+  }
+  if (digit && mark) {
+    bool ok = true;
+    for (char32_t c : chars) {
+      if (c == '.' || c == ')') break;
+      if (!is_ascii_digit(c)) ok = false;
+    }
+    if (ok) return true;
+  }
+  auto ascii_letter = [](char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (chars.size() >= 2 && ascii_letter(chars[0]) && (chars[1] == ')' || chars[1] == '.')) {
+    return true;
+  }
+  if (chars.size() >= 3 && chars[0] == '(' && chars[2] == ')') return true;
+  return false;
+}
+
+bool is_caption(std::string_view raw) {
+  std::string_view t = trim(raw);
+  static constexpr std::string_view kPrefixes[] = {
+      "Fig ",    "Fig. ",    "Figura ", "Fonte:", "Fonte ",   "Tabela ", "Source:",
+      "Source ", "Note:",    "Nota:",   "Chart ", "Gráfico ", "Graph ",  "Diagram ",
+      "Image ",  "Imagem ",  "Photo ",  "Foto "};
+  for (std::string_view p : kPrefixes) {
+    if (starts_with(t, p)) return true;
+  }
+  std::string low = lower(t);
+  std::string_view l = low;
+  for (std::string_view p : {std::string_view("figure "), std::string_view("table ")}) {
+    if (starts_with(l, p)) {
+      std::string_view rest = trim_start(l.substr(p.size()));
+      if (!rest.empty() && (rest[0] == '#' || rest[0] == '(' || (rest[0] >= '0' && rest[0] <= '9'))) {
+        return true;
+      }
+    }
+  }
+  return starts_with(l, "source:");
+}
+
+std::optional<StructRole> line_struct_role(const text::TextLine& line, const StructRoleMap* roles) {
+  if (!roles) return std::nullopt;
+  auto page = roles->find(line.page);
+  if (page == roles->end()) return std::nullopt;
+  for (const auto& item : line.items) {
+    if (!item.mcid) continue;
+    auto role = page->second.find(*item.mcid);
+    if (role == page->second.end()) continue;
+    if (is_structural_role(role->second)) continue;
+    return role->second;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarnwick::pdf::markdown

@@ -1,0 +1,35 @@
+// Small tests on lines and line texts: heading level (from the structure
+// tree or the font size), list-item and caption openings, and the structure
+// role that governs a line. Pure functions.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "pdf/load/structure_tree.hpp"
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+// (is heading, level 1..6). `heading_sizes` descending; only the first
+// `level_count` are consulted.
+std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const float> heading_sizes,
+                                   std::size_t level_count, const StructRoleMap* roles,
+                                   float body_size);
+
+bool is_list_item(std::string_view text);
+bool is_caption(std::string_view text);
+
+// The first non-structural role among the line's items (custom names
+// included); none without roles for the page.
+std::optional<StructRole> line_struct_role(const text::TextLine& line, const StructRoleMap* roles);
+
+// 1..6 for H, H1..H6; 0 for every other role.
+int role_heading_level(const StructRole& role);
+
+// Document, Part, Art, Sect, Div, NonStruct, Private and Span never govern a line.
+bool is_structural_role(const StructRole& role);
+
+}  // namespace tarnwick::pdf::markdown

@@ -1,0 +1,436 @@
+#include "pdf/markdown/convert.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/chars.hpp"
+#include "pdf/markdown/classify.hpp"
+#include "pdf/markdown/line_text.hpp"
+#include "pdf/markdown/postprocess.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+using text::TextLine;
+
+std::string page_marker(std::uint32_t page) {
+  return "<!-- Page " + std::to_string(page) + " -->";
+}
+
+namespace {
+
+constexpr float kTop = std::numeric_limits<float>::max();
+
+bool is_code_font(std::string_view font_name) {
+  static constexpr std::string_view kMarks[] = {
+      "courier",  "consolas",    "monaco",    "menlo",     "mono",
+      "fixed",    "terminal",    "typewriter", "source code", "fira code",
+      "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
+  std::string low = lower(font_name);
+  for (std::string_view m : kMarks) {
+    if (low.find(m) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool starts_with_bullet(std::string_view text) {
+  for (std::string_view b : {"• ", "● ", "○ ", "◦ ", "- ", "* "}) {
+    if (starts_with(text, b)) return true;
+  }
+  return false;
+}
+
+// Runs of three or more consecutive full stops.
+std::size_t ellipsis_runs(std::string_view text) {
+  std::size_t runs = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '.') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && text[j] == '.') ++j;
+    if (j - i >= 3) ++runs;
+    i = j;
+  }
+  return runs;
+}
+
+struct Emitter {
+  BlocksByPage& tables;
+  BlocksByPage& images;
+  std::set<std::pair<std::uint32_t, std::size_t>> emitted_tables;
+  std::set<std::pair<std::uint32_t, std::size_t>> emitted_images;
+  std::string out;
+  bool paragraph_open = false;
+  bool quote_open = false;
+  bool code_open = false;
+  bool list_open = false;
+
+  void close_paragraph() {
+    if (paragraph_open) {
+      out += "\n\n";
+      paragraph_open = false;
+    }
+  }
+
+  // Every block of `page` not yet written: tables, then images.
+  void flush_page_blocks(std::uint32_t page) {
+    auto flush = [&](BlocksByPage& map, auto& emitted) {
+      auto it = map.find(page);
+      if (it == map.end()) return;
+      for (std::size_t j = 0; j < it->second.size(); ++j) {
+        if (emitted.count({page, j})) continue;
+        close_paragraph();
+        out += "\n";
+        out += it->second[j].markdown;
+        out += "\n";
+        emitted.insert({page, j});
+      }
+    };
+    flush(tables, emitted_tables);
+    flush(images, emitted_images);
+  }
+
+  // The blocks of `page` whose top lies above `y`.
+  void blocks_above(std::uint32_t page, float y) {
+    auto write = [&](BlocksByPage& map, auto& emitted) {
+      auto it = map.find(page);
+      if (it == map.end()) return;
+      for (std::size_t j = 0; j < it->second.size(); ++j) {
+        if (!(it->second[j].y > y) || emitted.count({page, j})) continue;
+        if (quote_open) {
+          out += "\n";
+          quote_open = false;
+        }
+        close_paragraph();
+        out += "\n";
+        out += it->second[j].markdown;
+        out += "\n";
+        emitted.insert({page, j});
+      }
+    };
+    write(tables, emitted_tables);
+    write(images, emitted_images);
+  }
+
+  void end_quote_and_paragraph() {
+    if (quote_open) out += "\n";
+    close_paragraph();
+  }
+};
+
+}  // namespace
+
+std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions& options,
+                          BlocksByPage tables_by_page, BlocksByPage images_by_page,
+                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles) {
+  if (lines_in.empty() && tables_by_page.empty() && images_by_page.empty()) return std::string();
+
+  auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
+  const float body = a.body_size;
+
+  std::set<std::uint32_t> block_pages;
+  for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
+  for (const auto& [page, blocks] : images_by_page) block_pages.insert(page);
+
+  Emitter e{tables_by_page, images_by_page, {}, {}, {}, false, false, false, false};
+  std::string& out = e.out;
+  std::uint32_t current_page = 0;
+  float list_x = 0.0f;
+  float prev_y = kTop;
+  float prev_x = 0.0f;
+  bool prev_toc = false;
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextLine& line = lines[i];
+    const float x = line.items.empty() ? 0.0f : line.items[0].x;
+    const float size = line.items.empty() ? body : line.items[0].font_size;
+
+    // 1. Page change.
+    if (line.page != current_page) {
+      if (current_page != 0) {
+        if (e.code_open) out += "```\n";
+        e.flush_page_blocks(current_page);
+        if (e.quote_open) out += "\n";
+        e.close_paragraph();
+        out += "\n\n";
+        e.code_open = false;
+        e.quote_open = false;
+      }
+      for (auto it = block_pages.upper_bound(current_page);
+           it != block_pages.end() && *it < line.page; ++it) {
+        e.flush_page_blocks(*it);
+        e.close_paragraph();
+        out += "\n\n";
+      }
+      current_page = line.page;
+      prev_x = 0.0f;
+      if (options.page_markers) {
+        out += page_marker(current_page);
+        out += "\n\n";
+      }
+      prev_y = kTop;
+    }
+
+    // 2. Blocks above the line.
+    e.blocks_above(current_page, line.y);
+
+    const std::string plain = plain_text(line);
+    const std::size_t words = count_words(plain);
+    const bool all_bold = !line.items.empty() &&
+                          std::all_of(line.items.begin(), line.items.end(),
+                                      [](const text::TextItem& it) { return it.bold; });
+
+    // 3. An all-bold short line starts a new block.
+    if (options.bold && e.paragraph_open && all_bold && words <= 15) e.close_paragraph();
+
+    // 4. Vertical breaks.
+    const float dy = prev_y - line.y;
+    if (split_pages.count(current_page) && std::fabs(dy) <= a.para_gap &&
+        std::fabs(prev_x - x) > 50.0f) {
+      if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
+    } else if (std::fabs(dy) > a.para_gap) {
+      e.close_paragraph();
+      if (e.quote_open) {
+        out += "\n";
+        e.quote_open = false;
+      }
+    }
+    prev_y = line.y;
+    prev_x = x;
+
+    // 5. Nothing to write.
+    const std::string formatted(trim(line_text(line, options.bold, options.italic)));
+    if (formatted.empty()) continue;
+
+    // 6. Role and code font.
+    std::optional<StructRole> role;
+    if (roles) role = line_struct_role(line, roles);
+    bool code_line = false;
+    if (role && role->is(StructRole::Kind::Code)) {
+      code_line = true;
+    } else {
+      if (options.detect_code) {
+        for (const auto& item : line.items) {
+          if (is_code_font(item.font_name)) {
+            code_line = true;
+            break;
+          }
+        }
+      }
+      if (!code_line && e.code_open) {
+        out += "```\n";
+        e.code_open = false;
+      }
+    }
+
+    // 7. Caption.
+    if ((role && role->is(StructRole::Kind::Caption)) || is_caption(plain)) {
+      e.end_quote_and_paragraph();
+      out += formatted;
+      out += "\n\n";
+      e.quote_open = false;
+      continue;
+    }
+
+    // 8. Heading.
+    int level = 0;
+    if (role) {
+      int role_level = role_heading_level(*role);
+      if (role_level > 0 && !a.suppressed_levels.count(role_level)) level = role_level;
+    }
+    if (level == 0 && options.detect_headings && plain.size() > 3) {
+      bool tests = true;
+      if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
+          list_x - 5.0f <= x && x <= list_x + 50.0f) {
+        tests = is_list_item(plain);
+      }
+      if (words > 15 || starts_with_bullet(plain)) tests = false;
+      if (tests) {
+        const float ratio = size / body;
+        bool score_rule = true;
+        if (ratio >= 1.2f) {
+          if (a.level_count > 0) {
+            for (std::size_t k = 0; k < a.level_count; ++k) {
+              if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {
+                level = static_cast<int>(k) + 1;
+                break;
+              }
+            }
+            if (level == 0 && ratio >= 1.5f) {
+              level = static_cast<int>(std::min<std::size_t>(a.level_count + 1, 4));
+            }
+            score_rule = level == 0;
+          } else {
+            level = ratio >= 2.0f ? 1 : ratio >= 1.5f ? 2 : ratio >= 1.25f ? 3 : 4;
+            score_rule = false;
+          }
+        }
+        if (score_rule && size >= 0.95f * body) {
+          float rarity = 0.0f;
+          if (a.total > 0) {
+            auto it = a.size_histogram.find(size_key(size));
+            std::uint64_t count = it == a.size_histogram.end() ? 0 : it->second;
+            rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
+          }
+          const bool short_heading = a.short_headings.count(i) > 0;
+          float score = 0.5f * rarity + (all_bold ? 0.3f : 0.0f) +
+                        (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
+          bool heading = false;
+          if (!e.paragraph_open && score >= 0.5f) {
+            if (short_heading || all_bold) {
+              heading = words >= 2;
+            } else {
+              heading = rarity >= 0.97f && words >= 2 && words <= 8;
+            }
+          }
+          if (heading) level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
+        }
+      }
+    }
+    if (level > 0) {
+      e.end_quote_and_paragraph();
+      out.append(static_cast<std::size_t>(level), '#');
+      out += " ";
+      out += plain;
+      out += "\n\n";
+      e.quote_open = false;
+      e.list_open = false;
+      continue;
+    }
+
+    // 9. A tagged list item without its own marker.
+    if (role && role->is(StructRole::Kind::LI) && !is_list_item(plain) && !e.list_open) {
+      e.close_paragraph();
+      out += "- ";
+      out += formatted;
+      out += "\n";
+      e.list_open = true;
+      list_x = x;
+      continue;
+    }
+
+    // 10. List item.
+    if (options.detect_lists && is_list_item(plain)) {
+      e.end_quote_and_paragraph();
+      std::string item = formatted;
+      for (std::string_view bullet : {"•", "○", "●", "◦"}) {
+        std::string_view s = formatted;
+        std::string_view prefix;
+        if (starts_with(s, bullet)) {
+          prefix = "";
+        } else if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
+          prefix = "**";
+        } else if (starts_with(s, "*") && starts_with(s.substr(1), bullet)) {
+          prefix = "*";
+        } else {
+          continue;
+        }
+        std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
+        item = "- " + std::string(prefix) + std::string(rest);
+        break;
+      }
+      out += item;
+      out += "\n";
+      e.list_open = true;
+      e.quote_open = false;
+      list_x = x;
+      continue;
+    }
+
+    // 11. Continuation of a list item.
+    if (e.list_open && !line.items.empty() && list_x - 5.0f <= x && x <= list_x + 50.0f &&
+        dy < 7.0f * body && !is_list_item(plain) && plain.find("....") == std::string::npos &&
+        ellipsis_runs(plain) <= 1) {
+      if (!out.empty() && out.back() == '\n') out.back() = ' ';
+      out += formatted;
+      out += "\n";
+      continue;
+    }
+
+    // 12. Tagged block quote.
+    if (role && role->is(StructRole::Kind::BlockQuote)) {
+      e.end_quote_and_paragraph();
+      out += "> ";
+      out += formatted;
+      out += "\n";
+      e.quote_open = false;
+      e.list_open = false;
+      continue;
+    }
+
+    auto margins = a.page_margins.find(current_page);
+    // 13. Centred line.
+    if (options.detect_centered && margins != a.page_margins.end() && !line.items.empty()) {
+      const PageMargins& m = margins->second;
+      const auto& last = line.items.back();
+      float right = last.x + last.width;
+      float width = right - x;
+      std::size_t bytes = 0;
+      for (const auto& item : line.items) bytes += item.text.size();
+      if (m.width >= 50.0f && width <= 0.8f * m.width && x >= m.left + 0.1f * m.width &&
+          std::fabs((x + right) / 2.0f - m.centre) <= 0.08f * m.width && bytes <= 120) {
+        e.end_quote_and_paragraph();
+        out += "<center>";
+        out += formatted;
+        out += "</center>\n\n";
+        e.quote_open = false;
+        e.list_open = false;
+        continue;
+      }
+    }
+
+    // 14. Indented block quote; any other line ends an open quote.
+    if (options.detect_block_quotes && margins != a.page_margins.end()) {
+      const PageMargins& m = margins->second;
+      if (m.left_share > 0.5f && !m.two_left_margins && x > m.left + 3.0f * body) {
+        if (!e.quote_open) e.close_paragraph();
+        out += "> ";
+        out += formatted;
+        out += "\n";
+        e.quote_open = true;
+        e.list_open = false;
+        continue;
+      }
+    }
+    if (e.quote_open) {
+      out += "\n";
+      e.quote_open = false;
+    }
+
+    // 15. Code line.
+    if (code_line) {
+      e.end_quote_and_paragraph();
+      if (!e.code_open) out += "```\n";
+      out += plain;
+      out += "\n";
+      e.code_open = true;
+      e.quote_open = false;
+      e.list_open = false;
+      continue;
+    }
+
+    // 16. Paragraph text.
+    bool toc = plain.find("....") != std::string::npos || ellipsis_runs(plain) >= 2;
+    if (e.paragraph_open) out += (toc || prev_toc) ? "\n" : " ";
+    out += formatted;
+    e.paragraph_open = true;
+    prev_toc = toc;
+    e.list_open = false;
+  }
+
+  // 5. End.
+  if (e.code_open) out += "```\n";
+  e.flush_page_blocks(current_page);
+  for (auto it = block_pages.upper_bound(current_page); it != block_pages.end(); ++it) {
+    e.flush_page_blocks(*it);
+  }
+  if (e.quote_open) out += "\n";
+  if (e.paragraph_open) out += "\n";
+  return postprocess_markdown(std::move(out), options);
+}
+
+}  // namespace tarnwick::pdf::markdown

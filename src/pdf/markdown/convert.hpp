@@ -1,0 +1,27 @@
+// Writes the lines of a whole document as Markdown: page markers, headings,
+// list items, code fences, captions, block quotes, centred lines and
+// paragraphs, with each placed table and image written before the first
+// line of its page that lies below it; the result is post-processed.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/load/structure_tree.hpp"
+#include "pdf/markdown/options.hpp"
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+// `split_pages`: pages whose lines were laid out per column range and merged
+// by height. `roles` may be null (untagged or untrusted tags).
+std::string convert_lines(std::vector<text::TextLine> lines, const MarkdownOptions& options,
+                          BlocksByPage tables_by_page, BlocksByPage images_by_page,
+                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles);
+
+// The page-marker line written before each page's text.
+std::string page_marker(std::uint32_t page);
+
+}  // namespace tarnwick::pdf::markdown

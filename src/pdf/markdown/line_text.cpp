@@ -1,0 +1,158 @@
+#include "pdf/markdown/line_text.hpp"
+
+#include <cmath>
+
+#include "pdf/markdown/chars.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+bool is_cjk_char(char32_t c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x303F) ||
+         (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
+         (c >= 0x3130 && c <= 0x318F) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool has_c0_c2_font_prefix(std::string_view font_name) {
+  return font_name.size() >= 3 && (starts_with(font_name, "C0_") || starts_with(font_name, "C2_"));
+}
+
+namespace {
+
+bool is_wide_char(char32_t c) { return is_cjk_char(c) && !(c >= 0x3000 && c <= 0x303F); }
+
+bool is_closing_punct(char32_t c) {
+  switch (c) {
+    case '!': case '\'': case ')': case ',': case '.': case ';': case '?': case ']': case '}':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool number_prev(char32_t c) { return is_ascii_digit(c) || c == ',' || c == '.'; }
+
+// Whether the two items are parts of one word (no space between them).
+bool should_join(const TextItem& prev, const TextItem& cur, float word_gap) {
+  if (ends_with(prev.text, " ") || starts_with(cur.text, " ")) return false;
+  const float size = prev.font_size;
+  std::string_view prev_trim = trim(prev.text);
+  std::string_view cur_trim = trim(cur.text);
+  bool has_p = false;
+  bool has_c = false;
+  char32_t p = last_char(prev_trim, &has_p);
+  char32_t c = first_char(cur_trim, &has_c);
+  if (has_c && is_closing_punct(c)) return true;
+  if (has_p && has_c && p == ':' && is_alnum(c)) return false;
+
+  if (prev.width > 0.0f) {
+    float gap = cur.x >= prev.x ? cur.x - (prev.x + prev.width) : prev.x - (cur.x + cur.width);
+    if (gap > 3.0f * size || gap < -size) return false;
+    std::size_t pc = char_count(prev_trim);
+    std::size_t cc = char_count(cur_trim);
+    // Fonts of this naming convention draw each word as its own run.
+    if (gap >= 0.0f && !(has_p && is_cjk_char(p)) && !(has_c && is_cjk_char(c)) &&
+        gap < 0.01f * size && has_c0_c2_font_prefix(prev.font_name)) {
+      return count_words(prev.text) > 2;
+    }
+    if (has_p && has_c) {
+      bool numeric = ((is_ascii_digit(c) || c == '%') && number_prev(p)) ||
+                     ((p == '+' || p == '-') && is_ascii_digit(c)) || (c == '.' && number_prev(p));
+      if (numeric) {
+        if (gap <= -size) return false;
+        return gap < 0.3f * size;
+      }
+    }
+    if (word_gap > 0.2f) {
+      if (pc != 1 && cc != 1) return gap < word_gap * size;
+      if (pc == 1) return gap < 1.25f * prev.width;
+      return gap < 1.25f * prev.width / static_cast<float>(pc);
+    }
+    if ((pc == 1) != (cc == 1)) return gap < 0.2f * size;
+    if (pc == 1 && cc == 1) {
+      float t = word_gap;
+      if (has_p && has_c &&
+          (is_ascii_digit(p) || p == '%' || p == '+' || p == ',' || p == '-' || p == '.') &&
+          (is_ascii_digit(c) || c == '%' || c == ',' || c == '.')) {
+        t = 0.25f;
+      }
+      return gap < t * size;
+    }
+    float t = 0.15f;
+    if (pc >= 2 && cc >= 2 && is_lower(p) && is_lower(c)) t = 0.18f;
+    return gap < t * size;
+  }
+
+  // No recorded width: estimate the previous run's extent from its length.
+  const float unit = 0.45f * size;
+  float extent = static_cast<float>(char_count(prev.text)) * unit;
+  float est = cur.x - (prev.x + extent);
+  if (est > 6.0f * unit) return false;
+  if ((has_p && is_wide_char(p)) || (has_c && is_wide_char(c))) return est < 0.8f * unit;
+  if (!has_p || !has_c || !is_letter(p) || !is_letter(c)) return est < 0.5f * unit;
+  if (is_lower(p) && is_upper(c)) return false;
+  if ((is_upper(p) && is_upper(c)) || (is_lower(p) && is_lower(c))) return est < 0.8f * unit;
+  return est < 0.3f * unit;
+}
+
+}  // namespace
+
+bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out, float word_gap) {
+  if (ends_with(out, " ") || starts_with(cur.text, " ")) return false;
+  if (ends_with(out, "-")) return false;
+  if (starts_with(cur.text, "-") || trim(cur.text) == "-") return false;
+  if (std::fabs(cur.y - prev.y) > 1.0f &&
+      (cur.font_size / prev.font_size < 0.85f || prev.font_size / cur.font_size < 0.85f)) {
+    return false;
+  }
+  return !should_join(prev, cur, word_gap);
+}
+
+std::string line_text(const TextLine& line, bool bold, bool italic) {
+  std::string out;
+  const auto& items = line.items;
+  if (items.empty()) return out;
+  if (!bold && !italic) {
+    out = items[0].text;
+    for (std::size_t k = 1; k < items.size(); ++k) {
+      if (needs_space(items[k - 1], items[k], out, line.word_gap)) out.push_back(' ');
+      out += items[k].text;
+    }
+    return out;
+  }
+  bool bold_open = false;
+  bool italic_open = false;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const TextItem& item = items[k];
+    std::string_view t = trim(item.text);
+    if (t.empty()) continue;
+    bool sep = k > 0 && !out.empty() && needs_space(items[k - 1], item, out, line.word_gap);
+    bool lead = starts_with(item.text, " ");
+    bool b = bold && item.bold;
+    bool i = italic && item.italic;
+    if (italic_open && !i) {
+      out += "*";
+      italic_open = false;
+    }
+    if (bold_open && !b) {
+      out += "**";
+      bold_open = false;
+    }
+    if (sep || (lead && !out.empty() && out.back() != ' ')) out.push_back(' ');
+    if (b && !bold_open) {
+      out += "**";
+      bold_open = true;
+    }
+    if (i && !italic_open) {
+      out += "*";
+      italic_open = true;
+    }
+    out += t;
+  }
+  if (italic_open) out += "*";
+  if (bold_open) out += "**";
+  return out;
+}
+
+}  // namespace tarnwick::pdf::markdown

@@ -1,0 +1,256 @@
+#include "pdf/markdown/postprocess.hpp"
+
+#include <vector>
+
+#include "pdf/markdown/chars.hpp"
+#include "pdf/text/unicode.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+namespace {
+
+// The letters a spaced hyphen may stand between: ASCII letters and the
+// accented letters of Western European languages.
+bool is_hyphen_letter(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  static constexpr std::u32string_view kAccented =
+      U"áàâãéèêíïóôõöúçñÁÀÂÃÉÈÊÍÏÓÔÕÖÚÇÑ";
+  return kAccented.find(c) != std::u32string_view::npos;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t lf = text.find('\n', pos);
+    if (lf == std::string_view::npos) {
+      lines.push_back(text.substr(pos));
+      break;
+    }
+    std::string_view line = text.substr(pos, lf - pos);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+bool is_rule_line(std::string_view line) { return trim(line) == "---"; }
+bool is_blank_line(std::string_view line) { return trim(line).empty(); }
+
+// Characters that end a web address outright.
+bool url_stop(char32_t c) { return is_space_char(c) || c == '<' || c == '>' || c == ')' || c == ']'; }
+
+// The end of the address whose scheme starts at `start`, or npos.
+std::size_t match_url(std::string_view text, std::size_t start) {
+  std::size_t body;
+  if (text.compare(start, 7, "http://") == 0) {
+    body = start + 7;
+  } else if (text.compare(start, 8, "https://") == 0) {
+    body = start + 8;
+  } else {
+    return std::string_view::npos;
+  }
+  // Greedy run of address characters, then back off to the last one that
+  // may end an address (not ".", "," or ";"), keeping at least two.
+  std::size_t end = std::string_view::npos;
+  std::size_t count = 0;
+  std::size_t i = body;
+  while (i < text.size()) {
+    std::size_t len = 0;
+    char32_t c = text::utf8_at(text, i, len);
+    if (url_stop(c)) break;
+    ++count;
+    if (count >= 2 && c != '.' && c != ',' && c != ';') end = i + len;
+    i += len;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::string replace_dot_leaders(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '.') {
+      std::size_t j = i;
+      while (j < text.size() && text[j] == '.') ++j;
+      if (j - i >= 4) {
+        out += " ... ";
+      } else {
+        out.append(text.substr(i, j - i));
+      }
+      i = j;
+    } else {
+      out.push_back(text[i++]);
+    }
+  }
+  return out;
+}
+
+std::string join_spaced_hyphens(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t len = 0;
+    char32_t c = text::utf8_at(text, i, len);
+    if (is_hyphen_letter(c) && text.compare(i + len, 3, " - ") == 0 && i + len + 3 < text.size()) {
+      std::size_t len2 = 0;
+      char32_t d = text::utf8_at(text, i + len + 3, len2);
+      if (is_hyphen_letter(d)) {
+        out.append(text.substr(i, len));
+        out.push_back('-');
+        out.append(text.substr(i + len + 3, len2));
+        i += len + 3 + len2;
+        continue;
+      }
+    }
+    out.append(text.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+bool is_page_number_line(std::string_view line) {
+  std::string_view t = trim(line);
+  if (t.empty()) return false;
+  if (t.size() < 5 && all_ascii_digits(t)) return true;
+  std::string low = lower(t);
+  if (starts_with(low, "page")) {
+    std::string_view rest = trim(std::string_view(low).substr(4));
+    if (rest.empty() || rest == "of" || starts_with(rest, "of ") ||
+        (rest[0] >= '0' && rest[0] <= '9')) {
+      return true;
+    }
+    bool all = true;
+    for (std::string_view w : split_words(rest)) {
+      if (w != "of" && !all_ascii_digits(w)) all = false;
+    }
+    if (all) return true;
+  }
+  std::size_t of = t.find(" of ");
+  if (of != std::string_view::npos) {
+    std::string_view before = trim(t.substr(0, of));
+    std::string_view after = trim(t.substr(of + 4));
+    if (all_ascii_digits(before) && all_ascii_digits(after)) return true;
+  }
+  if (t.size() > 2 && t.front() == '-' && t.back() == '-') {
+    if (all_ascii_digits(trim(t.substr(1, t.size() - 2)))) return true;
+  }
+  return false;
+}
+
+std::string remove_page_number_lines(std::string_view text) {
+  std::vector<std::string_view> lines = split_lines(text);
+  std::string out;
+  out.reserve(text.size());
+  bool first = true;
+  const std::size_t n = lines.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    bool drop = false;
+    if (is_page_number_line(lines[i])) {
+      bool next_rule = i + 1 < n && is_rule_line(lines[i + 1]);
+      bool rule_after_blank = i + 2 < n && is_blank_line(lines[i + 1]) && is_rule_line(lines[i + 2]);
+      bool above = i == 0 || is_blank_line(lines[i - 1]) || is_rule_line(lines[i - 1]);
+      bool below = i + 1 == n || is_blank_line(lines[i + 1]);
+      drop = next_rule || rule_after_blank || (above && below);
+    }
+    if (drop) continue;
+    if (!first) out.push_back('\n');
+    out.append(lines[i]);
+    first = false;
+  }
+  return out;
+}
+
+std::string link_bare_urls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t open = 0;   // "[" before the scan position
+  std::size_t close = 0;  // "]" before the scan position
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char ch = text[i];
+    if (ch == 'h') {
+      std::size_t end = match_url(text, i);
+      if (end != std::string_view::npos) {
+        std::string_view url = text.substr(i, end - i);
+        bool target = i >= 2 && text.compare(i - 2, 2, "](") == 0;
+        if (target || open > close) {
+          out.append(url);
+        } else {
+          out.push_back('[');
+          out.append(url);
+          out += "](";
+          out.append(url);
+          out.push_back(')');
+        }
+        for (char u : url) {
+          open += u == '[';
+          close += u == ']';
+        }
+        i = end;
+        continue;
+      }
+    }
+    open += ch == '[';
+    close += ch == ']';
+    out.push_back(ch);
+    ++i;
+  }
+  return out;
+}
+
+std::string collapse_space_runs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t lf = text.find('\n', pos);
+    std::string_view piece = text.substr(pos, lf == std::string_view::npos ? text.npos : lf - pos);
+    std::string_view rest = trim_start(piece);
+    out.append(piece.substr(0, piece.size() - rest.size()));
+    bool prev_space = false;
+    for (char c : rest) {
+      if (c == ' ' && prev_space) continue;
+      prev_space = c == ' ';
+      out.push_back(c);
+    }
+    if (lf == std::string_view::npos) break;
+    out.push_back('\n');
+    pos = lf + 1;
+  }
+  return out;
+}
+
+std::string collapse_blank_line_runs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t run = 0;
+  for (char c : text) {
+    if (c == '\n') {
+      if (++run > 2) continue;
+    } else {
+      run = 0;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string postprocess_markdown(std::string text, const MarkdownOptions& options) {
+  text = replace_dot_leaders(text);
+  if (options.join_spaced_hyphens) text = join_spaced_hyphens(text);
+  if (options.remove_page_numbers) text = remove_page_number_lines(text);
+  if (options.link_urls) text = link_bare_urls(text);
+  text = collapse_space_runs(text);
+  text = collapse_blank_line_runs(text);
+  std::string out(trim(text));
+  out.push_back('\n');
+  return out;
+}
+
+}  // namespace tarnwick::pdf::markdown

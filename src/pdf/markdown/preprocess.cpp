@@ -1,0 +1,235 @@
+#include "pdf/markdown/preprocess.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "pdf/markdown/chars.hpp"
+#include "pdf/markdown/line_text.hpp"
+#include "pdf/text/unicode.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+using text::TextLine;
+
+std::string normalize_line_key(std::string_view text) {
+  std::string joined;
+  for (std::string_view w : split_words(text)) {
+    if (!joined.empty()) joined.push_back(' ');
+    joined.append(w);
+  }
+  std::string_view k = joined;
+  while (!k.empty() && k.front() >= '0' && k.front() <= '9') k.remove_prefix(1);
+  k = trim_start(k);
+  while (!k.empty() && k.back() >= '0' && k.back() <= '9') k.remove_suffix(1);
+  k = trim_end(k);
+  return std::string(k);
+}
+
+bool is_repeated_char_line(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t len = 0;
+  char32_t first = text::utf8_at(text, 0, len);
+  for (std::size_t i = len; i < text.size(); i += len) {
+    if (text::utf8_at(text, i, len) != first) return false;
+  }
+  return true;
+}
+
+bool starts_with_list_or_heading_marker(std::string_view raw) {
+  std::string_view t = trim_start(raw);
+  if (t.empty()) return false;
+  if (starts_with(t, "#") || starts_with(t, "- ") || starts_with(t, "* ") || starts_with(t, "• ")) {
+    return true;
+  }
+  return t[0] >= '0' && t[0] <= '9' &&
+         (t.find(". ") != std::string_view::npos || t.find(") ") != std::string_view::npos);
+}
+
+namespace {
+
+bool total_less(float a, float b) {
+  auto key = [](float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
+  };
+  return key(a) < key(b);
+}
+
+std::int32_t row_height_key(float y) {
+  float v = std::round(y * 10.0f);
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+struct KeyStats {
+  std::set<std::uint32_t> pages;
+  std::vector<float> heights;
+};
+
+std::set<std::string> repeated_keys(const std::map<std::string, KeyStats>& keys, std::uint32_t t,
+                                    float mean_span) {
+  std::set<std::string> out;
+  for (const auto& [key, stats] : keys) {
+    if (stats.pages.size() < t || starts_with_list_or_heading_marker(key)) continue;
+    const float n = static_cast<float>(stats.heights.size());
+    float sum = 0.0f;
+    for (float h : stats.heights) sum += h;
+    const float m = sum / n;
+    float sq = 0.0f;
+    for (float h : stats.heights) sq += (h - m) * (h - m);
+    const float s = std::sqrt(sq / n);
+    if (s / mean_span < 0.05f) out.insert(key);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_t page_count) {
+  if (page_count < 3 || lines.empty()) return lines;
+  const std::size_t n = lines.size();
+
+  std::map<std::uint32_t, std::vector<float>> heights;
+  for (const auto& line : lines) heights[line.page].push_back(line.y);
+  float span_sum = 0.0f;
+  for (auto& [page, h] : heights) {
+    std::sort(h.begin(), h.end(), total_less);
+    h.erase(std::unique(h.begin(), h.end(), [](float a, float b) { return a == b; }), h.end());
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -std::numeric_limits<float>::infinity();
+    for (float y : h) {
+      lo = std::min(lo, y);
+      hi = std::max(hi, y);
+    }
+    span_sum += hi - lo;
+  }
+  const float mean_span = std::max(span_sum / static_cast<float>(heights.size()), 1.0f);
+  // Per page, the range of the sorted heights that are not NaN.
+  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> finite_bounds;
+  for (const auto& [page, h] : heights) {
+    auto lo = std::find_if(h.begin(), h.end(), [](float v) { return !std::isnan(v); });
+    auto hi = std::find_if(lo, h.end(), [](float v) { return std::isnan(v); });
+    finite_bounds[page] = {static_cast<std::size_t>(lo - h.begin()),
+                           static_cast<std::size_t>(hi - h.begin())};
+  }
+
+  auto near_edge = [&](const TextLine& line) {
+    const auto& h = heights[line.page];
+    if (h.size() < 11) return true;
+    if (std::isnan(line.y)) return false;
+    // The heights within 0.1 of y form one run of the sorted list; find its
+    // start by bisection over the non-NaN part.
+    const auto& bounds = finite_bounds[line.page];
+    auto lo = h.begin() + static_cast<std::ptrdiff_t>(bounds.first);
+    auto hi = h.begin() + static_cast<std::ptrdiff_t>(bounds.second);
+    auto it = std::partition_point(
+        lo, hi, [&](float v) { return v < line.y && !(std::fabs(v - line.y) < 0.1f); });
+    if (it == hi || !(std::fabs(*it - line.y) < 0.1f)) return false;
+    std::size_t i = static_cast<std::size_t>(it - h.begin());
+    return i < 5 || i >= h.size() - 5;
+  };
+
+  std::vector<std::string> texts(n);
+  std::vector<char> edge(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    texts[i] = std::string(trim(line_text(lines[i], false, false)));
+    edge[i] = near_edge(lines[i]);
+  }
+
+  std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<std::size_t>> rows;
+  for (std::size_t i = 0; i < n; ++i) rows[{lines[i].page, row_height_key(lines[i].y)}].push_back(i);
+
+  auto usable = [](const std::string& key) { return key.size() >= 10 && !is_repeated_char_line(key); };
+
+  std::vector<std::string> line_keys(n);
+  std::map<std::string, KeyStats> line_stats;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!edge[i]) continue;
+    line_keys[i] = normalize_line_key(texts[i]);
+    if (!usable(line_keys[i])) continue;
+    auto& st = line_stats[line_keys[i]];
+    st.pages.insert(lines[i].page);
+    st.heights.push_back(lines[i].y);
+  }
+
+  struct RowCandidate {
+    const std::vector<std::size_t>* members;
+    std::string key;
+  };
+  std::vector<RowCandidate> row_candidates;
+  std::map<std::string, KeyStats> row_stats;
+  for (const auto& [rk, members] : rows) {
+    if (members.size() < 2 || !edge[members[0]]) continue;
+    std::string joined;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      if (k) joined.push_back(' ');
+      joined += texts[members[k]];
+    }
+    std::string key = normalize_line_key(joined);
+    if (!usable(key)) continue;
+    auto& st = row_stats[key];
+    st.pages.insert(rk.first);
+    st.heights.push_back(lines[members[0]].y);
+    row_candidates.push_back({&members, std::move(key)});
+  }
+
+  const std::uint32_t t = static_cast<std::uint32_t>(
+      std::max<std::uint64_t>(3, static_cast<std::uint64_t>(page_count) * 30 / 100));
+  const std::set<std::string> rep_lines = repeated_keys(line_stats, t, mean_span);
+  const std::set<std::string> rep_rows = repeated_keys(row_stats, t, mean_span);
+  if (rep_lines.empty() && rep_rows.empty()) return lines;
+
+  std::vector<char> removed(n);
+  bool any = false;
+  std::map<std::string, std::uint32_t> first_page;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!edge[i] || !rep_lines.count(line_keys[i])) continue;
+    auto [it, fresh] = first_page.emplace(line_keys[i], lines[i].page);
+    if (lines[i].page > it->second) {
+      removed[i] = 1;
+      any = true;
+    }
+  }
+  std::map<std::string, std::uint32_t> row_first;
+  for (const auto& c : row_candidates) {
+    if (!rep_rows.count(c.key)) continue;
+    std::uint32_t page = lines[(*c.members)[0]].page;
+    auto [it, fresh] = row_first.emplace(c.key, page);
+    if (!fresh) it->second = std::min(it->second, page);
+  }
+  for (const auto& c : row_candidates) {
+    if (!rep_rows.count(c.key)) continue;
+    for (std::size_t i : *c.members) {
+      if (lines[i].page > row_first[c.key]) {
+        removed[i] = 1;
+        any = true;
+      }
+    }
+  }
+  if (any) {
+    for (const auto& [rk, members] : rows) {
+      if (!edge[members[0]]) continue;
+      bool marked = std::any_of(members.begin(), members.end(), [&](std::size_t i) { return removed[i]; });
+      if (marked) {
+        for (std::size_t i : members) removed[i] = 1;
+      }
+    }
+  }
+  std::vector<TextLine> kept;
+  kept.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!removed[i]) kept.push_back(std::move(lines[i]));
+  }
+  return kept;
+}
+
+}  // namespace tarnwick::pdf::markdown

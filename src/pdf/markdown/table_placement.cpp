@@ -1,0 +1,710 @@
+#include "pdf/markdown/table_placement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+#include "pdf/markdown/chars.hpp"
+#include "pdf/tables/detect_heuristic.hpp"
+#include "pdf/tables/detect_lines.hpp"
+#include "pdf/tables/detect_rects.hpp"
+#include "pdf/tables/detect_struct.hpp"
+#include "pdf/tables/format.hpp"
+#include "pdf/tables/list_test.hpp"
+#include "pdf/tables/rect_clusters.hpp"
+#include "pdf/text/layout.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+using tables::DetectedTable;
+
+namespace {
+
+bool total_less(float a, float b) {
+  auto key = [](float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
+  };
+  return key(a) < key(b);
+}
+bool total_greater(float a, float b) { return total_less(b, a); }
+
+// Halves away from zero; negative or undefined counts as 0.
+std::int64_t round_count(float v) {
+  if (!(v >= 0.0f)) return 0;
+  float r = std::round(v);
+  if (r >= 1.0e9f) return 1'000'000'000;
+  return static_cast<std::int64_t>(r);
+}
+
+// Slice position -> index into the document's text items.
+std::optional<std::size_t> translate(const SliceContext& ctx, std::size_t slice_pos) {
+  if (slice_pos >= ctx.index_map.size()) return std::nullopt;
+  std::size_t page_pos = ctx.index_map[slice_pos];
+  if (page_pos >= ctx.page_items.size()) return std::nullopt;
+  return ctx.page_items[page_pos].first;
+}
+
+// Files a kept table: its items become used, its block goes to the page.
+// `positions` maps the detector's indices to slice positions (identity when
+// null); `column_used` receives those slice positions when given.
+void place_table(SliceContext& ctx, const DetectedTable& table,
+                 std::span<const std::size_t> positions, bool have_positions,
+                 std::set<std::size_t>* column_used) {
+  for (std::size_t idx : table.item_indices) {
+    std::size_t slice_pos = idx;
+    if (have_positions) {
+      if (idx >= positions.size()) continue;
+      slice_pos = positions[idx];
+    }
+    if (auto doc_index = translate(ctx, slice_pos)) ctx.used_items.insert(*doc_index);
+    if (column_used) column_used->insert(slice_pos);
+  }
+  PlacedBlock block;
+  block.y = table.rows.empty() ? 0.0f : table.rows[0];
+  block.markdown = tables::format_table(table);
+  ctx.tables_by_page[ctx.page].push_back(std::move(block));
+}
+
+void place_table(SliceContext& ctx, const DetectedTable& table, std::set<std::size_t>* column_used) {
+  place_table(ctx, table, {}, false, column_used);
+}
+
+// A rectangle with its origin moved so that both extents are positive.
+PdfRect normalised(const PdfRect& r) {
+  PdfRect n = r;
+  if (n.width < 0.0f) {
+    n.x += n.width;
+    n.width = -n.width;
+  }
+  if (n.height < 0.0f) {
+    n.y += n.height;
+    n.height = -n.height;
+  }
+  return n;
+}
+
+// The two column ranges of a page whose drawn-box grid stands in two
+// side-by-side groups, or nothing.
+std::vector<ColumnRange> rect_grid_split(std::span<const PdfRect> rects, std::uint32_t page,
+                                         std::span<const TextItem> items) {
+  std::vector<PdfRect> boxes;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    PdfRect n = normalised(r);
+    if (n.width >= 5.0f && n.height >= 5.0f) boxes.push_back(n);
+  }
+  if (boxes.size() < 60) return {};
+  std::vector<float> widths;
+  widths.reserve(boxes.size());
+  for (const auto& b : boxes) widths.push_back(b.width);
+  std::sort(widths.begin(), widths.end(), total_less);
+  const float median = widths[widths.size() / 2];
+  std::vector<tables::RectBox> kept;
+  for (const auto& b : boxes) {
+    if (b.width <= 10.0f * median) kept.push_back({b.x, b.y, b.width, b.height});
+  }
+  auto clusters = tables::cluster_rects(kept, 1);
+  if (clusters.size() < 4) return {};
+  struct Region {
+    float left, right, bottom, top;
+  };
+  std::vector<Region> regions;
+  for (const auto& cluster : clusters) {
+    if (cluster.size() < 30) continue;
+    Region g{std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+             std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    for (std::size_t i : cluster) {
+      const auto& b = kept[i];
+      g.left = std::min(g.left, b.x);
+      g.right = std::max(g.right, b.x + b.width);
+      g.bottom = std::min(g.bottom, b.y);
+      g.top = std::max(g.top, b.y + b.height);
+    }
+    float w = g.right - g.left;
+    float h = g.top - g.bottom;
+    if (w >= 30.0f && w <= 400.0f && h >= 10.0f && h <= 400.0f) regions.push_back(g);
+  }
+  if (regions.size() < 4) return {};
+  float min_x = 0.0f;
+  float max_x = 800.0f;
+  if (!items.empty()) {
+    min_x = std::numeric_limits<float>::infinity();
+    max_x = -std::numeric_limits<float>::infinity();
+    for (const auto& it : items) {
+      min_x = std::min(min_x, it.x);
+      max_x = std::max(max_x, it.x + it.width);
+    }
+  }
+  const float mid = (min_x + max_x) * 0.5f;
+  auto centre = [](const Region& g) { return (g.left + g.right) * 0.5f; };
+  std::size_t pairs = 0;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    for (std::size_t j = i + 1; j < regions.size(); ++j) {
+      const Region& a = regions[i];
+      const Region& b = regions[j];
+      float overlap = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+      float smaller = std::min(a.top - a.bottom, b.top - b.bottom);
+      if (overlap > 0.5f * smaller && ((centre(a) < mid) != (centre(b) < mid))) ++pairs;
+    }
+  }
+  if (pairs < 3) return {};
+  float left_right = -std::numeric_limits<float>::infinity();
+  float right_left = std::numeric_limits<float>::infinity();
+  bool has_left = false;
+  bool has_right = false;
+  for (const auto& g : regions) {
+    if (centre(g) < mid) {
+      has_left = true;
+      left_right = std::max(left_right, g.right);
+    } else {
+      has_right = true;
+      right_left = std::min(right_left, g.left);
+    }
+  }
+  if (!has_left || !has_right) return {};
+  const float gutter = (left_right + right_left) * 0.5f;
+  return {{min_x, gutter}, {gutter, max_x}};
+}
+
+std::vector<std::size_t> identity(std::size_t n) {
+  std::vector<std::size_t> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = i;
+  return v;
+}
+
+// The slice items whose positions are not in `taken`, with their positions.
+void remaining_items(const ColumnSlice& slice, const std::set<std::size_t>& taken,
+                     std::vector<TextItem>& items, std::vector<std::size_t>& positions) {
+  for (std::size_t p = 0; p < slice.items.size(); ++p) {
+    if (taken.count(p)) continue;
+    items.push_back(slice.items[p]);
+    positions.push_back(p);
+  }
+}
+
+void run_cascade(const ColumnSlice& slice, std::uint32_t page,
+                 std::span<const TaggedTable> tagged_tables, SliceContext& ctx) {
+  std::set<std::size_t> column_used;
+  const std::size_t n = slice.items.size();
+  // Tagged tables that cover at least half of the slice.
+  if (!tagged_tables.empty()) {
+    for (const auto& t : tables::detect_struct_tables(slice.items, tagged_tables, page)) {
+      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >= 0.5f) {
+        place_table(ctx, t, &column_used);
+      }
+    }
+  }
+  // Drawn boxes.
+  tables::RectTables boxed = tables::detect_rect_tables(slice.items, slice.rects, page);
+  for (const auto& t : boxed.tables) {
+    bool clash = !column_used.empty() &&
+                 std::any_of(t.item_indices.begin(), t.item_indices.end(),
+                             [&](std::size_t i) { return column_used.count(i) > 0; });
+    if (!clash) place_table(ctx, t, &column_used);
+  }
+  // Ruling lines.
+  if (column_used.empty()) {
+    for (const auto& t : tables::detect_line_tables(slice.items, slice.segments, page)) {
+      place_table(ctx, t, &column_used);
+    }
+  }
+  // Aligned text.
+  if (!column_used.empty()) {
+    std::vector<TextItem> rest;
+    std::vector<std::size_t> positions;
+    remaining_items(slice, column_used, rest, positions);
+    add_heuristic_tables(ctx, rest, positions);
+  } else if (!boxed.regions.empty()) {
+    place_region_tables(slice, boxed.regions, ctx, column_used);
+  } else {
+    std::vector<std::size_t> positions = identity(n);
+    add_heuristic_tables(ctx, slice.items, positions);
+  }
+  // Column ranges of the text.
+  if (slice.rects.size() <= 5 && slice.segments.size() < 4) {
+    bool any_used = false;
+    for (std::size_t p = 0; p < n && !any_used; ++p) {
+      auto doc_index = translate(ctx, p);
+      any_used = doc_index && ctx.used_items.count(*doc_index) > 0;
+    }
+    if (!any_used) place_column_range_table(slice, page, ctx);
+  }
+}
+
+}  // namespace
+
+std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std::uint32_t page,
+                                             float x_left, float x_right) {
+  std::vector<PdfRect> out;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    float left = r.width < 0.0f ? r.x + r.width : r.x;
+    float right = r.width < 0.0f ? r.x : r.x + r.width;
+    float w = std::fabs(r.width);
+    float overlap = std::min(right, x_right) - std::max(left, x_left);
+    if (overlap > 0.0f && (w < 0.7f * (x_right - x_left) || overlap >= 0.7f * w)) out.push_back(r);
+  }
+  return out;
+}
+
+void add_heuristic_tables(SliceContext& ctx, std::span<const TextItem> items,
+                          std::span<const std::size_t> positions) {
+  if (items.size() <= 5) return;
+  for (const auto& t : tables::detect_heuristic_tables(items, false, ctx.body_size)) {
+    place_table(ctx, t, positions, true, nullptr);
+  }
+}
+
+std::vector<float> region_boundaries(std::vector<float> xs) {
+  xs.erase(std::remove_if(xs.begin(), xs.end(), [](float x) { return std::isnan(x); }), xs.end());
+  std::sort(xs.begin(), xs.end(), total_less);
+  std::vector<float> edges;
+  for (float x : xs) {
+    if (edges.empty() || std::fabs(x - edges.back()) > 2.0f) edges.push_back(x);
+  }
+  if (edges.size() < 5) return {};
+  std::vector<float> gaps;
+  for (std::size_t i = 1; i < edges.size(); ++i) gaps.push_back(edges[i] - edges[i - 1]);
+  std::sort(gaps.begin(), gaps.end(), total_less);
+  const float median = gaps[gaps.size() / 2];
+  std::vector<float> bounds{edges[0]};
+  for (std::size_t i = 1; i < edges.size(); ++i) {
+    float p = edges[i - 1];
+    float gap = edges[i] - p;
+    if (gap > 1.5f * median) {
+      std::int64_t k = round_count(gap / median);
+      // A hostile gap ratio must not make millions of columns.
+      if (k >= 2 && k <= 1000) {
+        for (std::int64_t j = 1; j < k; ++j) {
+          bounds.push_back(p + static_cast<float>(j) * gap / static_cast<float>(k));
+        }
+      }
+    }
+    bounds.push_back(edges[i]);
+  }
+  return bounds;
+}
+
+namespace {
+
+// The grid of one candidate region, read from the left edges of its boxes;
+// true when a table was placed.
+bool place_region_grid(const ColumnSlice& slice, const tables::RectRegion& region,
+                       SliceContext& ctx, std::set<std::size_t>& column_used) {
+  std::vector<std::size_t> region_pos;
+  for (std::size_t p = 0; p < slice.items.size(); ++p) {
+    const TextItem& it = slice.items[p];
+    if (region.bottom - 15.0f <= it.y && it.y <= region.top + 15.0f &&
+        region.left - 15.0f <= it.x && it.x <= region.right + 15.0f) {
+      region_pos.push_back(p);
+    }
+  }
+  if (region_pos.empty()) return false;
+  std::vector<float> xs;
+  for (const auto& r : region.rects) xs.push_back(r.x);
+  std::vector<float> bounds = region_boundaries(std::move(xs));
+  if (bounds.empty()) return false;
+
+  struct Piece {
+    TextItem item;
+    std::size_t region_index;
+  };
+  // Boundaries ascend, so the searches below bisect.
+  auto last_bound_at_most = [&](float v) -> std::optional<std::size_t> {
+    auto it = std::partition_point(bounds.begin(), bounds.end(), [&](float b) { return b <= v; });
+    if (it == bounds.begin()) return std::nullopt;
+    return static_cast<std::size_t>(it - bounds.begin()) - 1;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t ri = 0; ri < region_pos.size(); ++ri) {
+    const TextItem& item = slice.items[region_pos[ri]];
+    auto words = split_words(item.text);
+    if (words.size() < 2 || !all_ascii_digits(words[0])) {
+      pieces.push_back({item, ri});
+      continue;
+    }
+    std::size_t lead = 0;
+    while (lead < words.size() && all_ascii_digits(words[lead])) ++lead;
+    const float unit = item.width / static_cast<float>(words.size());
+    const std::size_t k0 = last_bound_at_most(item.x + 2.0f).value_or(0);
+    float last_x = item.x;
+    for (std::size_t j = 0; j < lead; ++j) {
+      TextItem piece = item;
+      piece.text = std::string(words[j]);
+      piece.width = unit;
+      if (k0 + j < bounds.size()) {
+        piece.x = bounds[k0 + j];
+      } else {
+        float g = item.x + static_cast<float>(j) * unit + unit / 2.0f;
+        auto b = last_bound_at_most(g + 2.0f);
+        piece.x = b ? bounds[*b] : g;
+      }
+      last_x = piece.x;
+      pieces.push_back({std::move(piece), ri});
+    }
+    if (lead < words.size()) {
+      TextItem piece = item;
+      piece.text.clear();
+      for (std::size_t j = lead; j < words.size(); ++j) {
+        if (j > lead) piece.text.push_back(' ');
+        piece.text.append(words[j]);
+      }
+      piece.width = unit;
+      piece.x = last_x;
+      pieces.push_back({std::move(piece), ri});
+    }
+  }
+
+  std::vector<float> ys;
+  for (const auto& p : pieces) {
+    if (!std::isnan(p.item.y)) ys.push_back(p.item.y);
+  }
+  std::sort(ys.begin(), ys.end(), total_greater);
+  std::vector<float> rows;
+  for (float y : ys) {
+    if (rows.empty() || std::fabs(y - rows.back()) > 5.0f) rows.push_back(y);
+  }
+  if (rows.empty()) return false;
+  const float right_limit = bounds.back() + 1.5f * (bounds.back() - bounds.front()) /
+                                                static_cast<float>(bounds.size() - 1);
+  std::vector<std::vector<std::string>> grid(rows.size(), std::vector<std::string>(bounds.size()));
+  std::vector<std::size_t> used;
+  for (const auto& p : pieces) {
+    if (p.item.x > right_limit || std::isnan(p.item.y)) continue;
+    // Rows descend: the first within 5 of the piece follows all that lie above it.
+    auto row_it = std::partition_point(rows.begin(), rows.end(), [&](float r) {
+      return r > p.item.y && !(std::fabs(r - p.item.y) <= 5.0f);
+    });
+    if (row_it == rows.end() || !(std::fabs(*row_it - p.item.y) <= 5.0f)) continue;
+    const std::size_t row = static_cast<std::size_t>(row_it - rows.begin());
+    auto col_it = std::partition_point(bounds.begin(), bounds.end(),
+                                       [&](float b) { return p.item.x >= b - 4.0f; });
+    if (col_it == bounds.begin()) continue;
+    const std::size_t col = static_cast<std::size_t>(col_it - bounds.begin()) - 1;
+    std::string& cell = grid[row][col];
+    if (!cell.empty()) cell.push_back(' ');
+    cell += trim(p.item.text);
+    used.push_back(p.region_index);
+  }
+  for (auto& row : grid) {
+    for (auto& cell : row) {
+      std::size_t cut = cell.find("~~~");
+      if (cut != std::string::npos) cell = std::string(trim_end(std::string_view(cell).substr(0, cut)));
+    }
+  }
+  bool full_row = false;
+  for (const auto& row : grid) {
+    std::size_t filled = 0;
+    for (const auto& cell : row) filled += !cell.empty();
+    full_row = full_row || filled >= 5;
+  }
+  if (!full_row) return false;
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  DetectedTable table;
+  table.list_like = tables::looks_like_list_or_toc(grid);
+  table.columns = bounds;
+  table.rows = rows;
+  table.cells = std::move(grid);
+  table.item_indices = std::move(used);
+  place_table(ctx, table, region_pos, true, nullptr);
+  for (std::size_t p : region_pos) column_used.insert(p);
+  return true;
+}
+
+}  // namespace
+
+void place_region_tables(const ColumnSlice& slice, std::span<const tables::RectRegion> regions,
+                         SliceContext& ctx, std::set<std::size_t>& column_used) {
+  for (const auto& region : regions) {
+    if (region.rects.empty()) continue;
+    place_region_grid(slice, region, ctx, column_used);
+  }
+  if (column_used.empty()) {
+    // No grid: offer each region's height band to the whitespace detector.
+    for (const auto& region : regions) {
+      std::vector<TextItem> band;
+      std::vector<std::size_t> positions;
+      for (std::size_t p = 0; p < slice.items.size(); ++p) {
+        const TextItem& it = slice.items[p];
+        if (region.bottom - 15.0f <= it.y && it.y <= region.top + 15.0f) {
+          band.push_back(it);
+          positions.push_back(p);
+        }
+      }
+      add_heuristic_tables(ctx, band, positions);
+      for (std::size_t p : positions) column_used.insert(p);
+    }
+    if (column_used.empty()) {
+      std::vector<std::size_t> positions = identity(slice.items.size());
+      add_heuristic_tables(ctx, slice.items, positions);
+      return;
+    }
+  }
+  std::vector<TextItem> rest;
+  std::vector<std::size_t> positions;
+  remaining_items(slice, column_used, rest, positions);
+  add_heuristic_tables(ctx, rest, positions);
+}
+
+std::size_t count_sentence_cells(const std::vector<std::vector<std::string>>& cells) {
+  std::size_t n = 0;
+  for (const auto& row : cells) {
+    for (const auto& cell : row) {
+      std::string_view t = trim(cell);
+      if (t.size() > 20 && (t.back() == '.' || t.back() == '!' || t.back() == '?' || t.back() == ':')) {
+        ++n;
+      }
+    }
+  }
+  return n;
+}
+
+void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx) {
+  const auto& items = slice.items;
+  std::vector<ColumnRange> ranges = text::detect_column_ranges(items, page, false);
+  if (ranges.size() < 4) return;
+
+  // Candidate rows, top first.
+  std::vector<float> ys;
+  for (const auto& it : items) ys.push_back(it.y);
+  std::sort(ys.begin(), ys.end(), total_greater);
+  std::vector<float> candidates;
+  for (float y : ys) {
+    if (candidates.empty() || !(std::fabs(y - candidates.back()) < 3.0f)) candidates.push_back(y);
+  }
+  // A header row with two entries in one range splits that range between them.
+  for (std::size_t r = 0; r < candidates.size() && r < 5; ++r) {
+    std::vector<const TextItem*> row;
+    for (const auto& it : items) {
+      if (std::fabs(it.y - candidates[r]) < 3.0f) row.push_back(&it);
+    }
+    if (row.size() < ranges.size()) continue;
+    std::vector<ColumnRange> split;
+    bool changed = false;
+    for (const auto& [l, rr] : ranges) {
+      std::vector<const TextItem*> in;
+      for (const TextItem* it : row) {
+        if (l <= it->x && it->x < rr) in.push_back(it);
+      }
+      if (in.size() >= 2) {
+        std::vector<float> xs;
+        for (const TextItem* it : in) xs.push_back(it->x);
+        std::sort(xs.begin(), xs.end(), total_less);
+        const float x0 = xs[0];
+        const float x1 = xs[1];
+        const TextItem* f = *std::find_if(in.begin(), in.end(), [&](const TextItem* it) { return it->x == x0; });
+        const float mid = (x0 + f->width + x1) / 2.0f;
+        split.emplace_back(l, mid);
+        split.emplace_back(mid, rr);
+        changed = true;
+      } else {
+        split.emplace_back(l, rr);
+      }
+    }
+    if (changed) {
+      ranges = std::move(split);
+      break;
+    }
+  }
+
+  auto overlap = [](const TextItem& it, const ColumnRange& r) {
+    return std::max(0.0f, std::min(it.x + it.width, r.second) - std::max(it.x, r.first));
+  };
+  const std::size_t c_count = ranges.size();
+  std::vector<std::vector<TextItem>> range_items(c_count);
+  for (const auto& it : items) {
+    std::size_t touching = 0;
+    std::size_t best = 0;
+    float best_overlap = -1.0f;
+    for (std::size_t c = 0; c < c_count; ++c) {
+      float o = overlap(it, ranges[c]);
+      if (o > 0.0f) ++touching;
+      if (o > best_overlap) {
+        best_overlap = o;
+        best = c;
+      }
+    }
+    if (touching > 1) continue;
+    range_items[best].push_back(it);
+  }
+  std::vector<std::vector<text::TextLine>> range_lines(c_count);
+  const std::map<std::uint32_t, float> no_gaps;
+  const std::set<std::uint32_t> no_pages;
+  for (std::size_t c = 0; c < c_count; ++c) {
+    range_lines[c] = text::layout_page(std::move(range_items[c]), no_gaps, no_pages);
+  }
+  if (text::columns_align_as_rows(range_lines, ranges)) return;
+
+  std::vector<float> row_ys;
+  for (const auto& lines : range_lines) {
+    for (const auto& line : lines) {
+      bool far = std::all_of(row_ys.begin(), row_ys.end(),
+                             [&](float y) { return std::fabs(y - line.y) >= 5.0f; });
+      if (far) row_ys.push_back(line.y);
+      if (row_ys.size() > 40) return;
+    }
+  }
+  if (row_ys.size() < 2) return;
+  std::sort(row_ys.begin(), row_ys.end(), total_greater);
+  if (row_ys.size() == 2) return;
+  const std::size_t r_count = row_ys.size();
+
+  std::vector<std::vector<std::string>> grid(r_count, std::vector<std::string>(c_count));
+  std::vector<std::size_t> recorded;
+  for (std::size_t p = 0; p < items.size(); ++p) {
+    const TextItem& it = items[p];
+    std::size_t touching = 0;
+    std::optional<std::size_t> best;
+    float best_overlap = 0.0f;
+    for (std::size_t c = 0; c < c_count; ++c) {
+      float o = overlap(it, ranges[c]);
+      if (o > 0.0f) {
+        ++touching;
+        if (o > best_overlap) {
+          best_overlap = o;
+          best = c;
+        }
+      }
+    }
+    if (touching != 1 || !best) continue;
+    std::optional<std::size_t> row;
+    for (std::size_t r = 0; r < r_count; ++r) {
+      if (std::fabs(row_ys[r] - it.y) < 5.0f) {
+        row = r;
+        break;
+      }
+    }
+    if (!row) continue;
+    std::string& cell = grid[*row][*best];
+    if (!cell.empty()) cell.push_back(' ');
+    cell += it.text;
+    recorded.push_back(p);
+  }
+
+  std::size_t filled = 0;
+  std::size_t rows_with_two = 0;
+  std::size_t long_cells = 0;
+  std::size_t total_len = 0;
+  std::vector<std::size_t> per_column(c_count);
+  for (const auto& row : grid) {
+    std::size_t in_row = 0;
+    for (std::size_t c = 0; c < c_count; ++c) {
+      std::string_view t = trim(row[c]);
+      if (t.empty()) continue;
+      ++filled;
+      ++in_row;
+      ++per_column[c];
+      total_len += t.size();
+      long_cells += t.size() > 80;
+    }
+    rows_with_two += in_row >= 2;
+  }
+  const float f = static_cast<float>(filled);
+  if (f / static_cast<float>(r_count * c_count) < 0.15f) return;
+  if (2 * rows_with_two < r_count) return;
+  if (filled > 0) {
+    if (static_cast<float>(total_len) / f > 40.0f) return;
+    if (static_cast<float>(long_cells) / f > 0.1f) return;
+    if (static_cast<float>(count_sentence_cells(grid)) / f > 0.15f) return;
+    std::size_t most = *std::max_element(per_column.begin(), per_column.end());
+    if (static_cast<float>(most) / f > 0.6f) return;
+  }
+  std::vector<float> columns;
+  for (const auto& r : ranges) columns.push_back(r.first);
+  DetectedTable table = tables::build_detected_table(std::move(columns), std::move(row_ys),
+                                                     std::move(grid), std::move(recorded));
+  place_table(ctx, table, nullptr);
+}
+
+void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
+                       std::span<const PdfRect> rects, std::span<const PdfSegment> segments,
+                       std::span<const TaggedTable> tagged_tables, float body_size,
+                       PlacementOutput out) {
+  auto found = items_by_page.find(page);
+  if (found == items_by_page.end()) throw std::logic_error("no entry found for key");
+  const auto& page_items = found->second;
+  std::vector<TextItem> all;
+  all.reserve(page_items.size());
+  for (const auto& [index, item] : page_items) all.push_back(*item);
+  const std::size_t range_count = text::detect_column_ranges(all, page, false).size();
+  std::vector<ColumnRange> columns = text::detect_columns(all);
+
+  if (columns.empty()) {
+    columns = rect_grid_split(rects, page, all);
+    if (!columns.empty()) out.column_ranges_by_page[page] = columns;
+  }
+
+  std::vector<ColumnSlice> slices;
+  if (columns.empty()) {
+    ColumnSlice s;
+    s.items = all;
+    s.index_map = identity(all.size());
+    for (const auto& r : rects) {
+      if (r.page == page) s.rects.push_back(r);
+    }
+    for (const auto& g : segments) {
+      if (g.page == page) s.segments.push_back(g);
+    }
+    slices.push_back(std::move(s));
+  } else {
+    for (const auto& [l, r] : columns) {
+      ColumnSlice s;
+      for (std::size_t p = 0; p < all.size(); ++p) {
+        if (l - 2.0f <= all[p].x && all[p].x < r + 2.0f) {
+          s.items.push_back(all[p]);
+          s.index_map.push_back(p);
+        }
+      }
+      s.rects = filter_rects_for_column(rects, page, l, r);
+      for (const auto& g : segments) {
+        if (g.page == page && std::max(g.x1, g.x2) > l && std::min(g.x1, g.x2) < r) {
+          s.segments.push_back(g);
+        }
+      }
+      slices.push_back(std::move(s));
+    }
+  }
+
+  for (const auto& slice : slices) {
+    if (slice.items.empty()) continue;
+    SliceContext ctx{body_size, page, slice.index_map, page_items, out.used_items, out.tables_by_page};
+    run_cascade(slice, page, tagged_tables, ctx);
+  }
+
+  const std::vector<std::size_t> page_identity = identity(all.size());
+  // Thin drawn bars stand in for ruling lines on pages still without a table.
+  if (!out.tables_by_page.count(page)) {
+    std::vector<PdfSegment> bars;
+    for (const auto& r : rects) {
+      if (r.page != page) continue;
+      PdfRect n = normalised(r);
+      if (n.width >= 10.0f && n.height < 2.0f) {
+        float y = n.y + n.height / 2.0f;
+        bars.push_back({n.x, y, n.x + n.width, y, page});
+      } else if (n.width < 2.0f && n.height >= 10.0f) {
+        float x = n.x + n.width / 2.0f;
+        bars.push_back({x, n.y, x, n.y + n.height, page});
+      }
+    }
+    if (bars.size() >= 10) {
+      SliceContext ctx{body_size, page, page_identity, page_items, out.used_items, out.tables_by_page};
+      for (const auto& t : tables::detect_line_tables(all, bars, page)) place_table(ctx, t, nullptr);
+    }
+  }
+  // A page in columns that still has no table: aligned text across the page.
+  if (columns.size() >= 2 && !out.tables_by_page.count(page) && !all.empty()) {
+    SliceContext ctx{body_size, page, page_identity, page_items, out.used_items, out.tables_by_page};
+    for (const auto& t : tables::detect_heuristic_tables(all, range_count >= 2, body_size)) {
+      place_table(ctx, t, nullptr);
+    }
+  }
+}
+
+}  // namespace tarnwick::pdf::markdown

@@ -1,0 +1,273 @@
+#include "pdf/markdown/to_markdown.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <stdexcept>
+
+#include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/convert.hpp"
+#include "pdf/markdown/preprocess.hpp"
+#include "pdf/markdown/table_placement.hpp"
+#include "pdf/text/layout.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+using text::TextItem;
+using text::TextItemKind;
+using text::TextLine;
+
+FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
+  FontSizeStats stats;
+  for (const auto& item : items) {
+    if (!(item.font_size >= 9.0f)) continue;
+    ++stats.histogram[size_key(item.font_size)];
+  }
+  stats.body_size = body_size_from(stats.histogram);
+  return stats;
+}
+
+namespace {
+
+// Lines split at "\n" with a "\r" before it dropped; no empty line after a
+// final newline.
+std::vector<std::string_view> text_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t lf = text.find('\n', pos);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    std::string_view line = text.substr(pos, end - pos);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    pos = lf + 1;
+  }
+  return lines;
+}
+
+bool total_less(float a, float b) {
+  auto key = [](float f) {
+    std::int32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
+  };
+  return key(a) < key(b);
+}
+
+// A table that fills consecutive pages alone, with one column count, is
+// written as one table on its first page.
+void merge_continuation_tables(BlocksByPage& tables_by_page,
+                               const std::set<std::uint32_t>& table_only_pages) {
+  if (tables_by_page.size() < 2) return;
+  std::vector<std::uint32_t> pages;
+  for (const auto& [page, blocks] : tables_by_page) pages.push_back(page);
+  auto alone = [&](std::uint32_t page) {
+    return table_only_pages.count(page) && tables_by_page[page].size() == 1;
+  };
+  std::size_t i = 0;
+  while (i < pages.size()) {
+    const std::uint32_t p = pages[i];
+    std::size_t n = alone(p) ? count_table_columns(tables_by_page[p][0].markdown) : 0;
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    std::uint32_t last = p;
+    while (j < pages.size()) {
+      const std::uint32_t q = pages[j];
+      if (last == std::numeric_limits<std::uint32_t>::max() || q != last + 1 || !alone(q) ||
+          count_table_columns(tables_by_page[q][0].markdown) != n) {
+        break;
+      }
+      last = q;
+      ++j;
+    }
+    if (j == i + 1) {
+      ++i;
+      continue;
+    }
+    std::string rows;
+    for (std::size_t k = i + 1; k < j; ++k) {
+      auto lines = text_lines(tables_by_page[pages[k]][0].markdown);
+      for (std::size_t l = 2; l < lines.size(); ++l) {
+        rows.append(lines[l]);
+        rows.push_back('\n');
+      }
+    }
+    tables_by_page[p][0].markdown += rows;
+    for (std::size_t k = i + 1; k < j; ++k) tables_by_page.erase(pages[k]);
+    i = j;
+  }
+}
+
+}  // namespace
+
+std::size_t count_table_columns(std::string_view table_markdown) {
+  auto lines = text_lines(table_markdown);
+  if (lines.size() < 2) return 0;
+  std::string_view sep = lines[1];
+  if (sep.find("---") == std::string_view::npos) return 0;
+  std::size_t bars = static_cast<std::size_t>(std::count(sep.begin(), sep.end(), '|'));
+  return bars == 0 ? 0 : bars - 1;
+}
+
+std::string to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
+                        std::span<const text::PdfRect> rects,
+                        std::span<const text::PdfSegment> segments,
+                        const std::map<std::uint32_t, float>& word_gaps,
+                        const StructRoleMap* struct_roles,
+                        std::span<const TaggedTable> tagged_tables) {
+  if (items.empty()) return std::string();
+
+  // Items by kind; link items are set aside and never written.
+  std::vector<TextItem> text_items;
+  std::vector<TextItem> image_items;
+  for (auto& item : items) {
+    switch (item.kind) {
+      case TextItemKind::Text:
+      case TextItemKind::FormField:
+        text_items.push_back(std::move(item));
+        break;
+      case TextItemKind::Image:
+        image_items.push_back(std::move(item));
+        break;
+      case TextItemKind::Link:
+        break;
+    }
+  }
+  items.clear();
+  items.shrink_to_fit();
+
+  const float body_size = options.base_font_size
+                              ? *options.base_font_size
+                              : compute_font_size_stats(text_items).body_size;
+
+  BlocksByPage images_by_page;
+  if (options.image_placeholders) {
+    for (const auto& item : image_items) {
+      std::string_view name = item.text;
+      if (name.size() > 8 && name.substr(0, 8) == "[Image: " && name.back() == ']') {
+        name = name.substr(8, name.size() - 9);
+      }
+      images_by_page[item.page].push_back(
+          PlacedBlock{item.y, "![Image: " + std::string(name) + "](image)\n"});
+    }
+  }
+  image_items.clear();
+
+  ItemsByPage items_by_page;
+  for (std::size_t i = 0; i < text_items.size(); ++i) {
+    items_by_page[text_items[i].page].emplace_back(i, &text_items[i]);
+  }
+  const std::uint32_t page_count =
+      items_by_page.empty()
+          ? 1
+          : static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                static_cast<std::uint64_t>(items_by_page.rbegin()->first) + 1,
+                std::numeric_limits<std::uint32_t>::max()));
+
+  BlocksByPage tables_by_page;
+  std::set<std::size_t> used_items;
+  ColumnRangesByPage column_ranges_by_page;
+  for (const auto& [page, page_items] : items_by_page) {
+    place_page_tables(page, items_by_page, rects, segments, tagged_tables, body_size,
+                      PlacementOutput{tables_by_page, used_items, column_ranges_by_page});
+  }
+
+  // The tags are trusted when they reach at least half of the items.
+  const StructRoleMap* roles = nullptr;
+  if (struct_roles && !text_items.empty()) {
+    std::size_t matched = 0;
+    for (const auto& item : text_items) {
+      if (!item.mcid) continue;
+      auto page = struct_roles->find(item.page);
+      if (page != struct_roles->end() && page->second.count(*item.mcid)) ++matched;
+    }
+    if (static_cast<float>(matched) / static_cast<float>(text_items.size()) >= 0.5f) {
+      roles = struct_roles;
+    }
+  }
+
+  std::vector<TextItem> remaining;
+  remaining.reserve(text_items.size() - std::min(text_items.size(), used_items.size()));
+  for (std::size_t i = 0; i < text_items.size(); ++i) {
+    if (!used_items.count(i)) remaining.push_back(std::move(text_items[i]));
+  }
+  items_by_page.clear();
+  text_items.clear();
+
+  std::set<std::uint32_t> text_pages;
+  for (const auto& item : remaining) text_pages.insert(item.page);
+  std::set<std::uint32_t> table_only_pages;
+  for (const auto& [page, blocks] : tables_by_page) {
+    if (!text_pages.count(page)) table_only_pages.insert(page);
+  }
+  merge_continuation_tables(tables_by_page, table_only_pages);
+
+  std::set<std::uint32_t> table_pages;
+  for (const auto& [page, blocks] : tables_by_page) table_pages.insert(page);
+
+  std::set<std::uint32_t> split_pages;
+  for (const auto& [page, ranges] : column_ranges_by_page) split_pages.insert(page);
+
+  std::vector<TextLine> lines;
+  if (split_pages.empty()) {
+    lines = text::layout_page(std::move(remaining), word_gaps, table_pages);
+  } else {
+    std::map<std::uint32_t, std::vector<TextItem>> set_apart;
+    std::vector<TextItem> others;
+    for (auto& item : remaining) {
+      if (split_pages.count(item.page)) {
+        set_apart[item.page].push_back(std::move(item));
+      } else {
+        others.push_back(std::move(item));
+      }
+    }
+    remaining.clear();
+    std::vector<TextLine> other_lines = text::layout_page(std::move(others), word_gaps, table_pages);
+    std::map<std::uint32_t, std::vector<TextLine>> split_lines;
+    for (std::uint32_t page : split_pages) {
+      auto items_it = set_apart.find(page);
+      if (items_it == set_apart.end()) continue;  // every item of the page went into tables
+      auto ranges_it = column_ranges_by_page.find(page);
+      if (ranges_it == column_ranges_by_page.end()) throw std::logic_error("no entry found for key");
+      std::vector<TextLine> page_lines;
+      for (const auto& [left, right] : ranges_it->second) {
+        std::vector<TextItem> in_range;
+        for (const auto& item : items_it->second) {
+          if (left - 2.0f <= item.x && item.x < right + 2.0f) in_range.push_back(item);
+        }
+        if (in_range.empty()) continue;
+        for (auto& line : text::layout_page(std::move(in_range), word_gaps, table_pages)) {
+          page_lines.push_back(std::move(line));
+        }
+      }
+      if (page_lines.size() >= 2) {
+        std::stable_sort(page_lines.begin(), page_lines.end(),
+                         [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+      }
+      split_lines[page] = std::move(page_lines);
+    }
+    // Other pages' lines and the split pages' lines, in ascending page order.
+    auto next_split = split_lines.begin();
+    for (auto& line : other_lines) {
+      while (next_split != split_lines.end() && next_split->first < line.page) {
+        for (auto& l : next_split->second) lines.push_back(std::move(l));
+        ++next_split;
+      }
+      lines.push_back(std::move(line));
+    }
+    for (; next_split != split_lines.end(); ++next_split) {
+      for (auto& l : next_split->second) lines.push_back(std::move(l));
+    }
+  }
+
+  if (options.strip_headers_footers) lines = preprocess_lines(std::move(lines), page_count);
+  return convert_lines(std::move(lines), options, std::move(tables_by_page),
+                       std::move(images_by_page), split_pages, roles);
+}
+
+}  // namespace tarnwick::pdf::markdown

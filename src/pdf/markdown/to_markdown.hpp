@@ -1,0 +1,40 @@
+// The one entry of the PDF-to-Markdown conversion: the extracted items of a
+// document become one Markdown text with a page marker before each page.
+// Tables are placed page by page first and their items leave the running
+// text; tables continued alone over consecutive pages are joined; the rest
+// is laid out into lines, running headers and footers are removed, and the
+// lines are written.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/load/structure_tree.hpp"
+#include "pdf/markdown/options.hpp"
+#include "pdf/text/page_text.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+struct FontSizeStats {
+  std::map<std::int32_t, std::uint64_t> histogram;  // font size x 10 -> items (sizes >= 9)
+  float body_size = 12.0f;
+};
+
+FontSizeStats compute_font_size_stats(std::span<const text::TextItem> items);
+
+// The column count of a pipe table's separator row; 0 when there is none.
+std::size_t count_table_columns(std::string_view table_markdown);
+
+// Never fails; an empty item list gives "". `struct_roles` may be null.
+std::string to_markdown(std::vector<text::TextItem> items, const MarkdownOptions& options,
+                        std::span<const text::PdfRect> rects,
+                        std::span<const text::PdfSegment> segments,
+                        const std::map<std::uint32_t, float>& word_gaps,
+                        const StructRoleMap* struct_roles,
+                        std::span<const TaggedTable> tagged_tables);
+
+}  // namespace tarnwick::pdf::markdown

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "markdown_fixtures.hpp"
+#include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/line_text.hpp"
+
+namespace tarnwick::pdf::markdown {
+namespace {
+
+using testing::item;
+using testing::line;
+using testing::text_line;
+
+LineAnalysis analyse(std::vector<text::TextLine>& lines, const StructRoleMap* roles = nullptr) {
+  auto [out, a] = analyse_lines(std::move(lines), MarkdownOptions{}, roles);
+  lines = std::move(out);
+  return a;
+}
+
+TEST(AnalyseLines, DropCapFoldsIntoItsLine) {
+  std::vector<text::TextLine> lines{text_line("he quick brown fox", 100, 700),
+                                    text_line("T", 72, 690, 1, 40),
+                                    text_line("jumps over", 72, 688)};
+  analyse(lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(line_text(lines[0], false, false), "The quick brown fox");
+
+  // No line of its page starts in lower case: the letter is dropped.
+  std::vector<text::TextLine> alone{text_line("Upper start", 100, 700),
+                                    text_line("W", 72, 690, 1, 40),
+                                    text_line("lower on page two", 72, 688, 2)};
+  analyse(alone);
+  ASSERT_EQ(alone.size(), 2u);
+  EXPECT_EQ(line_text(alone[0], false, false), "Upper start");
+  EXPECT_EQ(line_text(alone[1], false, false), "lower on page two");
+}
+
+TEST(AnalyseLines, BrokenHeadingMerged) {
+  auto body = [](float y) { return text_line("plain body text", 72, y); };
+  std::vector<text::TextLine> lines{text_line("One two three four", 72, 740, 1, 18),
+                                    text_line("five six seven eight nine", 72, 720, 1, 18),
+                                    body(690), body(678), body(666)};
+  analyse(lines);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(line_text(lines[0], false, false), "One two three four five six seven eight nine");
+
+  std::vector<text::TextLine> long_ones{
+      text_line("w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11", 72, 740, 1, 18),
+      text_line("v1 v2 v3 v4 v5 v6 v7 v8 v9 v10", 72, 720, 1, 18), body(690), body(678)};
+  analyse(long_ones);
+  EXPECT_EQ(long_ones.size(), 4u);
+}
+
+TEST(AnalyseLines, ParagraphGap) {
+  std::vector<text::TextLine> few{text_line("a b", 72, 700), text_line("c d", 72, 688)};
+  EXPECT_FLOAT_EQ(analyse(few).para_gap, 18.0f);
+  std::vector<text::TextLine> lines;
+  float y = 700;
+  for (float gap : {0.0f, 12.0f, 12.0f, 13.0f, 14.0f, 30.0f}) {
+    y -= gap;
+    lines.push_back(text_line("body words here", 72, y));
+  }
+  EXPECT_NEAR(analyse(lines).para_gap, 16.9f, 1e-4);
+}
+
+TEST(AnalyseLines, ShortHeadings) {
+  std::vector<text::TextLine> lines;
+  lines.push_back(text_line("Results Overview", 72, 760));
+  lines.push_back(text_line("Notes on the", 72, 720));
+  lines.push_back(text_line("Items, more,", 72, 680));
+  for (int i = 0; i < 10; ++i) {
+    lines.push_back(text_line("a long body line of text", 72, 640 - 12 * static_cast<float>(i)));
+  }
+  auto a = analyse(lines);
+  EXPECT_EQ(a.short_headings, (std::set<std::size_t>{0}));
+
+  // More than a quarter of the page: none counts.
+  std::vector<text::TextLine> crowded{text_line("First Heading", 72, 760),
+                                      text_line("Second Heading", 72, 700),
+                                      text_line("body line one", 72, 640),
+                                      text_line("body line two", 72, 628)};
+  EXPECT_TRUE(analyse(crowded).short_headings.empty());
+}
+
+TEST(AnalyseLines, OverusedHeadingRolesSuppressed) {
+  StructRoleMap roles;
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 20; ++i) {
+    auto it = item("tagged text line", 72, 700 - 12 * static_cast<float>(i), 96);
+    it.mcid = i;
+    roles[1][i] = StructRole::standard(i % 5 == 0 ? StructRole::Kind::H2 : StructRole::Kind::P);
+    lines.push_back(line({it}));
+  }
+  EXPECT_EQ(analyse(lines, &roles).suppressed_levels, (std::set<int>{2}));
+  // 3 of 20 is not more than 15 %.
+  ASSERT_EQ(lines.size(), 20u);
+  roles[1][5] = StructRole::standard(StructRole::Kind::P);
+  EXPECT_TRUE(analyse(lines, &roles).suppressed_levels.empty());
+}
+
+TEST(AnalyseLines, PageMargins) {
+  auto three = [](float x, float y, float right) {
+    return line({item("a", x, y, 10), item("b", x + 20, y, 10), item("c", right - 10, y, 10)});
+  };
+  std::vector<text::TextLine> lines{three(72, 700, 500), three(73, 688, 510), three(150, 676, 400),
+                                    three(72, 664, 520), text_line("two items only", 10, 650, 2),
+                                    three(72, 640, 500)};
+  lines.back().page = 2;
+  for (auto& it : lines.back().items) it.page = 2;
+  auto a = analyse(lines);
+  ASSERT_EQ(a.page_margins.count(1), 1u);
+  EXPECT_EQ(a.page_margins.count(2), 0u);
+  const PageMargins& m = a.page_margins[1];
+  EXPECT_FLOAT_EQ(m.left, 70.0f);  // keys 14, 15, 30, 14: 14 wins
+  EXPECT_FLOAT_EQ(m.left_share, 0.75f);
+  EXPECT_FLOAT_EQ(m.width, 520.0f - 70.0f);
+  EXPECT_FLOAT_EQ(m.centre, 70.0f + 225.0f);
+  EXPECT_FALSE(m.two_left_margins);
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::markdown

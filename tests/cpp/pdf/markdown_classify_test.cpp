@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "markdown_fixtures.hpp"
+#include "pdf/markdown/classify.hpp"
+
+namespace tarnwick::pdf::markdown {
+namespace {
+
+using testing::item;
+using testing::line;
+
+TEST(IsListItem, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1. Introduction", true}, {"12) Step", true},  {"a) first", true},   {"B. second", true},
+      {"(iv)", false},           {"(i) one", true},   {"2024 report", false}, {"3.5 kg", true},
+      {".5 mg", true},           {"-item", false},    {"a", false},         {"- item", true},
+      {"* item", true},          {"• item", true},    {"  ◦ nested", true}, {"•item", false},
+      {"Plain text", false},     {"", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(is_list_item(text), expected) << text;
+}
+
+TEST(IsCaption, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Figure 3: Results", true}, {"FIGURE (a)", true},       {"Table #2", true},
+      {"Fig. 4", true},            {"Fonte: IBGE", true},      {"source: survey data", true},
+      {"  Gráfico 2", true},       {"Figure shows", false},    {"Tables of contents", false},
+      {"Fig.4", false},            {"figure", false},          {"Notes", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(is_caption(text), expected) << text;
+}
+
+TEST(HeadingLevel, FromSizes) {
+  const std::vector<float> three{24, 18, 14};
+  const std::vector<float> four{24, 18, 14, 12};
+  auto at = [](float size) { return line({item("Heading", 0, 0, 40, size)}); };
+  using R = std::pair<bool, int>;
+  EXPECT_EQ(heading_level(at(14), three, 3, nullptr, 10), R(true, 3));
+  EXPECT_EQ(heading_level(at(16), three, 3, nullptr, 10), R(true, 4));
+  EXPECT_EQ(heading_level(at(13), three, 3, nullptr, 10).first, false);
+  EXPECT_EQ(heading_level(at(20), four, 4, nullptr, 10), R(true, 4));
+  EXPECT_EQ(heading_level(at(24.3f), four, 4, nullptr, 10), R(true, 1));
+  // Without heading sizes the ratio alone decides.
+  EXPECT_EQ(heading_level(at(20), {}, 0, nullptr, 10), R(true, 1));
+  EXPECT_EQ(heading_level(at(15), {}, 0, nullptr, 10), R(true, 2));
+  EXPECT_EQ(heading_level(at(12.5f), {}, 0, nullptr, 10), R(true, 3));
+  EXPECT_EQ(heading_level(at(12), {}, 0, nullptr, 10), R(true, 4));
+  EXPECT_EQ(heading_level(at(11.9f), {}, 0, nullptr, 10).first, false);
+}
+
+TEST(HeadingLevel, RolesOverrideSize) {
+  StructRoleMap roles;
+  roles[1][7] = StructRole::standard(StructRole::Kind::Span);
+  roles[1][8] = StructRole::standard(StructRole::Kind::H2);
+  roles[1][9] = StructRole::custom_name("Fancy");
+  auto a = item("Small", 0, 0, 30, 8);
+  a.mcid = 7;
+  auto b = item("text", 40, 0, 24, 8);
+  b.mcid = 8;
+  auto l = line({a, b});
+  EXPECT_EQ(heading_level(l, {}, 0, &roles, 10), (std::pair<bool, int>(true, 2)));
+  auto role = line_struct_role(l, &roles);
+  ASSERT_TRUE(role);
+  EXPECT_TRUE(role->is(StructRole::Kind::H2));
+
+  auto c = item("custom", 0, 0, 30);
+  c.mcid = 9;
+  auto custom = line_struct_role(line({c}), &roles);
+  ASSERT_TRUE(custom);
+  EXPECT_EQ(custom->custom, "Fancy");
+  // Structural roles only, unknown ids, another page: no role.
+  auto d = item("x", 0, 0, 6);
+  d.mcid = 42;
+  EXPECT_FALSE(line_struct_role(line({a, d}), &roles));
+  auto e = item("x", 0, 0, 6, 10, 2);
+  e.mcid = 8;
+  EXPECT_FALSE(line_struct_role(line({e}), &roles));
+  EXPECT_FALSE(line_struct_role(l, nullptr));
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::markdown
