@@ -79,12 +79,19 @@ void record_glyph_code_point(const FontFace& face, const CmapSubtable& table,
 
 std::optional<GlyphCodePoints> build_glyph_unicode_map(const FontFace& face) {
   GlyphCodePoints map;
+  // A hostile cmap can list thousands of subtables over the whole code space;
+  // the walk stops after a few code spaces' worth of code points.
+  std::uint64_t budget = kMaxCmapCodePointsVisited;
   for (const CmapSubtable& t : face.subtables()) {
     bool take = t.platform == 0 || (t.platform == 3 && t.encoding == 1) ||
                 (t.platform == 3 && t.encoding == 10 && (t.format == 12 || t.format == 13)) ||
                 (t.platform == 3 && t.encoding == 0);
     if (!take) continue;
-    face.for_each_code(t, [&](std::uint32_t c) { record_glyph_code_point(face, t, map, c); });
+    face.for_each_code(t, [&](std::uint32_t c) {
+      record_glyph_code_point(face, t, map, c);
+      return --budget > 0;
+    });
+    if (budget == 0) break;
   }
   if (!map.empty()) return map;
   std::uint32_t n = std::min<std::uint32_t>(face.glyph_count(), 65536);

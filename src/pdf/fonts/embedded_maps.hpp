@@ -19,6 +19,9 @@ namespace tarnwick::pdf::fonts {
 
 using GlyphCodePoints = std::unordered_map<std::uint16_t, char32_t>;
 
+// Code points read from a font's Unicode subtables, all subtables together.
+inline constexpr std::uint64_t kMaxCmapCodePointsVisited = 4 * 0x110000;
+
 // Type0 font with Identity-H/V: the embedded program's glyph map keyed by
 // CID, else the collection's map.
 std::optional<CodeMap> build_cid_font_map(const Object& font, const PdfDocument& doc);

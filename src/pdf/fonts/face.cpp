@@ -122,7 +122,7 @@ std::optional<std::uint16_t> FontFace::glyph_of(const CmapSubtable& table,
 }
 
 void FontFace::for_each_code(const CmapSubtable& table,
-                             const std::function<void(std::uint32_t)>& visit) const {
+                             const std::function<bool(std::uint32_t)>& visit) const {
   if (table.format == 8 || table.format == 14) return;
   FT_Face f = impl_->face.face;
   if (table.index < 0 || table.index >= f->num_charmaps) return;
@@ -132,7 +132,7 @@ void FontFace::for_each_code(const CmapSubtable& table,
   // Codes ascend strictly, so the walk ends; the bound guards damaged tables.
   std::uint64_t steps = 0;
   while (g != 0 && steps++ <= 0x110000) {
-    visit(static_cast<std::uint32_t>(c));
+    if (!visit(static_cast<std::uint32_t>(c))) return;
     FT_ULong next = FT_Get_Next_Char(f, c, &g);
     if (g != 0 && next <= c) break;
     c = next;

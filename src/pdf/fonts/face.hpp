@@ -46,9 +46,10 @@ class FontFace {
   // The glyph of `code` in `table`; none for no glyph, and always none for
   // formats 8 and 14.
   std::optional<std::uint16_t> glyph_of(const CmapSubtable& table, std::uint32_t code) const;
-  // Calls `visit` for each code point the subtable maps to a glyph, ascending.
+  // Calls `visit` for each code point the subtable maps to a glyph,
+  // ascending, until it returns false.
   void for_each_code(const CmapSubtable& table,
-                     const std::function<void(std::uint32_t)>& visit) const;
+                     const std::function<bool(std::uint32_t)>& visit) const;
   // The glyph name from the post table, else the CFF charset.
   std::optional<std::string> glyph_name(std::uint16_t glyph) const;
 

@@ -32,15 +32,17 @@ class FirstWithin {
   // The group of `y`, opening a new one when none is within the distance.
   std::size_t assign(float y) {
     std::optional<std::size_t> best;
-    if (!std::isnan(y)) {
-      auto it = keys_.lower_bound(y - distance_);
-      for (; it != keys_.end() && !(it->first - y >= distance_); ++it) {
+    // A value that is not finite never lies within the distance of anything.
+    if (std::isfinite(y)) {
+      // A window twice as wide as needed keeps rounding at the bounds harmless.
+      auto it = keys_.lower_bound(y - 2.0f * distance_);
+      for (; it != keys_.end() && !(it->first - y >= 2.0f * distance_); ++it) {
         if (std::fabs(it->first - y) < distance_ && (!best || it->second < *best)) best = it->second;
       }
     }
     if (best) return *best;
     const std::size_t id = count_++;
-    if (!std::isnan(y)) keys_.emplace(y, id);
+    if (std::isfinite(y)) keys_.emplace(y, id);
     return id;
   }
   std::size_t size() const { return count_; }

@@ -174,6 +174,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   std::vector<TextLine> header;
   std::vector<TextLine> trailing;
   std::vector<std::vector<TextLine>> leftovers(runs.size());
+  // Everything not above the top goes below it, so a line whose y is NaN is kept.
   for (TextLine& line : full) (line.y > top ? header : trailing).push_back(std::move(line));
   for (std::size_t c = 0; c < runs.size(); ++c) {
     for (TextLine& line : runs[c].other) {

@@ -326,6 +326,13 @@ TEST(LayoutColumns, HostileGeometryStaysBounded) {
   std::vector<TextItem> spread;
   for (int i = 0; i < 100000; ++i) spread.push_back(item("t", 30.0f * i, 700.0f - i % 50, 40));
   EXPECT_TRUE(detect_columns(spread).empty());
+  // 100,000 items covering the page evenly: no gutter, so the valley search,
+  // the layout check and the widest-gap split all run over them.
+  std::vector<TextItem> dense;
+  for (int i = 0; i < 100000; ++i) {
+    dense.push_back(item("t", static_cast<float>((i * 37) % 560), 800.0f - static_cast<float>(i % 700), 40));
+  }
+  EXPECT_EQ(detect_column_ranges(dense, 1, false), (Ranges{{0, 599}}));
   // Text millions of units wide, and non-finite positions: a result, no
   // histogram of unbounded size.
   std::vector<TextItem> wide = two_columns(60);

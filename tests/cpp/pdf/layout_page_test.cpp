@@ -2,6 +2,7 @@
 // row and column reading order, and the column row-alignment test.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "layout_fixtures.hpp"
@@ -146,6 +147,11 @@ TEST(LayoutPage, EveryItemLandsInExactlyOneLine) {
   items.push_back(item("wide", 60, 200, 400));
   items.push_back(item("stray", 900, 10, 0));
   items.push_back(item("other", 10, 10, 0, 2));
+  // A full-width line whose y is NaN is neither above nor below the column
+  // tops; it must still come out (with the trailing lines).
+  TextItem lost = item("nan", 60, 0, 400);
+  lost.y = std::numeric_limits<float>::quiet_NaN();
+  items.insert(items.begin(), lost);
   std::size_t count = 0;
   for (const TextLine& l : layout(items)) count += l.items.size();
   EXPECT_EQ(count, items.size());
