@@ -256,22 +256,9 @@ std::optional<CodeMap> build_simple_font_map(const Object& font, const PdfDocume
 }
 
 const std::vector<CidCodePoint>& korea1_table() {
-  static const std::vector<CidCodePoint> table = [] {
-    std::vector<CidCodePoint> t;
-    auto run = [&](std::uint16_t cid, std::uint16_t last, std::uint16_t u) {
-      for (std::uint32_t c = cid; c <= last; ++c) {
-        t.push_back({static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(u + (c - cid))});
-      }
-    };
-    run(1, 95, 0x0020);
-    run(101, 101, 0x3000);
-    run(264, 322, 0xFF01);
-    run(358, 408, 0x3131);
-    run(851, 933, 0x3041);
-    run(934, 1019, 0x30A1);
-    run(18154, 18154, 0xD7A3);
-    return t;
-  }();
+  static const std::vector<CidCodePoint> table = {
+#include "pdf/fonts/korea1_data.inc"
+  };
   return table;
 }
 

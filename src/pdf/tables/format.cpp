@@ -76,6 +76,20 @@ bool starts_upper(std::string_view t) {
   return false;
 }
 
+// A "|" in a cell would end the cell and shift every later column; a line
+// break would end the row. Both are written so the row stays one row.
+void append_cell_text(std::string& out, std::string_view cell) {
+  for (char c : cell) {
+    if (c == '|') {
+      out += "\\|";
+    } else if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+}
+
 std::string list_form(const DetectedTable& table) {
   std::string out;
   for (const auto& row : table.cells) {
@@ -208,7 +222,7 @@ std::string pipe_form(const DetectedTable& table) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     out += '|';
     for (const auto& c : rows[r]) {
-      out += c;
+      append_cell_text(out, c);
       out += '|';
     }
     out += '\n';

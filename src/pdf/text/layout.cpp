@@ -262,8 +262,9 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     const std::uint32_t page = items[begin].page;
     std::size_t end = begin;
     while (end < items.size() && items[end].page == page) ++end;
-    std::vector<TextItem> page_items(std::make_move_iterator(items.begin() + begin),
-                                     std::make_move_iterator(items.begin() + end));
+    std::vector<TextItem> page_items;
+    page_items.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) page_items.push_back(std::move(items[i]));
     auto gap = word_gaps.find(page);
     layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
                     gutters_only_pages.contains(page), out);

@@ -105,12 +105,21 @@ TEST(FontsEmbedded, CidToGidLists) {
 
 TEST(FontsEmbedded, Korea1TableRows) {
   const auto& t = korea1_table();
-  ASSERT_FALSE(t.empty());
-  EXPECT_EQ(t.front().cid, 1);
-  EXPECT_EQ(t.front().code_point, 0x20);
-  EXPECT_EQ(t.back().cid, 18154);
-  EXPECT_EQ(t.back().code_point, 0xD7A3);
-  for (std::size_t i = 1; i < t.size(); ++i) EXPECT_LT(t[i - 1].cid, t[i].cid);
+  std::vector<long> by_cid(18155, -1);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LT(t[i - 1].cid, t[i].cid);
+    }
+    EXPECT_FALSE(t[i].code_point >= 0xD800 && t[i].code_point <= 0xDFFF);
+    by_cid.at(t[i].cid) = t[i].code_point;
+  }
+  struct Row {
+    int cid;
+    long u;
+  } rows[] = {{1, 0x20},     {61, 0x5C},     {95, 0x7E},     {96, -1},       {101, 0x3000},
+              {264, 0xFF01}, {322, 0xFF3B},  {358, 0x3131},  {408, 0x3163},  {851, 0x3041},
+              {933, 0x3093}, {934, 0x30A1},  {1019, 0x30F6}, {18154, 0xD7A3}};
+  for (const auto& r : rows) EXPECT_EQ(by_cid[r.cid], r.u) << r.cid;
 }
 
 }  // namespace

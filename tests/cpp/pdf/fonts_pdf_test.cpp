@@ -236,6 +236,38 @@ TEST(FontsComposite, AlternateMapRenumbersCodes) {
   EXPECT_EQ(b->singles.size(), 1u + (0xFFFF - 0x20 + 1) - 0x800);  // surrogate values left out
 }
 
+TEST(FontsComposite, CidFontMapSources) {
+  std::string program = testing::sfnt_font({{3, 1, testing::cmap_format4({0x41, 0x42})}});
+  Doc d = load({
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [3 0 R] >>",  // 2
+      "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (Korea1) >> "
+      "/FontDescriptor << /FontFile3 4 0 R >> >>",                             // 3
+      stream("\x01\x00\x04\x02 bare CFF"),                                  // 4
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [6 0 R] >>",  // 5
+      "<< /Subtype /CIDFontType2 /CIDToGIDMap 8 0 R "
+      "/FontDescriptor << /FontFile2 7 0 R >> >>",                             // 6
+      stream(program),                                                         // 7
+      stream(std::string("\x00\x09\x00\x02", 4)),                            // 8
+      "<< /Subtype /CIDFontType2 /CIDToGIDMap 10 0 R "
+      "/FontDescriptor << /FontFile2 7 0 R >> >>",                             // 9
+      stream(std::string("\x00\x07\x00\x08", 4)),                            // 10
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [9 0 R] >>",  // 11
+  });
+  // A bare CFF program does not parse: the built-in Korea1 collection serves.
+  auto korea = build_cid_font_map(d.obj(2), d.doc);
+  ASSERT_TRUE(korea);
+  EXPECT_EQ(text_of(*korea, 101), "\xE3\x80\x80");
+  // Through CIDToGIDMap: CID 1 is glyph 2, which is U+0042.
+  auto mapped = build_cid_font_map(d.obj(5), d.doc);
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(text_of(*mapped, 1), "B");
+  EXPECT_EQ(text_of(*mapped, 0), "<none>");
+  // Glyphs the program does not know: the glyph-keyed map itself.
+  auto by_glyph = build_cid_font_map(d.obj(11), d.doc);
+  ASSERT_TRUE(by_glyph);
+  EXPECT_EQ(text_of(*by_glyph, 1), "A");
+}
+
 // ---------- ranked maps and the font cache ----------
 
 TEST(FontsMaps, RankingOnBothRoads) {

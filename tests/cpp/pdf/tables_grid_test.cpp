@@ -162,6 +162,11 @@ TEST(TablesFormat, ListForm) {
   for (const auto& c : cases) EXPECT_EQ(md({c.row}, true), c.out);
 }
 
+TEST(TablesFormat, PipeInCellKeepsTheColumns) {
+  EXPECT_EQ(md({{"Flag", "Meaning"}, {"a|b", "either"}}, false),
+            "|Flag|Meaning|\n|---|---|\n|a\\|b|either|\n");
+}
+
 TEST(TablesFormat, PipeForm) {
   EXPECT_EQ(md({{"Name", "Qty"}, {"Apple", "3"}, {"(1) Fresh only", ""}}, false),
             "|Name|Qty|\n|---|---|\n|Apple|3|\n\n(1) Fresh only\n");
@@ -173,7 +178,7 @@ TEST(TablesFormat, PipeForm) {
   EXPECT_EQ(md({{}, {"text"}}, false), "");
   EXPECT_EQ(md({}, false), "");
   // The separator follows the first row; longer rows are not cut.
-  EXPECT_EQ(md({{"A", "B"}, {"a|b", "c", "d"}}, false), "|A|B|\n|---|---|\n|a|b|c|d|\n");
+  EXPECT_EQ(md({{"A", "B"}, {"ab", "c", "d"}}, false), "|A|B|\n|---|---|\n|ab|c|d|\n");
   // Empty rows are dropped; NOTES in any case is a note.
   EXPECT_EQ(md({{"A", "B"}, {"", ""}, {"NOTES: x", ""}}, false), "|A|B|\n|---|---|\n\nNOTES: x\n");
 }
