@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "pdf/load/page_tree.hpp"
+#include "pdf/load/structure_tree.hpp"
 #include "pdf/load/text_strings.hpp"
 #include "pdf/text/content_ops.hpp"
 #include "pdf/text/interpreter_util.hpp"
@@ -38,18 +39,6 @@ struct Point {
 
 bool differs(Point a, Point b) {
   return std::fabs(a.x - b.x) > 0.01f || std::fabs(a.y - b.y) > 0.01f;
-}
-
-// ActualText: FE FF starts UTF-16BE; any other byte is the code point of its value.
-std::string actual_text_string(std::string_view bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-      static_cast<unsigned char>(bytes[1]) == 0xFF) {
-    return utf16_to_utf8(utf16be_units(bytes.substr(2)));
-  }
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) append_utf8(out, c);
-  return out;
 }
 
 std::int32_t trunc_key(float v) { return detail::saturate_i32(v); }
@@ -321,7 +310,7 @@ class PageInterpreter {
       if (props.kind == Operand::Kind::Dictionary) {
         if (const Operand* at = ops_->dict_get(props, "ActualText");
             at && at->kind == Operand::Kind::String) {
-          entry.actual_text = actual_text_string(ops_->text(*at));
+          entry.actual_text = decode_pdf_text_string(ops_->text(*at));
         }
         if (const Operand* id = ops_->dict_get(props, "MCID");
             id && id->kind == Operand::Kind::Integer) {
@@ -331,7 +320,7 @@ class PageInterpreter {
         if (auto dict = doc_.fetch_dictionary(props.ref)) {
           Object at = dict->get("ActualText");
           if (!at.reference()) {
-            if (auto bytes = at.string_bytes()) entry.actual_text = actual_text_string(*bytes);
+            if (auto bytes = at.string_bytes()) entry.actual_text = decode_pdf_text_string(*bytes);
           }
           Object id = dict->get("MCID");
           if (!id.reference()) entry.mcid = id.integer();
