@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <cmath>
 
 #include "pdf/load/page_tree.hpp"
@@ -39,6 +40,22 @@ struct Point {
 
 bool differs(Point a, Point b) {
   return std::fabs(a.x - b.x) > 0.01f || std::fabs(a.y - b.y) > 0.01f;
+}
+
+// The page's Resources; a page without its own takes the nearest ancestor's
+// (Resources is inherited through the page tree), so Forms drawn on such a
+// page are not lost.
+Object page_resources_dict(const Object& page) {
+  std::unordered_set<ObjectKey, ObjectKeyHash> seen;
+  Object node = page;
+  for (std::size_t depth = 0; depth < kMaxPageTreeDepth && node.is_dictionary(); ++depth) {
+    if (node.has_key("Resources")) return node.get("Resources");
+    Object parent = node.get("Parent");
+    auto ref = parent.reference();
+    if (!ref || !seen.insert(*ref).second) break;
+    node = parent;
+  }
+  return Object();
 }
 
 std::int32_t trunc_key(float v) { return detail::saturate_i32(v); }
@@ -571,7 +588,7 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
                                                                   : fonts::FontDicts{});
   XObjectKinds xobjects;
   if (page.is_dictionary()) {
-    Object resources = page.get("Resources");
+    Object resources = page_resources_dict(page);
     if (resources.is_dictionary()) xobject_kinds(doc, resources, xobjects);
   }
 
