@@ -1,6 +1,7 @@
 // The PDF inspection functions: diagnostics, and diagnostics with the fonts report, as JSON.
 #include "call.hpp"
 #include "functions.hpp"
+#include "pdf/load/fonts_report.hpp"
 #include "pdf/load/pipeline.hpp"
 
 namespace tarnwick::bindings {
@@ -22,12 +23,14 @@ WorkerResult<std::string> inspect_pdf_worker(std::span<const std::byte> content)
   return out;
 }
 
-// The fonts report needs the text pipeline; until it exists the call says so,
-// after the input has passed the same checks as inspect_pdf_json.
+// The diagnostics and the fonts report.
 WorkerResult<std::string> inspect_pdf_fonts_worker(std::span<const std::byte> content) {
-  auto result = pdf::inspect_pdf(as_text(content), pdf::PdfOptions{});
-  if (!result) return unexpected(pdf::fmt_pdf_error(result.error()));
-  return unexpected(std::string("the PDF fonts report is not available in this build"));
+  auto report = pdf::build_fonts_report(as_text(content));
+  if (!report) return unexpected(pdf::fmt_pdf_error(report.error()));
+  std::string out;
+  out.reserve(128);
+  pdf::append_fonts_report_json(out, *report);
+  return out;
 }
 
 // ---- entries ----

@@ -142,9 +142,48 @@ def test_inspect_arguments(t):
         t.inspect_pdf_json("not bytes")
 
 
-def test_fonts_report_not_available_yet(t):
+def fonts_doc():
+    """Page 1 and 3 use one font under two subset prefixes, page 2 Helvetica and a Type 3 font."""
+    fonts = [b"<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Arial-BoldMT >>",
+             b"<< /Type /Font /Subtype /Type1 /BaseFont /GHIJKL+Arial-BoldMT >>",
+             b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+             b"/CharProcs << >> /Encoding << /Differences [65 /A] >> /FirstChar 65 /LastChar 65 "
+             b"/Widths [500] >>"]
+    contents = [b"BT /A 12 Tf 72 720 Td (Hello there) Tj ET", g.TEXT,
+                b"BT /B 12 Tf 72 720 Td (World) Tj ET"]
+    res = [b"<< /Font << /A 4 0 R >> >>", b"<< /Font << /F1 3 0 R /T1 6 0 R >> >>",
+           b"<< /Font << /B 5 0 R >> >>"]
+    return g.pages(contents, res=res, extra=fonts)
+
+
+def test_fonts_report(t):
+    doc = fonts_doc()
+    report = json.loads(t.inspect_pdf_fonts_json(doc))
+    assert list(report) == ["diagnostics", "fonts"]
+    assert report["diagnostics"] == json.loads(t.inspect_pdf_json(doc))
+    assert report["fonts"] == [
+        {"font_name": "Helvetica", "raw_font_names": ["Helvetica"], "resource_names": ["F1"],
+         "pages": [2], "text_item_count": 3},
+        {"font_name": "Arial-BoldMT", "raw_font_names": ["ABCDEF+Arial-BoldMT", "GHIJKL+Arial-BoldMT"],
+         "resource_names": ["A", "B"], "pages": [1, 3], "text_item_count": 2},
+        {"font_name": "T1", "raw_font_names": ["T1"], "resource_names": ["T1"], "pages": [2],
+         "text_item_count": 0},
+    ]
+    raw = t.inspect_pdf_fonts_json(content=doc)
+    assert raw.startswith('{"diagnostics":{"classification":') and '"fonts":[{"font_name":"Helvetica"' in raw
+
+
+def test_fonts_report_without_text(t):
+    scan = json.loads(t.inspect_pdf_fonts_json(g.SCAN1))
+    assert scan["diagnostics"]["classification"] == "Scanned"
+    assert scan["fonts"] == [{"font_name": "Helvetica", "raw_font_names": ["Helvetica"],
+                              "resource_names": ["F1"], "pages": [1], "text_item_count": 0}]
+    assert json.loads(t.inspect_pdf_fonts_json(g.EMPTY))["fonts"] == []
+
+
+def test_fonts_report_errors(t):
     assert err(t.inspect_pdf_fonts_json, b"") == "Not a PDF: file is empty"
-    assert "not available" in err(t.inspect_pdf_fonts_json, g.SCAN1)
+    assert err(t.inspect_pdf_fonts_json, a_zip()).startswith("Not a PDF: ")
 
 
 def test_ir_of_scanned_page(t):

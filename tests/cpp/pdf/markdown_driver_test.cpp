@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "markdown_fixtures.hpp"
+#include "pdf/markdown/to_markdown.hpp"
+
+namespace tarnwick::pdf::markdown {
+namespace {
+
+using testing::item;
+using text::TextItemKind;
+
+text::TextItem of_kind(text::TextItem it, TextItemKind kind) {
+  it.kind = kind;
+  return it;
+}
+
+std::string run(std::vector<text::TextItem> items, const MarkdownOptions& options = {},
+                const StructRoleMap* roles = nullptr, std::vector<text::PdfRect> rects = {}) {
+  return to_markdown(std::move(items), options, rects, {}, {}, roles, {});
+}
+
+TEST(ToMarkdown, NothingToWrite) {
+  text::PdfRect r{0, 0, 100, 100, 1};
+  EXPECT_EQ(run({}, {}, nullptr, {r}), "");
+  EXPECT_EQ(run({of_kind(item("https://example.com", 0, 0, 50), TextItemKind::Link)}), "");
+}
+
+TEST(ToMarkdown, ImagePlaceholders) {
+  std::vector<text::TextItem> images{
+      of_kind(item("[Image: chart]", 0, 500, 0, 10, 1), TextItemKind::Image),
+      of_kind(item("[Image: ", 0, 500, 0, 10, 2), TextItemKind::Image),
+      of_kind(item("photo", 0, 400, 0, 10, 2), TextItemKind::Image),
+  };
+  EXPECT_EQ(run(images),
+            "![Image: chart](image)\n\n![Image: [Image: ](image)\n\n![Image: photo](image)\n");
+  MarkdownOptions off;
+  off.image_placeholders = false;
+  EXPECT_EQ(run(images, off), "");
+}
+
+TEST(ToMarkdown, FormFieldsAreText) {
+  auto field = of_kind(item("Jane Doe", 72, 700, 48), TextItemKind::FormField);
+  EXPECT_EQ(run({field}), "<!-- Page 1 -->\n\nJane Doe\n");
+}
+
+TEST(ToMarkdown, TagsTrustedFromHalfTheItems) {
+  StructRoleMap roles;
+  roles[1][0] = StructRole::standard(StructRole::Kind::H1);
+  roles[1][1] = StructRole::standard(StructRole::Kind::P);
+  auto heading = item("Tagged heading text", 72, 700, 114);
+  heading.mcid = 0;
+  auto body = item("plain body words", 72, 650, 96);
+  body.mcid = 1;
+  EXPECT_EQ(run({heading, body}, {}, &roles),
+            "<!-- Page 1 -->\n\n# Tagged heading text\n\nplain body words\n");
+  // Two of five items matched: the tags are not used.
+  auto untagged = item("more body words", 72, 600, 90);
+  auto untagged2 = item("still more words", 72, 550, 96);
+  auto untagged3 = item("the last words", 72, 500, 84);
+  std::string md = run({heading, body, untagged, untagged2, untagged3}, {}, &roles);
+  EXPECT_EQ(md.find("# Tagged"), std::string::npos) << md;
+}
+
+TEST(ToMarkdown, FontSizeStats) {
+  std::vector<text::TextItem> items;
+  for (float s : {10.0f, 10.0f, 10.0f, 12.0f, 12.0f, 12.0f, 8.0f, 8.0f, 8.0f, 8.0f}) {
+    items.push_back(item("x", 0, 0, 5, s));
+  }
+  FontSizeStats stats = compute_font_size_stats(items);
+  EXPECT_FLOAT_EQ(stats.body_size, 10.0f);
+  EXPECT_EQ(stats.histogram.size(), 2u);
+  EXPECT_FLOAT_EQ(compute_font_size_stats({}).body_size, 12.0f);
+  std::vector<text::TextItem> small{item("x", 0, 0, 5, 8.5f)};
+  EXPECT_FLOAT_EQ(compute_font_size_stats(small).body_size, 12.0f);
+}
+
+TEST(ToMarkdown, CountTableColumns) {
+  EXPECT_EQ(count_table_columns("| a | b |\n|---|---|\n| 1 | 2 |\n"), 2u);
+  EXPECT_EQ(count_table_columns("| a | b |\r\n|---|---|\r\n"), 2u);
+  EXPECT_EQ(count_table_columns("| a |"), 0u);
+  EXPECT_EQ(count_table_columns("a\nb\n"), 0u);
+  EXPECT_EQ(count_table_columns("a\n---\n"), 0u);
+}
+
+TEST(ToMarkdown, MarkerOffsetsOnlyForRealMarkers) {
+  std::vector<text::TextItem> items{item("<!-- Page 9 -->", 72, 700, 90),
+                                    item("second page text", 72, 700, 96, 10, 2)};
+  MarkdownDocument doc = to_markdown_document(items, {}, {}, {}, {}, nullptr, {});
+  EXPECT_EQ(doc.markdown,
+            "<!-- Page 1 -->\n\n<!-- Page 9 -->\n\n<!-- Page 2 -->\n\nsecond page text\n");
+  EXPECT_EQ(doc.page_marker_offsets, (std::vector<std::size_t>{0, 34}));
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::markdown

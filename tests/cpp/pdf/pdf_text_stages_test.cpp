@@ -1,0 +1,83 @@
+// The pure tests of the pipeline's text stages and of the fonts report.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/load/fonts_report.hpp"
+#include "pdf/load/pipeline.hpp"
+
+namespace tarnwick::pdf {
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(PdfTextStages, LooksGarbled) {
+  // 60 counted characters, 31 of them symbols.
+  EXPECT_TRUE(looks_garbled(repeat("§", 11) + repeat("¤", 10) + repeat("¦", 10) + repeat("a", 29)));
+  EXPECT_FALSE(looks_garbled(repeat("ж", 31) + repeat("a", 29)));
+  EXPECT_FALSE(looks_garbled(repeat("٣", 31) + repeat("§", 29)));  // Arabic-Indic digits count
+  // Fewer than 50 counted characters: white space and # * - | are not counted.
+  EXPECT_FALSE(looks_garbled(repeat("§", 49) + repeat("# * - |  ", 20)));
+  EXPECT_TRUE(looks_garbled(repeat("§", 50)));
+}
+
+TEST(PdfTextStages, PageTextGarbled) {
+  EXPECT_FALSE(page_text_garbled("ÀÁÂ"));               // fewer than 5 characters
+  EXPECT_TRUE(page_text_garbled("ÀÁÂÃÄÅ ab"));         // Latin-1 heavy, few ASCII letters
+  EXPECT_FALSE(page_text_garbled("ÀÁÂ abcdefgh"));     // mostly ASCII letters
+  EXPECT_TRUE(page_text_garbled("\xC2\x80" + repeat("word ", 4)));  // one C1 control in 17
+  EXPECT_FALSE(page_text_garbled("Plain readable text"));
+}
+
+TEST(PdfTextStages, EncodingIssues) {
+  EXPECT_TRUE(markdown_has_encoding_issues("bad \xEF\xBF\xBD char"));
+  EXPECT_FALSE(markdown_has_encoding_issues(repeat("a$b ", 10)));  // 10 dollar signs
+  // 11 dollar signs, 6 between letters: 2 x 6 > 11.
+  EXPECT_TRUE(markdown_has_encoding_issues(repeat("a$b ", 6) + repeat("1$ ", 5)));
+  EXPECT_FALSE(markdown_has_encoding_issues(repeat("a$b ", 5) + repeat("1$ ", 6)));
+  EXPECT_FALSE(markdown_has_encoding_issues("Price: $5, $6"));
+}
+
+TEST(PdfTextStages, DropOnPages) {
+  std::vector<text::TextItem> items(4);
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    items[i].page = i % 2 + 1;
+    items[i].text = std::to_string(i);
+  }
+  drop_items_on_pages(items, {2});
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].text, "0");
+  EXPECT_EQ(items[1].text, "2");
+}
+
+TEST(FontsReport, NormalizeFontName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/ABCDEF+Helvetica", "Helvetica"}, {"  //Times-Roman ", "Times-Roman"},
+      {"ABCDE+Foo", "ABCDE+Foo"},         {"abcdef+Foo", "abcdef+Foo"},
+      {"ABCDEFG+Foo", "ABCDEFG+Foo"},     {"ABCDEF+", ""},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(normalize_font_name(in), out) << in;
+}
+
+TEST(FontsReport, Json) {
+  FontsReport r;
+  r.diagnostics.classification = core::PdfClassification::TextBased;
+  r.diagnostics.confidence = 1.0f;
+  r.diagnostics.page_count = 2;
+  r.fonts.push_back({"A\"b", {"X+A\"b"}, {"F1"}, {1, 2}, 7});
+  std::string out;
+  append_fonts_report_json(out, r);
+  EXPECT_EQ(out,
+            "{\"diagnostics\":{\"classification\":\"TextBased\",\"confidence\":1.0,\"page_count\":2,"
+            "\"pages_needing_ocr\":[],\"has_encoding_issues\":false},\"fonts\":[{\"font_name\":"
+            "\"A\\\"b\",\"raw_font_names\":[\"X+A\\\"b\"],\"resource_names\":[\"F1\"],\"pages\":[1,"
+            "2],\"text_item_count\":7}]}");
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf
