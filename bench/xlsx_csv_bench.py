@@ -107,7 +107,7 @@ def _package(extra, sheets, cells):
 
 def make_csv(megabytes, seed=2):
     rnd = random.Random(seed)
-    fields = ["a", "bc", "def", "12", "3.5", "x y", "", "zz"]
+    fields = ["ab", "cde", "12", "3.5", "x y", "zz", "wxyz", "1.25"]
     line_fields = 10
     lines = []
     size = 0

@@ -175,7 +175,12 @@ bool find_currency(std::string_view s, CurrencyScan& out) {
   std::size_t symbol_piece = std::string::npos;
   auto found = [&](std::string_view sym) {
     if (symbol_piece == std::string::npos) {
-      symbol = std::string(sym.substr(0, 64));
+      // At most 64 bytes, cut on a character boundary.
+      std::size_t cut = std::min<std::size_t>(sym.size(), 64);
+      while (cut < sym.size() && cut > 0 && (static_cast<unsigned char>(sym[cut]) & 0xC0) == 0x80) {
+        --cut;
+      }
+      symbol = std::string(sym.substr(0, cut));
       symbol_piece = pieces.size();
     }
     pieces.push_back('C');

@@ -10,6 +10,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -120,7 +121,7 @@ def run_calls(path):
 
 def convert_in_child(rel):
     """Runs run_calls for corpus file `rel` in a fresh interpreter. Returns
-    (outcomes or None, returncode, stdout bytes, stderr bytes)."""
+    (outcomes or None, returncode or "hang", stdout bytes, stderr bytes)."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
     with tempfile.TemporaryDirectory() as tmp:
         result_path = os.path.join(tmp, "result.json")
@@ -128,13 +129,24 @@ def convert_in_child(rel):
             proc = subprocess.run(
                 [sys.executable, os.path.abspath(__file__), os.path.join(CORPUS, rel), result_path],
                 capture_output=True, env=env, timeout=HANG_SECONDS)
-        except subprocess.TimeoutExpired:
-            pytest.fail(f"{rel}: no result after {HANG_SECONDS} s (hang)")
+        except subprocess.TimeoutExpired as e:
+            return None, "hang", e.stdout or b"", e.stderr or b""
         outcomes = None
         if os.path.exists(result_path):
             with open(result_path, encoding="utf-8") as f:
                 outcomes = json.load(f)
         return outcomes, proc.returncode, proc.stdout, proc.stderr
+
+
+@pytest.fixture(scope="module")
+def converted(request):
+    """The outcomes of every selected file, a few children at a time: the
+    files are independent, and one by one they take minutes."""
+    rels = [item.callspec.params["rel"] for item in request.session.items
+            if getattr(item, "callspec", None) is not None
+            and item.module is request.module and "rel" in item.callspec.params]
+    with ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        return dict(zip(rels, pool.map(convert_in_child, rels)))
 
 
 def _params():
@@ -154,8 +166,10 @@ if __name__ != "__main__" and CORPUS is None:
 
 
 @pytest.mark.parametrize("rel", _params())
-def test_corpus_file_converts_quietly(rel):
-    outcomes, rc, out, err = convert_in_child(rel)
+def test_corpus_file_converts_quietly(rel, converted):
+    outcomes, rc, out, err = converted[rel]
+    if rc == "hang":
+        pytest.fail(f"{rel}: no result after {HANG_SECONDS} s (hang)")
     if rc < 0:
         pytest.fail(f"{rel}: killed by {signal.Signals(-rc).name}; stderr: {err[-2000:]!r}")
     assert rc == 0 and outcomes is not None, f"{rel}: exit {rc}; stderr: {err[-2000:]!r}"

@@ -10,7 +10,10 @@ import pytest
 
 import _tarnwick as t
 
-CORPUS = Path("/work/shared/corpus/csv")
+# The shared corpus sits beside the repository.
+CORPUS = Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus" / "csv"
+if not CORPUS.is_dir():
+    CORPUS = Path("/work/shared/corpus/csv")
 
 
 def doc_of(content, **kw):

@@ -115,7 +115,7 @@ def test_page_tree(t):
     (g.text_and_scans(100, {1, 14, 29, 43, 57, 71, 85, 100}),
      diag("Mixed", 0.5375, 100, [1, 14, 29, 43, 57, 71, 85, 100])),
     (g.vector(4), diag("ImageBased", 0.8, 1, [1])),
-    (g.vector(5), diag("TextBased", 1.0, 1, [])),
+    (g.vector(5), diag("TextBased", 1.0, 1, [1])),  # its Markdown is too short
     (g.TYPE3, diag("TextBased", 0.5, 1, [1])),
     (g.TYPE0, diag("TextBased", 1.0, 1, [1])),
     (g.TYPE0_T1, diag("TextBased", 1.0, 1, [])),
@@ -167,7 +167,10 @@ def test_ir_of_scanned_page(t):
 def test_markdown_and_docling_of_scanned_page(t):
     assert t.markdown_from_bytes(g.SCAN1) == FRONT_MATTER
     assert t.markdown_from_bytes(g.SCAN1, force_extract=True) == FRONT_MATTER
-    assert t.markdown_from_bytes_batch([g.SCAN1, g.MIXED2], workers=2) == [FRONT_MATTER, FRONT_MATTER]
+    # The mixed document's text page is extracted; its scanned page has no text.
+    mixed = (FRONT_MATTER + "## Page: 1\n\nThe quick brown fox jumps over the lazy dog Pack my box "
+             "with five dozen liquor jugs How vexingly quick daft zebras jump\n\n")
+    assert t.markdown_from_bytes_batch([g.SCAN1, g.MIXED2], workers=2) == [FRONT_MATTER, mixed]
     doc = json.loads(t.docling_from_bytes(g.SCAN1))
     assert doc["name"] == "document"
     assert doc.get("pages", {}) == {}
@@ -240,7 +243,8 @@ def test_hostile_content_finishes(t):
     docs = hostile_docs()
     assert json.loads(t.inspect_pdf_json(docs["x_tj"]))["classification"] == "TextBased"
     assert json.loads(t.inspect_pdf_json(docs["tf"]))["page_count"] == 1
-    assert json.loads(t.inspect_pdf_json(docs["big_w"]))["pages_needing_ocr"] == []
+    # Too little Markdown for its page: the page is listed for OCR.
+    assert json.loads(t.inspect_pdf_json(docs["big_w"]))["pages_needing_ocr"] == [1]
     assert json.loads(t.inspect_pdf_json(docs["forms"]))["classification"] == "TextBased"
     assert json.loads(t.inspect_pdf_json(docs["bomb"]))["page_count"] == 1
     assert json.loads(t.inspect_pdf_json(docs["kids_loop"]))["page_count"] == 0

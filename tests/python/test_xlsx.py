@@ -9,6 +9,7 @@ import pytest
 import _tarnwick as t
 from fixtures import CORE_PROPS, NS_REL, NS_X, docx, p, pkg, rels, xlsx
 
+# The shared corpus sits beside the repository.
 CORPUS = Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"
 if not CORPUS.is_dir():
     CORPUS = Path("/work/shared/corpus")

@@ -1,10 +1,17 @@
 #include "pdf/load/pipeline.hpp"
 
+#include <algorithm>
+
 #include "core/json_writer.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/page_scan.hpp"
 #include "pdf/load/sniff.hpp"
+#include "pdf/load/structure_tree.hpp"
 #include "pdf/load/text_strings.hpp"
+#include "pdf/markdown/chars.hpp"
+#include "pdf/markdown/to_markdown.hpp"
+#include "pdf/text/extract.hpp"
+#include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf {
 
@@ -21,8 +28,120 @@ std::optional<std::string> read_title(const PdfDocument& doc) {
   return decode_text_string(*bytes);
 }
 
+namespace {
+
+bool is_garble_skipped(char32_t c) {
+  return markdown::is_space_char(c) || c == '#' || c == '*' || c == '-' || c == '|';
+}
+
+// The text of the first 200 items, run together.
+std::string sample_text(const std::vector<text::TextItem>& items) {
+  std::string out;
+  std::size_t n = std::min<std::size_t>(200, items.size());
+  for (std::size_t i = 0; i < n; ++i) out += items[i].text;
+  return out;
+}
+
+bool sample_empty(const text::PageText& page_text) {
+  return markdown::trim(sample_text(page_text.items)).empty();
+}
+
+template <class T>
+void drop_on_pages(std::vector<T>& records, const std::set<std::uint32_t>& pages) {
+  records.erase(std::remove_if(records.begin(), records.end(),
+                               [&](const T& r) { return pages.count(r.page) > 0; }),
+                records.end());
+}
+
+// Stage A: the text items, with the retries the classification allows; none
+// when the run continues without text.
+Result<std::optional<text::PageText>, PdfError> extract_with_retries(const LoadedPdf& pdf,
+                                                                     const PdfOptions& options,
+                                                                     core::PdfClassification c) {
+  using core::PdfClassification;
+  text::FontCache fonts = text::load_all_fonts(pdf.document);
+  auto first = text::extract_items(pdf.document, fonts, options.page_filter, false);
+  switch (c) {
+    case PdfClassification::TextBased: {
+      if (!first) return unexpected(first.error());
+      if (!sample_empty(*first)) return std::optional<text::PageText>(std::move(*first));
+      auto second = text::extract_items(pdf.document, fonts, options.page_filter, true);
+      if (!second) return unexpected(second.error());
+      return std::optional<text::PageText>(std::move(*second));
+    }
+    case PdfClassification::Mixed: {
+      if (!first || sample_empty(*first) || looks_garbled(sample_text(first->items))) {
+        auto second = text::extract_items(pdf.document, fonts, options.page_filter, true);
+        if (!second) return std::optional<text::PageText>();
+        return std::optional<text::PageText>(std::move(*second));
+      }
+      return std::optional<text::PageText>(std::move(*first));
+    }
+    default:
+      if (!first) return std::optional<text::PageText>();
+      return std::optional<text::PageText>(std::move(*first));
+  }
+}
+
+}  // namespace
+
+bool looks_garbled(std::string_view text) {
+  std::size_t good = 0;
+  std::size_t bad = 0;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    char32_t c = text::utf8_at(text, i, len);
+    if (is_garble_skipped(c)) continue;
+    if (markdown::is_letter(c) || markdown::is_number_category(c)) {
+      ++good;
+    } else {
+      ++bad;
+    }
+  }
+  return good + bad >= 50 && 2 * good < good + bad;
+}
+
+bool page_text_garbled(std::string_view text) {
+  if (looks_garbled(text)) return true;
+  std::size_t total = 0, c1 = 0, latin1 = 0, letters = 0;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    char32_t c = text::utf8_at(text, i, len);
+    if (markdown::is_space_char(c)) continue;
+    ++total;
+    if (c >= 0x80 && c <= 0x9F) ++c1;
+    if (c >= 0xA0 && c <= 0xFF) ++latin1;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) ++letters;
+  }
+  if (total < 5) return false;
+  return 20 * c1 >= total || (5 * latin1 >= 2 * total && 3 * letters < total);
+}
+
+bool markdown_has_encoding_issues(std::string_view md) {
+  if (md.find("\xEF\xBF\xBD") != std::string_view::npos) return true;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  std::size_t dollars = 0;
+  std::size_t enclosed = 0;
+  for (std::size_t i = 0; i < md.size(); ++i) {
+    if (md[i] != '$') continue;
+    ++dollars;
+    if (i > 0 && i + 1 < md.size() && letter(md[i - 1]) && letter(md[i + 1])) ++enclosed;
+  }
+  return dollars >= 11 && (enclosed >= 21 || 2 * enclosed > dollars);
+}
+
+void drop_items_on_pages(std::vector<text::TextItem>& items, const std::set<std::uint32_t>& pages) {
+  drop_on_pages(items, pages);
+}
+void drop_rects_on_pages(std::vector<text::PdfRect>& rects, const std::set<std::uint32_t>& pages) {
+  drop_on_pages(rects, pages);
+}
+void drop_rects_on_pages(std::vector<text::PdfSegment>& segments,
+                         const std::set<std::uint32_t>& pages) {
+  drop_on_pages(segments, pages);
+}
+
 Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
                                                     const PdfOptions& options) {
+  using core::PdfClassification;
   PdfProcessResult result;
   result.page_count = pdf.page_count;
   std::uint32_t n = static_cast<std::uint32_t>(pdf.pages.size());
@@ -37,9 +156,95 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
   result.title = read_title(pdf.document);
   result.has_encoding_issues = false;
 
-  // Extraction gate. Past it the text stages would run; until they exist
-  // every run finishes without text, which keeps the lists and the
-  // classification of the scan.
+  // Extraction gate.
+  if (options.level == ProcessLevel::DetectOnly) return result;
+  if ((result.classification == PdfClassification::Scanned ||
+       result.classification == PdfClassification::ImageBased) &&
+      !options.force_extraction) {
+    return result;
+  }
+
+  // A. Text items.
+  TW_TRY_ASSIGN(std::optional<text::PageText> extracted,
+                extract_with_retries(pdf, options, result.classification));
+  if (!extracted) return result;
+  text::PageText page_text = std::move(*extracted);
+
+  // B. Structure tree.
+  StructureTree tree = read_structure_tree(pdf);
+  if (tree.roles && tree.roles->empty()) tree.roles.reset();
+
+  // C. Pages that decoded to garbage lose their text.
+  if (result.classification == PdfClassification::TextBased && !result.pages_needing_ocr.empty()) {
+    std::set<std::uint32_t> garbled;
+    for (std::uint32_t p : result.pages_needing_ocr) {
+      std::string page_string;
+      for (const auto& item : page_text.items) {
+        if (item.page == p) page_string += item.text;
+      }
+      if (page_text_garbled(page_string)) garbled.insert(p);
+    }
+    if (!garbled.empty()) {
+      drop_items_on_pages(page_text.items, garbled);
+      drop_rects_on_pages(page_text.rects, garbled);
+      drop_rects_on_pages(page_text.segments, garbled);
+    }
+  }
+
+  // D. Markdown.
+  std::optional<std::string> md;
+  std::vector<std::size_t> marker_offsets;
+  if (options.level == ProcessLevel::Markdown) {
+    markdown::MarkdownDocument doc = markdown::to_markdown_document(
+        std::move(page_text.items), options.markdown_options, page_text.rects,
+        page_text.segments, page_text.word_gaps, tree.roles ? &*tree.roles : nullptr, tree.tables);
+    md = std::move(doc.markdown);
+    marker_offsets = std::move(doc.page_marker_offsets);
+  }
+  page_text.items.clear();
+
+  // E. Encoding test.
+  if (md) result.has_encoding_issues = markdown_has_encoding_issues(*md);
+
+  // F. Reclassification.
+  if (md && looks_garbled(*md)) {
+    if (result.classification == PdfClassification::Mixed) {
+      result.classification = PdfClassification::Scanned;
+      result.confidence = 0.95f;
+      md.reset();
+    } else if (result.classification == PdfClassification::TextBased) {
+      result.has_encoding_issues = true;
+      result.pages_needing_ocr.clear();
+      for (std::uint32_t p = 1; p <= result.page_count; ++p) result.pages_needing_ocr.push_back(p);
+      md.reset();
+    }
+  }
+
+  // G. Pages whose fonts use numbered glyph names.
+  if (!page_text.flagged_pages.empty()) {
+    std::set<std::uint32_t> pages(result.pages_needing_ocr.begin(), result.pages_needing_ocr.end());
+    pages.insert(page_text.flagged_pages.begin(), page_text.flagged_pages.end());
+    result.pages_needing_ocr.assign(pages.begin(), pages.end());
+    if (result.page_count <= page_text.flagged_pages.size()) md.reset();
+  }
+
+  // H. Too little Markdown for the pages it covers.
+  std::vector<std::uint32_t> filtered;
+  for (std::uint32_t p = 1; p <= result.page_count; ++p) {
+    if (!options.page_filter || options.page_filter->count(p)) filtered.push_back(p);
+  }
+  const std::size_t c = filtered.size();
+  if (result.classification == PdfClassification::TextBased && c > 0 && md &&
+      result.pages_needing_ocr.empty() && md->size() <= 499 &&
+      static_cast<float>(md->size()) / static_cast<float>(c) < 50.0f) {
+    result.pages_needing_ocr = filtered;
+  }
+
+  // I. Result.
+  if (md) {
+    result.markdown = std::move(md);
+    result.page_marker_offsets = std::move(marker_offsets);
+  }
   return result;
 }
 

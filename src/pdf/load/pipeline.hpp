@@ -1,8 +1,9 @@
 // The one entry of every PDF request: sniff, load, then drive the pipeline
 // (page selection, page scan, classification, pages needing OCR, title, and
-// the text stages when the level and the classification let them run).
-// The text extraction and Markdown stages are not built yet: a run that
-// passes the extraction gate finishes as a run without text.
+// the text stages when the level and the classification let them run: text
+// extraction with its retries, the structure tree, garbled pages, the
+// Markdown, the encoding test, the reclassification, pages whose fonts use
+// numbered glyph names and the short-Markdown rule).
 #pragma once
 
 #include <array>
@@ -19,17 +20,15 @@
 #include "pdf/load/loader.hpp"
 #include "pdf/load/page_selection.hpp"
 #include "pdf/load/pdf_error.hpp"
+#include "pdf/markdown/options.hpp"
+#include "pdf/text/page_text.hpp"
 
 namespace tarnwick::pdf {
 
 enum class ProcessLevel : std::uint8_t { DetectOnly = 0, Extract = 1, Markdown = 2 };
 
 // Options of the Markdown converter, carried through untouched.
-struct MarkdownOptions {
-  std::optional<float> base_font_size;
-  std::array<bool, 14> switches{true, true, true, true, true, true, true,
-                                true, true, true, true, true, true, true};
-};
+using MarkdownOptions = markdown::MarkdownOptions;
 
 struct PdfOptions {
   PageStrategy page_strategy = PageStrategy::sample(8);
@@ -69,6 +68,24 @@ std::optional<std::string> read_title(const PdfDocument& doc);
 
 // The five published values of a run.
 core::PdfDiagnostics diagnostics_of(const PdfProcessResult& result);
+
+// True when the text reads as garbage: of at least 50 counted characters
+// (white space and # * - | not counted), fewer than half are letters or digits.
+bool looks_garbled(std::string_view text);
+
+// Whether a page's text decoded to garbage: looks_garbled, or mostly C1
+// controls, or mostly Latin-1 symbols with few ASCII letters.
+bool page_text_garbled(std::string_view text);
+
+// The Markdown shows a replacement character, or many dollar signs set
+// between letters (a font mapped to the wrong glyphs).
+bool markdown_has_encoding_issues(std::string_view markdown);
+
+// Remove, in place and keeping the order of the rest, the records of `pages`.
+void drop_items_on_pages(std::vector<text::TextItem>& items, const std::set<std::uint32_t>& pages);
+void drop_rects_on_pages(std::vector<text::PdfRect>& rects, const std::set<std::uint32_t>& pages);
+void drop_rects_on_pages(std::vector<text::PdfSegment>& segments,
+                         const std::set<std::uint32_t>& pages);
 
 // The diagnostics as a compact JSON object, keys "classification",
 // "confidence", "page_count", "pages_needing_ocr", "has_encoding_issues".

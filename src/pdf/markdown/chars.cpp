@@ -21,6 +21,10 @@ bool is_alnum(char32_t c) {
   return type != U_NT_NONE;
 }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_number_category(char32_t c) {
+  auto type = u_charType(static_cast<UChar32>(c));
+  return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
 
 std::string_view trim(std::string_view s) { return text::trim_white_space(s); }
 

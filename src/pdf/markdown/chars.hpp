@@ -16,6 +16,8 @@ bool is_lower(char32_t c);       // Lowercase
 bool is_upper(char32_t c);       // Uppercase
 bool is_alnum(char32_t c);       // Alphabetic or Numeric
 bool is_ascii_digit(char32_t c);
+// General category Nd, Nl or No.
+bool is_number_category(char32_t c);
 
 std::string_view trim(std::string_view s);
 std::string_view trim_start(std::string_view s);

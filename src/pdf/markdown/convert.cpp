@@ -126,7 +126,8 @@ struct Emitter {
 
 std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions& options,
                           BlocksByPage tables_by_page, BlocksByPage images_by_page,
-                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles) {
+                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles,
+                          bool tag_page_markers) {
   if (lines_in.empty() && tables_by_page.empty() && images_by_page.empty()) return std::string();
 
   auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
@@ -169,6 +170,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       current_page = line.page;
       prev_x = 0.0f;
       if (options.page_markers) {
+        if (tag_page_markers) out.push_back(kMarkerTag);
         out += page_marker(current_page);
         out += "\n\n";
       }

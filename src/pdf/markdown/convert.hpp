@@ -19,7 +19,13 @@ namespace tarnwick::pdf::markdown {
 // by height. `roles` may be null (untagged or untrusted tags).
 std::string convert_lines(std::vector<text::TextLine> lines, const MarkdownOptions& options,
                           BlocksByPage tables_by_page, BlocksByPage images_by_page,
-                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles);
+                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles,
+                          bool tag_page_markers = false);
+
+// With `tag_page_markers`, each marker line is written behind this byte, which
+// no item text holds, so that the markers can be told from text that merely
+// looks like one.
+inline constexpr char kMarkerTag = '\x1e';
 
 // The page-marker line written before each page's text.
 std::string page_marker(std::uint32_t page);

@@ -114,12 +114,62 @@ std::size_t count_table_columns(std::string_view table_markdown) {
   return bars == 0 ? 0 : bars - 1;
 }
 
+namespace {
+
+std::string convert_document(std::vector<TextItem> items, const MarkdownOptions& options,
+                             std::span<const text::PdfRect> rects,
+                             std::span<const text::PdfSegment> segments,
+                             const std::map<std::uint32_t, float>& word_gaps,
+                             const StructRoleMap* struct_roles,
+                             std::span<const TaggedTable> tagged_tables, bool tag_markers);
+
+}  // namespace
+
 std::string to_markdown(std::vector<TextItem> items, const MarkdownOptions& options,
                         std::span<const text::PdfRect> rects,
                         std::span<const text::PdfSegment> segments,
                         const std::map<std::uint32_t, float>& word_gaps,
                         const StructRoleMap* struct_roles,
                         std::span<const TaggedTable> tagged_tables) {
+  return convert_document(std::move(items), options, rects, segments, word_gaps, struct_roles,
+                          tagged_tables, false);
+}
+
+MarkdownDocument to_markdown_document(std::vector<TextItem> items, const MarkdownOptions& options,
+                                      std::span<const text::PdfRect> rects,
+                                      std::span<const text::PdfSegment> segments,
+                                      const std::map<std::uint32_t, float>& word_gaps,
+                                      const StructRoleMap* struct_roles,
+                                      std::span<const TaggedTable> tagged_tables) {
+  // The tag byte is a control character that shown text never keeps; drop
+  // it from the other items too so that only real markers carry it.
+  for (auto& item : items) {
+    if (item.text.find(kMarkerTag) != std::string::npos) {
+      item.text.erase(std::remove(item.text.begin(), item.text.end(), kMarkerTag), item.text.end());
+    }
+  }
+  std::string tagged = convert_document(std::move(items), options, rects, segments, word_gaps,
+                                        struct_roles, tagged_tables, true);
+  MarkdownDocument doc;
+  doc.markdown.reserve(tagged.size());
+  for (char c : tagged) {
+    if (c == kMarkerTag) {
+      doc.page_marker_offsets.push_back(doc.markdown.size());
+    } else {
+      doc.markdown.push_back(c);
+    }
+  }
+  return doc;
+}
+
+namespace {
+
+std::string convert_document(std::vector<TextItem> items, const MarkdownOptions& options,
+                        std::span<const text::PdfRect> rects,
+                        std::span<const text::PdfSegment> segments,
+                             const std::map<std::uint32_t, float>& word_gaps,
+                             const StructRoleMap* struct_roles,
+                             std::span<const TaggedTable> tagged_tables, bool tag_markers) {
   if (items.empty()) return std::string();
 
   // Items by kind; link items are set aside and never written.
@@ -267,7 +317,9 @@ std::string to_markdown(std::vector<TextItem> items, const MarkdownOptions& opti
 
   if (options.strip_headers_footers) lines = preprocess_lines(std::move(lines), page_count);
   return convert_lines(std::move(lines), options, std::move(tables_by_page),
-                       std::move(images_by_page), split_pages, roles);
+                       std::move(images_by_page), split_pages, roles, tag_markers);
 }
+
+}  // namespace
 
 }  // namespace tarnwick::pdf::markdown

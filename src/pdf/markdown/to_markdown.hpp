@@ -37,4 +37,18 @@ std::string to_markdown(std::vector<text::TextItem> items, const MarkdownOptions
                         const StructRoleMap* struct_roles,
                         std::span<const TaggedTable> tagged_tables);
 
+// The Markdown and where its page-marker lines start: only these lines split
+// the text into pages, never document text shaped like a marker.
+struct MarkdownDocument {
+  std::string markdown;
+  std::vector<std::size_t> page_marker_offsets;  // ascending byte offsets
+};
+
+MarkdownDocument to_markdown_document(std::vector<text::TextItem> items, const MarkdownOptions& options,
+                        std::span<const text::PdfRect> rects,
+                        std::span<const text::PdfSegment> segments,
+                        const std::map<std::uint32_t, float>& word_gaps,
+                        const StructRoleMap* struct_roles,
+                        std::span<const TaggedTable> tagged_tables);
+
 }  // namespace tarnwick::pdf::markdown

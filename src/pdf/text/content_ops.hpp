@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,6 +25,17 @@ namespace tarnwick::pdf::text {
 inline constexpr std::size_t kMaxOperandNodes = 8'000'000;
 // Arrays and dictionaries nested deeper than this make the content undecodable.
 inline constexpr std::size_t kMaxOperandNesting = 256;
+
+// A double as a float; magnitudes beyond the float range become infinities.
+inline float to_float(double v) {
+  if (v > static_cast<double>(std::numeric_limits<float>::max())) {
+    return std::numeric_limits<float>::infinity();
+  }
+  if (v < -static_cast<double>(std::numeric_limits<float>::max())) {
+    return -std::numeric_limits<float>::infinity();
+  }
+  return static_cast<float>(v);
+}
 
 struct Operand {
   enum class Kind : std::uint8_t {
@@ -71,7 +83,7 @@ struct ContentOps {
   }
   std::optional<float> number(const Operand& o) const {
     if (o.kind == Operand::Kind::Integer) return static_cast<float>(o.integer);
-    if (o.kind == Operand::Kind::Real) return static_cast<float>(o.real);
+    if (o.kind == Operand::Kind::Real) return to_float(o.real);
     return std::nullopt;
   }
   // A dictionary operand's value for `key`; the last one wins.

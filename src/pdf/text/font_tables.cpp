@@ -3,12 +3,13 @@
 #include <unordered_set>
 
 #include "pdf/fonts/simple_encodings.hpp"
+#include "pdf/text/content_ops.hpp"
 
 namespace tarnwick::pdf::text {
 
 std::optional<float> number_of(const Object& o) {
   if (auto i = o.integer()) return static_cast<float>(*i);
-  if (auto r = o.real()) return static_cast<float>(*r);
+  if (auto r = o.real()) return to_float(*r);
   return std::nullopt;
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <cmath>
 
 #include "pdf/load/page_tree.hpp"
+#include "pdf/load/structure_tree.hpp"
 #include "pdf/load/text_strings.hpp"
 #include "pdf/text/content_ops.hpp"
 #include "pdf/text/interpreter_util.hpp"
@@ -40,16 +42,20 @@ bool differs(Point a, Point b) {
   return std::fabs(a.x - b.x) > 0.01f || std::fabs(a.y - b.y) > 0.01f;
 }
 
-// ActualText: FE FF starts UTF-16BE; any other byte is the code point of its value.
-std::string actual_text_string(std::string_view bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-      static_cast<unsigned char>(bytes[1]) == 0xFF) {
-    return utf16_to_utf8(utf16be_units(bytes.substr(2)));
+// The page's Resources; a page without its own takes the nearest ancestor's
+// (Resources is inherited through the page tree), so Forms drawn on such a
+// page are not lost.
+Object page_resources_dict(const Object& page) {
+  std::unordered_set<ObjectKey, ObjectKeyHash> seen;
+  Object node = page;
+  for (std::size_t depth = 0; depth < kMaxPageTreeDepth && node.is_dictionary(); ++depth) {
+    if (node.has_key("Resources")) return node.get("Resources");
+    Object parent = node.get("Parent");
+    auto ref = parent.reference();
+    if (!ref || !seen.insert(*ref).second) break;
+    node = parent;
   }
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) append_utf8(out, c);
-  return out;
+  return Object();
 }
 
 std::int32_t trunc_key(float v) { return detail::saturate_i32(v); }
@@ -321,7 +327,7 @@ class PageInterpreter {
       if (props.kind == Operand::Kind::Dictionary) {
         if (const Operand* at = ops_->dict_get(props, "ActualText");
             at && at->kind == Operand::Kind::String) {
-          entry.actual_text = actual_text_string(ops_->text(*at));
+          entry.actual_text = decode_pdf_text_string(ops_->text(*at));
         }
         if (const Operand* id = ops_->dict_get(props, "MCID");
             id && id->kind == Operand::Kind::Integer) {
@@ -331,7 +337,7 @@ class PageInterpreter {
         if (auto dict = doc_.fetch_dictionary(props.ref)) {
           Object at = dict->get("ActualText");
           if (!at.reference()) {
-            if (auto bytes = at.string_bytes()) entry.actual_text = actual_text_string(*bytes);
+            if (auto bytes = at.string_bytes()) entry.actual_text = decode_pdf_text_string(*bytes);
           }
           Object id = dict->get("MCID");
           if (!id.reference()) entry.mcid = id.integer();
@@ -582,7 +588,7 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
                                                                   : fonts::FontDicts{});
   XObjectKinds xobjects;
   if (page.is_dictionary()) {
-    Object resources = page.get("Resources");
+    Object resources = page_resources_dict(page);
     if (resources.is_dictionary()) xobject_kinds(doc, resources, xobjects);
   }
 

@@ -26,7 +26,7 @@ inline constexpr std::size_t kMaxPageOperations = 1'000'000;
 inline constexpr std::uint8_t kMaxFormDepth = 5;
 // Per page: Form XObject interpretations, and operations run inside them.
 inline constexpr std::size_t kMaxFormCallsPerPage = 100'000;
-inline constexpr std::size_t kMaxFormOperationsPerPage = 4'000'000;
+inline constexpr std::size_t kMaxFormOperationsPerPage = 2'000'000;
 
 struct PageContent {
   std::vector<TextItem> items;

@@ -32,7 +32,7 @@ bool has_cjk(std::string_view s) {
 // answers each item with a constant number of candidates.
 class LineGrouper {
  public:
-  std::size_t add(const TextItem& item) {
+  std::size_t add(TextItem&& item) {
     std::optional<std::size_t> best;
     auto page = index_.find(item.page);
     if (page != index_.end() && std::isfinite(item.y)) {
@@ -45,16 +45,16 @@ class LineGrouper {
       }
     }
     if (best) {
-      groups_[*best].push_back(item);
+      groups_[*best].push_back(std::move(item));
       return *best;
     }
     std::size_t g = groups_.size();
-    groups_.emplace_back();
-    groups_.back().push_back(item);
     pages_.push_back(item.page);
     refs_.push_back(item.y);
     // A reference that is not finite can never be within 5 of an item.
     if (std::isfinite(item.y)) index_[item.page].emplace(item.y, g);
+    groups_.emplace_back();
+    groups_.back().push_back(std::move(item));
     return g;
   }
   std::vector<std::vector<TextItem>>& groups() { return groups_; }
@@ -173,7 +173,7 @@ bool ends_in_letter(std::string_view s) {
 void attach_digits(std::vector<TextItem>& items) {
   if (items.size() < 2) return;
   LineGrouper lines;
-  for (TextItem& it : items) lines.add(it);
+  for (TextItem& it : items) lines.add(std::move(it));
   std::vector<TextItem> out;
   out.reserve(items.size());
   for (auto& group : lines.groups()) {
@@ -256,7 +256,7 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   if (items.empty()) return rotated;
 
   LineGrouper lines;
-  for (TextItem& it : items) lines.add(it);
+  for (TextItem& it : items) lines.add(std::move(it));
   auto& groups = lines.groups();
   for (auto& g : groups) {
     if (g.size() >= 2) sort_by_x(g, mostly_rtl(g));

@@ -148,7 +148,8 @@ TEST(PdfClassify, Documents) {
             diag("Scanned", "0.95", 100, joined(range(1, 100))));
   EXPECT_EQ(inspect(text_and_scans(100, {1, 14, 29, 43, 57, 71, 85, 100})),
             diag("Mixed", "0.5375", 100, "1,14,29,43,57,71,85,100"));
-  EXPECT_EQ(inspect(text_and_scans(3, {})), diag("TextBased", "1.0", 3, ""));
+  // A text-based document whose Markdown is this short asks for OCR of every page.
+  EXPECT_EQ(inspect(text_and_scans(3, {})), diag("TextBased", "1.0", 3, "1,2,3"));
 }
 
 TEST(PdfClassify, FontFlagsReachTheOcrList) {
@@ -186,7 +187,7 @@ TEST(PdfClassify, VectorTextBoundary) {
     return testing::pages({c + " ET"}, {testing::kF1});
   };
   EXPECT_EQ(inspect(vector(4)), diag("ImageBased", "0.8", 1, "1"));
-  EXPECT_EQ(inspect(vector(5)), diag("TextBased", "1.0", 1, ""));
+  EXPECT_EQ(inspect(vector(5)), diag("TextBased", "1.0", 1, "1"));  // short Markdown
 }
 
 TEST(PdfClassify, QuickStopsAtFirstImagePage) {

@@ -152,6 +152,25 @@ TEST(FormXObjects, Operators) {
   }
 }
 
+TEST(FormXObjects, PageWithInheritedResourcesDrawsItsForms) {
+  // The page has no Resources of its own: fonts and XObjects come from its parent.
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R] /Count 1 /Resources << /Font << /F1 3 0 R >> "
+      "/XObject << /Fm 6 0 R >> >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+      testing::stream("BT /F1 10 Tf (p) Tj ET /Fm Do"),
+      testing::stream("BT /F1 10 Tf 0 50 Td (f) Tj ET",
+                      " /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F1 3 "
+                      "0 R >> >>")};
+  auto pdf = open_pdf(testing::make_pdf(objs));
+  FontCache cache;
+  auto r = detail::interpret_page_operators(*pdf.doc, ObjectKey{4, 0}, 1, cache, false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(dump(r->items), "p@0,0 w0 s10 | f@0,50 w0 s10");
+}
+
 TEST(FormXObjects, SelfDrawingFormRunsSixLevels) {
   auto p = with_form("BT /F1 10 Tf (s) Tj ET /Fm Do");
   EXPECT_EQ(p.items.size(), 6u);

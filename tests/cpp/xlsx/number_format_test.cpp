@@ -60,6 +60,7 @@ TEST(NumberFormat, ShownTextByCode) {
       {"\\\xE2\x82\xAC #,##0", 164, 7, "\xE2\x82\xAC 7"},
       {"_-* #,##0.00\\ \"\xE2\x82\xAC\"_-", 164, 3, "3.00 \xE2\x82\xAC"},
       {"[$-409]#,##0.00", 164, 3, "3.00"},
+      {"[$" + std::string(63, 'x') + "\xE2\x82\xAC-1]0", 164, 1, std::string(63, 'x') + "1"},
       // Custom date and time codes.
       {"d-mmm", 164, 45000, "2023-03-15"},
       {"mmm-yy", 164, 45000, "2023-03-15"},
