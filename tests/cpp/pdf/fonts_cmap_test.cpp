@@ -88,7 +88,9 @@ TEST(FontsToUnicode, HexReaders) {
     EXPECT_EQ(v ? int(*v) : -1, c.code) << c.text;
   }
   EXPECT_EQ(hex_dest_to_string("00660069").value_or("<none>"), "fi");
-  EXPECT_EQ(hex_dest_to_string("D835DC00").value_or("<none>"), "<none>");
+  EXPECT_EQ(hex_dest_to_string("D835DC00").value_or("<none>"), "\U0001D400");  // a pair joins
+  EXPECT_EQ(hex_dest_to_string("D835").value_or("<none>"), "<none>");          // a lone one drops
+  EXPECT_EQ(hex_dest_to_string("DC000041D8350042").value_or("<none>"), "AB");
   EXPECT_EQ(hex_dest_to_string("41").value_or("<none>"), "<none>");
   EXPECT_EQ(hex_dest_to_string("004100").value_or("<none>"), "A");
   EXPECT_EQ(hex_dest_to_string("+041").value_or("<none>"), "A");
@@ -103,7 +105,7 @@ TEST(FontsToUnicode, CharacterEntries) {
   ASSERT_TRUE(m);
   EXPECT_EQ(text_of(*m, 0x41), "a");
   EXPECT_EQ(text_of(*m, 0x42), "fi");
-  EXPECT_EQ(text_of(*m, 0x43), "<none>");
+  EXPECT_EQ(text_of(*m, 0x43), "\U0001D400");  // mathematical bold A, a surrogate pair
   EXPECT_EQ(text_of(*m, 0x44), "<none>");
   EXPECT_EQ(text_of(*m, 0x45), "A");
   EXPECT_EQ(text_of(*m, 0x00), "<none>");  // <010000> dropped, not truncated
