@@ -1,7 +1,15 @@
+// The binary CMap files: byte 0 names the kind of map, then records follow.
+// A record byte holds the type (bits 7-5: 0 codespace, 1 notdef range, 2 CID
+// single, 3 CID range, 4 Unicode single, 5 Unicode range, 7 metadata), a run flag
+// (bit 4: codes follow one another, so no gaps are stored) and n - 1 (bits
+// 3-0), the byte length of its codes (of its destinations in Unicode
+// records). A count follows, then the items; numbers are seven bits per byte,
+// high group first.
 #include "pdf/fonts/bcmap.hpp"
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -78,126 +86,256 @@ Result<std::uint32_t, std::string> read_number(BcmapReader& r) {
   }
 }
 
-Result<std::string, std::string> read_raw(BcmapReader& r, std::size_t n) {
+// One number taken modulo 256^n into v[0..n) big-endian (n up to 17).
+Result<bool, std::string> read_groups(BcmapReader& r, unsigned char* v, std::size_t n) {
+  std::fill(v, v + n, 0);
+  while (true) {
+    if (r.pos >= r.data.size()) return unexpected(std::string(kEof));
+    auto b = static_cast<unsigned char>(r.data[r.pos++]);
+    // Shift the n-byte value left by seven bits and add the group.
+    unsigned carry = b & 0x7Fu;
+    for (std::size_t i = n; i-- > 0;) {
+      unsigned s = (static_cast<unsigned>(v[i]) << 7) | carry;
+      v[i] = static_cast<unsigned char>(s & 0xFF);
+      carry = s >> 8;
+    }
+    if ((b & 0x80) == 0) return true;
+  }
+}
+
+// A code or destination of n bytes (1 to 16), big-endian. Items after the
+// first in a record are stored as differences, so values wrap modulo 256^n.
+struct Wide {
+  std::array<unsigned char, 16> b{};
+  std::size_t n = 1;
+
+  void add(const Wide& d) {
+    unsigned carry = 0;
+    for (std::size_t i = n; i-- > 0;) {
+      unsigned s = b[i] + d.b[i] + carry;
+      b[i] = static_cast<unsigned char>(s & 0xFF);
+      carry = s >> 8;
+    }
+  }
+  void increment() {
+    for (std::size_t i = n; i-- > 0;) {
+      if (++b[i] != 0) break;
+    }
+  }
+  std::uint32_t low32() const {
+    std::uint32_t out = 0;
+    for (std::size_t i = n >= 4 ? n - 4 : 0; i < n; ++i) out = (out << 8) | b[i];
+    return out;
+  }
+  std::uint16_t low16() const { return static_cast<std::uint16_t>(low32() & 0xFFFF); }
+  std::string_view bytes() const { return {reinterpret_cast<const char*>(b.data()), n}; }
+};
+
+Result<Wide, std::string> read_fixed(BcmapReader& r, std::size_t n) {
   if (r.data.size() - r.pos < n) return unexpected(std::string(kEof));
-  std::string out(r.data.substr(r.pos, n));
-  r.pos += n;
-  return out;
+  Wide w;
+  w.n = n;
+  for (std::size_t i = 0; i < n; ++i) w.b[i] = static_cast<unsigned char>(r.data[r.pos++]);
+  return w;
 }
 
-std::uint16_t be16_tail(const std::string& v) {
-  std::size_t n = v.size();
-  std::uint16_t hi = n >= 2 ? static_cast<unsigned char>(v[n - 2]) : 0;
-  std::uint16_t lo = n >= 1 ? static_cast<unsigned char>(v[n - 1]) : 0;
-  return static_cast<std::uint16_t>((hi << 8) | lo);
+Result<Wide, std::string> read_unsigned(BcmapReader& r, std::size_t n) {
+  Wide w;
+  w.n = n;
+  TW_TRY(read_groups(r, w.b.data(), n));
+  return w;
 }
 
-std::uint32_t be32_tail(const std::string& v) {
-  std::uint32_t out = 0;
-  std::size_t n = v.size();
-  for (std::size_t i = n >= 4 ? n - 4 : 0; i < n; ++i) {
-    out = (out << 8) | static_cast<unsigned char>(v[i]);
+// A signed difference: the low bit is the sign, the rest the magnitude, a
+// negative one stored as its complement; one byte more is read so that no bit
+// of an n-byte difference is lost.
+Result<Wide, std::string> read_signed(BcmapReader& r, std::size_t n) {
+  std::array<unsigned char, 17> z{};
+  TW_TRY(read_groups(r, z.data(), n + 1));
+  bool negative = (z[n] & 1) != 0;
+  Wide w;
+  w.n = n;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto v = static_cast<unsigned char>((z[i] << 7) | (z[i + 1] >> 1));
+    w.b[i] = negative ? static_cast<unsigned char>(~v) : v;
   }
-  return out;
+  return w;
 }
 
-// start + delta byte by byte from the last byte, carry out of the first dropped.
-std::string add_bytes(const std::string& start, const std::string& delta) {
-  std::string out = start;
-  unsigned carry = 0;
-  for (std::size_t i = out.size(); i-- > 0;) {
-    unsigned s = static_cast<unsigned char>(out[i]) + static_cast<unsigned char>(delta[i]) + carry;
-    out[i] = static_cast<char>(s & 0xFF);
-    carry = s >> 8;
+// Next code after `prev`: one more, plus a stored gap unless the record is a
+// run of consecutive codes.
+Result<Wide, std::string> next_code(BcmapReader& r, Wide prev, bool sequence) {
+  prev.increment();
+  if (!sequence) {
+    TW_TRY_ASSIGN(auto gap, read_unsigned(r, prev.n));
+    prev.add(gap);
   }
-  return out;
+  return prev;
 }
 
-// Reads a type-7 record body; keeps a usecmap name.
-Result<bool, std::string> read_metadata(BcmapReader& r, unsigned char b,
-                                        std::optional<std::string>& usecmap) {
-  unsigned kind = b & 0x1Fu;
-  if (kind == 0) {
-    auto s = read_bcmap_string(r);
-    if (!s) return unexpected(std::move(s).error());
-  } else if (kind == 1) {
-    auto s = read_bcmap_string(r);
-    if (!s) return unexpected(std::move(s).error());
-    usecmap = std::move(*s);
+// Receives the mapping items of a file as the record walk decodes them.
+struct BcmapSink {
+  virtual ~BcmapSink() = default;
+  virtual void record(unsigned type, std::size_t n) = 0;
+  virtual void cid_single(const Wide& code, std::uint32_t cid) = 0;
+  virtual void cid_range(const Wide& lo, const Wide& hi, std::uint32_t cid) = 0;
+  virtual void unicode_single(std::uint16_t code, std::string_view dest) = 0;
+  virtual void unicode_range(std::uint16_t lo, std::uint16_t hi, std::string_view dest) = 0;
+};
+
+// Codes of the Unicode records are CIDs, always two bytes; their size field
+// gives the destination length.
+constexpr std::size_t kUnicodeCodeBytes = 2;
+
+// Range records (codespace 0, notdef 1, CID 3, Unicode 5): the first start is
+// stored whole, each later one follows the previous end; every end is the
+// start plus a stored length. CIDs are stored whole, destinations as bytes.
+Result<bool, std::string> walk_ranges(BcmapReader& r, unsigned type, bool sequence,
+                                      std::size_t n, std::uint32_t count, BcmapSink& sink) {
+  std::size_t code_n = type == 5 ? kUnicodeCodeBytes : n;
+  Wide hi;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Wide lo;
+    if (i == 0) {
+      TW_TRY_ASSIGN(lo, read_fixed(r, code_n));
+    } else {
+      TW_TRY_ASSIGN(lo, next_code(r, hi, sequence));
+    }
+    TW_TRY_ASSIGN(auto length, read_unsigned(r, code_n));
+    hi = lo;
+    hi.add(length);
+    if (type == 1 || type == 3) {
+      TW_TRY_ASSIGN(auto cid, read_number(r));
+      if (type == 3) sink.cid_range(lo, hi, cid);
+    } else if (type == 5) {
+      TW_TRY_ASSIGN(auto dest, read_fixed(r, n));
+      sink.unicode_range(lo.low16(), hi.low16(), dest.bytes());
+    }
   }
   return true;
 }
 
-std::optional<CodeMap> load_unicode_file(const std::string& file, Chain& chain);
+// Single records (CID 2, Unicode 4): the first code and value are stored
+// whole; later codes follow the previous one, later values are the previous
+// value plus one plus a signed difference.
+Result<bool, std::string> walk_singles(BcmapReader& r, unsigned type, bool sequence,
+                                       std::size_t n, std::uint32_t count, BcmapSink& sink) {
+  std::size_t code_n = type == 4 ? kUnicodeCodeBytes : n;
+  // CIDs are kept in 32 bits.
+  std::size_t value_n = type == 4 ? n : 4;
+  Wide code;
+  Wide value;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (i == 0) {
+      TW_TRY_ASSIGN(code, read_fixed(r, code_n));
+      if (type == 4) {
+        TW_TRY_ASSIGN(value, read_fixed(r, n));
+      } else {
+        TW_TRY_ASSIGN(value, read_unsigned(r, value_n));
+      }
+    } else {
+      TW_TRY_ASSIGN(code, next_code(r, code, sequence));
+      TW_TRY_ASSIGN(auto diff, read_signed(r, value_n));
+      value.increment();
+      value.add(diff);
+    }
+    if (type == 4) {
+      sink.unicode_single(code.low16(), value.bytes());
+    } else {
+      sink.cid_single(code, value.low32());
+    }
+  }
+  return true;
+}
 
-Result<CodeMap, std::string> parse_unicode(std::string_view bytes, Chain& chain) {
+// Walks the records of a whole file, handing items to the sink and keeping
+// the last usecmap name.
+Result<bool, std::string> walk_bcmap(std::string_view bytes, BcmapSink& sink,
+                                     std::optional<std::string>& usecmap) {
   if (bytes.empty()) return unexpected(std::string("unexpected EOF in bcmap header"));
+  // Byte 0 tells the kind of map (horizontal, vertical, Unicode); the
+  // loader already knows which it wants.
   BcmapReader r{bytes, 1};
-  CodeMap map;
-  std::optional<std::string> usecmap;
   while (r.pos < r.data.size()) {
     auto b = static_cast<unsigned char>(r.data[r.pos++]);
     unsigned type = b >> 5;
-    std::size_t n = (b & 0x0Fu) + 1;
     if (type == 7) {
-      auto m = read_metadata(r, b, usecmap);
-      if (!m) return unexpected(std::move(m).error());
+      unsigned kind = b & 0x1Fu;
+      if (kind == 0) {
+        TW_TRY(read_bcmap_string(r));
+      } else if (kind == 1) {
+        TW_TRY_ASSIGN(auto name, read_bcmap_string(r));
+        usecmap = std::move(name);
+      }
       continue;
     }
-    if (r.pos >= r.data.size()) return unexpected(std::string(kEof));
-    auto count = read_number(r);
-    if (!count) return unexpected(std::move(count).error());
-    if (type == 6) continue;
+    bool sequence = (b & 0x10) != 0;
+    std::size_t n = (b & 0x0Fu) + 1;
+    sink.record(type, n);
     // Every item takes at least one byte, so the count cannot outrun the data.
-    for (std::uint32_t i = 0; i < *count; ++i) {
-      if (type == 4) {
-        auto code = read_bcmap_value(r, 2);
-        if (!code) return unexpected(std::move(code).error());
-        auto dest = read_raw(r, n);
-        if (!dest) return unexpected(std::move(dest).error());
-        if (auto s = bcmap_dest_to_string(*dest)) {
-          map.singles.insert_or_assign(be16_tail(*code), std::move(*s));
-        }
-      } else if (type == 5) {
-        auto start = read_bcmap_value(r, 2);
-        if (!start) return unexpected(std::move(start).error());
-        auto delta = read_bcmap_value(r, 2);
-        if (!delta) return unexpected(std::move(delta).error());
-        auto dest = read_raw(r, n);
-        if (!dest) return unexpected(std::move(dest).error());
-        std::uint16_t lo = be16_tail(*start);
-        std::uint16_t hi = be16_tail(add_bytes(*start, *delta));
-        auto s = bcmap_dest_to_string(*dest);
-        if (!s) continue;
-        std::size_t pos = 0;
-        std::vector<std::string> chars;
-        while (pos < s->size()) {
-          std::size_t len = utf8_at(*s, pos).second;
-          chars.emplace_back(s->substr(pos, len));
-          pos += len;
-        }
-        if (chars.size() == 1) {
-          map.ranges.push_back({lo, hi, static_cast<std::uint32_t>(utf8_at(*s, 0).first)});
-        } else {
-          std::uint16_t code = lo;
-          for (auto& ch : chars) {
-            map.singles.insert_or_assign(code, std::move(ch));
-            if (code == hi || code == 0xFFFF) break;
-            ++code;
-          }
-        }
-      } else {
-        auto a = read_bcmap_value(r, n);
-        if (!a) return unexpected(std::move(a).error());
-        auto z = read_bcmap_value(r, n);
-        if (!z) return unexpected(std::move(z).error());
-        if (type != 0) {
-          auto x = read_number(r);
-          if (!x) return unexpected(std::move(x).error());
-        }
-      }
+    TW_TRY_ASSIGN(auto count, read_number(r));
+    if (type == 2 || type == 4) {
+      TW_TRY(walk_singles(r, type, sequence, n, count, sink));
+    } else if (type != 6) {
+      TW_TRY(walk_ranges(r, type, sequence, n, count, sink));
     }
   }
+  return true;
+}
+
+struct UnicodeSink final : BcmapSink {
+  CodeMap map;
+
+  void record(unsigned, std::size_t) override {}
+  void cid_single(const Wide&, std::uint32_t) override {}
+  void cid_range(const Wide&, const Wide&, std::uint32_t) override {}
+  void unicode_single(std::uint16_t code, std::string_view dest) override {
+    if (auto s = bcmap_dest_to_string(dest)) map.singles.insert_or_assign(code, std::move(*s));
+  }
+  void unicode_range(std::uint16_t lo, std::uint16_t hi, std::string_view dest) override {
+    auto s = bcmap_dest_to_string(dest);
+    if (!s) return;
+    auto first = utf8_at(*s, 0);
+    if (first.second == s->size()) {
+      map.ranges.push_back({lo, hi, static_cast<std::uint32_t>(first.first)});
+      return;
+    }
+    // Several characters: one each to consecutive codes, up to the end.
+    std::uint16_t code = lo;
+    for (std::size_t pos = 0; pos < s->size();) {
+      std::size_t len = utf8_at(*s, pos).second;
+      map.singles.insert_or_assign(code, s->substr(pos, len));
+      pos += len;
+      if (code == hi || code == 0xFFFF) break;
+      ++code;
+    }
+  }
+};
+
+struct CidSink final : BcmapSink {
+  CidPainter painter;
+  std::uint8_t code_width = 1;
+
+  void record(unsigned, std::size_t n) override {
+    code_width = std::max(code_width, static_cast<std::uint8_t>(n));
+  }
+  void cid_single(const Wide& code, std::uint32_t cid) override {
+    painter.add_single(code.low16(), static_cast<std::uint16_t>(cid));
+  }
+  void cid_range(const Wide& lo, const Wide& hi, std::uint32_t cid) override {
+    painter.add_range(lo.low16(), hi.low16(), static_cast<std::uint16_t>(cid));
+  }
+  void unicode_single(std::uint16_t, std::string_view) override {}
+  void unicode_range(std::uint16_t, std::uint16_t, std::string_view) override {}
+};
+
+std::optional<CodeMap> load_unicode_file(const std::string& file, Chain& chain);
+
+Result<CodeMap, std::string> parse_unicode(std::string_view bytes, Chain& chain) {
+  UnicodeSink sink;
+  std::optional<std::string> usecmap;
+  TW_TRY(walk_bcmap(bytes, sink, usecmap));
+  CodeMap map = std::move(sink.map);
   sort_ranges(map);
   if (usecmap && may_follow(chain, *usecmap)) {
     std::string name = *usecmap;
@@ -233,60 +371,20 @@ std::optional<CidCMap> load_cid_file(std::string_view name, Chain& chain) {
 }
 
 std::optional<CidCMap> parse_cid(std::string_view bytes, Chain& chain) {
-  if (bytes.empty()) return std::nullopt;
-  BcmapReader r{bytes, 1};
-  CidCMap out;
-  out.code_width = 1;
-  CidPainter painter;
+  CidSink sink;
   std::optional<std::string> usecmap;
-  while (r.pos < r.data.size()) {
-    auto b = static_cast<unsigned char>(r.data[r.pos++]);
-    unsigned type = b >> 5;
-    std::size_t n = (b & 0x0Fu) + 1;
-    if (type == 7) {
-      if (!read_metadata(r, b, usecmap)) return std::nullopt;
-      continue;
-    }
-    out.code_width = std::max<std::uint8_t>(out.code_width, static_cast<std::uint8_t>(n));
-    auto count = read_number(r);
-    if (!count) return std::nullopt;
-    bool sequence = (b & 0x10) != 0;
-    std::uint32_t prev = 0;
-    for (std::uint32_t i = 0; i < *count; ++i) {
-      if (type == 2) {
-        auto v = read_bcmap_value(r, n);
-        if (!v) return std::nullopt;
-        auto cid = read_number(r);
-        if (!cid) return std::nullopt;
-        std::uint32_t code = be32_tail(*v);
-        if (i > 0 && sequence) code = prev == 0xFFFFFFFFu ? prev : prev + 1;
-        prev = code;
-        painter.add_single(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(*cid));
-      } else if (type == 3) {
-        auto start = read_bcmap_value(r, n);
-        if (!start) return std::nullopt;
-        auto delta = read_bcmap_value(r, n);
-        if (!delta) return std::nullopt;
-        auto cid = read_number(r);
-        if (!cid) return std::nullopt;
-        painter.add_range(be16_tail(*start), be16_tail(add_bytes(*start, *delta)),
-                          static_cast<std::uint16_t>(*cid));
-      } else {
-        if (!read_bcmap_value(r, n) || !read_bcmap_value(r, n) || !read_number(r)) {
-          return std::nullopt;
-        }
-      }
-    }
-  }
+  if (!walk_bcmap(bytes, sink, usecmap)) return std::nullopt;
+  CidCMap out;
+  out.code_width = sink.code_width;
   if (usecmap && may_follow(chain, *usecmap)) {
     if (auto base = load_cid_file(*usecmap, chain)) {
-      painter.paint_into(base->cids);
+      sink.painter.paint_into(base->cids);
       out.cids = std::move(base->cids);
       out.code_width = std::max(out.code_width, base->code_width);
       return out;
     }
   }
-  painter.paint_into(out.cids);
+  sink.painter.paint_into(out.cids);
   return out;
 }
 
@@ -308,18 +406,7 @@ std::optional<std::filesystem::path> bcmap_directory() {
 Result<std::string, std::string> read_bcmap_value(BcmapReader& r, std::size_t n) {
   std::array<unsigned char, 16> v{};
   n = std::min<std::size_t>(std::max<std::size_t>(n, 1), 16);
-  while (true) {
-    if (r.pos >= r.data.size()) return unexpected(std::string(kEof));
-    auto b = static_cast<unsigned char>(r.data[r.pos++]);
-    // Shift the n-byte value left by seven bits and add the group.
-    unsigned carry = b & 0x7Fu;
-    for (std::size_t i = n; i-- > 0;) {
-      unsigned s = (static_cast<unsigned>(v[i]) << 7) | carry;
-      v[i] = static_cast<unsigned char>(s & 0xFF);
-      carry = s >> 8;
-    }
-    if ((b & 0x80) == 0) break;
-  }
+  TW_TRY(read_groups(r, v.data(), n));
   return std::string(reinterpret_cast<const char*>(v.data()), n);
 }
 
@@ -351,9 +438,21 @@ std::optional<std::string> bcmap_dest_to_string(std::string_view bytes) {
     for (char c : bytes) append_utf8(out, static_cast<char32_t>(static_cast<unsigned char>(c)));
     return out;
   }
+  auto unit = [&](std::size_t i) {
+    return static_cast<char32_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                 static_cast<unsigned char>(bytes[i + 1]));
+  };
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t u = static_cast<char32_t>((static_cast<unsigned char>(bytes[i]) << 8) |
-                                       static_cast<unsigned char>(bytes[i + 1]));
+    char32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
+      // The data maps many CIDs beyond the first plane through pairs.
+      char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
     if (u >= 0xD800 && u <= 0xDFFF) continue;
     append_utf8(out, u);
   }

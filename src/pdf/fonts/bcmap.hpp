@@ -49,8 +49,8 @@ struct BcmapReader {
 Result<std::string, std::string> read_bcmap_value(BcmapReader& reader, std::size_t n);
 Result<std::string, std::string> read_bcmap_string(BcmapReader& reader);
 
-// Odd length: one character per byte; even: UTF-16BE units taken alone,
-// surrogates skipped; none when nothing remains.
+// Odd length: one character per byte; even: UTF-16BE, surrogate pairs
+// joined and lone surrogates skipped; none when nothing remains.
 std::optional<std::string> bcmap_dest_to_string(std::string_view bytes);
 
 }  // namespace tarnwick::pdf::fonts

@@ -25,10 +25,27 @@ std::optional<std::string> hex_dest_to_string(std::string_view text) {
   text = trim(text);
   if (text.size() < 4) return std::nullopt;
   std::string out;
+  // Destinations are UTF-16BE: a surrogate pair is one character beyond the
+  // first plane; a lone surrogate is dropped.
+  std::optional<std::uint32_t> high;
   for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
     auto v = parse_number(text.substr(i, 4), 16, 0xFFFF);
-    if (!v || (*v >= 0xD800 && *v <= 0xDFFF)) continue;
-    append_utf8(out, static_cast<char32_t>(*v));
+    if (!v) {
+      high.reset();
+      continue;
+    }
+    const auto unit = static_cast<std::uint32_t>(*v);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      high = unit;
+      continue;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      if (high) append_utf8(out, static_cast<char32_t>(0x10000 + ((*high - 0xD800) << 10) + (unit - 0xDC00)));
+      high.reset();
+      continue;
+    }
+    high.reset();
+    append_utf8(out, static_cast<char32_t>(unit));
   }
   if (out.empty()) return std::nullopt;
   return out;

@@ -1,6 +1,9 @@
 // Code maps, ToUnicode CMaps, text CID CMaps and binary CMap files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,7 +88,9 @@ TEST(FontsToUnicode, HexReaders) {
     EXPECT_EQ(v ? int(*v) : -1, c.code) << c.text;
   }
   EXPECT_EQ(hex_dest_to_string("00660069").value_or("<none>"), "fi");
-  EXPECT_EQ(hex_dest_to_string("D835DC00").value_or("<none>"), "<none>");
+  EXPECT_EQ(hex_dest_to_string("D835DC00").value_or("<none>"), "\U0001D400");  // a pair joins
+  EXPECT_EQ(hex_dest_to_string("D835").value_or("<none>"), "<none>");          // a lone one drops
+  EXPECT_EQ(hex_dest_to_string("DC000041D8350042").value_or("<none>"), "AB");
   EXPECT_EQ(hex_dest_to_string("41").value_or("<none>"), "<none>");
   EXPECT_EQ(hex_dest_to_string("004100").value_or("<none>"), "A");
   EXPECT_EQ(hex_dest_to_string("+041").value_or("<none>"), "A");
@@ -100,7 +105,7 @@ TEST(FontsToUnicode, CharacterEntries) {
   ASSERT_TRUE(m);
   EXPECT_EQ(text_of(*m, 0x41), "a");
   EXPECT_EQ(text_of(*m, 0x42), "fi");
-  EXPECT_EQ(text_of(*m, 0x43), "<none>");
+  EXPECT_EQ(text_of(*m, 0x43), "\U0001D400");  // mathematical bold A, a surrogate pair
   EXPECT_EQ(text_of(*m, 0x44), "<none>");
   EXPECT_EQ(text_of(*m, 0x45), "A");
   EXPECT_EQ(text_of(*m, 0x00), "<none>");  // <010000> dropped, not truncated
@@ -228,97 +233,211 @@ TEST(FontsCidCMap, OverlappingHostileRangesPaintEachCodeOnce) {
 
 // ---------- binary CMap files ----------
 
-// A Unicode-reader record: byte, count, items.
-std::string record(unsigned type, bool seq, unsigned n, unsigned count, const std::string& items) {
-  std::string r(1, static_cast<char>((type << 5) | (seq ? 0x10 : 0) | (n - 1)));
-  return r + bc_num(count) + items;
+using testing::bc_raw;
+using testing::bc_record;
+using testing::bc_signed;
+
+std::string hex_of(const std::string& s) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
 }
 
-std::string code2(unsigned v) { return bc_num(v); }
+std::string u16(std::initializer_list<unsigned> units) {
+  std::string out;
+  for (unsigned u : units) out += bc_raw(u, 2);
+  return out;
+}
+
+// A Unicode single record (two-byte destinations) storing the pairs in order
+// as the files do: gaps between codes, differences between destinations.
+std::string unicode_singles(const std::vector<std::pair<unsigned, unsigned>>& items) {
+  std::string body;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto [code, dest] = items[i];
+    if (i == 0) {
+      body += bc_raw(code, 2) + bc_raw(dest, 2);
+      continue;
+    }
+    int diff = static_cast<int>((dest - items[i - 1].second - 1) & 0xFFFF);
+    if (diff >= 0x8000) diff -= 0x10000;
+    body += bc_num(code - items[i - 1].first - 1) + bc_signed(diff);
+  }
+  return bc_record(4, false, 2, static_cast<unsigned>(items.size()), body);
+}
 
 TEST(FontsBcmap, UnicodeSingles) {
-  std::string f = "\x01" + record(4, false, 2, 2, code2(1) + std::string("\x00\x41", 2) +
-                                                      code2(2) + std::string("\x00\xE9", 2)) +
-                  record(4, false, 1, 1, code2(3) + "A") +
-                  record(4, false, 4, 1, code2(4) + std::string("\xD8\x35\xDC\x00", 4));
-  auto m = parse_bcmap(f);
-  ASSERT_TRUE(m);
-  EXPECT_EQ(text_of(*m, 1), "A");
-  EXPECT_EQ(text_of(*m, 2), "\xC3\xA9");
-  EXPECT_EQ(text_of(*m, 3), "A");
-  EXPECT_EQ(text_of(*m, 4), "<none>");
-}
-
-TEST(FontsBcmap, UnicodeRanges) {
-  std::string f = "\x01" +
-                  record(5, false, 2, 1, code2(0x20) + code2(0x5E) + std::string("\x00\x20", 2)) +
-                  record(5, false, 4, 1,
-                         code2(0x120) + code2(2) + std::string("\x00\x66\x00\x69", 4)) +
-                  record(5, false, 2, 2,
-                         code2(0xF0) + code2(0x20) + std::string("\x00\x41", 2) + code2(0xFFF0) +
-                             code2(0x20) + std::string("\x00\x41", 2)) +
-                  record(6, false, 1, 3, "");
+  std::string f =
+      "\x04" +
+      // Gaps and signed differences: A, then +0xA7 to é, then back down to a backslash.
+      bc_record(4, false, 2, 3,
+                bc_raw(1, 2) + bc_raw(0x41, 2) + bc_num(0) + bc_signed(0xA7) + bc_num(3) +
+                    bc_signed(0x5C - 0xEA)) +
+      // Differences wrap within the destination's bytes: U+FFFD then U+00A5.
+      bc_record(4, false, 2, 2, bc_raw(0x10, 2) + bc_raw(0xFFFD, 2) + bc_num(0) + bc_signed(0xA7)) +
+      // A run: consecutive codes, no gaps stored.
+      bc_record(4, true, 2, 3, bc_raw(0x20, 2) + bc_raw(0x3042, 2) + bc_signed(1) + bc_signed(0)) +
+      // One-byte destinations; a difference needing more bits than the destination holds.
+      bc_record(4, false, 1, 3,
+                bc_raw(0x30, 2) + "A" + bc_num(0) + bc_signed(150) + bc_num(0) + bc_signed(-0xDB)) +
+      // Four-byte destinations: a surrogate pair, a lone high surrogate, two lone lows.
+      bc_record(4, false, 4, 3,
+                bc_raw(0x40, 2) + u16({0xD835, 0xDC00}) + bc_num(0) +
+                    bc_signed(0xD8350041LL - 0xD835DC01LL) + bc_num(0) +
+                    bc_signed(0xDC00DC00LL - 0xD8350042LL)) +
+      // Several characters per destination, stepped as one number.
+      bc_record(4, false, 6, 2,
+                bc_raw(0x50, 2) + u16({'s', 'e', 'c'}) + bc_num(0) +
+                    bc_signed(0x006D0069006ELL - 0x007300650064LL));
   auto m = parse_bcmap(f);
   ASSERT_TRUE(m) << m.error();
-  EXPECT_EQ(text_of(*m, 0x7E), "~");
-  EXPECT_EQ(text_of(*m, 0x120), "f");
-  EXPECT_EQ(text_of(*m, 0x121), "i");
-  EXPECT_EQ(text_of(*m, 0x122), "<none>");
-  bool carried = false, wrapped = false;
-  for (const auto& r : m->ranges) {
-    carried = carried || (r.start == 0xF0 && r.end == 0x110);
-    wrapped = wrapped || (r.start == 0xFFF0 && r.end == 0x10);
+  struct Case {
+    std::uint16_t code;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{1, "A"},
+                                         {2, "\xC3\xA9"},
+                                         {3, "<none>"},
+                                         {6, "\\"},
+                                         {0x10, "\xEF\xBF\xBD"},
+                                         {0x11, "\xC2\xA5"},
+                                         {0x20, "\xE3\x81\x82"},
+                                         {0x21, "\xE3\x81\x84"},
+                                         {0x22, "\xE3\x81\x85"},
+                                         {0x30, "A"},
+                                         {0x31, "\xC3\x98"},  // 0x42 + 150 = U+00D8
+                                         {0x32, "\xC3\xBE"},  // 0xD9 - 0xDB wraps to U+00FE
+                                         {0x40, "\xF0\x9D\x90\x80"},
+                                         {0x41, "A"},
+                                         {0x42, "<none>"},
+                                         {0x50, "sec"},
+                                         {0x51, "min"}}) {
+    EXPECT_EQ(text_of(*m, c.code), c.text) << c.code;
   }
-  EXPECT_TRUE(carried);
-  EXPECT_TRUE(wrapped);
-  EXPECT_EQ(text_of(*m, 0xFFF5), "<none>");
+}
+
+TEST(FontsBcmap, UnicodeRangesAfterSkippedRecords) {
+  std::string f =
+      "\x04\xE0" + bc_str("comment") +
+      // A codespace and a notdef range: read and dropped.
+      bc_record(0, false, 2, 2, bc_raw(0, 2) + bc_num(0xD7FF) + bc_num(0x800) + bc_num(0x1FFF)) +
+      bc_record(1, false, 1, 1, bc_raw(0, 1) + bc_num(0x1F) + bc_num(1)) +
+      // Later starts follow the previous end plus a gap; destinations are stored whole.
+      bc_record(5, false, 2, 3,
+                bc_raw(0x20, 2) + bc_num(0x5E) + bc_raw(0x20, 2) + bc_num(1) + bc_num(2) +
+                    bc_raw(0x3000, 2) + bc_num(0) + bc_num(0) + bc_raw(0x41, 2)) +
+      // A run of ranges: no gaps stored.
+      bc_record(5, true, 2, 2, bc_raw(0x100, 2) + bc_num(1) + bc_raw('a', 2) + bc_num(0) +
+                                   bc_raw('z', 2)) +
+      bc_record(6, false, 1, 3, "") +
+      // Two characters spread over the codes; a surrogate pair as a range base.
+      bc_record(5, false, 4, 2,
+                bc_raw(0x120, 2) + bc_num(2) + u16({'f', 'i'}) + bc_num(0x0E) + bc_num(1) +
+                    u16({0xD840, 0xDC00})) +
+      // An end that wraps below its start.
+      bc_record(5, false, 2, 1, bc_raw(0xFFF0, 2) + bc_num(0x20) + bc_raw('x', 2));
+  auto m = parse_bcmap(f);
+  ASSERT_TRUE(m) << m.error();
+  struct Case {
+    std::uint16_t code;
+    const char* text;
+  };
+  for (const Case& c : std::vector<Case>{{0x20, " "},
+                                         {0x7E, "~"},
+                                         {0x7F, "<none>"},
+                                         {0x80, "\xE3\x80\x80"},
+                                         {0x82, "\xE3\x80\x82"},
+                                         {0x83, "A"},
+                                         {0x101, "b"},
+                                         {0x102, "z"},
+                                         {0x120, "f"},
+                                         {0x121, "i"},
+                                         {0x122, "<none>"},
+                                         {0x131, "\xF0\xA0\x80\x80"},
+                                         {0x132, "\xF0\xA0\x80\x81"},
+                                         {0xFFF5, "<none>"}}) {
+    EXPECT_EQ(text_of(*m, c.code), c.text) << c.code;
+  }
+  // The skipped records hold no CIDs either.
+  auto cid = parse_cid_bcmap(f);
+  ASSERT_TRUE(cid);
+  EXPECT_TRUE(cid->cids.empty());
 }
 
 TEST(FontsBcmap, ErrorsAndStrings) {
   EXPECT_EQ(parse_bcmap("").error(), "unexpected EOF in bcmap header");
-  EXPECT_EQ(parse_bcmap("\x01\x80").error(), "unexpected EOF in bcmap");
-  EXPECT_EQ(parse_bcmap("\x01" + record(4, false, 2, 2, code2(1) + "\x00\x41")).error(),
+  EXPECT_EQ(parse_bcmap("\x04\x80").error(), "unexpected EOF in bcmap");
+  EXPECT_EQ(parse_bcmap("\x04" + bc_record(4, false, 2, 2, bc_raw(1, 2) + bc_raw(0x41, 2))).error(),
             "unexpected EOF in bcmap");
   // A string length far beyond the data is a truncation, not an allocation.
-  EXPECT_EQ(parse_bcmap("\x01\xE0" + bc_num(0xFFFFFFF) + "a").error(), "unexpected EOF in bcmap");
-  EXPECT_EQ(parse_bcmap("\x01\xE0" + bc_str("ok\xC3")).error(),
+  EXPECT_EQ(parse_bcmap("\x04\xE0" + bc_num(0xFFFFFFF) + "a").error(), "unexpected EOF in bcmap");
+  EXPECT_EQ(parse_bcmap("\x04\xE0" + bc_str("ok\xC3")).error(),
             "incomplete utf-8 byte sequence from index 2");
-  EXPECT_EQ(parse_bcmap("\x01\xE0" + bc_str("o\xFFk")).error(),
+  EXPECT_EQ(parse_bcmap("\x04\xE1" + bc_str("o\xFFk")).error(),
             "invalid utf-8 sequence of 1 bytes from index 1");
+  // A count far beyond the data ends at the data's end.
+  EXPECT_EQ(parse_bcmap("\x04" + bc_record(2, true, 1, 0xFFFFFFF, "\x01" + bc_num(5))).error(),
+            "unexpected EOF in bcmap");
   BcmapReader r{"\x81\x80\x05", 0};
   auto v = read_bcmap_value(r, 2);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, std::string("\x40\x05", 2));
   EXPECT_EQ(bcmap_dest_to_string("").value_or("<none>"), "<none>");
   EXPECT_EQ(bcmap_dest_to_string("\xE9").value_or("<none>"), "\xC3\xA9");
+  EXPECT_EQ(bcmap_dest_to_string(u16({0xDBFF, 0xDFFF})).value_or("<none>"), "\xF4\x8F\xBF\xBF");
+  EXPECT_EQ(bcmap_dest_to_string(u16({0xDC00, 0xD800})).value_or("<none>"), "<none>");
 }
 
-TEST(FontsBcmap, TruncatedFilesGiveNothing) {
-  std::string f = "\x01" + record(4, false, 2, 3,
-                                  code2(1) + std::string("\x00\x41", 2) + code2(2) +
-                                      std::string("\x00\x42", 2) + code2(3) +
-                                      std::string("\x00\x43", 2));
-  for (std::size_t n = 2; n < f.size(); ++n) {
-    EXPECT_FALSE(parse_bcmap(f.substr(0, n))) << n;
-    EXPECT_FALSE(parse_cid_bcmap(f.substr(0, n))) << n;
+TEST(FontsBcmap, TruncatedAndGarbageFiles) {
+  // Every proper prefix of a one-record file is cut inside the record.
+  const std::vector<std::string> records = {
+      "\xE1" + bc_str("Base"),
+      bc_record(0, false, 2, 2, bc_raw(0, 2) + bc_num(0x80) + bc_num(1) + bc_num(0x200)),
+      bc_record(2, false, 2, 2, bc_raw(0x8140, 2) + bc_num(700) + bc_num(0x100) + bc_signed(-300)),
+      bc_record(2, true, 3, 2, bc_raw(0x8EA1A1, 3) + bc_num(700) + bc_signed(0)),
+      bc_record(3, false, 2, 2, bc_raw(0x8140, 2) + bc_num(0x3E) + bc_num(633) + bc_num(1) +
+                                    bc_num(0x2C) + bc_num(696)),
+      bc_record(3, true, 2, 2, bc_raw(0x875F, 2) + bc_num(1) + bc_num(7585) + bc_num(0) +
+                                   bc_num(8038)),
+      unicode_singles({{1, 0x41}, {0x300, 0x4E00}}),
+      bc_record(5, true, 2, 2, bc_raw(1, 2) + bc_num(5) + bc_raw(0x20, 2) + bc_num(5) +
+                                   bc_raw(0x3000, 2)),
+  };
+  for (const auto& rec : records) {
+    std::string f = "\x02" + rec;
+    ASSERT_TRUE(parse_bcmap(f)) << hex_of(rec);
+    ASSERT_TRUE(parse_cid_bcmap(f)) << hex_of(rec);
+    for (std::size_t n = 2; n < f.size(); ++n) {
+      EXPECT_FALSE(parse_bcmap(f.substr(0, n))) << hex_of(rec) << " cut at " << n;
+      EXPECT_FALSE(parse_cid_bcmap(f.substr(0, n))) << hex_of(rec) << " cut at " << n;
+    }
+  }
+  // Garbage ends in a map or an error, never in a crash or a hang.
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 2000; ++i) {
+    std::string g(1 + i % 97, '\0');
+    for (char& c : g) {
+      state = state * 1103515245u + 12345u;
+      c = static_cast<char>(state >> 24);
+    }
+    (void)parse_bcmap(g);
+    (void)parse_cid_bcmap(g);
   }
 }
 
 TEST(FontsBcmap, LoadersAndUsecmap) {
   BcmapDir dir;
-  dir.write("Adobe-Test-UCS2",
-            "\x01" + record(4, false, 2, 2, code2(0x41) + std::string("\x00\x41", 2) + code2(0x42) +
-                                                std::string("\x00\x42", 2)));
-  dir.write("Mine-UCS2", "\x01\xE1" + bc_str("Adobe-Test-UCS2") +
-                             record(4, false, 2, 1, code2(0x41) + std::string("\x00\x61", 2)));
-  dir.write("Self-UCS2", "\x01\xE1" + bc_str("Self-UCS2") +
-                             record(4, false, 2, 1, code2(1) + std::string("\x00\x61", 2)));
-  dir.write("PingA-UCS2", "\x01\xE1" + bc_str("PingB-UCS2") +
-                              record(4, false, 2, 1, code2(1) + std::string("\x00\x61", 2)));
-  dir.write("PingB-UCS2", "\x01\xE1" + bc_str("PingA-UCS2") +
-                              record(4, false, 2, 1, code2(2) + std::string("\x00\x62", 2)));
-  dir.write("Adobe-One-UCS2", "\x01");
-  dir.write("Tiny", "\x01");
+  dir.write("Adobe-Test-UCS2", "\x04" + unicode_singles({{0x41, 'A'}, {0x42, 'B'}}));
+  dir.write("Mine-UCS2", "\x04\xE1" + bc_str("Adobe-Test-UCS2") + unicode_singles({{0x41, 'a'}}));
+  dir.write("Self-UCS2", "\x04\xE1" + bc_str("Self-UCS2") + unicode_singles({{1, 'a'}}));
+  dir.write("PingA-UCS2", "\x04\xE1" + bc_str("PingB-UCS2") + unicode_singles({{1, 'a'}}));
+  dir.write("PingB-UCS2", "\x04\xE1" + bc_str("PingA-UCS2") + unicode_singles({{2, 'b'}}));
+  dir.write("Adobe-One-UCS2", "\x04");
+  dir.write("Tiny", "\x02");
   auto ucs = load_ucs2_bcmap("Test");
   ASSERT_TRUE(ucs);
   EXPECT_EQ(ucs->code_width, 2);
@@ -352,29 +471,48 @@ TEST(FontsBcmap, LoadersAndUsecmap) {
 
 TEST(FontsBcmap, CidRecordsAndUsecmap) {
   BcmapDir dir;
-  auto cid_record = [](unsigned type, bool seq, unsigned n, unsigned count,
-                       const std::string& items) { return record(type, seq, n, count, items); };
-  std::string seq = cid_record(2, true, 1, 3, bc_num(0x10) + bc_num(5) + bc_num(0x99) +
-                                                  bc_num(6) + bc_num(0x99) + bc_num(7));
-  std::string plain = cid_record(2, false, 1, 3, bc_num(0x20) + bc_num(5) + bc_num(0x99) +
-                                                     bc_num(6) + bc_num(0x99) + bc_num(7));
-  std::string range = cid_record(3, false, 2, 2, bc_num(0x8140) + bc_num(2) + bc_num(633) +
-                                                     bc_num(0x9000) + bc_num(0xFFFF) + bc_num(1));
-  auto m = parse_cid_bcmap("\x01" + seq + plain + range);
+  std::string f =
+      "\x02" +
+      // A run: codes 0x10, 0x11, 0x12; CIDs step by one plus the difference.
+      bc_record(2, true, 1, 3, bc_raw(0x10, 1) + bc_num(5) + bc_signed(0) + bc_signed(0)) +
+      // Gaps between codes; differences up and down.
+      bc_record(2, false, 1, 3, bc_raw(0x20, 1) + bc_num(5) + bc_num(0x78) + bc_signed(-1) +
+                                    bc_num(0) + bc_signed(10)) +
+      // Ranges: later starts follow the previous end plus a gap; CIDs stored whole.
+      bc_record(3, false, 2, 2, bc_raw(0x8140, 2) + bc_num(2) + bc_num(633) + bc_num(0x3D) +
+                                    bc_num(1) + bc_num(696)) +
+      bc_record(3, true, 2, 2, bc_raw(0x875F, 2) + bc_num(1) + bc_num(7585) + bc_num(0) +
+                                   bc_num(8038)) +
+      // An end that wraps below its start maps nothing.
+      bc_record(3, false, 2, 1, bc_raw(0xFFF0, 2) + bc_num(0x20) + bc_num(1)) +
+      // A Unicode record in a CID file is read past.
+      unicode_singles({{0x300, 0x41}});
+  auto m = parse_cid_bcmap(f);
   ASSERT_TRUE(m);
-  EXPECT_EQ(m->cids.at(0x10), 5);
-  EXPECT_EQ(m->cids.at(0x12), 7);
-  EXPECT_EQ(m->cids.at(0x20), 5);
-  EXPECT_EQ(m->cids.at(0x99), 7);
-  EXPECT_EQ(m->cids.at(0x8142), 635);
-  EXPECT_EQ(m->cids.count(0x9000), 0u);  // end wrapped below start
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> expect = {
+      {0x10, 5},     {0x11, 6},     {0x12, 7},     {0x20, 5},     {0x99, 5},     {0x9A, 16},
+      {0x8140, 633}, {0x8141, 634}, {0x8142, 635}, {0x8180, 696}, {0x8181, 697}, {0x875F, 7585}, {0x8760, 7586},
+      {0x8761, 8038}};
+  for (auto [code, cid] : expect) {
+    ASSERT_EQ(m->cids.count(code), 1u) << code;
+    EXPECT_EQ(m->cids.at(code), cid) << code;
+  }
+  EXPECT_EQ(m->cids.size(), expect.size());
   EXPECT_EQ(m->code_width, 2);
 
-  dir.write("Base", "\x01" + cid_record(2, false, 1, 2, bc_num(1) + bc_num(10) + bc_num(2) +
-                                                             bc_num(20)));
-  dir.write("Top", "\x01\xE1" + bc_str("Base") +
-                       cid_record(2, false, 1, 1, bc_num(2) + bc_num(99)));
-  dir.write("Loop", "\x01\xE1" + bc_str("Loop") + cid_record(2, false, 1, 1, bc_num(2) + bc_num(9)));
+  // Codes of many bytes wrap within their bytes; the low two bytes are kept.
+  auto wide = parse_cid_bcmap("\x02" + bc_record(3, false, 16, 2,
+                                                 std::string(14, '\xFF') + bc_raw(0xFFFE, 2) +
+                                                     bc_num(0) + bc_num(9) + bc_num(0x40) +
+                                                     bc_num(0) + bc_num(70)));
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->cids.at(0xFFFE), 9);
+  EXPECT_EQ(wide->cids.at(0x3F), 70);
+  EXPECT_EQ(wide->code_width, 16);
+
+  dir.write("Base", "\x02" + bc_record(2, true, 1, 2, bc_raw(1, 1) + bc_num(10) + bc_signed(9)));
+  dir.write("Top", "\x02\xE1" + bc_str("Base") + bc_record(2, false, 1, 1, bc_raw(2, 1) + bc_num(99)));
+  dir.write("Loop", "\x02\xE1" + bc_str("Loop") + bc_record(2, false, 1, 1, bc_raw(2, 1) + bc_num(9)));
   auto top = load_cid_bcmap("Top");
   ASSERT_TRUE(top);
   EXPECT_EQ(top->cids.at(1), 10);
@@ -382,18 +520,127 @@ TEST(FontsBcmap, CidRecordsAndUsecmap) {
   EXPECT_TRUE(load_cid_bcmap("Loop"));
 }
 
-TEST(FontsBcmap, VendoredFilesLoadWithoutFault) {
-  // A smoke run over the built-in data: every file gives a map or nothing.
+// ---------- the vendored CMap files ----------
+
+std::string read_whole(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FontsBcmap, VendoredFilesParseToTheEnd) {
   ASSERT_TRUE(bcmap_directory());
   std::size_t files = 0;
   for (const auto& e : std::filesystem::directory_iterator(*bcmap_directory())) {
     if (e.path().extension() != ".bcmap") continue;
     ++files;
     std::string name = e.path().stem().string();
-    (void)load_cid_bcmap(name);
-    (void)load_named_bcmap(name);
+    std::string bytes = read_whole(e.path());
+    ASSERT_FALSE(bytes.empty()) << name;
+    auto unicode = parse_bcmap(bytes);
+    ASSERT_TRUE(unicode) << name << ": " << unicode.error();
+    if (bytes[0] == '\x04') {
+      // Unicode maps: CID to text.
+      EXPECT_GT(unicode->singles.size() + unicode->ranges.size(), 1000u) << name;
+      EXPECT_TRUE(load_named_bcmap(name)) << name;
+    } else {
+      // Code-to-CID maps, horizontal (2) or vertical (3, built on a horizontal one).
+      EXPECT_TRUE(bytes[0] == '\x02' || bytes[0] == '\x03') << name;
+      auto cid = load_cid_bcmap(name);
+      ASSERT_TRUE(cid) << name;
+      EXPECT_FALSE(cid->cids.empty()) << name;
+    }
   }
-  EXPECT_GT(files, 100u);
+  EXPECT_EQ(files, 168u);
+}
+
+TEST(FontsBcmap, VendoredUnicodeMaps) {
+  struct Case {
+    const char* ordering;
+    std::uint16_t cid;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"Japan1", 1, " "},
+      {"Japan1", 34, "A"},
+      {"Japan1", 61, "\xC2\xA5"},
+      {"Japan1", 843, "\xE3\x81\x82"},
+      {"Japan1", 1125, "\xE4\xBA\x9C"},
+      {"Japan1", 7479, "\xE2\x94\x80"},
+      {"Japan1", 7641, "\xF0\xA8\xB3\x9D"},  // U+28CDD
+      {"Japan1", 8189, "sec"},
+      {"GB1", 34, "A"},
+      {"GB1", 4559, "\xE4\xB8\xAD"},
+      {"GB1", 22048, "\xF0\xA0\x82\x87"},  // U+20087
+      {"CNS1", 34, "A"},
+      {"CNS1", 595, "\xE4\xB8\x80"},
+      {"CNS1", 14000, "\xF0\xA0\x83\x8C"},  // U+200CC
+      {"Korea1", 34, "A"},
+      {"Korea1", 1086, "\xEA\xB0\x80"},
+      {"Korea1", 8306, "[10]"},
+  };
+  for (const Case& c : cases) {
+    auto m = load_ucs2_bcmap(c.ordering);
+    ASSERT_TRUE(m) << c.ordering;
+    EXPECT_EQ(text_of(*m, c.cid), c.text) << c.ordering << " " << c.cid;
+  }
+  // Every collection starts with the printable ASCII characters.
+  for (const char* ordering : {"Japan1", "GB1", "CNS1", "Korea1"}) {
+    auto m = load_ucs2_bcmap(ordering);
+    ASSERT_TRUE(m);
+    for (std::uint16_t cid = 1; cid <= 60; ++cid) {
+      EXPECT_EQ(text_of(*m, cid), std::string(1, static_cast<char>(0x1F + cid)))
+          << ordering << " " << cid;
+    }
+  }
+}
+
+TEST(FontsBcmap, VendoredCidMaps) {
+  struct Case {
+    const char* name;
+    std::uint16_t code;
+    std::uint16_t cid;
+  };
+  const std::vector<Case> cases = {
+      {"UniJIS-UCS2-H", 0x20, 1},     {"UniJIS-UCS2-H", 0x41, 34},
+      {"UniJIS-UCS2-H", 0x3042, 843}, {"UniJIS-UCS2-H", 0x4E9C, 1125},
+      {"90ms-RKSJ-H", 0x20, 231},     {"90ms-RKSJ-H", 0x41, 264},
+      {"90ms-RKSJ-H", 0x8140, 633},   {"90ms-RKSJ-H", 0x889F, 1125},
+      {"90ms-RKSJ-V", 0x8141, 7887},  {"90ms-RKSJ-V", 0x889F, 1125},  // through usecmap
+      {"GBK-EUC-H", 0xB0A1, 940},     {"UniGB-UCS2-H", 0x554A, 940},
+      {"KSCms-UHC-H", 0xB0A1, 1086},  {"UniKS-UCS2-H", 0xAC00, 1086},
+      {"ETen-B5-H", 0xA440, 595},     {"UniCNS-UCS2-H", 0x4E00, 595},
+  };
+  for (const Case& c : cases) {
+    auto m = load_cid_bcmap(c.name);
+    ASSERT_TRUE(m) << c.name;
+    ASSERT_EQ(m->cids.count(c.code), 1u) << c.name << " " << c.code;
+    EXPECT_EQ(m->cids.at(c.code), c.cid) << c.name << " " << c.code;
+  }
+  EXPECT_EQ(load_cid_bcmap("90ms-RKSJ-H")->code_width, 2);
+  EXPECT_EQ(load_cid_bcmap("UniJIS-UTF32-H")->code_width, 4);
+
+  // Unicode to CID and back agrees for the bulk of each collection: a
+  // misread difference would derail everything after it.
+  const std::vector<std::pair<const char*, const char*>> pairs = {
+      {"UniJIS-UCS2-H", "Japan1"},
+      {"UniGB-UCS2-H", "GB1"},
+      {"UniCNS-UCS2-H", "CNS1"},
+      {"UniKS-UCS2-H", "Korea1"}};
+  for (auto [cmap, ordering] : pairs) {
+    auto to_cid = load_cid_bcmap(cmap);
+    auto to_text = load_ucs2_bcmap(ordering);
+    ASSERT_TRUE(to_cid && to_text);
+    std::size_t total = 0, agree = 0;
+    for (auto [code, cid] : to_cid->cids) {
+      if (code >= 0xD800 && code <= 0xDFFF) continue;
+      std::string expect;
+      append_utf8(expect, code);
+      ++total;
+      agree += text_of(*to_text, cid) == expect;
+    }
+    EXPECT_GT(total, 9000u) << cmap;
+    EXPECT_GT(agree * 100, total * 85) << cmap << ": " << agree << " of " << total;
+  }
 }
 
 }  // namespace

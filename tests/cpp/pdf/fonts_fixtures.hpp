@@ -31,6 +31,27 @@ inline std::string bc_str(const std::string& s) {
   return out;
 }
 
+// n bytes of v, big-endian: how a record's first code and its destinations are stored.
+inline std::string bc_raw(std::uint64_t v, unsigned n) {
+  std::string out(n, '\0');
+  for (unsigned i = n; i-- > 0; v >>= 8) out[i] = static_cast<char>(v & 0xFF);
+  return out;
+}
+
+// A signed difference: the magnitude shifted left, a negative one as the
+// complement with the low bit set.
+inline std::string bc_signed(std::int64_t d) {
+  return bc_num(d < 0 ? (static_cast<std::uint64_t>(-(d + 1)) << 1) | 1
+                      : static_cast<std::uint64_t>(d) << 1);
+}
+
+// A record: the byte (type, run flag, n - 1), the item count, the items.
+inline std::string bc_record(unsigned type, bool run, unsigned n, unsigned count,
+                             const std::string& items) {
+  std::string r(1, static_cast<char>((type << 5) | (run ? 0x10 : 0) | (n - 1)));
+  return r + bc_num(count) + items;
+}
+
 // Format 4 with explicit (code, glyph) pairs, one segment each, ascending codes.
 inline std::string cmap_format4_pairs(const std::vector<std::pair<unsigned, unsigned>>& segs) {
   unsigned segx2 = unsigned(segs.size() + 1) * 2;

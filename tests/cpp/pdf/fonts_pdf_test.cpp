@@ -169,9 +169,11 @@ TEST(FontsTables, SimpleWidthValuesAndSkippedFonts) {
 
 TEST(FontsComposite, PredefinedMaps) {
   BcmapDir dir;
-  std::string items;
-  for (unsigned cid : {1u, 2u}) items += testing::bc_num(cid) + std::string("\x00", 1) + char('A' + cid - 1);
-  dir.write("Adobe-Test-UCS2", "\x01\x81" + testing::bc_num(2) + items);
+  // CID 1 is A; CID 2 follows it (no gap) with the next character (no difference).
+  dir.write("Adobe-Test-UCS2",
+            "\x04" + testing::bc_record(4, false, 2, 2,
+                                         testing::bc_raw(1, 2) + testing::bc_raw('A', 2) +
+                                             testing::bc_num(0) + testing::bc_signed(0)));
   std::string cid_cmap = "begincidchar\n<41> 2\n<42> 1\n<43> 7\nendcidchar";
   Doc d = load({
       "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [7 0 R] >>",      // 2
@@ -272,11 +274,10 @@ TEST(FontsComposite, CidFontMapSources) {
 
 TEST(FontsMaps, RankingOnBothRoads) {
   BcmapDir dir;
-  std::string items;
-  for (unsigned cid = 1; cid <= 40; ++cid) {
-    items += testing::bc_num(cid) + std::string("\x4E", 1) + char(cid);
-  }
-  dir.write("Adobe-Test-UCS2", "\x01\x81" + testing::bc_num(40) + items);
+  // CIDs 1 to 40 are U+4E01 to U+4E28: a run of consecutive codes and characters.
+  std::string items = testing::bc_raw(1, 2) + testing::bc_raw(0x4E01, 2);
+  for (unsigned cid = 2; cid <= 40; ++cid) items += testing::bc_signed(0);
+  dir.write("Adobe-Test-UCS2", "\x04" + testing::bc_record(4, true, 2, 40, items));
   for (int entries : {9, 10}) {
     Doc d = load({"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [3 0 R] "
                   "/ToUnicode 4 0 R >>",
