@@ -56,8 +56,8 @@ bool total_less(float a, float b) {
   return key(a) < key(b);
 }
 
-// A table that fills consecutive pages alone, with one column count, is
-// written as one table on its first page.
+}  // namespace
+
 void merge_continuation_tables(BlocksByPage& tables_by_page,
                                const std::set<std::uint32_t>& table_only_pages) {
   if (tables_by_page.size() < 2) return;
@@ -102,8 +102,6 @@ void merge_continuation_tables(BlocksByPage& tables_by_page,
     i = j;
   }
 }
-
-}  // namespace
 
 std::size_t count_table_columns(std::string_view table_markdown) {
   auto lines = text_lines(table_markdown);
