@@ -325,3 +325,49 @@ def test_corpus_smoke():
         assert results[name] in ("Scanned", "Mixed"), name
     for name in BORN_DIGITAL:
         assert results[name] == "TextBased", name
+
+
+def report_page():
+    """A heading, a sentence, a whitespace-aligned table and a two-item list on one page."""
+    rows = [("Region", "Q1", "Q2", "Q3"), ("North", "120", "135", "150"), ("South", "98", "102", "110"),
+            ("East", "77", "81", "90"), ("West", "64", "70", "72"), ("Central", "55", "58", "61")]
+    c = b"BT /F1 18 Tf 72 740 Td (Quarterly Sales Report) Tj ET\n"
+    c += b"BT /F1 11 Tf 72 700 Td (The table below lists the sales of each region.) Tj ET\n"
+    for r, row in enumerate(rows):
+        for i, cell in enumerate(row):
+            c += b"BT /F1 11 Tf %d %d Td (%s) Tj ET\n" % (72 + i * 110, 660 - 18 * r, cell.encode())
+    c += b"BT /F1 11 Tf 72 520 Td (- first point of the list) Tj 0 -14 Td (- second point) Tj ET\n"
+    return g.pages([c])
+
+
+def test_markdown_of_a_text_page(t):
+    md = t.markdown_from_bytes(report_page())
+    body = md.split("## Page: 1\n\n", 1)[1]
+    assert body == ("# Quarterly Sales Report\n\n"
+                    "The table below lists the sales of each region.\n\n"
+                    "|Region|Q1|Q2|Q3|\n|---|---|---|---|\n|North|120|135|150|\n|South|98|102|110|\n"
+                    "|East|77|81|90|\n|West|64|70|72|\n|Central|55|58|61|\n\n"
+                    "- first point of the list\n- second point\n\n")
+    ir = json.loads(t.extract_ir_json(report_page()))
+    assert [p["number"] for p in ir["pdf"]["pages"]] == [1]
+    assert ir["pdf"]["pages"][0]["markdown"].startswith("# Quarterly Sales Report\n")
+
+
+def test_text_that_looks_like_a_page_marker_stays_text(t):
+    doc = g.pages([b"BT /F1 12 Tf 72 720 Td (<!-- Page 7 -->) Tj ET", g.TEXT])
+    pages = json.loads(t.extract_ir_json(doc))["pdf"]["pages"]
+    assert [p["number"] for p in pages] == [1, 2]
+    assert pages[0]["markdown"] == "<!-- Page 7 -->"
+
+
+def test_every_prefix_converts_quietly(t):
+    out, errs = run_isolated(
+        "import sys, _tarnwick as t, test_pdf\n"
+        "doc = test_pdf.report_page()\n"
+        "for n in range(len(doc) + 1):\n"
+        "    for f in (t.markdown_from_bytes, t.inspect_pdf_fonts_json):\n"
+        "        try:\n            f(doc[:n])\n"
+        "        except ValueError:\n            pass\n"
+        "print('ok')\n")
+    assert errs == ""
+    assert out.strip() == "ok"
