@@ -371,3 +371,18 @@ def test_every_prefix_converts_quietly(t):
         "print('ok')\n")
     assert errs == ""
     assert out.strip() == "ok"
+
+
+@pytest.mark.parametrize("names,pages", [
+    (b"/A /B /C /D /E", [{"number": 1, "markdown": "ABCDEEDCBAABCDE"}]),
+    (b"/section /currency /brokenbar /dieresis /degree", []),  # Latin-1 symbols: the page's text goes
+])
+def test_garbled_page_loses_its_text(t, names, pages):
+    font = (b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+            b"/CharProcs << >> /Encoding << /Differences [65 " + names + b"] >> /FirstChar 65 "
+            b"/LastChar 69 /Widths [500 500 500 500 500] >>")
+    doc = g.pages([b"BT /T1 12 Tf (ABCDE) Tj (EDCBA) Tj (ABCDE) Tj ET"],
+                  res=b"<< /Font << /T1 4 0 R >> >>", extra=[font])
+    ir = json.loads(t.extract_ir_json(doc))
+    assert ir["pdf"]["diagnostics"]["pages_needing_ocr"] == [1]
+    assert ir["pdf"]["pages"] == pages

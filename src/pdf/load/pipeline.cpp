@@ -1,6 +1,7 @@
 #include "pdf/load/pipeline.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include "core/json_writer.hpp"
 #include "pdf/load/classify.hpp"
@@ -176,13 +177,16 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
 
   // C. Pages that decoded to garbage lose their text.
   if (result.classification == PdfClassification::TextBased && !result.pages_needing_ocr.empty()) {
+    // One pass over the items collects the text of every listed page.
+    std::map<std::uint32_t, std::string> texts;
+    for (std::uint32_t p : result.pages_needing_ocr) texts[p];
+    for (const auto& item : page_text.items) {
+      auto it = texts.find(item.page);
+      if (it != texts.end()) it->second += item.text;
+    }
     std::set<std::uint32_t> garbled;
-    for (std::uint32_t p : result.pages_needing_ocr) {
-      std::string page_string;
-      for (const auto& item : page_text.items) {
-        if (item.page == p) page_string += item.text;
-      }
-      if (page_text_garbled(page_string)) garbled.insert(p);
+    for (const auto& [p, text] : texts) {
+      if (page_text_garbled(text)) garbled.insert(p);
     }
     if (!garbled.empty()) {
       drop_items_on_pages(page_text.items, garbled);
