@@ -92,5 +92,32 @@ TEST(ConvertLines, BoldBulletBecomesHyphenItem) {
   EXPECT_EQ(convert({text_line("1. First", 72, 700)}), "<!-- Page 1 -->\n\n1. First\n");
 }
 
+TEST(ConvertLines, SplitPageColumnJumpStartsAParagraph) {
+  std::vector<text::TextLine> lines{text_line("left column text", 72, 700),
+                                    text_line("right column text", 320, 700)};
+  EXPECT_EQ(convert_lines(lines, {}, {}, {}, {1}, nullptr),
+            "<!-- Page 1 -->\n\nleft column text\n\nright column text\n");
+  EXPECT_EQ(convert(lines), "<!-- Page 1 -->\n\nleft column text right column text\n");
+}
+
+TEST(ConvertLines, OverusedHeadingRoleIsNoHeading) {
+  auto tagged = [](int h2_every) {
+    StructRoleMap roles;
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 20; ++i) {
+      auto it = item("tagged line " + std::to_string(i), 72, 700 - 12 * static_cast<float>(i), 70);
+      it.mcid = i;
+      roles[1][i] = StructRole::standard(i % h2_every == 0 ? StructRole::Kind::H2
+                                                           : StructRole::Kind::P);
+      lines.push_back(line({it}));
+    }
+    return convert_lines(lines, {}, {}, {}, {}, &roles);
+  };
+  std::string trusted = tagged(7);  // 3 of 20 lines are H2
+  EXPECT_NE(trusted.find("## tagged line 7\n"), std::string::npos) << trusted;
+  std::string overused = tagged(5);  // 4 of 20
+  EXPECT_EQ(overused.find("## "), std::string::npos) << overused;
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown
