@@ -93,5 +93,31 @@ TEST(ToMarkdown, MarkerOffsetsOnlyForRealMarkers) {
   EXPECT_EQ(doc.page_marker_offsets, (std::vector<std::size_t>{0, 34}));
 }
 
+TEST(ToMarkdown, BoxGridSplitPageMergedTopToBottom) {
+  // Six clusters of 30 touching boxes, three on each side of the page, side
+  // by side in pairs: the page is read as two column ranges whose lines are
+  // merged by height, each column jump starting a paragraph.
+  std::vector<text::PdfRect> rects;
+  for (float left : {50.0f, 350.0f}) {
+    for (float bottom : {600.0f, 400.0f, 200.0f}) {
+      for (int c = 0; c < 5; ++c) {
+        for (int r = 0; r < 6; ++r) {
+          rects.push_back({left + 10.0f * static_cast<float>(c),
+                           bottom + 10.0f * static_cast<float>(r), 10, 10, 1});
+        }
+      }
+    }
+  }
+  std::vector<text::TextItem> items{
+      item("Left one words", 60, 700, 84),   item("Right one words", 360, 702, 90),
+      item("Left two words", 60, 500, 84),   item("Right two words", 360, 505, 90),
+      item("Left three words", 60, 300, 96), item("Right three words", 360, 290, 102)};
+  EXPECT_EQ(run(items, {}, nullptr, rects),
+            "<!-- Page 1 -->\n\nRight one words\n\nLeft one words\n\nRight two words\n\nLeft two "
+            "words\n\nLeft three words\n\nRight three words\n");
+  rects.resize(59);  // too few boxes for the split
+  EXPECT_NE(run(items, {}, nullptr, rects).substr(0, 34), "<!-- Page 1 -->\n\nRight one words\n\n");
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown
