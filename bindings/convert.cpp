@@ -266,11 +266,11 @@ PyObject* py_extract_sheet_names(PyObject*, PyObject* const* args, Py_ssize_t na
 
 }  // namespace
 
-const ModuleFunction kExtractIrJson{kExtractIrJsonSpec, entry_of(&py_extract_ir_json)};
-const ModuleFunction kDoclingFromBytes{kDoclingSpec, entry_of(&py_docling_from_bytes)};
-const ModuleFunction kMarkdownFromBytes{kMarkdownSpec, entry_of(&py_markdown_from_bytes)};
+const ModuleFunction kExtractIrJson{kExtractIrJsonSpec, entry_of<&py_extract_ir_json>()};
+const ModuleFunction kDoclingFromBytes{kDoclingSpec, entry_of<&py_docling_from_bytes>()};
+const ModuleFunction kMarkdownFromBytes{kMarkdownSpec, entry_of<&py_markdown_from_bytes>()};
 const ModuleFunction kMarkdownFromBytesBatch{kMarkdownBatchSpec,
-                                             entry_of(&py_markdown_from_bytes_batch)};
-const ModuleFunction kExtractSheetNames{kSheetNamesSpec, entry_of(&py_extract_sheet_names)};
+                                             entry_of<&py_markdown_from_bytes_batch>()};
+const ModuleFunction kExtractSheetNames{kSheetNamesSpec, entry_of<&py_extract_sheet_names>()};
 
 }  // namespace tarnwick::bindings

@@ -40,6 +40,6 @@ PyObject* py_create_document_from_markdown(PyObject*, PyObject* const* args, Py_
 }  // namespace
 
 const ModuleFunction kCreateDocumentFromMarkdown{kSpec,
-                                                 entry_of(&py_create_document_from_markdown)};
+                                                 entry_of<&py_create_document_from_markdown>()};
 
 }  // namespace tarnwick::bindings

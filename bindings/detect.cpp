@@ -34,6 +34,6 @@ PyObject* py_detect_format(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
 
 }  // namespace
 
-const ModuleFunction kDetectFormat{kSpec, entry_of(&py_detect_format)};
+const ModuleFunction kDetectFormat{kSpec, entry_of<&py_detect_format>()};
 
 }  // namespace tarnwick::bindings

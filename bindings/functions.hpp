@@ -3,7 +3,10 @@
 // registered by module.cpp in the order of kModuleFunctions.
 #pragma once
 
+#include <exception>
+
 #include "binder.hpp"
+#include "call.hpp"
 
 namespace tarnwick::bindings {
 
@@ -14,11 +17,35 @@ struct ModuleFunction {
   PyCFunction entry;
 };
 
-// Casts for the two entry signatures.
 using FastEntry = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
 using VarKeywordsEntry = PyObject* (*)(PyObject*, PyObject*, PyObject*);
-inline PyCFunction entry_of(FastEntry f) { return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)); }
-inline PyCFunction entry_of(VarKeywordsEntry f) { return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f)); }
+
+// The registered entry of F: F behind a guard that turns a C++ exception
+// thrown with the lock held (an input copy that exhausts memory, say) into the
+// same Python exception as a worker's fault, so none unwinds into the
+// interpreter. Written entry_of<&py_name>().
+template <FastEntry F>
+PyObject* guarded(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+  try {
+    return F(self, args, nargs, kwnames);
+  } catch (...) {
+    raise_fault(std::current_exception());
+    return nullptr;
+  }
+}
+template <VarKeywordsEntry F>
+PyObject* guarded(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+  try {
+    return F(self, args, kwargs);
+  } catch (...) {
+    raise_fault(std::current_exception());
+    return nullptr;
+  }
+}
+template <auto F>
+PyCFunction entry_of() {
+  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&guarded<F>));
+}
 
 extern const ModuleFunction kDetectFormat;
 extern const ModuleFunction kInspectPdfJson;

@@ -245,33 +245,33 @@ PyObject* py_patch_batch_with_report(PyObject*, PyObject* const* args, Py_ssize_
 
 }  // namespace
 
-const ModuleFunction kApplyOoxmlPatchJson{kApplySpec, entry_of(&py_apply_ooxml_patch_json)};
+const ModuleFunction kApplyOoxmlPatchJson{kApplySpec, entry_of<&py_apply_ooxml_patch_json>()};
 const ModuleFunction kPatchDocxJson{kDocxSpec,
-                                    entry_of(&py_patch<kDocxSpec, PatchTarget::Docx>)};
+                                    entry_of<&py_patch<kDocxSpec, PatchTarget::Docx>>()};
 const ModuleFunction kPatchPptxJson{kPptxSpec,
-                                    entry_of(&py_patch<kPptxSpec, PatchTarget::Pptx>)};
+                                    entry_of<&py_patch<kPptxSpec, PatchTarget::Pptx>>()};
 const ModuleFunction kPatchXlsxJson{kXlsxSpec,
-                                    entry_of(&py_patch<kXlsxSpec, PatchTarget::Xlsx>)};
+                                    entry_of<&py_patch<kXlsxSpec, PatchTarget::Xlsx>>()};
 const ModuleFunction kPatchDocxJsonWithReport{
-    kDocxReportSpec, entry_of(&py_patch_with_report<kDocxReportSpec, PatchTarget::Docx>)};
+    kDocxReportSpec, entry_of<&py_patch_with_report<kDocxReportSpec, PatchTarget::Docx>>()};
 const ModuleFunction kPatchPptxJsonWithReport{
-    kPptxReportSpec, entry_of(&py_patch_with_report<kPptxReportSpec, PatchTarget::Pptx>)};
+    kPptxReportSpec, entry_of<&py_patch_with_report<kPptxReportSpec, PatchTarget::Pptx>>()};
 const ModuleFunction kPatchXlsxJsonWithReport{
-    kXlsxReportSpec, entry_of(&py_patch_with_report<kXlsxReportSpec, PatchTarget::Xlsx>)};
+    kXlsxReportSpec, entry_of<&py_patch_with_report<kXlsxReportSpec, PatchTarget::Xlsx>>()};
 const ModuleFunction kPatchDocxBatchJson{
-    kDocxBatchSpec, entry_of(&py_patch_batch<kDocxBatchSpec, PatchTarget::Docx>)};
+    kDocxBatchSpec, entry_of<&py_patch_batch<kDocxBatchSpec, PatchTarget::Docx>>()};
 const ModuleFunction kPatchPptxBatchJson{
-    kPptxBatchSpec, entry_of(&py_patch_batch<kPptxBatchSpec, PatchTarget::Pptx>)};
+    kPptxBatchSpec, entry_of<&py_patch_batch<kPptxBatchSpec, PatchTarget::Pptx>>()};
 const ModuleFunction kPatchXlsxBatchJson{
-    kXlsxBatchSpec, entry_of(&py_patch_batch<kXlsxBatchSpec, PatchTarget::Xlsx>)};
+    kXlsxBatchSpec, entry_of<&py_patch_batch<kXlsxBatchSpec, PatchTarget::Xlsx>>()};
 const ModuleFunction kPatchDocxBatchJsonWithReport{
     kDocxBatchReportSpec,
-    entry_of(&py_patch_batch_with_report<kDocxBatchReportSpec, PatchTarget::Docx>)};
+    entry_of<&py_patch_batch_with_report<kDocxBatchReportSpec, PatchTarget::Docx>>()};
 const ModuleFunction kPatchPptxBatchJsonWithReport{
     kPptxBatchReportSpec,
-    entry_of(&py_patch_batch_with_report<kPptxBatchReportSpec, PatchTarget::Pptx>)};
+    entry_of<&py_patch_batch_with_report<kPptxBatchReportSpec, PatchTarget::Pptx>>()};
 const ModuleFunction kPatchXlsxBatchJsonWithReport{
     kXlsxBatchReportSpec,
-    entry_of(&py_patch_batch_with_report<kXlsxBatchReportSpec, PatchTarget::Xlsx>)};
+    entry_of<&py_patch_batch_with_report<kXlsxBatchReportSpec, PatchTarget::Xlsx>>()};
 
 }  // namespace tarnwick::bindings

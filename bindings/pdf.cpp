@@ -64,7 +64,7 @@ PyObject* py_inspect_pdf_fonts_json(PyObject*, PyObject* const* args, Py_ssize_t
 
 }  // namespace
 
-const ModuleFunction kInspectPdfJson{kInspectSpec, entry_of(&py_inspect_pdf_json)};
-const ModuleFunction kInspectPdfFontsJson{kFontsSpec, entry_of(&py_inspect_pdf_fonts_json)};
+const ModuleFunction kInspectPdfJson{kInspectSpec, entry_of<&py_inspect_pdf_json>()};
+const ModuleFunction kInspectPdfFontsJson{kFontsSpec, entry_of<&py_inspect_pdf_fonts_json>()};
 
 }  // namespace tarnwick::bindings

@@ -158,8 +158,8 @@ PyObject* py_extract_csv_tables_ir_json(PyObject*, PyObject* const* args, Py_ssi
 
 }  // namespace
 
-const ModuleFunction kExtractTablesIrJson{kTablesSpec, entry_of(&py_extract_tables_ir_json)};
+const ModuleFunction kExtractTablesIrJson{kTablesSpec, entry_of<&py_extract_tables_ir_json>()};
 const ModuleFunction kExtractCsvTablesIrJson{kCsvTablesSpec,
-                                             entry_of(&py_extract_csv_tables_ir_json)};
+                                             entry_of<&py_extract_csv_tables_ir_json>()};
 
 }  // namespace tarnwick::bindings

@@ -94,3 +94,27 @@ def test_nothing_printed_by_module_functions(t, capfd):
         except ValueError:
             pass
     assert capfd.readouterr() == ("", "")
+
+
+def test_input_copy_that_exhausts_memory_is_a_memory_error():
+    # The copy is made with the lock held, before any worker runs; the address
+    # space is capped just above what the interpreter already holds.
+    import subprocess
+    import sys
+    import textwrap
+    import _tarnwick
+    code = textwrap.dedent("""
+        import os, resource, _tarnwick
+        data = b"PK" + b"x" * (300 << 20)
+        used = int(open("/proc/self/statm").read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+        resource.setrlimit(resource.RLIMIT_AS, (used + (100 << 20), resource.RLIM_INFINITY))
+        for call in (lambda: _tarnwick.detect_format(data), lambda: _tarnwick.extract_sheet_names(data)):
+            try:
+                call()
+                print("no error")
+            except MemoryError:
+                print("MemoryError")
+    """)
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                       env={**os.environ, "PYTHONPATH": os.path.dirname(_tarnwick.__file__)})
+    assert (r.returncode, r.stdout.split(), r.stderr) == (0, ["MemoryError", "MemoryError"], "")
