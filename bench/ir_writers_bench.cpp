@@ -1,8 +1,9 @@
 // Throughput of the IR JSON writer and peak heap of the DoclingDocument
-// writer on a generated IR of 1,000,000 table cells (50,000 rows x 20).
+// writer on a generated IR of 1,000,000 table cells (50,000 rows x 20), and
+// the DoclingDocument peak on 1,000,000 body paragraphs, whose texts its item
+// tree holds until it is serialised.
 //
-// Build against a configured build dir, from the repository root:
-//   g++ -std=c++20 -O2 -Isrc bench/ir_writers_bench.cpp build/src/core/libtw_core.a -o /tmp/irb
+// Run with bench/ir_writers_bench.sh.
 #include <malloc.h>
 
 #include <atomic>
@@ -39,6 +40,19 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 using namespace tarnwick::core;
+
+namespace {
+
+// Heap in use above what was live before `fn` ran, at its highest.
+template <class Fn>
+std::size_t peak_above_live(Fn&& fn) {
+  std::size_t base = g_live;
+  g_peak = base;
+  fn();
+  return g_peak - base;
+}
+
+}  // namespace
 
 int main() {
   DocumentIr doc;
@@ -86,12 +100,25 @@ int main() {
   json.shrink_to_fit();
   md.clear();
   md.shrink_to_fit();
-  std::size_t base = g_live;
-  g_peak = base;
   std::string docling;
-  double t = time([&] { docling = write_docling_json(doc); });
-  std::size_t peak = g_peak - base;
-  std::printf("write_docling_json: %zu bytes, %.3f s, peak heap above the IR %zu bytes (%.2fx output)\n",
+  double t = 0;
+  std::size_t peak = peak_above_live([&] { t = time([&] { docling = write_docling_json(doc); }); });
+  std::printf("write_docling_json (table): %zu bytes, %.3f s, peak heap above the IR %zu bytes (%.2fx output)\n",
+              docling.size(), t, peak, static_cast<double>(peak) / docling.size());
+  docling.clear();
+  docling.shrink_to_fit();
+  doc = DocumentIr{};
+
+  DocumentIr text_doc;
+  text_doc.kind = IrKind::Docx;
+  IrSection body{"body", {}, {}};
+  body.blocks.reserve(1000000);
+  for (int i = 0; i < 1000000; ++i) {
+    body.blocks.push_back(IrParagraph{{IrInline{"paragraph text number " + std::to_string(i)}}});
+  }
+  text_doc.sections.push_back(std::move(body));
+  peak = peak_above_live([&] { t = time([&] { docling = write_docling_json(text_doc); }); });
+  std::printf("write_docling_json (paragraphs): %zu bytes, %.3f s, peak heap above the IR %zu bytes (%.2fx output)\n",
               docling.size(), t, peak, static_cast<double>(peak) / docling.size());
   return 0;
 }

@@ -10,42 +10,46 @@ std::string prefixed(const char* prefix, const std::string& message) {
   return out;
 }
 
+// The package error's variant in a reader error type: Zip, Io and Xml keep
+// their names in DocxError and ExtractError alike.
+template <class Kind>
+Kind reader_kind(opc::OpcError::Kind kind) {
+  switch (kind) {
+    case opc::OpcError::Kind::Zip: return Kind::Zip;
+    case opc::OpcError::Kind::Io: return Kind::Io;
+    case opc::OpcError::Kind::Xml: return Kind::Xml;
+  }
+  return Kind::Xml;
+}
+
+// Prefix of the four variants that DocxError and ExtractError share; null
+// for any other.
+template <class Kind>
+const char* reader_prefix(Kind kind) {
+  switch (kind) {
+    case Kind::Zip: return "ZIP error: ";
+    case Kind::Io: return "IO error: ";
+    case Kind::Xml: return "XML parse error: ";
+    case Kind::MissingPart: return "Missing required part: ";
+    default: return nullptr;
+  }
+}
+
 }  // namespace
 
-DocxError::DocxError(const opc::OpcError& e) : message(e.message) {
-  switch (e.kind) {
-    case opc::OpcError::Kind::Zip: kind = Kind::Zip; break;
-    case opc::OpcError::Kind::Io: kind = Kind::Io; break;
-    case opc::OpcError::Kind::Xml: kind = Kind::Xml; break;
-  }
-}
+DocxError::DocxError(const opc::OpcError& e)
+    : kind(reader_kind<Kind>(e.kind)), message(e.message) {}
 
 std::string DocxError::display() const {
-  switch (kind) {
-    case Kind::Zip: return prefixed("ZIP error: ", message);
-    case Kind::Io: return prefixed("IO error: ", message);
-    case Kind::Xml: return prefixed("XML parse error: ", message);
-    case Kind::MissingPart: return prefixed("Missing required part: ", message);
-    case Kind::Json: return prefixed("JSON error: ", message);
-  }
-  return message;
+  if (const char* prefix = reader_prefix(kind)) return prefixed(prefix, message);
+  return prefixed("JSON error: ", message);
 }
 
-ExtractError::ExtractError(const opc::OpcError& e) : message(e.message) {
-  switch (e.kind) {
-    case opc::OpcError::Kind::Zip: kind = Kind::Zip; break;
-    case opc::OpcError::Kind::Io: kind = Kind::Io; break;
-    case opc::OpcError::Kind::Xml: kind = Kind::Xml; break;
-  }
-}
+ExtractError::ExtractError(const opc::OpcError& e)
+    : kind(reader_kind<Kind>(e.kind)), message(e.message) {}
 
 std::string ExtractError::display() const {
-  switch (kind) {
-    case Kind::Zip: return prefixed("ZIP error: ", message);
-    case Kind::Io: return prefixed("IO error: ", message);
-    case Kind::Xml: return prefixed("XML parse error: ", message);
-    case Kind::MissingPart: return prefixed("Missing required part: ", message);
-  }
+  if (const char* prefix = reader_prefix(kind)) return prefixed(prefix, message);
   return message;
 }
 
