@@ -160,30 +160,62 @@ Result<void, std::string> unescape_into(std::string& out, std::string_view raw,
   }
 }
 
-// Parses one attribute at the front of `rest`. Returns false at the end of the
-// list or on a malformed attribute.
+// Parses the next well-formed attribute at the front of `rest`. A malformed
+// one (a bare name, an unquoted value, a stray quote or "=") is skipped and
+// the scan goes on, so one broken attribute does not hide the ones after it.
+// Returns false at the end of the list.
 bool parse_attr(std::string_view& rest, XmlAttr& attr) {
-  std::size_t i = 0;
-  while (i < rest.size() && is_space(rest[i])) ++i;
-  if (i == rest.size()) return false;
-  std::size_t name_start = i;
-  while (i < rest.size() && !is_space(rest[i]) && rest[i] != '=' && rest[i] != '"' &&
-         rest[i] != '\'')
-    ++i;
-  if (i == name_start) return false;
-  std::string_view name = rest.substr(name_start, i - name_start);
-  while (i < rest.size() && is_space(rest[i])) ++i;
-  if (i == rest.size() || rest[i] != '=') return false;
-  ++i;
-  while (i < rest.size() && is_space(rest[i])) ++i;
-  if (i == rest.size() || (rest[i] != '"' && rest[i] != '\'')) return false;
-  char q = rest[i];
-  std::size_t close = rest.find(q, i + 1);
-  if (close == std::string_view::npos) return false;
-  attr.name = name;
-  attr.raw_value = rest.substr(i + 1, close - i - 1);
-  rest.remove_prefix(close + 1);
-  return true;
+  while (true) {
+    std::size_t i = 0;
+    while (i < rest.size() && is_space(rest[i])) ++i;
+    if (i == rest.size()) {
+      rest = {};
+      return false;
+    }
+    std::size_t name_start = i;
+    while (i < rest.size() && !is_space(rest[i]) && rest[i] != '=' && rest[i] != '"' &&
+           rest[i] != '\'')
+      ++i;
+    if (i == name_start) {
+      // A value or "=" with no name: drop it, a quoted value whole.
+      char c = rest[i];
+      std::size_t close = c == '=' ? i : rest.find(c, i + 1);
+      if (close == std::string_view::npos) {
+        rest = {};
+        return false;
+      }
+      rest.remove_prefix(close + 1);
+      continue;
+    }
+    std::string_view name = rest.substr(name_start, i - name_start);
+    std::size_t j = i;
+    while (j < rest.size() && is_space(rest[j])) ++j;
+    if (j == rest.size() || rest[j] != '=') {
+      rest.remove_prefix(i);  // a bare name: the next token may be an attribute
+      continue;
+    }
+    ++j;
+    while (j < rest.size() && is_space(rest[j])) ++j;
+    if (j == rest.size()) {
+      rest = {};
+      return false;
+    }
+    if (rest[j] != '"' && rest[j] != '\'') {
+      while (j < rest.size() && !is_space(rest[j])) ++j;  // an unquoted value
+      rest.remove_prefix(j);
+      continue;
+    }
+    char q = rest[j];
+    std::size_t close = rest.find(q, j + 1);
+    if (close == std::string_view::npos) {
+      rest = {};
+      return false;
+    }
+    attr.name = name;
+    attr.raw_value = rest.substr(j + 1, close - j - 1);
+    rest.remove_prefix(close + 1);
+    return true;
+  }
 }
 
 }  // namespace

@@ -54,8 +54,7 @@ struct XmlAttr {
 };
 
 // Iterates the attributes of a start tag in document order. A malformed
-// attribute (no "=", unquoted value) ends the iteration; a repeated name is
-// skipped.
+// attribute (no "=", unquoted value) and a repeated name are skipped.
 class XmlAttrIter {
  public:
   explicit XmlAttrIter(std::string_view attrs) : rest_(attrs), all_(attrs) {}

@@ -139,8 +139,28 @@ TEST(XmlReader, AttributesAreRawSlicesWithLazyUnescape) {
   EXPECT_FALSE(r.raw_attr("missing"));
   std::vector<std::string> seen;
   for (auto it = r.attributes(); auto a = it.next();) seen.push_back(std::string(a->name) + "=" + a->value());
-  // The repeated n is skipped; the malformed "junk" ends the iteration.
-  EXPECT_EQ(seen, (std::vector<std::string>{"a:id=r&1", "n=v", "bad=&zz;", "id=plain"}));
+  // The repeated n and the malformed "junk" are skipped; c still counts.
+  EXPECT_EQ(seen, (std::vector<std::string>{"a:id=r&1", "n=v", "bad=&zz;", "id=plain", "c=1"}));
+}
+
+TEST(XmlReader, MalformedAttributesAreSkipped) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"<e junk Target=\"x\"/>", {"Target=x"}},
+      {"<e a=b c=\"d\"/>", {"c=d"}},
+      {"<e =\"v w\" c='d'/>", {"c=d"}},
+      {"<e \"v w\" c='d' = e='f'/>", {"c=d", "e=f"}},
+      {"<e a = 'b' c=/>", {"a=b"}},
+  };
+  for (const auto& [xml, want] : cases) {
+    XmlReader r(xml);
+    ASSERT_EQ(*r.next(), XmlEvent::Empty) << xml;
+    std::vector<std::string> seen;
+    for (auto it = r.attributes(); auto a = it.next();) seen.push_back(std::string(a->name) + "=" + a->value());
+    EXPECT_EQ(seen, want) << xml;
+  }
+  XmlReader r("<Relationship Id=\"rId1\" junk Target=\"x\"/>");
+  ASSERT_EQ(*r.next(), XmlEvent::Empty);
+  EXPECT_EQ(r.attr("Target"), "x");
 }
 
 TEST(XmlReader, ManyRepeatedAttributesStayDistinct) {
