@@ -19,11 +19,12 @@
 
 namespace tarnwick::pptx {
 
-// Tables larger than this many cells (rows x width after padding) are refused,
-// so a hostile shape cannot pad to billions of cells.
-inline constexpr std::size_t kMaxTableCells = 4'000'000;
-// The same for all tables of one document together.
-inline constexpr std::size_t kMaxDocumentTableCells = 16'000'000;
+// Table cells of one table and of one document, counted after padding to the
+// widest row (the same bounds as the DOCX reader). Beyond them a conversion
+// fails instead of exhausting memory: a row of 100,000 cells beside 100,000
+// one-cell rows would pad to 10^10.
+inline constexpr std::size_t kMaxTableCells = 1'000'000;
+inline constexpr std::size_t kMaxDocumentTableCells = 4'000'000;
 
 struct SlideContent {
   std::optional<std::string> title;
