@@ -154,7 +154,7 @@ void handle_slide_start_element(SlideParseState& s, Modes modes, const XmlReader
     }
   } else if (name == "ph") {
     if (s.shape_depth > 0) {
-      auto type = attribute_value(r, "type");
+      auto type = r.attr("type");
       if (type && (*type == "title" || *type == "ctrTitle")) s.in_title_shape = true;
     }
   } else if (name == "sp") {
@@ -239,14 +239,6 @@ std::optional<std::string> relationship_id_attribute(const XmlReader& reader) {
   while (auto a = attrs.next()) {
     const bool prefixed = a->name.find_first_of(":}") != std::string_view::npos;
     if (prefixed && a->local() == "id") return a->value();
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> attribute_value(const XmlReader& reader, std::string_view name) {
-  auto attrs = reader.attributes();
-  while (auto a = attrs.next()) {
-    if (a->name == name || a->local() == name) return a->value();
   }
   return std::nullopt;
 }

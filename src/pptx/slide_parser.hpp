@@ -50,9 +50,6 @@ Result<SlideContent, core::ExtractError> parse_slide_xml(std::string_view xml,
 // practice); unescaped, or raw when it cannot be unescaped.
 std::optional<std::string> relationship_id_attribute(const opc::XmlReader& reader);
 
-// The value of the first attribute named `name` (as written or by local name).
-std::optional<std::string> attribute_value(const opc::XmlReader& reader, std::string_view name);
-
 // The concatenated text of a paragraph (a link's target stands in for an empty
 // display), trimmed of Unicode white space.
 std::string paragraph_plain_text(const std::vector<core::IrInline>& inlines);
