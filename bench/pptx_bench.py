@@ -14,11 +14,9 @@ import os
 import resource
 import statistics
 import sys
-import time
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from patch_bench import header, timed  # noqa: E402
+from patch_bench import header, pkg, timed  # noqa: E402
 
 import _tarnwick as t  # noqa: E402
 
@@ -58,11 +56,7 @@ def big_deck(n=1000):
             f'<p:cmLst {NS}><p:cm authorId="0"><p:text>Comment on {i}</p:text></p:cm></p:cmLst>')
     parts["ppt/presentation.xml"] = f'<p:presentation {NS}><p:sldIdLst>{"".join(ids)}</p:sldIdLst></p:presentation>'
     parts["ppt/_rels/presentation.xml.rels"] = rels(pres_rels)
-    b = io.BytesIO()
-    with zipfile.ZipFile(b, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in parts.items():
-            z.writestr(name, data)
-    return b.getvalue()
+    return pkg(parts)
 
 
 def python_pptx_text(data):
