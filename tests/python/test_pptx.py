@@ -117,6 +117,10 @@ def test_tables_titles_and_escaping(t):
 
     md = t.markdown_from_bytes(one_slide(sld(sp(ap("A|B"), ph="title"))), include_frontmatter=False)
     assert md.startswith("## Slide 1 - A\\|B\n")
+    # A title with a line break keeps its heading on one line.
+    two_lines = '<a:p><a:r><a:t>Line 1</a:t></a:r><a:br/><a:r><a:t>Line 2</a:t></a:r></a:p>'
+    md = t.markdown_from_bytes(one_slide(sld(sp(two_lines, ph="title"))), include_frontmatter=False)
+    assert md == "## Slide 1 - Line 1 Line 2\n\n"
 
     with pytest.raises(ValueError, match="^XML parse error: "):
         t.extract_ir_json(one_slide(sld(sp(ap("&nbsp;")))))
