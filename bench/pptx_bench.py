@@ -1,7 +1,9 @@
 """PPTX conversion throughput against the _tarnwick on PYTHONPATH: a generated
 1,000-slide deck (one notes slide and one comments part per slide) and the
-decks of the shared corpus, beside python-pptx text extraction when it is
-installed, as ratios. Prints the machine, compiler and commit.
+decks of the shared corpus, beside python-pptx text extraction and markitdown
+when they are installed (a separate venv for these peers is fine: the module is
+built for the stable ABI), as median ratios of their time to ours. Prints the
+machine, compiler and commit. Part reads of the big deck: bench/pptx_bench.sh.
 
     PYTHONPATH=build/bindings python3.12 bench/pptx_bench.py
 """
@@ -12,11 +14,9 @@ import os
 import resource
 import statistics
 import sys
-import time
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from patch_bench import header, timed  # noqa: E402
+from patch_bench import header, pkg, timed  # noqa: E402
 
 import _tarnwick as t  # noqa: E402
 
@@ -56,11 +56,7 @@ def big_deck(n=1000):
             f'<p:cmLst {NS}><p:cm authorId="0"><p:text>Comment on {i}</p:text></p:cm></p:cmLst>')
     parts["ppt/presentation.xml"] = f'<p:presentation {NS}><p:sldIdLst>{"".join(ids)}</p:sldIdLst></p:presentation>'
     parts["ppt/_rels/presentation.xml.rels"] = rels(pres_rels)
-    b = io.BytesIO()
-    with zipfile.ZipFile(b, "w", zipfile.ZIP_DEFLATED) as z:
-        for name, data in parts.items():
-            z.writestr(name, data)
-    return b.getvalue()
+    return pkg(parts)
 
 
 def python_pptx_text(data):
@@ -74,6 +70,15 @@ def python_pptx_text(data):
         if s.has_notes_slide:
             out.append(s.notes_slide.notes_text_frame.text if s.notes_slide.notes_text_frame else "")
     return "\n".join(out)
+
+
+def markitdown_converter():
+    try:
+        from markitdown import MarkItDown
+    except ImportError:
+        return None
+    md = MarkItDown()
+    return lambda data: md.convert_stream(io.BytesIO(data), file_extension=".pptx").text_content
 
 
 def corpus_decks():
@@ -100,7 +105,12 @@ def main():
     rss1 = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     line = f"1000-slide deck ({len(deck) / 1e6:.1f} MB): markdown {ours * 1000:.1f} ms, peak RSS +{(rss1 - rss0) / 1024:.1f} MB"
     print(line)  # python-pptx needs a complete package (masters, layouts): corpus only
-    times, ratios = [], []
+    peers = {}
+    if have_pptx:
+        peers["python-pptx"] = python_pptx_text
+    if (mid := markitdown_converter()) is not None:
+        peers["markitdown"] = mid
+    times, peer_times, ratios = [], {n: [] for n in peers}, {n: [] for n in peers}
     for path in corpus_decks():
         data = open(path, "rb").read()
         try:
@@ -108,16 +118,19 @@ def main():
         except ValueError:
             continue
         times.append(ours)
-        if have_pptx:
+        for name, convert in peers.items():
             try:
-                ratios.append(timed(lambda: python_pptx_text(data), repeat=1) / ours)
+                theirs = timed(lambda: convert(data))
             except Exception:
-                pass
+                continue
+            peer_times[name].append(theirs)
+            ratios[name].append(theirs / ours)
     if times:
-        line = f"corpus: {len(times)} decks, median {statistics.median(times) * 1000:.2f} ms per deck"
-        if ratios:
-            line += f"; python-pptx median ratio {statistics.median(ratios):.1f}x"
-        print(line)
+        print(f"corpus: {len(times)} decks, ours median {statistics.median(times) * 1000:.2f} ms per deck")
+        for name in peers:
+            if ratios[name]:
+                print(f"  {name}: {len(ratios[name])} decks, median {statistics.median(peer_times[name]) * 1000:.2f} ms"
+                      f" per deck, median ratio to ours {statistics.median(ratios[name]):.1f}x")
 
 
 if __name__ == "__main__":

@@ -92,9 +92,9 @@ AuthorMap read_comment_authors(std::string_view xml) {
     auto ev = reader.next();
     if (!ev || *ev == XmlEvent::Eof) return authors;
     if ((*ev == XmlEvent::Start || *ev == XmlEvent::Empty) && reader.local_name() == "cmAuthor") {
-      auto id = attribute_value(reader, "id");
+      auto id = reader.attr("id");
       if (!id) continue;
-      authors[std::move(*id)] = attribute_value(reader, "name").value_or(std::string());
+      authors[std::move(*id)] = reader.attr("name").value_or(std::string());
     }
   }
 }
@@ -117,7 +117,7 @@ std::vector<core::IrComment> read_slide_comments(std::string_view xml, const Aut
       case XmlEvent::Start:
         if (reader.local_name() == "cm") {
           buffer.clear();
-          author_id = attribute_value(reader, "authorId");
+          author_id = reader.attr("authorId");
           in_comment = true;
         } else if (is_text_el && in_comment) {
           in_text = true;
@@ -126,7 +126,7 @@ std::vector<core::IrComment> read_slide_comments(std::string_view xml, const Aut
       case XmlEvent::Empty:
         if (reader.local_name() == "cm") {
           buffer.clear();
-          push_slide_comment(list, authors, "", attribute_value(reader, "authorId"));
+          push_slide_comment(list, authors, "", reader.attr("authorId"));
           author_id.reset();
         } else if (is_text_el && in_comment) {
           in_text = false;

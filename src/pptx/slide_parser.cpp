@@ -1,6 +1,7 @@
 #include "pptx/slide_parser.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "core/text.hpp"
@@ -99,6 +100,11 @@ void end_paragraph(SlideParseState& s, Modes modes, const RelTargets& targets) {
   }
 }
 
+ExtractError table_limit_error(std::uint64_t cells, std::size_t limit) {
+  return ExtractError::xml("tables too large: " + std::to_string(cells) +
+                           " cells exceed the limit of " + std::to_string(limit));
+}
+
 Result<void, ExtractError> end_table(SlideParseState& s) {
   std::size_t width = 1;
   for (const auto& r : s.table_rows) width = std::max(width, r.size());
@@ -106,13 +112,15 @@ Result<void, ExtractError> end_table(SlideParseState& s) {
   s.table_rows.clear();
   s.table_cells = 0;
   const std::size_t height = rows.empty() ? 1 : rows.size();
-  if (height > kMaxTableCells / width || height * width > *s.cell_budget) {
-    return unexpected(ExtractError::xml("table of " + std::to_string(height) + " rows and " +
-                                        std::to_string(width) + " columns exceeds the limit of " +
-                                        std::to_string(std::min(kMaxTableCells, *s.cell_budget)) +
-                                        " cells"));
+  // Checked before padding allocates anything; rows and width are each below
+  // the input size, so the product cannot overflow 64 bits.
+  const std::uint64_t cells = static_cast<std::uint64_t>(height) * width;
+  if (cells > kMaxTableCells) return unexpected(table_limit_error(cells, kMaxTableCells));
+  if (cells > *s.cell_budget) {
+    return unexpected(table_limit_error(kMaxDocumentTableCells - *s.cell_budget + cells,
+                                        kMaxDocumentTableCells));
   }
-  *s.cell_budget -= height * width;
+  *s.cell_budget -= cells;
   if (rows.empty()) rows.emplace_back();
   for (auto& r : rows) {
     while (r.size() < width) r.push_back(empty_cell());
@@ -146,7 +154,7 @@ void handle_slide_start_element(SlideParseState& s, Modes modes, const XmlReader
     }
   } else if (name == "ph") {
     if (s.shape_depth > 0) {
-      auto type = attribute_value(r, "type");
+      auto type = r.attr("type");
       if (type && (*type == "title" || *type == "ctrTitle")) s.in_title_shape = true;
     }
   } else if (name == "sp") {
@@ -197,8 +205,7 @@ Result<void, ExtractError> handle_slide_end_element(SlideParseState& s, Modes mo
       s.cell.clear();
       s.in_cell = false;
       if (++s.table_cells > kMaxTableCells) {
-        return unexpected(ExtractError::xml("table exceeds the limit of " +
-                                            std::to_string(kMaxTableCells) + " cells"));
+        return unexpected(table_limit_error(s.table_cells, kMaxTableCells));
       }
     }
   } else if (name == "tr") {
@@ -232,14 +239,6 @@ std::optional<std::string> relationship_id_attribute(const XmlReader& reader) {
   while (auto a = attrs.next()) {
     const bool prefixed = a->name.find_first_of(":}") != std::string_view::npos;
     if (prefixed && a->local() == "id") return a->value();
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> attribute_value(const XmlReader& reader, std::string_view name) {
-  auto attrs = reader.attributes();
-  while (auto a = attrs.next()) {
-    if (a->name == name || a->local() == name) return a->value();
   }
   return std::nullopt;
 }

@@ -19,11 +19,12 @@
 
 namespace tarnwick::pptx {
 
-// Tables larger than this many cells (rows x width after padding) are refused,
-// so a hostile shape cannot pad to billions of cells.
-inline constexpr std::size_t kMaxTableCells = 4'000'000;
-// The same for all tables of one document together.
-inline constexpr std::size_t kMaxDocumentTableCells = 16'000'000;
+// Table cells of one table and of one document, counted after padding to the
+// widest row (the same bounds as the DOCX reader). Beyond them a conversion
+// fails instead of exhausting memory: a row of 100,000 cells beside 100,000
+// one-cell rows would pad to 10^10.
+inline constexpr std::size_t kMaxTableCells = 1'000'000;
+inline constexpr std::size_t kMaxDocumentTableCells = 4'000'000;
 
 struct SlideContent {
   std::optional<std::string> title;
@@ -48,9 +49,6 @@ Result<SlideContent, core::ExtractError> parse_slide_xml(std::string_view xml,
 // The value of the first prefixed attribute whose local name is "id" (r:id in
 // practice); unescaped, or raw when it cannot be unescaped.
 std::optional<std::string> relationship_id_attribute(const opc::XmlReader& reader);
-
-// The value of the first attribute named `name` (as written or by local name).
-std::optional<std::string> attribute_value(const opc::XmlReader& reader, std::string_view name);
 
 // The concatenated text of a paragraph (a link's target stands in for an empty
 // display), trimmed of Unicode white space.

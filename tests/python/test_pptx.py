@@ -72,7 +72,10 @@ def test_deck_to_markdown(t):
 
 def test_deck_to_docling(t):
     doc = json.loads(t.docling_from_bytes(P))
-    assert doc["schema_name"] == "DoclingDocument"
+    assert doc["name"] == "presentation"
+    assert [g["name"] for g in doc["groups"] if g["name"].startswith("Slide")] == ["Slide 1 - Intro", "Slide 3 - Only"]
+    assert [(x["label"], x["text"]) for x in doc["texts"][:4]] == [
+        ("title", "Intro"), ("paragraph", "Intro"), ("paragraph", "Hello \nWorld"), ("text", "Note A")]
 
 
 @pytest.mark.parametrize("content, fmt, message", [
@@ -114,6 +117,10 @@ def test_tables_titles_and_escaping(t):
 
     md = t.markdown_from_bytes(one_slide(sld(sp(ap("A|B"), ph="title"))), include_frontmatter=False)
     assert md.startswith("## Slide 1 - A\\|B\n")
+    # A title with a line break keeps its heading on one line.
+    two_lines = '<a:p><a:r><a:t>Line 1</a:t></a:r><a:br/><a:r><a:t>Line 2</a:t></a:r></a:p>'
+    md = t.markdown_from_bytes(one_slide(sld(sp(two_lines, ph="title"))), include_frontmatter=False)
+    assert md == "## Slide 1 - Line 1 Line 2\n\n"
 
     with pytest.raises(ValueError, match="^XML parse error: "):
         t.extract_ir_json(one_slide(sld(sp(ap("&nbsp;")))))
@@ -128,6 +135,14 @@ def test_attribute_values_are_unescaped(t):
         "ppt/commentAuthors.xml": f'<p:cmAuthorLst {NS}><p:cmAuthor id="0" name="A&amp;B"/></p:cmAuthorLst>',
     })
     assert json.loads(t.extract_ir_json(content))["slides"][0]["comments"][0]["author"] == "A&B"
+
+
+def test_shared_slide_is_read_for_each_entry_within_the_package_limit(t):
+    # Nine entries naming one 32 MiB slide: each read counts toward the 256 MiB total.
+    big = sld(sp(ap("x")), "<!--" + " " * (32 << 20) + "-->")
+    content = deck(["rId1"] * 9, [("rId1", "slide", "slides/slide1.xml", None)], {"ppt/slides/slide1.xml": big})
+    with pytest.raises(ValueError, match=r"^XML parse error: Package exceeds maximum uncompressed size \("):
+        t.extract_ir_json(content)
 
 
 def test_truncated_and_garbage_input(t):

@@ -112,8 +112,18 @@ TEST(SlideParser, HostileTableShapeIsRefused) {
   std::string tall;
   for (int i = 0; i < 3000; ++i) tall += "<a:tr><a:tc/></a:tr>";
   auto out = parse("<a:tbl>" + wide + tall + "</a:tbl>");
-  EXPECT_TRUE(out.starts_with("error: XML parse error: table of 3001 rows and 3000 columns"))
-      << out;
+  EXPECT_EQ(out, "error: XML parse error: tables too large: 9003000 cells exceed the limit of 1000000");
+
+  // The document's budget is drawn down table by table, across parts.
+  const std::string table = "<a:tbl><a:tr><a:tc/><a:tc/></a:tr><a:tr><a:tc/></a:tr></a:tbl>";
+  std::size_t budget = kMaxDocumentTableCells - 8;
+  ASSERT_TRUE(parse_slide_xml(sld(table + table), {}, true, true, budget));
+  EXPECT_EQ(budget, kMaxDocumentTableCells - 16);
+  budget = 3;
+  auto refused = parse_slide_xml(sld(table), {}, true, true, budget);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().display(),
+            "XML parse error: tables too large: 4000001 cells exceed the limit of 4000000");
 }
 
 TEST(Comments, AuthorsAndTextsSurviveBrokenParts) {
