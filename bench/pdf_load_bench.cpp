@@ -1,6 +1,6 @@
-// Loading, page walk, page scan and classification on generated documents:
-// a 10,000-page text file (per-page cost, decoded bytes, decodes per
-// stream), the same pages sharing one content stream, and the structure
+// Loading, page walk, classification alone and the whole run on generated
+// documents: a 10,000-page text file (per-page cost, decoded bytes, decodes
+// per stream), the same pages sharing one content stream, and the structure
 // repair on a 100 MB tagged file.
 //
 // Usage: pdf_load_bench [pages=10000] [rounds=3]
@@ -92,10 +92,12 @@ std::string text_document(unsigned n, bool shared) {
 }
 
 void run(const char* name, const std::string& pdf, int rounds) {
-  double load_ms = 1e300, all_ms = 1e300;
-  std::size_t decoded = 0, decodes = 0, streams = 0;
+  double load_ms = 1e300, detect_ms = 1e300, all_ms = 1e300;
+  std::size_t detect_decoded = 0, detect_decodes = 0, decoded = 0, decodes = 0;
   std::uint32_t pages = 0;
   for (int r = 0; r < rounds; ++r) {
+    // Classification only: the sampled pages, then every other page once for
+    // the font flags of the OCR list.
     auto t0 = Clock::now();
     auto loaded = load_document(pdf);
     load_ms = std::min(load_ms, since(t0));
@@ -104,17 +106,28 @@ void run(const char* name, const std::string& pdf, int rounds) {
       return;
     }
     pages = loaded->page_count;
+    PdfOptions detect;
+    detect.level = ProcessLevel::DetectOnly;
     auto t1 = Clock::now();
-    auto result = process_document(*loaded, PdfOptions{});
-    all_ms = std::min(all_ms, load_ms + since(t1));
-    decoded = loaded->document.decoded_bytes();
-    decodes = loaded->document.decode_count();
+    (void)process_document(*loaded, detect);
+    detect_ms = std::min(detect_ms, since(t1));
+    detect_decoded = loaded->document.decoded_bytes();
+    detect_decodes = loaded->document.decode_count();
+    // The whole run, as inspect_pdf_json does it, on a fresh load.
+    auto t2 = Clock::now();
+    auto again = load_document(pdf);
+    (void)process_document(*again, PdfOptions{});
+    all_ms = std::min(all_ms, since(t2));
+    decoded = again->document.decoded_bytes();
+    decodes = again->document.decode_count();
   }
-  streams = decodes;
-  std::printf("%-34s %6.1f MB %6u pages  load+walk %8.2f ms (%6.2f us/page)  inspect %8.2f ms (%6.2f us/page)"
-              "  decoded %7.1f MB in %zu decodes\n",
-              name, static_cast<double>(pdf.size()) / 1e6, pages, load_ms, load_ms * 1e3 / std::max(1u, pages),
-              all_ms, all_ms * 1e3 / std::max(1u, pages), static_cast<double>(decoded) / 1e6, streams);
+  auto per_page = [&](double ms) { return ms * 1e3 / std::max(1u, pages); };
+  std::printf("%-34s %6.1f MB %6u pages\n", name, static_cast<double>(pdf.size()) / 1e6, pages);
+  std::printf("  load+walk   %9.2f ms (%7.2f us/page)\n", load_ms, per_page(load_ms));
+  std::printf("  classify    %9.2f ms (%7.2f us/page)  decoded %7.1f MB in %zu decodes\n", detect_ms,
+              per_page(detect_ms), static_cast<double>(detect_decoded) / 1e6, detect_decodes);
+  std::printf("  full run    %9.2f ms (%7.2f us/page)  decoded %7.1f MB in %zu decodes\n", all_ms,
+              per_page(all_ms), static_cast<double>(decoded) / 1e6, decodes);
 }
 
 }  // namespace

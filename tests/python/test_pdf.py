@@ -256,7 +256,7 @@ def test_random_bytes_after_header_quiet(t):
 
 
 def hostile_docs():
-    x_tj = g.pages([b"x) Tj " * (4 << 20 // 6)])
+    x_tj = g.pages([b"x) Tj " * ((4 << 20) // 6)])
     tf = g.pages([b"1Tf<" * (1 << 20)])
     w = b"[" + b"0 65535 500 " * 100000 + b"]"
     big_w = g.pages([g._HEX], res=b"<< /Font << /C0 4 0 R >> >>",

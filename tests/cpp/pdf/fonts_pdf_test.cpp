@@ -100,23 +100,26 @@ TEST(FontsTables, CidWidths) {
   struct Case {
     std::string w;
     std::vector<std::pair<int, int>> want;
+    std::size_t size = 0;  // entries in the table; 0: as many as `want`
   } cases[] = {
       {"[1 [500 /x 600]]", {{1, 500}, {3, 600}}},
-      {"[1 5 300]", {{1, 300}, {5, 300}}},
+      {"[1 5 300]", {{1, 300}, {5, 300}}, 5},
+      // A later entry wins; an element that is no width leaves the earlier one.
+      {"[1 5 300 3 [400 /x 450]]", {{1, 300}, {3, 400}, {4, 300}, {5, 450}}, 5},
+      {"[0 65535 7 10 20 9 15 [8]]", {{0, 7}, {10, 9}, {15, 8}, {20, 9}, {21, 7}}, 65536},
       {"[5 1 300]", {}},
       {"[1 5]", {}},
       {"[7]", {}},
       {"[/x 1 [500]]", {{1, 500}}},
       {"[65535 [1 2]]", {{65535, 1}, {0, 2}}},
-      {"[0 65535 7]", {{0, 7}, {65535, 7}}},
+      {"[0 65535 7]", {{0, 7}, {65535, 7}}, 65536},
   };
   for (const auto& c : cases) {
     Doc d = load({"<< /Type /Font /Subtype /Type0 /DescendantFonts [3 0 R] >>",
                   "<< /Type /Font /Subtype /CIDFontType2 /W " + c.w + " >>"});
     auto fw = cid_font_widths(d.doc, d.obj(2));
     ASSERT_TRUE(fw) << c.w;
-    std::size_t size = c.w == "[0 65535 7]" ? 65536u : c.w == "[1 5 300]" ? 5u : c.want.size();
-    EXPECT_EQ(fw->widths.size(), size) << c.w;
+    EXPECT_EQ(fw->widths.size(), c.size ? c.size : c.want.size()) << c.w;
     for (auto [code, width] : c.want) EXPECT_EQ(fw->widths.at(std::uint16_t(code)), width) << c.w;
     EXPECT_TRUE(fw->is_cid_font);
     EXPECT_EQ(fw->default_width, 1000);

@@ -88,8 +88,8 @@ TEST(PdfScanContent, HostileLookBacksStayLinear) {
     for (std::size_t i = 0; i < times; ++i) out += s;
     return out;
   };
-  ScanOut a = scan(repeat("x) Tj ", 4 << 20 / 6));
-  EXPECT_EQ(a.counts.text_ops, static_cast<std::uint32_t>(4 << 20 / 6));
+  ScanOut a = scan(repeat("x) Tj ", (4 << 20) / 6));
+  EXPECT_EQ(a.counts.text_ops, static_cast<std::uint32_t>((4 << 20) / 6));
   EXPECT_EQ(a.bytes, "");
   ScanOut b = scan(repeat("1Tf<", 1 << 20));
   EXPECT_EQ(b.counts.font_selects, 1u << 20);
