@@ -293,11 +293,13 @@ std::string escape_xml(std::string_view text) {
 }
 
 std::string unescape_xml(std::string_view text) {
+  static constexpr std::string_view kCdataOpen = "<![CDATA[";
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
-  for (std::size_t i = text.find_first_of("&\r"); i != std::string_view::npos;
-       i = text.find_first_of("&\r", i)) {
+  bool in_cdata = false;  // between "<![CDATA[" and "]]>": nothing is a reference
+  for (std::size_t i = text.find_first_of("&\r<]"); i != std::string_view::npos;
+       i = text.find_first_of("&\r<]", i)) {
     if (text[i] == '\r') {
       // A parser reads a raw line end "\r\n" or "\r" as "\n".
       out.append(text.substr(copied, i - copied));
@@ -306,7 +308,32 @@ std::string unescape_xml(std::string_view text) {
       copied = i;
       continue;
     }
-    auto ref = reference_at(text, i);
+    if (text[i] == '<') {
+      // A CDATA section's content is text as it stands; an unclosed one is
+      // left as written.
+      if (!in_cdata && text.compare(i, kCdataOpen.size(), kCdataOpen) == 0 &&
+          text.find("]]>", i + kCdataOpen.size()) != std::string_view::npos) {
+        out.append(text.substr(copied, i - copied));
+        i += kCdataOpen.size();
+        copied = i;
+        in_cdata = true;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (text[i] == ']') {
+      if (in_cdata && text.compare(i, 3, "]]>") == 0) {
+        out.append(text.substr(copied, i - copied));
+        i += 3;
+        copied = i;
+        in_cdata = false;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    auto ref = in_cdata ? std::nullopt : reference_at(text, i);
     if (!ref) {
       ++i;
       continue;
