@@ -73,20 +73,28 @@ def main():
     # 1. Load + save of a 60 MB package with 200 media files.
     media = {f"word/media/image{i}.png": rnd.randbytes(300_000) for i in range(200)}
     big = pkg({"word/document.xml": f'<w:document xmlns:w="{W}"><w:body/></w:document>', **media})
+    before = rss_mb()
     ours = timed(lambda: t.apply_ooxml_patch_json(big, "{}"), 2)
+    during = rss_mb()
     theirs = timed(lambda: python_rewrite(big), 2)
-    print(f"rewrite 60 MB / 200 media: {ours:.2f} s (zipfile {theirs:.2f} s, ratio {theirs / ours:.2f}x), "
-          f"peak RSS {rss_mb():.0f} MB")
+    print(f"rewrite {len(big) / 1e6:.0f} MB / 200 media: {ours:.2f} s (zipfile {theirs:.2f} s, "
+          f"ratio {theirs / ours:.2f}x), peak RSS {during:.0f} MB ({during - before:.0f} MB above the "
+          f"{before:.0f} MB held before the call)")
 
     # 2. Case-insensitive search over a 60 MB part, raw path.
     words = ["alpha", "Beta", "GAMMA", "delta", "epsilon"]
     text = " ".join(rnd.choice(words) for _ in range(10_000_000))[:60_000_000]
     doc = pkg({"word/document.xml": f"<d>{text}</d>"})
-    req = json.dumps({"replace_body_title": {"from": "gamma", "to": "x", "match_policy": "case_insensitive"}})
-    ours = timed(lambda: t._patch_docx_json(doc, req), 2)
+    # The search itself is the time above a request that changes nothing.
+    rewrite = timed(lambda: t._patch_docx_json(doc, "{}"), 3)
+    for policy in ("exact", "case_insensitive"):
+        req = json.dumps({"replace_body_title": {"from": "GAMMA" if policy == "exact" else "gamma",
+                                                 "to": "x", "match_policy": policy}})
+        ours = timed(lambda: t._patch_docx_json(doc, req), 3)
+        print(f"{policy} replace over 60 MB: {60 / ours:.0f} MB/s incl. load+save, "
+              f"{60 / max(ours - rewrite, 1e-9):.0f} MB/s for the replacement alone")
     theirs = timed(lambda: re.sub("gamma", "x", text, flags=re.IGNORECASE), 2)
-    print(f"case-insensitive replace over 60 MB: {60 / ours:.0f} MB/s incl. load+save "
-          f"(re.sub alone {60 / theirs:.0f} MB/s)")
+    print(f"  (re.sub with IGNORECASE alone: {60 / theirs:.0f} MB/s)")
 
     # 3. Formatting-preserving path, 15 MB vs 60 MB of paragraphs.
     for n in (125_000, 500_000):
@@ -96,7 +104,7 @@ def main():
         r = json.dumps({"scoped_replacements": [{"scope": "body", "replace": {
             "from": "Hello", "to": "Bye", "preserve_formatting": True}}]})
         size = sum(map(len, paras)) / 1e6
-        print(f"preserve_formatting over {size:.0f} MB ({n} paragraphs): {timed(lambda: t._patch_docx_json(d, r), 1):.2f} s")
+        print(f"preserve_formatting over {size:.0f} MB ({n} paragraphs): {timed(lambda: t._patch_docx_json(d, r)):.2f} s")
 
     # 4. Hostile part: 1 MB of unclosed paragraph openers.
     hostile = docx_of(["<w:p>"] * 200_000)
@@ -109,17 +117,44 @@ def main():
             pass
     print(f"1 MB of unclosed <w:p> openers: {timed(run_hostile):.3f} s")
 
-    # 5. Report JSON.
-    ours = timed(lambda: t._patch_docx_json_with_report(big, "{}"), 1)
-    print(f"report JSON of a 60 MB package: {ours:.2f} s incl. rewrite")
+    # 5. Report JSON: the text alone, at two package sizes (linear in the bytes).
+    for n in (50, 200):
+        p = pkg({"word/document.xml": "<d/>", **{k: v for k, v in list(media.items())[:n]}})
+        rewrite = timed(lambda: t.apply_ooxml_patch_json(p, "{}"))
+        report = timed(lambda: t._patch_docx_json_with_report(p, "{}"))
+        mb = len(p) / 1e6
+        print(f"report JSON of a {mb:.0f} MB package: {report:.2f} s incl. rewrite, "
+              f"text alone {(report - rewrite) * 1000 / mb:.1f} ms/MB")
 
-    # 6. Batch speed-up over 200 mid-size documents.
-    docs = [docx_of([f"<w:p><w:r><w:t>keep {i} {j} " + "pad " * 50 + "</w:t></w:r></w:p>" for j in range(400)])
-            for i in range(200)]
+    # 6. Sheet rename over worksheets full of formulas, two sizes.
+    for sheets in (50, 200):
+        wb = ("<workbook><sheets>" + "".join(f'<sheet name="S{i}" sheetId="{i + 1}"/>' for i in range(sheets))
+              + "</sheets><definedNames><definedName name=\"r\">S0!$A$1</definedName></definedNames></workbook>")
+        sheet = ("<worksheet><sheetData>" + "".join(
+            f'<row r="{k + 1}"><c r="A{k + 1}"><f>S0!B{k}+\'S1\'!C{k}*S{k % sheets}!D1</f><v>1</v></c></row>'
+            for k in range(10_000)) + "</sheetData></worksheet>")
+        x = pkg({"xl/workbook.xml": wb, **{f"xl/worksheets/sheet{i + 1}.xml": sheet for i in range(sheets)}})
+        r = json.dumps({"rename_sheets": [{"from": "S0", "to": "First Sheet"}]})
+        print(f"rename over {sheets} worksheets x 10,000 formulas: {timed(lambda: t._patch_xlsx_json(x, r), 1):.2f} s")
+
+    # 7. cell_text over a shared-strings part, two sizes.
+    for n in (250_000, 1_000_000):
+        ss = "<sst>" + "".join(f"<si><r><rPr><b/></rPr><t>Tot</t></r><r><t>al {i}</t></r></si>" for i in range(n)) + "</sst>"
+        x = pkg({"xl/sharedStrings.xml": ss, "xl/worksheets/sheet1.xml": "<worksheet><sheetData/></worksheet>"})
+        r = json.dumps({"scoped_replacements": [["cell_text", ["Total", "Sum", "all", "exact", True]]]})
+        print(f"cell_text over {n} shared strings ({len(ss) / 1e6:.0f} MB): "
+              f"{timed(lambda: t._patch_xlsx_json(x, r), 1):.2f} s")
+
+    # 8. Batch speed-up over 200 mid-size documents.
+    vocab = ["".join(rnd.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rnd.randint(2, 9)))
+             for _ in range(5000)]
+    docs = [docx_of([f"<w:p><w:r><w:t>keep {i} {j} " + " ".join(rnd.choice(vocab) for _ in range(40))
+                     + "</w:t></w:r></w:p>" for j in range(1000)]) for i in range(200)]
+    print(f"  (200 DOCX of {sum(map(len, docs)) / 200e3:.0f} KB each, about 300 KB of XML each)")
     r = json.dumps({"scoped_replacements": [["body", ["keep", "kept", "all", "exact", True]]]})
     base = None
     for w in (1, 2, 4, 8):
-        s = timed(lambda: t._patch_docx_batch_json(docs, r, workers=w), 1)
+        s = timed(lambda: t._patch_docx_batch_json(docs, r, workers=w), 2)
         base = base or s
         print(f"batch of 200 DOCX, workers={w}: {s:.2f} s (speed-up {base / s:.2f}x)")
 

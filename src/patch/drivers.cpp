@@ -152,35 +152,30 @@ std::vector<std::string> pptx_scope_parts(const std::vector<std::string>& names,
 
 Result<PatchOutcome, PatchError> patch_docx(std::span<const std::byte> content,
                                             const DocxPatch& patch, LoadBudget* budget) {
-  BudgetLease lease(budget);
-  TW_TRY_ASSIGN(PartMap parts, load_parts(content, &lease));
-  const std::vector<std::string> names = list_part_names(parts);
-  PatchOutcome outcome;
-  PatchReport& report = outcome.report;
-  if (patch.replace_body_title) {
-    TW_TRY(replace_in_part(parts, "word/document.xml", *patch.replace_body_title, report));
-  }
-  for (const auto& entry : patch.scoped_replacements) {
-    TW_TRY(run_docx_entry(parts, names, entry, report));
-  }
-  TW_TRY(apply_core_title(parts, patch.set_core_title, report));
-  TW_TRY_ASSIGN(outcome.content, save_parts(parts));
-  return outcome;
+  return patch_package(content, budget, patch.set_core_title,
+                       [&](PartMap& parts, const std::vector<std::string>& names,
+                           PatchReport& report) -> Status {
+                         if (patch.replace_body_title) {
+                           TW_TRY(replace_in_part(parts, "word/document.xml",
+                                                  *patch.replace_body_title, report));
+                         }
+                         for (const auto& entry : patch.scoped_replacements) {
+                           TW_TRY(run_docx_entry(parts, names, entry, report));
+                         }
+                         return {};
+                       });
 }
 
 Result<PatchOutcome, PatchError> patch_pptx(std::span<const std::byte> content,
                                             const PptxPatch& patch, LoadBudget* budget) {
-  BudgetLease lease(budget);
-  TW_TRY_ASSIGN(PartMap parts, load_parts(content, &lease));
-  const std::vector<std::string> names = list_part_names(parts);
-  PatchOutcome outcome;
-  PatchReport& report = outcome.report;
-  for (const auto& entry : patch.scoped_replacements) {
-    TW_TRY(run_pptx_entry(parts, names, entry, report));
-  }
-  TW_TRY(apply_core_title(parts, patch.set_core_title, report));
-  TW_TRY_ASSIGN(outcome.content, save_parts(parts));
-  return outcome;
+  return patch_package(content, budget, patch.set_core_title,
+                       [&](PartMap& parts, const std::vector<std::string>& names,
+                           PatchReport& report) -> Status {
+                         for (const auto& entry : patch.scoped_replacements) {
+                           TW_TRY(run_pptx_entry(parts, names, entry, report));
+                         }
+                         return {};
+                       });
 }
 
 Result<std::string, PatchError> apply_ooxml_patch(std::span<const std::byte> content,

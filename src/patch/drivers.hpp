@@ -3,16 +3,35 @@
 // once, runs the request's entries in order and saves a new package once.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
+#include "patch/edits.hpp"
 #include "patch/part_map.hpp"
 #include "patch/request.hpp"
 
 namespace tarnwick::patch {
+
+// The frame every format's patch call shares: load the package (taking its
+// share of `budget`), run `edits(parts, names, report)`, set the title, save.
+template <class Edits>
+Result<PatchOutcome, PatchError> patch_package(std::span<const std::byte> content,
+                                               LoadBudget* budget,
+                                               const std::optional<std::string>& title,
+                                               Edits&& edits) {
+  BudgetLease lease(budget);
+  TW_TRY_ASSIGN(PartMap parts, load_parts(content, &lease));
+  const std::vector<std::string> names = list_part_names(parts);
+  PatchOutcome outcome;
+  TW_TRY(edits(parts, names, outcome.report));
+  TW_TRY(apply_core_title(parts, title, outcome.report));
+  TW_TRY_ASSIGN(outcome.content, save_parts(parts));
+  return outcome;
+}
 
 // With a budget, the load waits for its share (see LoadBudget).
 Result<PatchOutcome, PatchError> patch_docx(std::span<const std::byte> content,

@@ -15,24 +15,6 @@ bool is_xml_char(std::uint32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // Length in bytes of a character XML forbids starting at `i`, or 0.
 std::size_t forbidden_char_at(std::string_view s, std::size_t i) {
   auto c = static_cast<unsigned char>(s[i]);
@@ -293,11 +275,13 @@ std::string escape_xml(std::string_view text) {
 }
 
 std::string unescape_xml(std::string_view text) {
+  static constexpr std::string_view kCdataOpen = "<![CDATA[";
   std::string out;
   out.reserve(text.size());
   std::size_t copied = 0;
-  for (std::size_t i = text.find_first_of("&\r"); i != std::string_view::npos;
-       i = text.find_first_of("&\r", i)) {
+  bool in_cdata = false;  // between "<![CDATA[" and "]]>": nothing is a reference
+  for (std::size_t i = text.find_first_of("&\r<]"); i != std::string_view::npos;
+       i = text.find_first_of("&\r<]", i)) {
     if (text[i] == '\r') {
       // A parser reads a raw line end "\r\n" or "\r" as "\n".
       out.append(text.substr(copied, i - copied));
@@ -306,7 +290,32 @@ std::string unescape_xml(std::string_view text) {
       copied = i;
       continue;
     }
-    auto ref = reference_at(text, i);
+    if (text[i] == '<') {
+      // A CDATA section's content is text as it stands; an unclosed one is
+      // left as written.
+      if (!in_cdata && text.compare(i, kCdataOpen.size(), kCdataOpen) == 0 &&
+          text.find("]]>", i + kCdataOpen.size()) != std::string_view::npos) {
+        out.append(text.substr(copied, i - copied));
+        i += kCdataOpen.size();
+        copied = i;
+        in_cdata = true;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (text[i] == ']') {
+      if (in_cdata && text.compare(i, 3, "]]>") == 0) {
+        out.append(text.substr(copied, i - copied));
+        i += 3;
+        copied = i;
+        in_cdata = false;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    auto ref = in_cdata ? std::nullopt : reference_at(text, i);
     if (!ref) {
       ++i;
       continue;

@@ -71,8 +71,8 @@ std::string escape_xml(std::string_view text);
 
 // Decodes the five predefined entities and decimal/hexadecimal character
 // references (to allowed XML characters; others stay as written), in one
-// left-to-right pass: "&amp;lt;" becomes "&lt;". Raw line ends read as "\n",
-// as a parser reads them.
+// left-to-right pass: "&amp;lt;" becomes "&lt;". A CDATA section gives its
+// content as it stands. Raw line ends read as "\n", as a parser reads them.
 std::string unescape_xml(std::string_view text);
 
 // The raw path: one replacement in the stored XML of a part. Each match is

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tarnwick::patch {
@@ -12,6 +13,9 @@ namespace tarnwick::patch {
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 // Decodes the code point that ends right before `pos` (U+FFFD for invalid bytes).
 char32_t previous_code_point(std::string_view text, std::size_t pos);
+
+// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t cp);
 
 // Unicode simple case folding (one code point to one code point).
 char32_t simple_fold(char32_t c);

@@ -513,18 +513,18 @@ Status run_xlsx_entry(PartMap& parts, const std::vector<std::string>& names,
 
 Result<PatchOutcome, PatchError> patch_xlsx(std::span<const std::byte> content,
                                             const XlsxPatch& patch, LoadBudget* budget) {
-  BudgetLease lease(budget);
-  TW_TRY_ASSIGN(PartMap parts, load_parts(content, &lease));
-  const std::vector<std::string> names = list_part_names(parts);
-  PatchOutcome outcome;
-  PatchReport& report = outcome.report;
-  for (const auto& rename : patch.rename_sheets) TW_TRY(rename_sheet(parts, rename, report));
-  for (const auto& entry : patch.scoped_replacements) {
-    TW_TRY(run_xlsx_entry(parts, names, entry, report));
-  }
-  TW_TRY(apply_core_title(parts, patch.set_core_title, report));
-  TW_TRY_ASSIGN(outcome.content, save_parts(parts));
-  return outcome;
+  return patch_package(content, budget, patch.set_core_title,
+                       [&](PartMap& parts, const std::vector<std::string>& names,
+                           PatchReport& report) -> Status {
+                         // Renames first, whatever their place in the request.
+                         for (const auto& rename : patch.rename_sheets) {
+                           TW_TRY(rename_sheet(parts, rename, report));
+                         }
+                         for (const auto& entry : patch.scoped_replacements) {
+                           TW_TRY(run_xlsx_entry(parts, names, entry, report));
+                         }
+                         return {};
+                       });
 }
 
 }  // namespace tarnwick::patch

@@ -314,12 +314,13 @@ def test_split_runs_need_preserve_formatting(t):
 
 def test_preserving_path_keeps_markup_intact(t):
     d = docx('<w:p><w:r><w:t xml:space="preserve"/></w:r><w:r><w:rPr><w:b/></w:rPr>'
-             "<w:t>&#169; Acme &amp; Co's</w:t></w:r></w:p><w:p><w:r><w:t>a\u000cb</w:t></w:r></w:p>")
-    for f, to in (("Acme & Co", "B<C"), ("b", "c\u0001")):
+             "<w:t>&#169; Acme &amp; Co's</w:t></w:r></w:p><w:p><w:r><w:t>a\u000cb</w:t></w:r></w:p>"
+             "<w:p><w:r><w:t>Hi </w:t></w:r><w:r><w:t><![CDATA[x<y & z]]></w:t></w:r></w:p>")
+    for f, to in (("Acme & Co", "B<C"), ("b", "c\u0001"), ("Hi", "Yo")):
         d = t._patch_docx_json(d, json.dumps(scoped("body", **{"from": f, "to": to, "preserve_formatting": True})))
     doc = unzip(d)["word/document.xml"]
     root = ET.fromstring(doc)
-    assert [e.text or "" for e in root.iter(f"{{{W}}}t")] == ["", "\u00a9 B<C's", "ac"]
+    assert [e.text or "" for e in root.iter(f"{{{W}}}t")] == ["", "\u00a9 B<C's", "ac", "Yo ", "x<y & z"]
     assert b"<w:b/>" in doc
 
 

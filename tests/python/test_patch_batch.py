@@ -2,6 +2,10 @@
 results in input order, the first error ending the call."""
 
 import json
+import os
+import subprocess
+import sys
+import textwrap
 import threading
 
 import pytest
@@ -99,3 +103,29 @@ def test_concurrent_batches_from_python_threads(t):
     assert threads() == before
     t._patch_docx_batch_json(docs, REQ, workers=4)
     assert threads() == before
+
+
+def test_threads_that_cannot_start_fail_the_batch(t):
+    # An address-space limit leaves no room for thread stacks: the pool
+    # cannot start, the call says so, and no thread is left behind.
+    code = textwrap.dedent("""
+        import json, resource, _tarnwick as t
+        from test_patch import docx
+        docs = [docx('<w:p><w:r><w:t>keep</w:t></w:r></w:p>')] * 200
+        req = json.dumps({"scoped_replacements": [["body", ["keep", "kept"]]]})
+        t._patch_docx_batch_json(docs[:2], req, workers=2)
+        status = lambda key: int(next(l for l in open("/proc/self/status") if l.startswith(key)).split()[1])
+        resource.setrlimit(resource.RLIMIT_AS, (status("VmSize:") * 1024 + 64 * 2**20, resource.RLIM_INFINITY))
+        try:
+            t._patch_docx_batch_json(docs, req, workers=200)
+            print("no error")
+        except ValueError as e:
+            print(e)
+        print(status("Threads:"))
+    """)
+    here = os.path.dirname(os.path.abspath(__file__))
+    path = os.pathsep.join([os.path.dirname(t.__file__), here])
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60,
+                       env={**os.environ, "PYTHONPATH": path})
+    lines = r.stdout.splitlines()
+    assert len(lines) == 2 and lines[0].startswith("thread pool error: ") and lines[1] == "1", r.stdout + r.stderr

@@ -103,6 +103,9 @@ TEST(XmlText, EscapeAndUnescape) {
   // Character references keep their meaning; ones that name no XML character stay.
   EXPECT_EQ(unescape_xml("&#169; &#xA9; &#x1; &#; &nbsp; &"), "\xC2\xA9 \xC2\xA9 &#x1; &#; &nbsp; &");
   EXPECT_EQ(unescape_xml("a\r\nb\rc&#13;"), "a\nb\nc\r");
+  // A CDATA section is text as it stands; an unclosed one stays as written.
+  EXPECT_EQ(unescape_xml("a&amp;<![CDATA[<b> &amp; ]]]]>&lt;"), "a&<b> &amp; ]]<");
+  EXPECT_EQ(unescape_xml("<![CDATA[a&amp;"), "<![CDATA[a&");
   // Characters XML forbids are dropped; a carriage return survives parsing.
   EXPECT_EQ(escape_xml("a\x01\x0c" "b\r\n\t\xEF\xBF\xBF"), "ab&#13;\n\t");
 }
