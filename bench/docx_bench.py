@@ -136,6 +136,24 @@ def bench_corpus():
         print(f"  {name:12} {m * 1e3:8.3f} ms  ({m / ours:6.1f}x tarnwick)")
 
 
+def cpu_bound_on_threads(n):
+    """n threads each hashing 100 MB (hashlib releases the interpreter lock):
+    on a shared machine this shows how many cores the batch could have had."""
+    import hashlib
+    import threading
+
+    def work():
+        h, block = hashlib.sha256(), b"x" * 1_000_000
+        for _ in range(100):
+            h.update(block)
+
+    threads = [threading.Thread(target=work) for _ in range(n)]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+
+
 def bench_batch():
     docs = []
     for k in range(64):
@@ -144,10 +162,14 @@ def bench_batch():
     size = sum(len(d) for d in docs) / 1e6
     base = None
     print(f"batch: 64 documents of about 1 MB document.xml ({size:.1f} MB of packages)")
+    ref_base = None
     for w in (1, 2, 4, 8):
         secs = best(lambda: t.markdown_from_bytes_batch(docs, workers=w))
         base = base or secs
-        print(f"  workers={w}: {secs:.3f} s, speed-up {base / secs:.2f}x")
+        ref = best(lambda: cpu_bound_on_threads(w))
+        ref_base = ref_base or ref
+        print(f"  workers={w}: {secs:.3f} s, speed-up {base / secs:.2f}x "
+              f"(machine reference: {w} threads of pure CPU work gain {w * ref_base / ref:.2f}x)")
     tiny = [package(f'<w:document xmlns:w="{NS_W}"><w:body><w:p><w:r><w:t>x</w:t></w:r></w:p></w:body></w:document>')] * 2
     seq = best(lambda: t.markdown_from_bytes_batch(tiny, workers=1), 20)
     par = best(lambda: t.markdown_from_bytes_batch(tiny, workers=2), 20)

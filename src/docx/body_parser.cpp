@@ -171,7 +171,12 @@ class BodyParser {
     } else if (name == "AlternateContent") {
       if (!empty) alternate_seen_choice_.push_back(false);
     } else if (name == "Choice") {
-      if (!alternate_seen_choice_.empty()) alternate_seen_choice_.back() = true;
+      // Every Choice carries the same content in another form: only the
+      // first is read.
+      if (!alternate_seen_choice_.empty()) {
+        if (!empty && alternate_seen_choice_.back()) skip_to_depth_ = inner - 1;
+        alternate_seen_choice_.back() = true;
+      }
     } else if (name == "Fallback") {
       // The fallback repeats the chosen form; read it only when there was none.
       if (!empty && !alternate_seen_choice_.empty() && alternate_seen_choice_.back()) {

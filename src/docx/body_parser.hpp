@@ -7,8 +7,8 @@
 // stacks: a text box inside a paragraph is emitted after that paragraph (the
 // paragraph keeps its text after the box), and a table nested in a cell is
 // flattened into that cell's paragraphs. Of an mc:AlternateContent only the
-// first form is read (the Fallback is skipped when a Choice was seen), so
-// nothing appears twice.
+// first form is read (later Choices and the Fallback are skipped once a
+// Choice was seen), so nothing appears twice.
 #pragma once
 
 #include <cstdint>

@@ -120,6 +120,10 @@ TEST(DocxBodyParser, BlocksAndInlines) {
            "</w:txbxContent></mc:Choice><mc:Fallback><w:pict><w:txbxContent>" + p("Y") +
            "</w:txbxContent></w:pict></mc:Fallback></mc:AlternateContent><w:r><w:t>Z</w:t></w:r></w:p>",
        "P[\"XZ\"] P[\"Y\"]"},
+      {"of several choices only the first is read",
+       "<mc:AlternateContent><mc:Choice Requires=\"a\">" + p("A") + "</mc:Choice><mc:Choice Requires=\"b\">" + p("B") +
+           "</mc:Choice><mc:Fallback>" + p("F") + "</mc:Fallback></mc:AlternateContent>" + p("next"),
+       "P[\"A\"] P[\"next\"]"},
       {"fallback alone is read",
        "<w:p><mc:AlternateContent><mc:Fallback>" + p("F") + "</mc:Fallback></mc:AlternateContent></w:p>", "P[\"F\"]"},
       {"text box table inside a cell",
