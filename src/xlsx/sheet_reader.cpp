@@ -306,14 +306,10 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     pkg.bytes_read = total;
   } else {
     auto located = pkg.archive.locate(name);
-    if (!located) {
-      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Zip, located.error().message}));
-    }
+    if (!located) return unexpected(ExtractError(opc::OpcError::from_zip(located.error())));
     if (!*located) return SheetGrid{};
     auto info = pkg.archive.entry(**located);
-    if (!info) {
-      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Zip, info.error().message}));
-    }
+    if (!info) return unexpected(ExtractError(opc::OpcError::from_zip(info.error())));
     if (info->size > opc::kMaxPartUncompressedSize) {
       return unexpected(ExtractError::xml("Part '" + name + "' exceeds maximum uncompressed size (" +
                                           std::to_string(info->size) + " bytes > " +
@@ -327,9 +323,8 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
           std::to_string(opc::kMaxPackageUncompressedSize) + " bytes)"));
     }
     auto data = pkg.archive.read(**located);
-    if (!data) {
-      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Io, data.error().message}));
-    }
+    // Archive faults (an unsupported method) stay ZIP errors, read faults IO errors.
+    if (!data) return unexpected(ExtractError(opc::OpcError::from_zip(data.error())));
     pkg.bytes_read = saturating_add(pkg.bytes_read, data->size());
     bytes = std::make_shared<const std::string>(std::move(*data));
     pkg.part_cache.emplace(name, bytes);
