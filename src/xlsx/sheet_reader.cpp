@@ -29,10 +29,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > kU64Max - b ? kU64Max : a + b;
 }
 
-ExtractError grid_too_large(std::uint64_t rows, std::uint64_t cols) {
+ExtractError grid_too_large(std::uint64_t rows, std::uint64_t cols, std::uint64_t limit) {
   return ExtractError::xml("Sheet grid exceeds maximum size (" + std::to_string(rows) +
                            " rows x " + std::to_string(cols) + " columns > " +
-                           std::to_string(kMaxGridCells) + " cells)");
+                           std::to_string(limit) + " cells)");
 }
 
 // rows x cols when it fits in 64 bits.
@@ -82,8 +82,15 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i == 0 || entries[i].row != entries[i - 1].row) ++used_rows;
   }
+  // The cap follows the number of cell elements, so a sparse grid stays in
+  // proportion to the sheet's content.
+  const std::uint64_t limit = std::min(
+      kMaxGridCells,
+      std::max<std::uint64_t>(kMaxDenseSheetCells, kMaxSparseCellsPerElement * entries.size()));
   auto cells_needed = checked_product(used_rows, cols.size());
-  if (!cells_needed || *cells_needed > kMaxGridCells) return unexpected(grid_too_large(used_rows, cols.size()));
+  if (!cells_needed || *cells_needed > limit) {
+    return unexpected(grid_too_large(used_rows, cols.size(), limit));
+  }
   grid.width = cols.size();
   grid.rows.reserve(used_rows);
   for (std::size_t i = 0; i < entries.size(); ++i) {
