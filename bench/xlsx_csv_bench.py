@@ -4,9 +4,11 @@ extract_tables_ir_json (style-aware on and off) and markdown_from_bytes, and a
 generated 100 MB CSV of short fields through extract_csv_tables_ir_json.
 Each measurement runs in a fresh process so that its peak RSS is its own.
 python-calamine and openpyxl (read-only) are timed on the same workbook when
-they are installed, as ratios.
+they are installed, as ratios; --peer-python names the interpreter of a
+separate virtual environment that has them (default: this interpreter).
 
 Usage: python3.12 bench/xlsx_csv_bench.py [--cells N] [--csv-mb M] [--rounds R]
+         [--peer-python PATH]
 (run from the repository root with the module importable, e.g.
 PYTHONPATH=build/bindings).
 """
@@ -160,10 +162,10 @@ print(dt, peak, base, len(out))
 """
 
 
-def measure(path, what, rounds):
+def measure(path, what, rounds, python=sys.executable):
     best = None
     for _ in range(rounds):
-        res = subprocess.run([sys.executable, "-c", CHILD, path, what], capture_output=True, text=True)
+        res = subprocess.run([python, "-c", CHILD, path, what], capture_output=True, text=True)
         if res.returncode != 0:
             return None, res.stderr.strip().splitlines()[-1] if res.stderr else "failed"
         dt, peak, base, _ = res.stdout.split()
@@ -173,8 +175,8 @@ def measure(path, what, rounds):
     return best, None
 
 
-def available(module):
-    return subprocess.run([sys.executable, "-c", f"import {module}"], capture_output=True).returncode == 0
+def available(module, python):
+    return subprocess.run([python, "-c", f"import {module}"], capture_output=True).returncode == 0
 
 
 def main():
@@ -182,6 +184,8 @@ def main():
     ap.add_argument("--cells", type=int, default=1_000_000)
     ap.add_argument("--csv-mb", type=int, default=100)
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--peer-python", default=sys.executable,
+                    help="interpreter with python-calamine and openpyxl installed")
     args = ap.parse_args()
 
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
@@ -195,11 +199,11 @@ def main():
         print(f"\nworkbook: {cells} cells, {len(wb) / 1e6:.1f} MB zipped")
         results = {}
         for what in ["ir", "ir_styled", "markdown", "calamine", "openpyxl"]:
-            if what == "calamine" and not available("python_calamine"):
+            peer = what in ("calamine", "openpyxl")
+            python = args.peer_python if peer else sys.executable
+            if peer and not available("python_calamine" if what == "calamine" else what, python):
                 print(f"  {what:10s} not installed"); continue
-            if what == "openpyxl" and not available("openpyxl"):
-                print(f"  {what:10s} not installed"); continue
-            r, err = measure(wb_path, what, args.rounds if what not in ("openpyxl",) else 1)
+            r, err = measure(wb_path, what, args.rounds if what != "openpyxl" else 1, python)
             if r is None:
                 print(f"  {what:10s} failed: {err}"); continue
             dt, peak, base = r

@@ -29,10 +29,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > kU64Max - b ? kU64Max : a + b;
 }
 
-ExtractError grid_too_large(std::uint64_t rows, std::uint64_t cols) {
+ExtractError grid_too_large(std::uint64_t rows, std::uint64_t cols, std::uint64_t limit) {
   return ExtractError::xml("Sheet grid exceeds maximum size (" + std::to_string(rows) +
                            " rows x " + std::to_string(cols) + " columns > " +
-                           std::to_string(kMaxGridCells) + " cells)");
+                           std::to_string(limit) + " cells)");
 }
 
 // rows x cols when it fits in 64 bits.
@@ -82,8 +82,15 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i == 0 || entries[i].row != entries[i - 1].row) ++used_rows;
   }
+  // The cap follows the number of cell elements, so a sparse grid stays in
+  // proportion to the sheet's content.
+  const std::uint64_t limit = std::min(
+      kMaxGridCells,
+      std::max<std::uint64_t>(kMaxDenseSheetCells, kMaxSparseCellsPerElement * entries.size()));
   auto cells_needed = checked_product(used_rows, cols.size());
-  if (!cells_needed || *cells_needed > kMaxGridCells) return unexpected(grid_too_large(used_rows, cols.size()));
+  if (!cells_needed || *cells_needed > limit) {
+    return unexpected(grid_too_large(used_rows, cols.size(), limit));
+  }
   grid.width = cols.size();
   grid.rows.reserve(used_rows);
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -306,14 +313,10 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     pkg.bytes_read = total;
   } else {
     auto located = pkg.archive.locate(name);
-    if (!located) {
-      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Zip, located.error().message}));
-    }
+    if (!located) return unexpected(ExtractError(opc::OpcError::from_zip(located.error())));
     if (!*located) return SheetGrid{};
     auto info = pkg.archive.entry(**located);
-    if (!info) {
-      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Zip, info.error().message}));
-    }
+    if (!info) return unexpected(ExtractError(opc::OpcError::from_zip(info.error())));
     if (info->size > opc::kMaxPartUncompressedSize) {
       return unexpected(ExtractError::xml("Part '" + name + "' exceeds maximum uncompressed size (" +
                                           std::to_string(info->size) + " bytes > " +
@@ -327,9 +330,8 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
           std::to_string(opc::kMaxPackageUncompressedSize) + " bytes)"));
     }
     auto data = pkg.archive.read(**located);
-    if (!data) {
-      return unexpected(ExtractError(opc::OpcError{opc::OpcError::Kind::Io, data.error().message}));
-    }
+    // Archive faults (an unsupported method) stay ZIP errors, read faults IO errors.
+    if (!data) return unexpected(ExtractError(opc::OpcError::from_zip(data.error())));
     pkg.bytes_read = saturating_add(pkg.bytes_read, data->size());
     bytes = std::make_shared<const std::string>(std::move(*data));
     pkg.part_cache.emplace(name, bytes);

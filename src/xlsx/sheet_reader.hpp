@@ -31,12 +31,17 @@ inline constexpr std::uint64_t kMaxDenseSheetCells = 2000000;
 // Largest grid (rows x width) of one sheet, and largest number of grid cells
 // one conversion builds over all its sheets.
 inline constexpr std::uint64_t kMaxGridCells = 16777216;
+// A sparse grid holds at most this many grid cells per cell element (or
+// kMaxDenseSheetCells, when that is more): N cells on a diagonal must not
+// become N x N strings.
+inline constexpr std::uint64_t kMaxSparseCellsPerElement = 16;
 
 // Reads worksheet `part_name` ("/" prefix allowed) of `pkg`. A part absent
 // from the archive gives the empty grid. Every read, also of a part already in
 // the package's cache, counts toward the package budget. Errors: ZIP and read
 // errors, the part and package size limits, ill-formed XML, undefined
-// entities, invalid UTF-8 in text, and a grid over kMaxGridCells.
+// entities, invalid UTF-8 in text, and a grid over its bound (kMaxGridCells,
+// and kMaxSparseCellsPerElement for the sparse form).
 Result<SheetGrid, core::ExtractError> read_sheet_cells(opc::OpcPackage& pkg,
                                                        std::string_view part_name,
                                                        const WorkbookContext& ctx,

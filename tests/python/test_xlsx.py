@@ -250,6 +250,10 @@ def test_markdown_keeps_dates_and_rows_whole():
     rows = ('<c r="A1" s="1"><v>45000</v></c><c r="B1" t="inlineStr"><is><t>a|b\nc</t></is></c>')
     md = t.markdown_from_bytes(xlsx([("S", rows)], ST), include_frontmatter=False)
     assert "| 2023-03-15 | a\\|b<br>c |\n" in md
+    # Line breaks in the sheet heading and the formula lines become spaces.
+    md = t.markdown_from_bytes(xlsx([("a&#10;b", '<c r="A1"><f>1+&#10;2</f><v>3</v></c>')]),
+                               include_frontmatter=False)
+    assert md.startswith("## Sheet: a b\n\n") and md.endswith("A1=`=1+ 2`\n\n")
 
 
 def test_markdown_errors_and_properties():

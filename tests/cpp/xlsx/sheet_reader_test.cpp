@@ -82,22 +82,36 @@ TEST(SheetReader, DiagonalDoesNotAllocateSquareGrid) {
   for (int i = 1; i <= 20000; ++i) data += "<c r=\"" + std::string(1, 'A') + std::to_string(i) + "\"/>";
   // A column of 20,000 cells is fine: 20,000 x 1.
   EXPECT_EQ(grid_of(data).rows.size(), 20000u);
-  std::string diagonal;
-  for (std::uint64_t i = 1; i <= 20000; ++i) {
-    std::string ref;
-    std::uint64_t n = i;
-    while (n > 0) {
-      ref.insert(ref.begin(), static_cast<char>('A' + (n - 1) % 26));
-      n = (n - 1) / 26;
+  auto diagonal = [](std::uint64_t count) {
+    std::string out;
+    for (std::uint64_t i = 1; i <= count; ++i) {
+      std::string ref;
+      std::uint64_t n = i;
+      while (n > 0) {
+        ref.insert(ref.begin(), static_cast<char>('A' + (n - 1) % 26));
+        n = (n - 1) / 26;
+      }
+      out += "<c r=\"" + ref + std::to_string(i * 50) + "\"/>";
     }
-    diagonal += "<c r=\"" + ref + std::to_string(i * 50) + "\"/>";
-  }
+    return sheet_xml(out);
+  };
   WorkbookContext ctx;
-  auto grid = parse_sheet_cells(sheet_xml(diagonal), ctx, false);
-  ASSERT_FALSE(grid);
-  EXPECT_EQ(grid.error().display(),
-            "XML parse error: Sheet grid exceeds maximum size (20000 rows x 20000 columns > "
-            "16777216 cells)");
+  // The sparse grid is bounded by the number of cell elements (with a floor
+  // of the dense limit): 2,000 cells may not become 4,000,000.
+  const std::pair<std::uint64_t, std::string> refused[] = {
+      {20000, "20000 rows x 20000 columns > 2000000 cells"},
+      {2000, "2000 rows x 2000 columns > 2000000 cells"}};
+  for (const auto& [count, message] : refused) {
+    auto grid = parse_sheet_cells(diagonal(count), ctx, false);
+    ASSERT_FALSE(grid) << count;
+    EXPECT_EQ(grid.error().display(),
+              "XML parse error: Sheet grid exceeds maximum size (" + message + ")");
+  }
+  // Within the bound the sparse form keeps only the used rows and columns.
+  auto kept = parse_sheet_cells(diagonal(1000), ctx, false);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->rows.size(), 1000u);
+  EXPECT_EQ(kept->width, 1000u);
 }
 
 TEST(SheetReader, FormulasInDocumentOrder) {
