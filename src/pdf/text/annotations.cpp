@@ -40,11 +40,14 @@ struct FieldWalk {
   std::vector<TextItem>& out;
   std::unordered_set<ObjectKey, ObjectKeyHash> path;
   std::size_t visits = 0;
+  std::size_t text_bytes = 0;
 
   void walk(ObjectKey id, const std::optional<std::string>& type, const std::string& parent,
             std::size_t depth) {
     // Shared kids can make a small file name a huge tree: the walk has a budget.
-    if (depth > kMaxFieldDepth || visits >= kMaxFieldVisits) return;
+    if (depth > kMaxFieldDepth || visits >= kMaxFieldVisits || text_bytes >= kMaxFieldTextBytes) {
+      return;
+    }
     ++visits;
     auto field = doc.fetch_dictionary(id);
     if (!field) return;
@@ -58,7 +61,9 @@ struct FieldWalk {
     std::string full = parent;
     if (auto t = f.get("T").string_bytes()) {
       std::string partial = lossy_utf8(*t);
-      if (!partial.empty()) full = parent.empty() ? partial : parent + "." + partial;
+      if (!partial.empty() && parent.size() + 1 + partial.size() <= kMaxFieldNameBytes) {
+        full = parent.empty() ? partial : parent + "." + partial;
+      }
     }
     std::optional<std::string> type = inherited;
     if (auto ft = f.get("FT").name()) type = *ft;
@@ -107,6 +112,7 @@ struct FieldWalk {
     if (auto p = f.get("P").reference()) {
       if (auto n = lookup_page_number(pages, *p)) item.page = *n;
     }
+    text_bytes += item.text.size();
     out.push_back(std::move(item));
   }
 };

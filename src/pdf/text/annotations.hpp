@@ -21,6 +21,12 @@ inline constexpr std::size_t kMaxFieldDepth = 256;
 // Fields visited per document at most (kids shared between parents count
 // once per path).
 inline constexpr std::size_t kMaxFieldVisits = 1'000'000;
+// A full field name stops growing at this length: the names along a deep
+// path would otherwise be copied level after level.
+inline constexpr std::size_t kMaxFieldNameBytes = 64 * 1024;
+// Text of all form-field items of a document; once reached, the walk stops.
+// Kids shared between parents repeat every value below them once per path.
+inline constexpr std::size_t kMaxFieldTextBytes = 16 * 1024 * 1024;
 
 // The page's Link annotations with a URI action and a usable Rect, in Annots
 // order. Never fails.

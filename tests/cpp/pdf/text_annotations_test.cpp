@@ -80,6 +80,33 @@ TEST(FormFieldItems, ValuesNamesAndTypes) {
   EXPECT_EQ(items[4].page, 1u);           // P names no page
 }
 
+TEST(FormFieldItems, LongNamesAndSharedKidsStayBounded) {
+  // A chain of fields with 5,000-byte names: the full name stops growing.
+  const std::string name(5000, 'n');
+  std::vector<std::string> chain;
+  for (int i = 0; i < 30; ++i) {
+    chain.push_back("<< /T (" + name + ") /Kids [" + std::to_string(5 + i) + " 0 R] >>");
+  }
+  chain.push_back("<< /FT /Tx /V (v) >>");
+  auto items = fields_of(chain, "4 0 R");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_LE(items[0].text.size(), kMaxFieldNameBytes + 3);
+  EXPECT_TRUE(items[0].text.ends_with(": v"));
+
+  // Every level names its one child twice: 2^20 paths to the leaf value.
+  std::vector<std::string> dag;
+  for (int i = 0; i < 20; ++i) {
+    std::string kid = std::to_string(5 + i) + " 0 R";
+    dag.push_back("<< /T (" + std::string(1000, 'd') + ") /Kids [" + kid + " " + kid + "] >>");
+  }
+  dag.push_back("<< /FT /Tx /V (v) >>");
+  items = fields_of(dag, "4 0 R");
+  std::size_t bytes = 0;
+  for (const auto& it : items) bytes += it.text.size();
+  EXPECT_GT(items.size(), 1u);
+  EXPECT_LT(bytes, kMaxFieldTextBytes + 64 * 1024);
+}
+
 TEST(Extraction, PageFilterKeepsAllFormFields) {
   std::vector<std::string> objs = {"<< /T (f) /FT /Tx /V (v) /P 9 0 R >>"};  // page 3 is object 9
   std::string link = "/Annots [<< /Subtype /Link /Rect [0 0 1 1] /A << /URI (u) >> >>]";
