@@ -15,6 +15,32 @@ bool is_escape_shaped(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  auto cont = [&](std::size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
+  auto low6 = [&](std::size_t k) { return static_cast<char32_t>(byte(k) & 0x3F); };
+  unsigned char c0 = byte(i);
+  len = 1;
+  if (c0 < 0x80) return c0;
+  if (c0 >= 0xC2 && c0 <= 0xDF && cont(i + 1)) {
+    len = 2;
+    return ((c0 & 0x1Fu) << 6) | low6(i + 1);
+  }
+  if (c0 >= 0xE0 && c0 <= 0xEF && cont(i + 1) && cont(i + 2)) {
+    char32_t c = ((c0 & 0x0Fu) << 12) | (low6(i + 1) << 6) | low6(i + 2);
+    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
+    len = 3;
+    return c;
+  }
+  if (c0 >= 0xF0 && c0 <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    char32_t c = ((c0 & 0x07u) << 18) | (low6(i + 1) << 12) | (low6(i + 2) << 6) | low6(i + 3);
+    if (c < 0x10000 || c > 0x10FFFF) return 0xFFFD;
+    len = 4;
+    return c;
+  }
+  return 0xFFFD;
+}
+
 std::string xml_chars(std::string_view s, XmlForbidden mode) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const bool escape = mode == XmlForbidden::Escape;
@@ -25,46 +51,21 @@ std::string xml_chars(std::string_view s, XmlForbidden mode) {
     for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(cp >> shift) & 0xF]);
     out.push_back('_');
   };
-  auto cont = [&](std::size_t k) {
-    return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
-  };
-  auto low6 = [&](std::size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F);
-  };
   std::size_t i = 0;
   while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D) {
-        if (escape && is_escape_shaped(s, i)) out += "_x005F";
-        out.push_back(static_cast<char>(c));
-      } else if (escape) {
-        write_escape(c);
-      }
-      ++i;
-      continue;
-    }
     std::size_t len = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-      len = 2;
-      cp = ((c & 0x1Fu) << 6) | low6(i + 1);
-    } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      cp = ((c & 0x0Fu) << 12) | (low6(i + 1) << 6) | low6(i + 2);
-      len = (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ? 3 : 0;
-    } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      cp = ((c & 0x07u) << 18) | (low6(i + 1) << 12) | (low6(i + 2) << 6) | low6(i + 3);
-      len = (cp >= 0x10000 && cp <= 0x10FFFF) ? 4 : 0;
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (cp == 0xFFFE || cp == 0xFFFF) {
-      if (escape) write_escape(cp);
-    } else {
-      out.append(s.substr(i, len));
+    char32_t cp = decode_utf8(s, i, len);
+    bool allowed = cp >= 0x20 ? cp != 0xFFFE && cp != 0xFFFF : cp == 0x09 || cp == 0x0A || cp == 0x0D;
+    if (allowed) {
+      if (escape && is_escape_shaped(s, i)) out += "_x005F";
+      // A malformed byte decodes to U+FFFD of length 1: write that character.
+      if (cp == 0xFFFD) {
+        out += "\xEF\xBF\xBD";
+      } else {
+        out.append(s.substr(i, len));
+      }
+    } else if (escape) {
+      write_escape(cp);
     }
     i += len;
   }

@@ -4,10 +4,16 @@
 // whole part unreadable, so the writers filter every text they put out.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace tarnwick::opc {
+
+// One code point of UTF-8 at `i` (i < s.size()); `len` gets its byte length.
+// A malformed sequence (overlong, surrogate, out of range, cut short) decodes
+// as U+FFFD of length 1.
+char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len);
 
 enum class XmlForbidden {
   Drop,     // the character is left out
