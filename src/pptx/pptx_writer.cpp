@@ -125,22 +125,23 @@ Result<std::string, core::ExtractError> write_pptx_presentation(const core::Docu
   opc::add_override_content_type(w, "/ppt/presentation.xml",
                                  std::string(kCtPrefix) + "presentation.main+xml");
 
+  // The fixed master and layout: declaration, root start tag with the three
+  // namespaces, then the fixed rest of the part.
+  auto add_fixed_part = [&](std::string_view entry, std::string_view root, std::string_view rest,
+                            std::string_view type) -> Result<void, opc::OpcError> {
+    std::string text;
+    text += kDecl;
+    text += root;
+    text += kNamespaces;
+    text += rest;
+    TW_TRY(opc::write_zip_entry(w, entry, text));
+    opc::add_override_content_type(w, "/" + std::string(entry),
+                                   std::string(kCtPrefix) + std::string(type));
+    return {};
+  };
+  TW_TRY(add_fixed_part(kMasterEntry, "<p:sldMaster", kMasterBody, "slideMaster+xml"));
+  TW_TRY(add_fixed_part(kLayoutEntry, "<p:sldLayout", kLayoutBody, "slideLayout+xml"));
   std::string part;
-  part += kDecl;
-  part += "<p:sldMaster";
-  part += kNamespaces;
-  part += kMasterBody;
-  TW_TRY(opc::write_zip_entry(w, kMasterEntry, part));
-  opc::add_override_content_type(w, "/" + std::string(kMasterEntry),
-                                 std::string(kCtPrefix) + "slideMaster+xml");
-  part.clear();
-  part += kDecl;
-  part += "<p:sldLayout";
-  part += kNamespaces;
-  part += kLayoutBody;
-  TW_TRY(opc::write_zip_entry(w, kLayoutEntry, part));
-  opc::add_override_content_type(w, "/" + std::string(kLayoutEntry),
-                                 std::string(kCtPrefix) + "slideLayout+xml");
   TW_TRY(opc::write_part_rels(w, kMasterEntry,
                               {{"rId1", std::string(kRelBase) + "slideLayout",
                                 "../slideLayouts/slideLayout1.xml", std::nullopt}}));
