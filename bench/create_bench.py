@@ -27,8 +27,8 @@ def docx_table(rows):
     """About 100 bytes per row: 50,000 rows are 5 MB of Markdown."""
     lines = ["## Section: body", "", "Intro with a [link](https://example.org/a).", "",
              "### Big table", "| Id | Name | Note | Amount |", "|---|---|---|---|"]
-    lines += [f"| {i} | name number {i} | a note of [row {i}](https://e.org/{i}) | {i * 1.5} |"
-              for i in range(rows)]
+    lines += [f"| {i} | name number {i} | a note about [row {i}](https://example.org/rows/{i}) "
+              f"| {i * 1.5} |" for i in range(rows)]
     return "\n".join(lines) + "\n"
 
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "opc/package_writer.hpp"
+#include "opc/xml_chars.hpp"
 #include "opc/xml_escape.hpp"
 
 namespace tarnwick::docx {
@@ -27,46 +28,7 @@ constexpr std::string_view kSeparator =
 constexpr std::string_view kTableOpen =
     R"(<w:tbl><w:tblPr><w:tblStyle w:val="TableGrid"/><w:tblW w:w="0" w:type="auto"/></w:tblPr>)";
 
-// `s` without the characters XML 1.0 forbids (C0 controls other than tab, line
-// feed and carriage return; U+FFFE, U+FFFF); malformed UTF-8 becomes U+FFFD.
-// A form feed taken from a PDF would otherwise make the whole part unreadable.
-std::string xml_chars(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D) out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    char32_t cp = 0xFFFD;
-    auto cont = [&](std::size_t k) {
-      return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
-    };
-    auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F); };
-    if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-      len = 2;
-      cp = ((c & 0x1Fu) << 6) | b(i + 1);
-    } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      cp = ((c & 0x0Fu) << 12) | (b(i + 1) << 6) | b(i + 2);
-      len = (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ? 3 : 0;
-    } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      cp = ((c & 0x07u) << 18) | (b(i + 1) << 12) | (b(i + 2) << 6) | b(i + 3);
-      len = (cp >= 0x10000 && cp <= 0x10FFFF) ? 4 : 0;
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (cp != 0xFFFE && cp != 0xFFFF) out.append(s.substr(i, len));
-    i += len;
-  }
-  return out;
-}
+using opc::xml_chars;
 
 void append_text(std::string& out, std::string_view s) { opc::append_xml_text(out, xml_chars(s)); }
 void append_attr(std::string& out, std::string_view s) { opc::append_xml_attr(out, xml_chars(s)); }

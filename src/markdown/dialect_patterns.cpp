@@ -12,13 +12,7 @@ constexpr std::size_t kUnset = std::numeric_limits<std::size_t>::max();
 
 // Length of the run of non-white-space characters at the start of `s`.
 std::size_t non_space_run(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::size_t len = 0;
-    if (is_space(decode_utf8(s, i, len))) break;
-    i += len;
-  }
-  return i;
+  return run_while(s, [](char32_t c) { return !is_space(c); });
 }
 
 bool all_non_space(std::string_view s) { return non_space_run(s) == s.size(); }

@@ -7,17 +7,32 @@
 #include <string_view>
 #include <vector>
 
+#include "opc/xml_chars.hpp"
+
 namespace tarnwick::markdown {
 
-// The lines of `text`: cut after every "\n"; each piece loses that "\n" and
-// then one "\r" directly before it. A final piece without "\n" is a line too;
-// an empty text has no lines and a text ending in "\n" no empty last line.
-// The views point into `text`, so their offsets can be recovered.
+// Walks the lines of a text in order. A line is cut after every "\n" and loses
+// that "\n" and then one "\r" directly before it; a final piece without "\n"
+// is a line too; an empty text has no lines and a text ending in "\n" no empty
+// last line. A "\r" not directly before a "\n" stays in its line.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text) {}
+
+  // The next line (a view into the text), with `start` its offset and
+  // `next_start` the offset of the line after it; false at the end.
+  bool next(std::string_view& line, std::size_t& start, std::size_t& next_start);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// All lines of `text`, as LineCursor gives them.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// One code point of UTF-8 at `i` (i < s.size()); `len` gets its byte length.
-// A malformed sequence decodes as U+FFFD of length 1.
-char32_t decode_utf8(std::string_view s, std::size_t i, std::size_t& len);
+// One code point of UTF-8 at `i`; malformed bytes decode as U+FFFD of length 1.
+using opc::decode_utf8;
 
 // Unicode White_Space.
 bool is_space(char32_t c);
@@ -28,11 +43,14 @@ bool is_decimal_digit(char32_t c);
 // `s` without Unicode white space at both ends.
 std::string_view trim(std::string_view s);
 
+// Length in bytes of the run of code points at the start of `s` that `pred` holds for.
+std::size_t run_while(std::string_view s, bool (*pred)(char32_t));
+
 // Length in bytes of the run of Unicode white space at the start of `s`.
-std::size_t space_run(std::string_view s);
+inline std::size_t space_run(std::string_view s) { return run_while(s, is_space); }
 
 // Length in bytes of the run of Unicode decimal digits at the start of `s`.
-std::size_t digit_run(std::string_view s);
+inline std::size_t digit_run(std::string_view s) { return run_while(s, is_decimal_digit); }
 
 inline bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;

@@ -24,29 +24,6 @@ struct Settings {
   std::string_view body;
 };
 
-// Walks the lines of a text with their offsets: [start, end) is the line
-// without its terminator, `next` the start of the following line.
-class LineCursor {
- public:
-  explicit LineCursor(std::string_view text) : text_(text) {}
-
-  bool next(std::string_view& line, std::size_t& start, std::size_t& next_start) {
-    if (pos_ >= text_.size()) return false;
-    start = pos_;
-    std::size_t nl = text_.find('\n', pos_);
-    std::size_t end = nl == std::string_view::npos ? text_.size() : nl;
-    next_start = nl == std::string_view::npos ? text_.size() : nl + 1;
-    if (nl != std::string_view::npos && end > start && text_[end - 1] == '\r') --end;
-    line = text_.substr(start, end - start);
-    pos_ = next_start;
-    return true;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
 // A plain ASCII decimal number that fits in 64 bits.
 std::optional<std::uint64_t> parse_u64(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
@@ -226,26 +203,38 @@ core::IrSlide read_slide(const SlideHeader& h, std::string_view body, const Sett
   return slide;
 }
 
-core::IrPdf read_pdf_pages(std::string_view body) {
-  core::IrPdf pdf;
-  LineCursor cur(body);
+// (heading line, trimmed body) pairs of `text`: every line that `is_heading`
+// accepts starts a chunk running to the next such line; text before the first
+// is dropped.
+std::vector<std::pair<std::string_view, std::string_view>> chunks_at(
+    std::string_view text, bool (*is_heading)(std::string_view)) {
+  std::vector<std::pair<std::string_view, std::string_view>> chunks;
+  LineCursor cur(text);
   std::string_view line;
   std::size_t start = 0;
   std::size_t next = 0;
   std::optional<std::string_view> heading;
-  std::size_t text_start = 0;
-  auto close_page = [&](std::size_t end) {
-    if (!heading) return;
-    std::optional<std::uint64_t> number = parse_u64(heading->substr(9));
-    if (number) pdf.pages.push_back({*number, std::string(trim(body.substr(text_start, end - text_start)))});
+  std::size_t body_start = 0;
+  auto close_chunk = [&](std::size_t end) {
+    if (heading) chunks.emplace_back(*heading, trim(text.substr(body_start, end - body_start)));
   };
   while (cur.next(line, start, next)) {
-    if (!match_page_header(line)) continue;
-    close_page(start);
+    if (!is_heading(line)) continue;
+    close_chunk(start);
     heading = line;
-    text_start = next;
+    body_start = next;
   }
-  close_page(body.size());
+  close_chunk(text.size());
+  return chunks;
+}
+
+core::IrPdf read_pdf_pages(std::string_view body) {
+  core::IrPdf pdf;
+  for (const auto& [heading, text] : chunks_at(body, match_page_header)) {
+    if (std::optional<std::uint64_t> number = parse_u64(heading.substr(9))) {
+      pdf.pages.push_back({*number, std::string(text)});
+    }
+  }
   return pdf;
 }
 
@@ -296,24 +285,9 @@ std::string format_markdown_parse_error(const MarkdownParseError&) {
 
 std::vector<std::pair<std::string_view, std::string_view>> split_heading_chunks(
     std::string_view text) {
-  std::vector<std::pair<std::string_view, std::string_view>> chunks;
-  LineCursor cur(text);
-  std::string_view line;
-  std::size_t start = 0;
-  std::size_t next = 0;
-  std::optional<std::string_view> heading;
-  std::size_t body_start = 0;
-  auto close_chunk = [&](std::size_t end) {
-    if (heading) chunks.emplace_back(*heading, trim(text.substr(body_start, end - body_start)));
-  };
-  while (cur.next(line, start, next)) {
-    if (line.size() < 3 || !starts_with(line, "## ")) continue;
-    close_chunk(start);
-    heading = line;
-    body_start = next;
-  }
-  close_chunk(text.size());
-  return chunks;
+  return chunks_at(text, [](std::string_view line) {
+    return line.size() >= 3 && starts_with(line, "## ");
+  });
 }
 
 Result<core::DocumentIr, MarkdownParseError> parse_markdown_document(std::string_view markdown) {

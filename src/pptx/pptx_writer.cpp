@@ -5,6 +5,7 @@
 
 #include "core/text.hpp"
 #include "opc/package_writer.hpp"
+#include "opc/xml_chars.hpp"
 #include "opc/xml_escape.hpp"
 
 namespace tarnwick::pptx {
@@ -28,47 +29,7 @@ constexpr std::string_view kMasterEntry = "ppt/slideMasters/slideMaster1.xml";
 constexpr std::string_view kLayoutEntry = "ppt/slideLayouts/slideLayout1.xml";
 constexpr std::string_view kCtPrefix = "application/vnd.openxmlformats-officedocument.presentationml.";
 
-// `s` without the characters XML 1.0 forbids (C0 controls other than tab, line
-// feed and carriage return; U+FFFE, U+FFFF); malformed UTF-8 becomes U+FFFD.
-std::string xml_chars(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  auto cont = [&](std::size_t k) {
-    return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
-  };
-  auto low6 = [&](std::size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F);
-  };
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D) out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-      len = 2;
-      cp = ((c & 0x1Fu) << 6) | low6(i + 1);
-    } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      cp = ((c & 0x0Fu) << 12) | (low6(i + 1) << 6) | low6(i + 2);
-      len = (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ? 3 : 0;
-    } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      cp = ((c & 0x07u) << 18) | (low6(i + 1) << 12) | (low6(i + 2) << 6) | low6(i + 3);
-      len = (cp >= 0x10000 && cp <= 0x10FFFF) ? 4 : 0;
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (cp != 0xFFFE && cp != 0xFFFF) out.append(s.substr(i, len));
-    i += len;
-  }
-  return out;
-}
+using opc::xml_chars;
 
 void append_text(std::string& out, std::string_view s) { opc::append_xml_text(out, xml_chars(s)); }
 
@@ -164,22 +125,23 @@ Result<std::string, core::ExtractError> write_pptx_presentation(const core::Docu
   opc::add_override_content_type(w, "/ppt/presentation.xml",
                                  std::string(kCtPrefix) + "presentation.main+xml");
 
+  // The fixed master and layout: declaration, root start tag with the three
+  // namespaces, then the fixed rest of the part.
+  auto add_fixed_part = [&](std::string_view entry, std::string_view root, std::string_view rest,
+                            std::string_view type) -> Result<void, opc::OpcError> {
+    std::string text;
+    text += kDecl;
+    text += root;
+    text += kNamespaces;
+    text += rest;
+    TW_TRY(opc::write_zip_entry(w, entry, text));
+    opc::add_override_content_type(w, "/" + std::string(entry),
+                                   std::string(kCtPrefix) + std::string(type));
+    return {};
+  };
+  TW_TRY(add_fixed_part(kMasterEntry, "<p:sldMaster", kMasterBody, "slideMaster+xml"));
+  TW_TRY(add_fixed_part(kLayoutEntry, "<p:sldLayout", kLayoutBody, "slideLayout+xml"));
   std::string part;
-  part += kDecl;
-  part += "<p:sldMaster";
-  part += kNamespaces;
-  part += kMasterBody;
-  TW_TRY(opc::write_zip_entry(w, kMasterEntry, part));
-  opc::add_override_content_type(w, "/" + std::string(kMasterEntry),
-                                 std::string(kCtPrefix) + "slideMaster+xml");
-  part.clear();
-  part += kDecl;
-  part += "<p:sldLayout";
-  part += kNamespaces;
-  part += kLayoutBody;
-  TW_TRY(opc::write_zip_entry(w, kLayoutEntry, part));
-  opc::add_override_content_type(w, "/" + std::string(kLayoutEntry),
-                                 std::string(kCtPrefix) + "slideLayout+xml");
   TW_TRY(opc::write_part_rels(w, kMasterEntry,
                               {{"rId1", std::string(kRelBase) + "slideLayout",
                                 "../slideLayouts/slideLayout1.xml", std::nullopt}}));

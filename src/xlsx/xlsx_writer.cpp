@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include "opc/package_writer.hpp"
+#include "opc/xml_chars.hpp"
 #include "opc/xml_escape.hpp"
 
 namespace tarnwick::xlsx {
@@ -26,74 +27,8 @@ constexpr std::uint64_t kMaxRows = 1048576;
 constexpr std::size_t kMaxColumns = 16384;
 constexpr std::size_t kMaxSheetName = 31;  // UTF-16 code units
 
-bool is_hex(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-enum class Forbidden { Drop, Escape };
-
-// `s` made fit for XML 1.0: malformed UTF-8 becomes U+FFFD, and characters XML
-// cannot carry are dropped or written in the SpreadsheetML escape "_xHHHH_".
-// Escaping also guards a literal "_xHHHH_" as "_x005F_xHHHH_", so that it
-// reads back as written.
-std::string xml_chars(std::string_view s, Forbidden mode) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(s.size());
-  auto escape = [&](char32_t cp) {
-    out += "_x";
-    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(cp >> shift) & 0xF]);
-    out.push_back('_');
-  };
-  auto cont = [&](std::size_t k) {
-    return k < s.size() && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80;
-  };
-  auto low6 = [&](std::size_t k) {
-    return static_cast<char32_t>(static_cast<unsigned char>(s[k]) & 0x3F);
-  };
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D) {
-        if (mode == Forbidden::Escape && c == '_' && i + 6 < s.size() && s[i + 1] == 'x' &&
-            is_hex(s[i + 2]) && is_hex(s[i + 3]) && is_hex(s[i + 4]) && is_hex(s[i + 5]) &&
-            s[i + 6] == '_') {
-          out += "_x005F";
-        }
-        out.push_back(static_cast<char>(c));
-      } else if (mode == Forbidden::Escape) {
-        escape(c);
-      }
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
-      len = 2;
-      cp = ((c & 0x1Fu) << 6) | low6(i + 1);
-    } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
-      cp = ((c & 0x0Fu) << 12) | (low6(i + 1) << 6) | low6(i + 2);
-      len = (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF)) ? 3 : 0;
-    } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      cp = ((c & 0x07u) << 18) | (low6(i + 1) << 12) | (low6(i + 2) << 6) | low6(i + 3);
-      len = (cp >= 0x10000 && cp <= 0x10FFFF) ? 4 : 0;
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    if (cp == 0xFFFE || cp == 0xFFFF) {
-      if (mode == Forbidden::Escape) escape(cp);
-    } else {
-      out.append(s.substr(i, len));
-    }
-    i += len;
-  }
-  return out;
-}
+using opc::xml_chars;
+using Forbidden = opc::XmlForbidden;
 
 void append_text(std::string& out, std::string_view s, Forbidden mode) {
   opc::append_xml_text(out, xml_chars(s, mode));

@@ -132,6 +132,17 @@ def test_errors(C, md, fmt, message):
     assert err(C, md, fmt) == message
 
 
+@pytest.mark.parametrize("args, message", [
+    ((b"x", "docx"), "argument 'markdown': 'bytes' object cannot be cast as 'str'"),
+    (("## Section: a\n", None), "argument 'format': 'NoneType' object cannot be cast as 'str'"),
+    (("## Section: a\n",), "create_document_from_markdown() missing 1 required positional argument: 'format'"),
+])
+def test_argument_types(t, args, message):
+    with pytest.raises(TypeError) as info:
+        t.create_document_from_markdown(*args)
+    assert str(info.value) == message
+
+
 @pytest.mark.parametrize("fmt, main_part", [
     (" .DOCX ", "word/document.xml"), ("Docx", "word/document.xml"),
     (".pptx", "ppt/presentation.xml"), ("XLSX", "xl/workbook.xml"),
