@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "pdf/fonts/cid_painter.hpp"
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/glyph_names.hpp"
 
@@ -90,6 +91,9 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
   FontWidths fw;
   fw.default_width = pdf_u16(desc.get("DW")).value_or(1000);
   if (auto w = resolve_array(doc, desc.get("W"))) {
+    // Entries are painted once the walk is done, so a long W array of wide
+    // overlapping ranges costs no more than the code space.
+    CidPainter painter;
     std::size_t n = w->size();
     std::size_t j = 0;
     while (j < n) {
@@ -102,18 +106,13 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
       Object next = w->at(j + 1);
       if (auto last = pdf_u16(next)) {
         if (j + 2 >= n) break;
-        if (auto width = pdf_u16(w->at(j + 2))) {
-          // At most 65,536 codes per entry: the code space bounds the loop.
-          for (std::uint32_t c = *first; c <= *last; ++c) {
-            fw.widths.insert_or_assign(static_cast<std::uint16_t>(c), *width);
-          }
-        }
+        if (auto width = pdf_u16(w->at(j + 2))) painter.add_constant_range(*first, *last, *width);
         j += 3;
       } else if (auto arr = resolve_array(doc, next)) {
         std::uint16_t code = *first;
         std::size_t m = arr->size();
         for (std::size_t k = 0; k < m; ++k) {
-          if (auto width = pdf_u16(arr->at(k))) fw.widths.insert_or_assign(code, *width);
+          if (auto width = pdf_u16(arr->at(k))) painter.add_single(code, *width);
           code = static_cast<std::uint16_t>(code + 1);
         }
         j += 2;
@@ -121,6 +120,7 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
         j += 2;
       }
     }
+    painter.paint_into(fw.widths);
   }
   if (auto it = fw.widths.find(32); it != fw.widths.end()) {
     fw.space_width = it->second;
