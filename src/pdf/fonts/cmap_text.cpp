@@ -1,5 +1,7 @@
 #include "pdf/fonts/cmap_text.hpp"
 
+#include <algorithm>
+
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/tounicode.hpp"
 
@@ -82,7 +84,8 @@ std::optional<std::size_t> codespace_width(std::string_view text) {
       open = true;
       digits = 0;
     } else if (c == '>') {
-      if (open && digits > 0) width = (digits + 1) / 2;
+      // Capped so the width still fits a byte: a longer token is no one-byte code.
+      if (open && digits > 0) width = std::min<std::size_t>((digits + 1) / 2, 255);
       open = false;
     } else if (open && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') ||
                         (c >= 'A' && c <= 'F'))) {

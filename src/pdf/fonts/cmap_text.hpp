@@ -22,7 +22,7 @@ bool is_space_at(std::string_view s, std::size_t pos);
 std::string_view read_token(std::string_view s, std::size_t& pos);
 
 // Code-space width: the last <..> token with a digit inside the first
-// begincodespacerange..endcodespacerange gives (digits + 1) / 2.
+// begincodespacerange..endcodespacerange gives (digits + 1) / 2, at most 255.
 std::optional<std::size_t> codespace_width(std::string_view text);
 
 // Calls `section(body)` for each begin..end section of the text in order.

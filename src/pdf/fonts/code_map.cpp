@@ -184,6 +184,19 @@ namespace tarnwick::pdf::fonts {
 
 void CidPainter::paint_into(CidTable& cids) const {
   if (ops_.empty()) return;
+  // Few codes in all: apply the entries in order, later ones overwriting.
+  std::uint64_t span = 0;
+  for (const Op& op : ops_) span += std::uint64_t{op.hi} - op.lo + 1;
+  if (span <= 65536) {
+    for (const Op& op : ops_) {
+      for (std::uint32_t c = op.lo; c <= op.hi; ++c) {
+        std::uint32_t v = std::uint32_t{op.cid} + (op.counting ? c - op.lo : 0);
+        cids.insert_or_assign(static_cast<std::uint16_t>(c),
+                              static_cast<std::uint16_t>(v > 0xFFFF ? 0xFFFF : v));
+      }
+    }
+    return;
+  }
   // next_[c]: the smallest unpainted code >= c (65,536 when none).
   std::vector<std::uint32_t> next(65537);
   for (std::uint32_t c = 0; c <= 65536; ++c) next[c] = c;
@@ -200,7 +213,7 @@ void CidPainter::paint_into(CidTable& cids) const {
   std::vector<std::int32_t> painted(65536, -1);
   for (auto it = ops_.rbegin(); it != ops_.rend(); ++it) {
     for (std::uint32_t c = find(it->lo); c <= it->hi; c = find(c)) {
-      std::uint32_t cid = std::uint32_t{it->cid} + (c - it->lo);
+      std::uint32_t cid = std::uint32_t{it->cid} + (it->counting ? c - it->lo : 0);
       painted[c] = static_cast<std::int32_t>(cid > 0xFFFF ? 0xFFFF : cid);
       next[c] = c + 1;
     }

@@ -1,9 +1,8 @@
 #include "pdf/fonts/font_tables.hpp"
 
 #include <cmath>
-#include <utility>
-#include <vector>
 
+#include "pdf/fonts/cid_painter.hpp"
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/glyph_names.hpp"
 
@@ -28,70 +27,6 @@ std::optional<Object> as_dict(const Object& o) {
 std::optional<double> number_of(const Object& o) {
   if (auto i = o.integer()) return static_cast<double>(*i);
   return o.real();
-}
-
-
-// The widths of a W array, where a later entry wins over an earlier one for the
-// same CID. Entries are applied from the last to the first into a 65,536-slot
-// table whose filled slots are skipped through a "next unfilled slot" chain, so
-// the work is bounded by the code space plus the array's length, however many
-// entries cover the whole range.
-void fill_cid_widths(const PdfDocument& doc, const Object& w,
-                     std::unordered_map<std::uint16_t, std::uint16_t>& out) {
-  struct Entry {
-    std::uint16_t first = 0, last = 0, width = 0;  // a range entry
-    std::optional<Object> list;                    // an array entry
-  };
-  std::vector<Entry> entries;
-  std::size_t n = w.size();
-  std::size_t j = 0;
-  while (j < n) {
-    auto first = pdf_u16(w.at(j));
-    if (!first) {
-      ++j;
-      continue;
-    }
-    if (j + 1 >= n) break;
-    Object next = w.at(j + 1);
-    if (auto last = pdf_u16(next)) {
-      if (j + 2 >= n) break;
-      if (auto width = pdf_u16(w.at(j + 2)); width && *last >= *first) {
-        entries.push_back({*first, *last, *width, std::nullopt});
-      }
-      j += 3;
-    } else if (auto arr = resolve_array(doc, next)) {
-      entries.push_back({*first, 0, 0, std::move(*arr)});
-      j += 2;
-    } else {
-      j += 2;
-    }
-  }
-  constexpr std::uint32_t kSlots = 0x10000;
-  std::vector<std::uint32_t> next_free(kSlots + 1);
-  for (std::uint32_t c = 0; c <= kSlots; ++c) next_free[c] = c;
-  auto find = [&](std::uint32_t c) {
-    std::uint32_t root = c;
-    while (next_free[root] != root) root = next_free[root];
-    while (next_free[c] != root) c = std::exchange(next_free[c], root);
-    return root;
-  };
-  auto fill = [&](std::uint32_t c, std::uint16_t width) {
-    out.emplace(static_cast<std::uint16_t>(c), width);
-    next_free[c] = c + 1;
-  };
-  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-    if (!e->list) {
-      for (std::uint32_t c = find(e->first); c <= e->last; c = find(c)) fill(c, e->width);
-      continue;
-    }
-    // Codes of an array entry wrap at 16 bits; its later elements win too.
-    std::size_t m = e->list->size();
-    for (std::size_t k = m; k-- > 0;) {
-      auto code = static_cast<std::uint32_t>((e->first + k) & 0xFFFF);
-      if (find(code) != code) continue;
-      if (auto width = pdf_u16(e->list->at(k))) fill(code, *width);
-    }
-  }
 }
 
 }  // namespace
@@ -155,7 +90,38 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
   if (!desc.is_dictionary()) return std::nullopt;
   FontWidths fw;
   fw.default_width = pdf_u16(desc.get("DW")).value_or(1000);
-  if (auto w = resolve_array(doc, desc.get("W"))) fill_cid_widths(doc, *w, fw.widths);
+  if (auto w = resolve_array(doc, desc.get("W"))) {
+    // Entries are painted once the walk is done, so a long W array of wide
+    // overlapping ranges costs no more than the code space.
+    CidPainter painter;
+    std::size_t n = w->size();
+    std::size_t j = 0;
+    while (j < n) {
+      auto first = pdf_u16(w->at(j));
+      if (!first) {
+        ++j;
+        continue;
+      }
+      if (j + 1 >= n) break;
+      Object next = w->at(j + 1);
+      if (auto last = pdf_u16(next)) {
+        if (j + 2 >= n) break;
+        if (auto width = pdf_u16(w->at(j + 2))) painter.add_constant_range(*first, *last, *width);
+        j += 3;
+      } else if (auto arr = resolve_array(doc, next)) {
+        std::uint16_t code = *first;
+        std::size_t m = arr->size();
+        for (std::size_t k = 0; k < m; ++k) {
+          if (auto width = pdf_u16(arr->at(k))) painter.add_single(code, *width);
+          code = static_cast<std::uint16_t>(code + 1);
+        }
+        j += 2;
+      } else {
+        j += 2;
+      }
+    }
+    painter.paint_into(fw.widths);
+  }
   if (auto it = fw.widths.find(32); it != fw.widths.end()) {
     fw.space_width = it->second;
   } else if (auto it3 = fw.widths.find(3); it3 != fw.widths.end()) {

@@ -28,6 +28,7 @@ std::optional<std::string> hex_dest_to_string(std::string_view text) {
   // Destinations are UTF-16BE: a surrogate pair is one character beyond the
   // first plane; a lone surrogate is dropped.
   std::optional<std::uint32_t> high;
+  text = text.substr(0, 4 * kMaxDestUnits);
   for (std::size_t i = 0; i + 4 <= text.size(); i += 4) {
     auto v = parse_number(text.substr(i, 4), 16, 0xFFFF);
     if (!v) {

@@ -4,6 +4,7 @@
 // A usecmap naming a UCS2 file is merged from the binary CMap directory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,8 +20,11 @@ std::optional<CodeMap> parse_tounicode_cmap(std::string_view bytes);
 // The trimmed text as a hexadecimal number of at most 16 bits ("+" allowed).
 std::optional<std::uint16_t> parse_hex_code(std::string_view text);
 
-// A destination token as text: groups of four hex digits, each one UTF-16
-// unit taken alone (surrogates dropped); none when nothing is left.
+// A destination token as text: groups of four hex digits, UTF-16 units (a
+// surrogate pair joins, a lone surrogate drops); none when nothing is left.
+// Only the first kMaxDestUnits groups count: every shown code repeats its
+// text, so one huge destination would blow up the text of a whole page.
+inline constexpr std::size_t kMaxDestUnits = 256;
 std::optional<std::string> hex_dest_to_string(std::string_view text);
 
 // Unicode White_Space test used by the CMap parsers.

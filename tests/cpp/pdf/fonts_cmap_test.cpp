@@ -94,6 +94,10 @@ TEST(FontsToUnicode, HexReaders) {
   EXPECT_EQ(hex_dest_to_string("41").value_or("<none>"), "<none>");
   EXPECT_EQ(hex_dest_to_string("004100").value_or("<none>"), "A");
   EXPECT_EQ(hex_dest_to_string("+041").value_or("<none>"), "A");
+  // A destination far longer than any glyph's text is cut.
+  std::string huge;
+  for (int i = 0; i < 100000; ++i) huge += "0041";
+  EXPECT_EQ(hex_dest_to_string(huge).value_or("<none>"), std::string(kMaxDestUnits, 'A'));
 }
 
 TEST(FontsToUnicode, CharacterEntries) {
@@ -155,6 +159,8 @@ TEST(FontsToUnicode, CodeWidth) {
       {"", "1 beginbfchar\n<20> <0041>\nendbfchar", 1},
       {"<000000> <FFFFFF>", "1 beginbfchar\n<20> <0041>\nendbfchar", 3},
       {"<8140> <9FFC>\n<00> <80>", "1 beginbfchar\n<2020> <0041>\nendbfchar", 1},
+      // A 514-digit code space is no one-byte code space.
+      {"<00> <" + std::string(514, '0') + ">", "1 beginbfchar\n<20> <0041>\nendbfchar", 255},
   };
   for (const auto& c : cases) {
     auto m = parse_tounicode_cmap(cmap(c.body, c.space));

@@ -113,7 +113,22 @@ TEST(FontsTables, CidWidths) {
       {"[/x 1 [500]]", {{1, 500}}},
       {"[65535 [1 2]]", {{65535, 1}, {0, 2}}},
       {"[0 65535 7]", {{0, 7}, {65535, 7}}, 65536},
+      // Later entries win, whichever form they take.
+      {"[0 9 100 5 [200] 3 4 300]", {{0, 100}, {3, 300}, {4, 300}, {5, 200}, {9, 100}}, 10},
   };
+  // Thousands of entries that each span the whole code space: the last wins.
+  std::string wide = "[";
+  for (int i = 0; i < 3000; ++i) wide += "0 65535 " + std::to_string(i + 1) + " ";
+  {
+    Doc d = load({"<< /Type /Font /Subtype /Type0 /DescendantFonts [3 0 R] >>",
+                  "<< /Type /Font /Subtype /CIDFontType2 /W " + wide + "2 [9]] >>"});
+    auto fw = cid_font_widths(d.doc, d.obj(2));
+    ASSERT_TRUE(fw);
+    EXPECT_EQ(fw->widths.size(), 65536u);
+    EXPECT_EQ(fw->widths.at(0), 3000);
+    EXPECT_EQ(fw->widths.at(2), 9);
+    EXPECT_EQ(fw->widths.at(65535), 3000);
+  }
   for (const auto& c : cases) {
     Doc d = load({"<< /Type /Font /Subtype /Type0 /DescendantFonts [3 0 R] >>",
                   "<< /Type /Font /Subtype /CIDFontType2 /W " + c.w + " >>"});

@@ -5,6 +5,7 @@
 
 #include "pdf/load/fonts_report.hpp"
 #include "pdf/load/pipeline.hpp"
+#include "pdf_fixtures.hpp"
 
 namespace tarnwick::pdf {
 namespace {
@@ -52,6 +53,30 @@ TEST(PdfTextStages, DropOnPages) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].text, "0");
   EXPECT_EQ(items[1].text, "2");
+}
+
+// Whole runs: the retry for invisible text and pages whose fonts use
+// numbered glyph names.
+TEST(PdfTextStages, ProcessRuns) {
+  using testing::kF1;
+  using testing::pages;
+  std::string hidden = testing::kText;
+  hidden.replace(hidden.find("BT"), 2, "BT 3 Tr");
+  auto run = inspect_pdf(pages({hidden}, {kF1}), PdfOptions{});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->classification, core::PdfClassification::TextBased);
+  ASSERT_TRUE(run->markdown);
+  EXPECT_NE(run->markdown->find("lazy dog"), std::string::npos);
+
+  // Every page's font names its glyphs gid<n>: OCR for each, no Markdown.
+  const std::string gid_font =
+      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+      "/Encoding << /Differences [32 /gid17] >> >> >> >>";
+  run = inspect_pdf(pages({testing::kText, testing::kText}, {gid_font}), PdfOptions{});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->classification, core::PdfClassification::TextBased);
+  EXPECT_EQ(run->pages_needing_ocr, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_FALSE(run->markdown);
 }
 
 TEST(FontsReport, NormalizeFontName) {
