@@ -1,6 +1,7 @@
 // Small text helpers shared by the core writers and the option parsers.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace tarnwick::core {
@@ -11,5 +12,8 @@ bool is_unicode_white_space(char32_t c);
 // `text` (UTF-8) without White_Space characters at either end. Returns a view
 // into `text`. Invalid UTF-8 is never trimmed.
 std::string_view trim_unicode_white_space(std::string_view text);
+
+// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
+void append_utf8(std::string& out, char32_t c);
 
 }  // namespace tarnwick::core

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.hpp"
+
 namespace tarnwick::patch {
 
 // Decodes the code point at `pos` and advances `pos`. An invalid or truncated
@@ -14,8 +16,7 @@ char32_t next_code_point(std::string_view text, std::size_t& pos);
 // Decodes the code point that ends right before `pos` (U+FFFD for invalid bytes).
 char32_t previous_code_point(std::string_view text, std::size_t pos);
 
-// Appends the UTF-8 bytes of a code point (at most U+10FFFF).
-void append_utf8(std::string& out, char32_t cp);
+using core::append_utf8;
 
 // Unicode simple case folding (one code point to one code point).
 char32_t simple_fold(char32_t c);

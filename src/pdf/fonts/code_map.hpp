@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.hpp"
+
 namespace tarnwick::pdf::fonts {
 
 // Contiguous codes mapped to contiguous code points. `end` may be below
@@ -45,8 +47,7 @@ constexpr bool is_scalar_value(std::uint64_t v) {
   return v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
 }
 
-// Appends the UTF-8 form of a scalar value.
-void append_utf8(std::string& out, char32_t c);
+using core::append_utf8;
 std::string utf8_of(char32_t c);
 // Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text.hpp"
+
 namespace tarnwick::pdf::text {
 
 // Decodes the character at `i` (valid UTF-8 assumed; an invalid byte reads
@@ -17,7 +19,7 @@ char32_t utf8_at(std::string_view s, std::size_t i, std::size_t& len);
 // The characters of `s`, in order.
 std::vector<char32_t> utf8_chars(std::string_view s);
 std::size_t utf8_count(std::string_view s);
-void append_utf8(std::string& out, char32_t c);
+using core::append_utf8;
 
 bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
