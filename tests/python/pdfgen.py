@@ -135,3 +135,19 @@ def encrypted_text_page(user, owner=b"owner"):
     objs.append(stream(_rc4(obj_key, TEXT)))
     objs.append(b"<< /Filter /Standard /V 1 /R 2 /O <%s> /U <%s> /P -4 >>" % (o.hex().encode(), u.hex().encode()))
     return pdf(objs, trailer=b"/Encrypt 6 0 R /ID [<%s> <%s>] " % (doc_id.hex().encode(), doc_id.hex().encode()))
+
+
+def shared_pages(n_pages, content, n_links=0):
+    """n_pages pages that all draw one content stream and, with n_links, all list one Annots
+    array of n_links references to one link annotation: a small file whose pages multiply."""
+    kids = b" ".join(b"%d 0 R" % (7 + i) for i in range(n_pages))
+    annots = b" /Annots 6 0 R" if n_links else b""
+    objs = [b"<< /Type /Catalog /Pages 2 0 R >>",
+            b"<< /Type /Pages /Kids [%s] /Count %d >>" % (kids, n_pages),
+            b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            stream(content, flate=True),
+            b"<< /Subtype /Link /Rect [72 700 300 720] /A << /S /URI /URI (https://example.com/x) >> >>",
+            b"[" + b"5 0 R " * n_links + b"]"]
+    page = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents 4 0 R%s >>"
+            % (F1, annots))
+    return pdf(objs + [page] * n_pages)

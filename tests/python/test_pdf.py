@@ -289,6 +289,32 @@ def test_hostile_content_finishes(t):
     assert json.loads(t.inspect_pdf_json(docs["kids_loop"]))["page_count"] == 0
 
 
+
+def shared_page_docs():
+    """100 pages that share one content stream of 100,000 shows, or one list of 100,000 links:
+    10^7 items from a file of 2 MB."""
+    return {"shared_text": g.shared_pages(100, b"BT /F1 12 Tf 72 720 Td " + b"(ab) Tj " * 100000 + b"ET"),
+            "shared_links": g.shared_pages(100, b"BT /F1 12 Tf 72 720 Td (Links) Tj ET", n_links=100000)}
+
+
+def test_pages_sharing_content_stop_at_the_document_budget(t):
+    # Extraction stops once the document's budget is spent: the pages before keep their text,
+    # the page it ran out on and every later one are listed for OCR, and nothing is printed.
+    out, errs = run_isolated(
+        "import json, _tarnwick as t, test_pdf\n"
+        "for name, doc in test_pdf.shared_page_docs().items():\n"
+        "    ocr = json.loads(t.inspect_pdf_json(doc))['pages_needing_ocr']\n"
+        "    md = t.markdown_from_bytes(doc)\n"
+        "    ir = json.loads(t.extract_ir_json(doc))['pdf']\n"
+        "    print(json.dumps([ocr, md.count('ab') + md.count('Links'),\n"
+        "                      ir['diagnostics']['pages_needing_ocr'] == ocr]))\n")
+    assert errs == ""
+    for line in out.splitlines():
+        ocr, texts, same = json.loads(line)
+        assert 1 < ocr[0] and ocr == list(range(ocr[0], 101))
+        assert texts > 0 and same
+
+
 CORPUS_SCRIPT = """
 import glob, json, os, sys, _tarnwick as t
 root = sys.argv[1]

@@ -66,12 +66,14 @@ Result<std::optional<text::PageText>, PdfError> extract_with_retries(const Loade
     case PdfClassification::TextBased: {
       if (!first) return unexpected(first.error());
       if (!sample_empty(*first)) return std::optional<text::PageText>(std::move(*first));
+      *first = text::PageText{};  // released before the second run fills its own budget
       auto second = text::extract_items(pdf.document, fonts, options.page_filter, true);
       if (!second) return unexpected(second.error());
       return std::optional<text::PageText>(std::move(*second));
     }
     case PdfClassification::Mixed: {
       if (!first || sample_empty(*first) || looks_garbled(sample_text(first->items))) {
+        if (first) *first = text::PageText{};
         auto second = text::extract_items(pdf.document, fonts, options.page_filter, true);
         if (!second) return std::optional<text::PageText>();
         return std::optional<text::PageText>(std::move(*second));
@@ -224,19 +226,26 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
     }
   }
 
-  // G. Pages whose fonts use numbered glyph names.
-  if (!page_text.flagged_pages.empty()) {
+  std::vector<std::uint32_t> filtered;
+  for (std::uint32_t p = 1; p <= result.page_count; ++p) {
+    if (!options.page_filter || options.page_filter->count(p)) filtered.push_back(p);
+  }
+
+  // G. Pages whose fonts use numbered glyph names, and pages whose text the
+  // extraction budget cut off: their text is missing or partial.
+  std::set<std::uint32_t> lacking(page_text.flagged_pages.begin(), page_text.flagged_pages.end());
+  if (page_text.cut_page) {
+    lacking.insert(std::lower_bound(filtered.begin(), filtered.end(), *page_text.cut_page),
+                   filtered.end());
+  }
+  if (!lacking.empty()) {
     std::set<std::uint32_t> pages(result.pages_needing_ocr.begin(), result.pages_needing_ocr.end());
-    pages.insert(page_text.flagged_pages.begin(), page_text.flagged_pages.end());
+    pages.insert(lacking.begin(), lacking.end());
     result.pages_needing_ocr.assign(pages.begin(), pages.end());
     if (result.page_count <= page_text.flagged_pages.size()) md.reset();
   }
 
   // H. Too little Markdown for the pages it covers.
-  std::vector<std::uint32_t> filtered;
-  for (std::uint32_t p = 1; p <= result.page_count; ++p) {
-    if (!options.page_filter || options.page_filter->count(p)) filtered.push_back(p);
-  }
   const std::size_t c = filtered.size();
   if (result.classification == PdfClassification::TextBased && c > 0 && md &&
       result.pages_needing_ocr.empty() && md->size() <= 499 &&

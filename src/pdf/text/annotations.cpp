@@ -120,14 +120,14 @@ struct FieldWalk {
 }  // namespace
 
 std::vector<TextItem> collect_link_items(const PdfDocument& doc, ObjectKey page,
-                                         std::uint32_t page_number) {
+                                         std::uint32_t page_number, ExtractionBudget& budget) {
   std::vector<TextItem> out;
   auto dict = doc.fetch_dictionary(page);
   if (!dict) return out;
   Object annots = dict->get("Annots");
   if (!annots.is_array()) return out;
   std::size_t n = annots.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && !budget.spent(); ++i) {
     auto annot = as_dict(annots.at(i));
     if (!annot) continue;
     if (annot->get("Subtype").name() != std::optional<std::string>("Link")) continue;
@@ -144,7 +144,7 @@ std::vector<TextItem> collect_link_items(const PdfDocument& doc, ObjectKey page,
     item.width = rect->v[2] - rect->v[0];
     item.height = rect->v[3] - rect->v[1];
     item.page = page_number;
-    out.push_back(std::move(item));
+    if (budget.take(item)) out.push_back(std::move(item));
   }
   return out;
 }

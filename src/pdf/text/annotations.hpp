@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdf/load/qpdf_document.hpp"
+#include "pdf/text/budget.hpp"
 #include "pdf/text/page_text.hpp"
 
 namespace tarnwick::pdf::text {
@@ -29,9 +30,9 @@ inline constexpr std::size_t kMaxFieldNameBytes = 64 * 1024;
 inline constexpr std::size_t kMaxFieldTextBytes = 16 * 1024 * 1024;
 
 // The page's Link annotations with a URI action and a usable Rect, in Annots
-// order. Never fails.
+// order, while `budget` lasts. Never fails.
 std::vector<TextItem> collect_link_items(const PdfDocument& doc, ObjectKey page,
-                                         std::uint32_t page_number);
+                                         std::uint32_t page_number, ExtractionBudget& budget);
 
 // The values of the document's form fields, depth first through the field
 // tree. A field met again on its own path (a Kids loop) is not entered again.

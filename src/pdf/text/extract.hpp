@@ -11,6 +11,7 @@
 #include "core/result.hpp"
 #include "pdf/load/pdf_error.hpp"
 #include "pdf/load/qpdf_document.hpp"
+#include "pdf/text/budget.hpp"
 #include "pdf/text/font_tables.hpp"
 #include "pdf/text/page_text.hpp"
 
@@ -22,11 +23,14 @@ FontCache load_all_fonts(const PdfDocument& doc);
 
 // Extracts the pages in `page_filter` (all pages when absent). The font cache
 // is only read, so one cache serves several runs. With `include_invisible`,
-// text in the invisible render mode becomes items too. Errors: PdfError
+// text in the invisible render mode becomes items too. The pages' items,
+// rectangles and segments share `limits`: the page on which they run out
+// keeps what fitted, becomes `cut_page`, and no later page is extracted
+// (form-field items, bounded on their own, still follow). Errors: PdfError
 // Parse from the first page whose content cannot be decoded; nothing partial
 // is returned then.
 Result<PageText, PdfError> extract_items(const PdfDocument& doc, const FontCache& font_cache,
                                          const std::optional<std::set<std::uint32_t>>& page_filter,
-                                         bool include_invisible);
+                                         bool include_invisible, ExtractionLimits limits = {});
 
 }  // namespace tarnwick::pdf::text

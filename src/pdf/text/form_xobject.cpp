@@ -95,8 +95,9 @@ class FormInterpreter {
 
   std::vector<TextItem> run() {
     for (const Operation& op : ops_.ops) {
-      // The page's shared budget: once spent, Forms add nothing more.
-      if (context_.operations >= kMaxFormOperationsPerPage) break;
+      // The page's shared budget, or the document's: once spent, Forms add
+      // nothing more.
+      if (context_.operations >= kMaxFormOperationsPerPage || context_.budget.spent()) break;
       ++context_.operations;
       dispatch(ops_.name(op), ops_.operands(op));
     }
@@ -201,8 +202,8 @@ class FormInterpreter {
     float width = w ? std::fabs(*w * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      items_.push_back(detail::make_item(clean_text(*text), font_, form_.tables.style_name(font_),
-                                         m.e, m.f, width, size, page_, std::nullopt));
+      emit(detail::make_item(clean_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
+                             width, size, page_, std::nullopt));
     }
     if (w) detail::advance(tm_, *w);
   }
@@ -247,11 +248,15 @@ class FormInterpreter {
         start.f = tm_.f + r.start * tm_.b;
         Matrix p = multiply_matrices(start, ctm_);
         float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        items_.push_back(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size,
-                                           page_, std::nullopt));
+        emit(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size, page_,
+                               std::nullopt));
       }
     }
     if (fw) detail::advance(tm_, cur.end);
+  }
+
+  void emit(TextItem item) {
+    if (context_.budget.take(item)) items_.push_back(std::move(item));
   }
 
   void draw(const Operand& operand) {

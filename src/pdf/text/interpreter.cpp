@@ -63,18 +63,23 @@ std::int32_t trunc_key(float v) { return detail::saturate_i32(v); }
 class PageInterpreter {
  public:
   PageInterpreter(const PdfDocument& doc, std::uint32_t page_number, const FontCache& font_cache,
-                  bool include_invisible, FontTables tables, XObjectKinds xobjects)
+                  bool include_invisible, FontTables tables, XObjectKinds xobjects,
+                  ExtractionBudget& budget)
       : doc_(doc),
         page_(page_number),
         font_cache_(font_cache),
         include_invisible_(include_invisible),
         tables_(std::move(tables)),
         xobjects_(std::move(xobjects)),
-        forms_(decode_cache_) {}
+        budget_(budget),
+        forms_(decode_cache_, budget) {}
 
   void run(const ContentOps& ops) {
     ops_ = &ops;
-    for (const Operation& op : ops.ops) dispatch(ops.name(op), ops.operands(op));
+    for (const Operation& op : ops.ops) {
+      if (budget_.spent()) break;  // nothing more could be kept
+      dispatch(ops.name(op), ops.operands(op));
+    }
   }
 
   PageContent finish(bool passes) {
@@ -249,8 +254,8 @@ class PageInterpreter {
     float width = w ? std::fabs(*w * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      items_.push_back(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e,
-                                         m.f, width, size, page_, current_mcid()));
+      emit(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
+                             size, page_, current_mcid()));
     }
     if (w) detail::advance(tm_, *w);
   }
@@ -263,8 +268,8 @@ class PageInterpreter {
     Matrix m = multiply_matrices(tm_, ctm_);
     count_show(m);
     float size = detail::matrix_scale(m) * font_size_;
-    items_.push_back(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e,
-                                       m.f, 0.0f, size, page_, current_mcid()));
+    emit(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e, m.f, 0.0f,
+                           size, page_, current_mcid()));
   }
 
   void show_tj_array(const Operand& operand) {
@@ -311,11 +316,16 @@ class PageInterpreter {
         start.f = tm_.f + r.start * tm_.b;
         Matrix p = multiply_matrices(start, ctm_);
         float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        items_.push_back(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size,
-                                           page_, mcid));
+        emit(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size, page_,
+                               mcid));
       }
     }
     if (fw) detail::advance(tm_, cur.end);
+  }
+
+  // A shown item, kept while the document's budget lasts.
+  void emit(TextItem item) {
+    if (budget_.take(item)) items_.push_back(std::move(item));
   }
 
   // --- marked content ---
@@ -370,9 +380,8 @@ class PageInterpreter {
         auto mcid = entry.mcid ? entry.mcid : current_mcid();
         float width = std::fabs((tm_.e - s.e) * (s.a * ctm_.a + s.b * ctm_.c));
         float size = detail::matrix_scale(p) * font_size_;
-        items_.push_back(detail::make_item(clean_text(*entry.actual_text), font_,
-                                           tables_.style_name(font_), p.e, p.f, width, size, page_,
-                                           mcid));
+        emit(detail::make_item(clean_text(*entry.actual_text), font_, tables_.style_name(font_),
+                               p.e, p.f, width, size, page_, mcid));
       }
     }
     span_open_ = std::any_of(marked_.begin(), marked_.end(),
@@ -389,6 +398,7 @@ class PageInterpreter {
     if (it == xobjects_.end() || it->second.type != XObjectKind::Type::Form) return;
     auto form_items =
         interpret_form_xobject(doc_, it->second.form, page_, font_cache_, ctm_, forms_, 0);
+    // The Form took its items from the budget as it made them.
     for (TextItem& item : form_items) items_.push_back(std::move(item));
   }
 
@@ -545,6 +555,7 @@ class PageInterpreter {
   bool include_invisible_;
   FontTables tables_;
   XObjectKinds xobjects_;
+  ExtractionBudget& budget_;
   DecodeCache decode_cache_;
   FormContext forms_;
   const ContentOps* ops_ = nullptr;
@@ -582,7 +593,8 @@ class PageInterpreter {
 
 Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_id,
                                         std::uint32_t page_number, const FontCache& font_cache,
-                                        bool include_invisible, bool passes) {
+                                        bool include_invisible, bool passes,
+                                        ExtractionBudget& budget) {
   Object page = doc.fetch(page_id);
   FontTables tables = build_font_tables(doc, page.is_dictionary() ? page_fonts(doc, page)
                                                                   : fonts::FontDicts{});
@@ -610,7 +622,7 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
   if (ops.over_limit) return PageContent{};
 
   PageInterpreter interp(doc, page_number, font_cache, include_invisible, std::move(tables),
-                         std::move(xobjects));
+                         std::move(xobjects), budget);
   interp.run(ops);
   return interp.finish(passes);
 }
@@ -620,8 +632,17 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
 Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
                                                      std::uint32_t page_number,
                                                      const FontCache& font_cache,
+                                                     bool include_invisible,
+                                                     ExtractionBudget& budget) {
+  return interpret(doc, page_id, page_number, font_cache, include_invisible, true, budget);
+}
+
+Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
+                                                     std::uint32_t page_number,
+                                                     const FontCache& font_cache,
                                                      bool include_invisible) {
-  return interpret(doc, page_id, page_number, font_cache, include_invisible, true);
+  ExtractionBudget budget;
+  return interpret(doc, page_id, page_number, font_cache, include_invisible, true, budget);
 }
 
 Result<PageContent, PdfError> detail::interpret_page_operators(const PdfDocument& doc,
@@ -629,7 +650,8 @@ Result<PageContent, PdfError> detail::interpret_page_operators(const PdfDocument
                                                                std::uint32_t page_number,
                                                                const FontCache& font_cache,
                                                                bool include_invisible) {
-  return interpret(doc, page_id, page_number, font_cache, include_invisible, false);
+  ExtractionBudget budget;
+  return interpret(doc, page_id, page_number, font_cache, include_invisible, false, budget);
 }
 
 }  // namespace tarnwick::pdf::text

@@ -3,6 +3,8 @@
 // segments. Hostile content is bounded: more than kMaxPageOperations
 // operations leave the page uninterpreted, and the Forms of one page share a
 // budget of calls and operations, so repeated nesting cannot multiply work.
+// Items also draw on the document's extraction budget: once it is spent, the
+// page adds no more.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "core/result.hpp"
 #include "pdf/load/pdf_error.hpp"
 #include "pdf/load/qpdf_document.hpp"
+#include "pdf/text/budget.hpp"
 #include "pdf/text/font_tables.hpp"
 #include "pdf/text/item_text.hpp"
 #include "pdf/text/page_text.hpp"
@@ -36,8 +39,15 @@ struct PageContent {
   bool rotated = false;          // the page's content was turned by 90 degrees
 };
 
-// Interprets one page. Borrows everything for the call. Errors: PdfError
-// Parse when the page's content cannot be decoded into operations.
+// Interprets one page. Borrows everything for the call. Its items are taken
+// from `budget`; those that do not fit are left out. Errors: PdfError Parse
+// when the page's content cannot be decoded into operations.
+Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
+                                                     std::uint32_t page_number,
+                                                     const FontCache& font_cache,
+                                                     bool include_invisible,
+                                                     ExtractionBudget& budget);
+// The same with a budget of its own.
 Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
                                                      std::uint32_t page_number,
                                                      const FontCache& font_cache,
@@ -63,16 +73,19 @@ using XObjectKinds = std::unordered_map<std::string, XObjectKind>;
 // Adds the Forms and Images that a resources dictionary names (by reference).
 void xobject_kinds(const PdfDocument& doc, const Object& resources, XObjectKinds& out);
 
-// What the Forms of one page share: the decoder's cache, the work budget and
-// each Form's decoded content and font tables, kept for repeated draws.
+// What the Forms of one page share: the decoder's cache, the work budget, the
+// document's extraction budget and each Form's decoded content and font
+// tables, kept for repeated draws.
 struct FormContext {
   DecodeCache& decode_cache;
+  ExtractionBudget& budget;
   std::size_t calls = 0;
   std::size_t operations = 0;
   struct Prepared;
   std::unordered_map<ObjectKey, std::shared_ptr<const Prepared>, ObjectKeyHash> prepared;
 
-  explicit FormContext(DecodeCache& cache) : decode_cache(cache) {}
+  FormContext(DecodeCache& cache, ExtractionBudget& document_budget)
+      : decode_cache(cache), budget(document_budget) {}
   ~FormContext();
 };
 

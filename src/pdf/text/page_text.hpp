@@ -71,6 +71,9 @@ struct PageText {
   std::map<std::uint32_t, float> word_gaps;
   // Pages whose fonts name glyphs "gid" + digits: their text is not trusted.
   std::set<std::uint32_t> flagged_pages;
+  // The page on which the document's extraction budget ran out: its content
+  // is partial and the pages after it were not extracted. Absent when all fit.
+  std::optional<std::uint32_t> cut_page;
 };
 
 // One visual line of a page, items in reading order.

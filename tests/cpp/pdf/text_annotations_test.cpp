@@ -32,7 +32,8 @@ TEST(LinkItems, UriActionsWithUsableRects) {
       " << /Subtype /Link /Rect [0 0 1] /A 4 0 R >>"
       " << /Subtype /Text /Rect [0 0 1 1] /A 4 0 R >> ]";
   auto pdf = open_pdf(text_pdf({{"", "<< >>", annots}}, objs));
-  auto links = collect_link_items(*pdf.doc, ObjectKey{testing::page_object(1, 0), 0}, 1);
+  ExtractionBudget budget;
+  auto links = collect_link_items(*pdf.doc, ObjectKey{testing::page_object(1, 0), 0}, 1, budget);
   ASSERT_EQ(texts(links), (std::vector<std::string>{"https://a.example", "https://b.example"}));
   EXPECT_EQ(links[0].kind, TextItemKind::Link);
   EXPECT_FLOAT_EQ(links[0].width, 100.0f);
@@ -202,6 +203,60 @@ TEST(Extraction, SelfDrawingFormsAreBounded) {
                                   false);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->items.empty());
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text
+
+namespace tarnwick::pdf::text {
+namespace {
+
+TEST(Extraction, DocumentBudgetCutsSharedPages) {
+  // Every page shows three strings, draws a Form that shows one more, fills
+  // a rectangle and lists the same two links: 7 records a page, taken in
+  // that order; a text item costs 5 bytes ("abc" and font "F1"), a link 1.
+  std::vector<std::string> objs = {
+      "<< /Subtype /Link /Rect [0 0 1 1] /A << /URI (u) >> >>",  // 4
+      testing::stream("BT /F1 9 Tf 1 1 Td (abc) Tj ET",
+                      " /Type /XObject /Subtype /Form /BBox [0 0 9 9]"
+                      " /Resources << /Font << /F1 3 0 R >> >>"),  // 5
+      "<< /T (f) /FT /Tx /V (v) >>",                               // 6
+  };
+  std::string content = "BT /F1 12 Tf 72 700 Td (abc) Tj 0 -20 Td (abc) Tj 0 -20 Td (abc) Tj ET "
+                        "0 0 10 10 re f /X Do";
+  PageSpec page{content, "<< /Font << /F1 3 0 R >> /XObject << /X 5 0 R >> >>",
+                "/Annots [4 0 R 4 0 R]"};
+  auto pdf = open_pdf(text_pdf(std::vector<PageSpec>(5, page), objs,
+                               "/AcroForm << /Fields [6 0 R] >>"));
+  FontCache cache = load_all_fonts(*pdf.doc);
+
+  struct Case {
+    const char* name;
+    ExtractionLimits limits;
+    std::size_t items;  // form field included
+    std::size_t rects;
+    std::optional<std::uint32_t> cut_page;
+  };
+  const Case cases[] = {
+      {"everything fits", {35, 200}, 31, 5, std::nullopt},
+      {"records run out on page 3", {16, 200}, 15, 2, 3},
+      {"a rectangle does not fit", {4, 200}, 5, 0, 1},
+      {"a link does not fit", {13, 200}, 12, 2, 2},
+      {"text runs out in the Form", {100, 19}, 4, 0, 1},
+      {"nothing fits", {0, 0}, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = extract_items(*pdf.doc, cache, std::nullopt, false, c.limits);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->items.size(), c.items);
+    EXPECT_EQ(r->rects.size(), c.rects);
+    EXPECT_EQ(r->cut_page, c.cut_page);
+    EXPECT_EQ(r->items.back().text, "f: v");  // form fields have their own bound
+    for (const TextItem& item : r->items) {
+      EXPECT_LE(item.page, c.cut_page.value_or(5));
+    }
+  }
 }
 
 }  // namespace
