@@ -39,4 +39,12 @@ inline constexpr std::size_t kMaxFontNameBytes = 127;
 // `image_count` is always 0 here.
 ContentCounts scan_content_bytes(std::string_view data, ByteSet& bytes, FontNameSet& names);
 
+// What one scan of a content stream found; kept so that a stream shared by
+// many pages or forms is scanned once.
+struct ScannedContent {
+  ContentCounts counts;
+  ByteSet bytes;
+  FontNameSet names;
+};
+
 }  // namespace tarnwick::pdf

@@ -59,10 +59,25 @@ struct PageState {
   FontInfoMap font_info;
 };
 
+using ContentCache = std::unordered_map<ObjectKey, ScannedContent, ObjectKeyHash>;
+
+// The scan of one content stream, from the cache when another page or form
+// already scanned it.
+const ScannedContent& scanned_content(const PdfDocument& doc, ContentCache& cache, ObjectKey id,
+                                      const Object& stream) {
+  auto [it, fresh] = cache.try_emplace(id);
+  if (fresh) {
+    if (auto content = doc.content_or_raw(stream)) {
+      it->second.counts = scan_content_bytes(*content, it->second.bytes, it->second.names);
+    }
+  }
+  return it->second;
+}
+
 // Forms and images reachable from a resources dictionary. A work list, not
 // recursion: forms nest as deep as the file likes.
 ContentCounts scan_xobjects(const PdfDocument& doc, const Object& resources, KeySet& visited,
-                            PageState& st) {
+                            PageState& st, ContentCache& cache) {
   ContentCounts counts;
   std::vector<Object> work{resources};
   while (!work.empty()) {
@@ -78,12 +93,11 @@ ContentCounts scan_xobjects(const PdfDocument& doc, const Object& resources, Key
       auto subtype = sd.get("Subtype").name();
       if (!subtype) continue;
       if (*subtype == "Form") {
-        FontNameSet names;
-        if (auto content = doc.content_or_raw(value)) {
-          counts.add(scan_content_bytes(*content, st.bytes, names));
-        }
+        const ScannedContent& sc = scanned_content(doc, cache, *id, value);
+        counts.add(sc.counts);
+        st.bytes |= sc.bytes;
         if (auto form_res = dict_entry(sd, "Resources")) {
-          mark_form_fonts(*form_res, names, st.used_fonts);
+          mark_form_fonts(*form_res, sc.names, st.used_fonts);
           collect_font_info(doc, *form_res, st.font_info);
           work.push_back(std::move(*form_res));
         }
@@ -188,11 +202,10 @@ PageScan PageScanner::scan_page(std::uint32_t page_number) {
   for (ObjectKey id : page_content_ids(page)) {
     Object stream = doc.fetch(id);
     if (!stream.is_stream()) continue;
-    auto content = doc.content_or_raw(stream);
-    if (!content) continue;
-    FontNameSet names;
-    counts.add(scan_content_bytes(*content, st.bytes, names));
-    for (const std::string& name : names) {
+    const ScannedContent& sc = scanned_content(doc, content_cache_, id, stream);
+    counts.add(sc.counts);
+    st.bytes |= sc.bytes;
+    for (const std::string& name : sc.names) {
       std::optional<ObjectKey> found;
       if (resources.own) found = font_id_by_name(*resources.own, name);
       for (std::size_t i = 0; !found && i < resources.inherited.size(); ++i) {
@@ -208,7 +221,7 @@ PageScan PageScanner::scan_page(std::uint32_t page_number) {
   KeySet visited;
   auto walk = [&](const Object& dict) {
     collect_font_info(doc, dict, st.font_info);
-    ContentCounts c = scan_xobjects(doc, dict, visited, st);
+    ContentCounts c = scan_xobjects(doc, dict, visited, st, content_cache_);
     if (c.image_count != 0) scan.has_images = true;
     counts.add(c);
   };

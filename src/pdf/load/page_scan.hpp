@@ -58,6 +58,9 @@ class PageScanner {
   const LoadedPdf& pdf_;
   std::unordered_map<ObjectKey, bool, ObjectKeyHash> type0_cache_;
   std::unordered_map<ObjectKey, bool, ObjectKeyHash> program_cache_;
+  // Scans of content streams by object: pages and forms that share one
+  // stream cost one scan, not one per page.
+  std::unordered_map<ObjectKey, ScannedContent, ObjectKeyHash> content_cache_;
 };
 
 }  // namespace tarnwick::pdf
