@@ -151,3 +151,15 @@ def shared_pages(n_pages, content, n_links=0):
     page = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents 4 0 R%s >>"
             % (F1, annots))
     return pdf(objs + [page] * n_pages)
+
+
+def repeated_contents(copies, size):
+    """Two pages: the first lists one Flate stream of `size` bytes `copies` times in its Contents
+    array (a small file whose page content joins to copies x size bytes), the second is TEXT."""
+    body = b"BT /F1 12 Tf 72 720 Td (Filler) Tj ET\n" + b" " * size
+    return pdf([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>",
+                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", stream(body, flate=True),
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents [%s] >>"
+                % (F1, b"4 0 R " * copies),
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents 7 0 R >>" % F1,
+                stream(TEXT)])

@@ -315,6 +315,21 @@ def test_pages_sharing_content_stop_at_the_document_budget(t):
         assert texts > 0 and same
 
 
+def test_contents_naming_one_stream_many_times_stay_bounded(t):
+    # 3,000 references to one 1 MB stream would join to 3 GB of page content; under a 2 GiB
+    # address-space limit the page gives nothing and the rest of the document converts.
+    out, errs = run_isolated(
+        "import resource\n"
+        "resource.setrlimit(resource.RLIMIT_AS, (2 << 30, 2 << 30))\n"
+        "import json, _tarnwick as t, pdfgen as g\n"
+        "doc = g.repeated_contents(3000, 1 << 20)\n"
+        "print(json.loads(t.inspect_pdf_json(doc))['page_count'])\n"
+        "md = t.markdown_from_bytes(doc)\n"
+        "print('quick brown fox' in md, 'Filler' in md)\n")
+    assert errs == ""
+    assert out.split() == ["2", "True", "False"]
+
+
 CORPUS_SCRIPT = """
 import glob, json, os, sys, _tarnwick as t
 root = sys.argv[1]

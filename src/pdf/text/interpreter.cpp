@@ -609,7 +609,10 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
     for (const ObjectKey& id : page_content_ids(page)) {
       Object stream = doc.fetch(id);
       if (!stream.is_stream()) continue;
-      if (auto data = doc.content_or_raw(stream)) buffer += *data;
+      if (auto data = doc.content_or_raw(stream)) {
+        if (data->size() > kMaxPageContentBytes - buffer.size()) return PageContent{};
+        buffer += *data;
+      }
     }
   }
   if (buffer.find('%') != std::string::npos) buffer = remove_comments(buffer);

@@ -25,6 +25,10 @@ namespace tarnwick::pdf::text {
 
 // Operations of one page's content; one more and the page gives nothing.
 inline constexpr std::size_t kMaxPageOperations = 1'000'000;
+// Bytes of one page's joined content streams; more and the page gives
+// nothing, like a page past the operation limit. A Contents array may name
+// one stream thousands of times.
+inline constexpr std::size_t kMaxPageContentBytes = std::size_t{256} << 20;
 // Forms are entered at most this deep below the page (depths 0..5).
 inline constexpr std::uint8_t kMaxFormDepth = 5;
 // Per page: Form XObject interpretations, and operations run inside them.
