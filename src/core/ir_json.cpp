@@ -111,6 +111,15 @@ void write_paragraph(Out& out, const IrParagraph& p) {
 
 template <class Out>
 void write_cell(Out& out, const IrCell& cell) {
+  // The common spreadsheet cell, one paragraph of one text, in three appends.
+  if (cell.content.size() == 1 && cell.content[0].inlines.size() == 1) {
+    if (const auto* text = std::get_if<std::string>(&cell.content[0].inlines[0])) {
+      out += "{\"content\":[{\"inlines\":[{\"Text\":";
+      append_json_string(out, *text);
+      out += "}]}]}";
+      return;
+    }
+  }
   out += "{\"content\":";
   write_array(out, cell.content, write_paragraph<Out>);
   out.push_back('}');
