@@ -4,9 +4,48 @@ namespace tarnwick::core {
 
 namespace {
 
+// Counts the bytes the writers below would append: the output buffer is then
+// allocated once at its final size instead of being regrown (and copied) as it
+// fills, which for large tables costs more than writing them.
+struct ByteCount {
+  std::size_t n = 0;
+  void push_back(char) { ++n; }
+  ByteCount& operator+=(std::string_view s) {
+    n += s.size();
+    return *this;
+  }
+};
+
+// The counting overloads sit beside the appending ones.
+using tarnwick::core::append_json_string;
+using tarnwick::core::append_json_uint;
+
+void append_json_string(ByteCount& out, std::string_view s) { out.n += json_string_size(s); }
+
+void append_json_uint(ByteCount& out, std::uint64_t v) {
+  std::size_t digits = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++digits;
+  }
+  out.n += digits;
+}
+
+// The diagnostics member; counted by writing it (it is a few dozen bytes).
+void write_diagnostics(std::string& out, const PdfDiagnostics& d) {
+  JsonObjectWriter w{out, true};
+  write_pdf_diagnostics_json(w, d);
+}
+
+void write_diagnostics(ByteCount& out, const PdfDiagnostics& d) {
+  std::string text;
+  write_diagnostics(text, d);
+  out.n += text.size();
+}
+
 // Appends the elements of `items` as a JSON array, each written by `write`.
-template <class List, class Fn>
-void write_array(std::string& out, const List& items, Fn&& write) {
+template <class Out, class List, class Fn>
+void write_array(Out& out, const List& items, Fn&& write) {
   out.push_back('[');
   bool first = true;
   for (const auto& item : items) {
@@ -17,7 +56,8 @@ void write_array(std::string& out, const List& items, Fn&& write) {
   out.push_back(']');
 }
 
-void write_optional_string(std::string& out, const std::optional<std::string>& s) {
+template <class Out>
+void write_optional_string(Out& out, const std::optional<std::string>& s) {
   if (s) {
     append_json_string(out, *s);
   } else {
@@ -25,7 +65,8 @@ void write_optional_string(std::string& out, const std::optional<std::string>& s
   }
 }
 
-void write_map(std::string& out, const IrPropertyMap& map) {
+template <class Out>
+void write_map(Out& out, const IrPropertyMap& map) {
   out.push_back('{');
   bool first = true;
   for (const auto& [key, value] : map) {
@@ -38,7 +79,8 @@ void write_map(std::string& out, const IrPropertyMap& map) {
   out.push_back('}');
 }
 
-void write_hyperlink(std::string& out, const IrHyperlink& link) {
+template <class Out>
+void write_hyperlink(Out& out, const IrHyperlink& link) {
   out += "{\"display\":";
   append_json_string(out, link.display);
   out += ",\"target\":";
@@ -48,7 +90,8 @@ void write_hyperlink(std::string& out, const IrHyperlink& link) {
   out.push_back('}');
 }
 
-void write_inline(std::string& out, const IrInline& inl) {
+template <class Out>
+void write_inline(Out& out, const IrInline& inl) {
   if (const auto* text = std::get_if<std::string>(&inl)) {
     out += "{\"Text\":";
     append_json_string(out, *text);
@@ -59,37 +102,52 @@ void write_inline(std::string& out, const IrInline& inl) {
   out.push_back('}');
 }
 
-void write_paragraph(std::string& out, const IrParagraph& p) {
+template <class Out>
+void write_paragraph(Out& out, const IrParagraph& p) {
   out += "{\"inlines\":";
-  write_array(out, p.inlines, write_inline);
+  write_array(out, p.inlines, write_inline<Out>);
   out.push_back('}');
 }
 
-void write_cell(std::string& out, const IrCell& cell) {
+template <class Out>
+void write_cell(Out& out, const IrCell& cell) {
+  // The common spreadsheet cell, one paragraph of one text, in three appends.
+  if (cell.content.size() == 1 && cell.content[0].inlines.size() == 1) {
+    if (const auto* text = std::get_if<std::string>(&cell.content[0].inlines[0])) {
+      out += "{\"content\":[{\"inlines\":[{\"Text\":";
+      append_json_string(out, *text);
+      out += "}]}]}";
+      return;
+    }
+  }
   out += "{\"content\":";
-  write_array(out, cell.content, write_paragraph);
+  write_array(out, cell.content, write_paragraph<Out>);
   out.push_back('}');
 }
 
-void write_row(std::string& out, const std::vector<IrCell>& row) {
-  write_array(out, row, write_cell);
+template <class Out>
+void write_row(Out& out, const std::vector<IrCell>& row) {
+  write_array(out, row, write_cell<Out>);
 }
 
-void write_string_item(std::string& out, const std::string& s) { append_json_string(out, s); }
+template <class Out>
+void write_string_item(Out& out, const std::string& s) { append_json_string(out, s); }
 
-void write_table(std::string& out, const IrTable& t) {
+template <class Out>
+void write_table(Out& out, const IrTable& t) {
   out += "{\"caption\":";
   write_optional_string(out, t.caption);
   out += ",\"headers\":";
-  write_array(out, t.headers, write_string_item);
+  write_array(out, t.headers, write_string_item<Out>);
   out += ",\"rows\":";
-  write_array(out, t.rows, write_row);
+  write_array(out, t.rows, write_row<Out>);
   out += ",\"synthetic_headers\":";
   out += t.synthetic_headers ? "true" : "false";
   out.push_back('}');
 }
 
-void write_block(std::string& out, const IrBlock& block) {
+template <class Out>
+void write_block(Out& out, const IrBlock& block) {
   switch (block.index()) {
     case 0:
       out += "{\"Paragraph\":";
@@ -107,7 +165,8 @@ void write_block(std::string& out, const IrBlock& block) {
   }
 }
 
-void write_comment(std::string& out, const IrComment& c) {
+template <class Out>
+void write_comment(Out& out, const IrComment& c) {
   out += "{\"id\":";
   append_json_string(out, c.id);
   out += ",\"author\":";
@@ -117,7 +176,8 @@ void write_comment(std::string& out, const IrComment& c) {
   out.push_back('}');
 }
 
-void write_formula(std::string& out, const IrFormula& f) {
+template <class Out>
+void write_formula(Out& out, const IrFormula& f) {
   out += "{\"cell_ref\":";
   append_json_string(out, f.cell_ref);
   out += ",\"formula\":";
@@ -125,47 +185,51 @@ void write_formula(std::string& out, const IrFormula& f) {
   out.push_back('}');
 }
 
-void write_sheet(std::string& out, const IrSheet& sheet) {
+template <class Out>
+void write_sheet(Out& out, const IrSheet& sheet) {
   out += "{\"name\":";
   append_json_string(out, sheet.name);
   out += ",\"tables\":";
-  write_array(out, sheet.tables, write_table);
+  write_array(out, sheet.tables, write_table<Out>);
   out += ",\"formulas\":";
-  write_array(out, sheet.formulas, write_formula);
+  write_array(out, sheet.formulas, write_formula<Out>);
   out += ",\"hyperlinks\":";
-  write_array(out, sheet.hyperlinks, write_hyperlink);
+  write_array(out, sheet.hyperlinks, write_hyperlink<Out>);
   out.push_back('}');
 }
 
-void write_slide(std::string& out, const IrSlide& slide) {
+template <class Out>
+void write_slide(Out& out, const IrSlide& slide) {
   out += "{\"number\":";
   append_json_uint(out, slide.number);
   out += ",\"title\":";
   write_optional_string(out, slide.title);
   out += ",\"blocks\":";
-  write_array(out, slide.blocks, write_block);
+  write_array(out, slide.blocks, write_block<Out>);
   out += ",\"notes\":";
   if (slide.notes) {
-    write_array(out, *slide.notes, write_paragraph);
+    write_array(out, *slide.notes, write_paragraph<Out>);
   } else {
     out += "null";
   }
   out += ",\"comments\":";
-  write_array(out, slide.comments, write_comment);
+  write_array(out, slide.comments, write_comment<Out>);
   out.push_back('}');
 }
 
-void write_section(std::string& out, const IrSection& section) {
+template <class Out>
+void write_section(Out& out, const IrSection& section) {
   out += "{\"name\":";
   append_json_string(out, section.name);
   out += ",\"blocks\":";
-  write_array(out, section.blocks, write_block);
+  write_array(out, section.blocks, write_block<Out>);
   out += ",\"comments\":";
-  write_array(out, section.comments, write_comment);
+  write_array(out, section.comments, write_comment<Out>);
   out.push_back('}');
 }
 
-void write_page(std::string& out, const IrPdfPage& page) {
+template <class Out>
+void write_page(Out& out, const IrPdfPage& page) {
   out += "{\"number\":";
   append_json_uint(out, page.number);
   out += ",\"markdown\":";
@@ -173,7 +237,8 @@ void write_page(std::string& out, const IrPdfPage& page) {
   out.push_back('}');
 }
 
-void write_uint_item(std::string& out, std::uint64_t v) { append_json_uint(out, v); }
+template <class Out>
+void write_uint_item(Out& out, std::uint64_t v) { append_json_uint(out, v); }
 
 }  // namespace
 
@@ -187,15 +252,16 @@ void write_pdf_diagnostics_json(JsonObjectWriter& w, const PdfDiagnostics& d) {
   out += ",\"page_count\":";
   append_json_uint(out, d.page_count);
   out += ",\"pages_needing_ocr\":";
-  write_array(out, d.pages_needing_ocr, write_uint_item);
+  write_array(out, d.pages_needing_ocr, write_uint_item<std::string>);
   out += ",\"has_encoding_issues\":";
   out += d.has_encoding_issues ? "true" : "false";
   out.push_back('}');
 }
 
-std::string write_ir_json(const DocumentIr& doc) {
-  std::string out;
-  out.reserve(128);
+namespace {
+
+template <class Out>
+void write_document(Out& out, const DocumentIr& doc) {
   out += "{\"kind\":\"";
   out += ir_kind_name(doc.kind);
   out += "\",\"properties\":";
@@ -211,19 +277,28 @@ std::string write_ir_json(const DocumentIr& doc) {
     out += "null";
   }
   out += ",\"sheets\":";
-  write_array(out, doc.sheets, write_sheet);
+  write_array(out, doc.sheets, write_sheet<Out>);
   out += ",\"slides\":";
-  write_array(out, doc.slides, write_slide);
+  write_array(out, doc.slides, write_slide<Out>);
   out += ",\"sections\":";
-  write_array(out, doc.sections, write_section);
+  write_array(out, doc.sections, write_section<Out>);
   if (doc.pdf) {
     out += ",\"pdf\":{\"pages\":";
-    write_array(out, doc.pdf->pages, write_page);
-    JsonObjectWriter w{out, true};
-    write_pdf_diagnostics_json(w, doc.pdf->diagnostics);
+    write_array(out, doc.pdf->pages, write_page<Out>);
+    write_diagnostics(out, doc.pdf->diagnostics);
     out.push_back('}');
   }
   out.push_back('}');
+}
+
+}  // namespace
+
+std::string write_ir_json(const DocumentIr& doc) {
+  ByteCount size;
+  write_document(size, doc);
+  std::string out;
+  out.reserve(size.n);
+  write_document(out, doc);
   return out;
 }
 

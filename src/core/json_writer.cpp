@@ -54,6 +54,15 @@ void append_json_string(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+std::size_t json_string_size(std::string_view s) {
+  std::size_t n = s.size() + 2;
+  for (char ch : s) {
+    char code = kEscapes.code[static_cast<unsigned char>(ch)];
+    if (code != 0) n += code == 'u' ? 5 : 1;
+  }
+  return n;
+}
+
 void append_json_uint(std::string& out, std::uint64_t v) {
   char buf[20];
   auto res = std::to_chars(buf, buf + sizeof buf, v);

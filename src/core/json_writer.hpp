@@ -4,6 +4,7 @@
 // All functions append to a caller-owned buffer and never fail.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace tarnwick::core {
 // (lower-case hex). Everything else, "/" and U+007F included, is copied as
 // is; unescaped stretches are copied as whole runs.
 void append_json_string(std::string& out, std::string_view s);
+
+// The number of bytes append_json_string appends for `s`.
+std::size_t json_string_size(std::string_view s);
 
 // Appends an unsigned integer in plain decimal.
 void append_json_uint(std::string& out, std::uint64_t v);

@@ -111,15 +111,16 @@ void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas
                        const WorkbookContext& ctx, bool style_aware) {
   std::string_view f = trim_ws(cell.formula);
   if (!f.empty()) {
-    core::IrFormula formula;
+    // Built in place: a sheet may hold a formula in every other cell.
+    core::IrFormula& formula = formulas.emplace_back();
     csv::append_column_letters(formula.cell_ref, cell.col + 1);
-    formula.cell_ref += std::to_string(cell.row + 1);
+    char digits[20];
+    auto end = std::to_chars(digits, digits + sizeof digits, cell.row + 1).ptr;
+    formula.cell_ref.append(digits, end);
     if (f[0] == '=') f.remove_prefix(1);
-    formula.formula = std::string(f);
-    formulas.push_back(std::move(formula));
+    formula.formula.assign(f);
   }
-  std::string text = take_cell_text(cell, ctx, style_aware);
-  cells.entries.push_back(CellEntry{cell.row, cell.col, std::move(text)});
+  cells.entries.push_back(CellEntry{cell.row, cell.col, take_cell_text(cell, ctx, style_aware)});
 }
 
 }  // namespace tarnwick::xlsx
