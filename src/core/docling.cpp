@@ -110,7 +110,7 @@ void append_paragraph_text(std::string& out, const IrParagraph& p) {
     if (const auto* text = std::get_if<std::string>(&inl)) {
       out += *text;
     } else {
-      const IrHyperlink& link = std::get<IrHyperlink>(inl);
+      const IrHyperlink& link = *std::get<IrHyperlinkBox>(inl);
       out += link.display.empty() ? link.target : link.display;
     }
   }

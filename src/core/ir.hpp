@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -45,9 +46,35 @@ struct IrHyperlink {
   std::optional<std::string> rel_id;  // absent when not from a relationship
 };
 
+// An IrHyperlink kept out of line, so that an inline, almost always plain
+// text, costs no more than its string. Copies are deep, like the link's own;
+// a moved-from box is empty and may only be assigned to or destroyed.
+class IrHyperlinkBox {
+ public:
+  // Implicit, so that a link is used wherever an inline is expected.
+  IrHyperlinkBox(IrHyperlink link) : link_(std::make_unique<IrHyperlink>(std::move(link))) {}
+  IrHyperlinkBox(const IrHyperlinkBox& other)
+      : link_(other.link_ ? std::make_unique<IrHyperlink>(*other.link_) : nullptr) {}
+  IrHyperlinkBox(IrHyperlinkBox&&) noexcept = default;
+  IrHyperlinkBox& operator=(const IrHyperlinkBox& other) {
+    if (this != &other) link_ = other.link_ ? std::make_unique<IrHyperlink>(*other.link_) : nullptr;
+    return *this;
+  }
+  IrHyperlinkBox& operator=(IrHyperlinkBox&&) noexcept = default;
+  ~IrHyperlinkBox() = default;
+
+  IrHyperlink& operator*() { return *link_; }
+  const IrHyperlink& operator*() const { return *link_; }
+  IrHyperlink* operator->() { return link_.get(); }
+  const IrHyperlink* operator->() const { return link_.get(); }
+
+ private:
+  std::unique_ptr<IrHyperlink> link_;
+};
+
 // Inline content: index 0 is `Text` (a literal string, no markup inside),
 // index 1 is `Link`.
-using IrInline = std::variant<std::string, IrHyperlink>;
+using IrInline = std::variant<std::string, IrHyperlinkBox>;
 
 // One paragraph; an empty list is a valid empty paragraph.
 struct IrParagraph {

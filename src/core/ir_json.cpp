@@ -97,7 +97,7 @@ void write_inline(Out& out, const IrInline& inl) {
     append_json_string(out, *text);
   } else {
     out += "{\"Link\":";
-    write_hyperlink(out, std::get<IrHyperlink>(inl));
+    write_hyperlink(out, *std::get<IrHyperlinkBox>(inl));
   }
   out.push_back('}');
 }

@@ -171,7 +171,7 @@ void render_inlines_markdown(const std::vector<IrInline>& inlines, bool escape_p
       put(*text);
       continue;
     }
-    const IrHyperlink& link = std::get<IrHyperlink>(inl);
+    const IrHyperlink& link = *std::get<IrHyperlinkBox>(inl);
     if (link.target.empty()) {
       put(link.display);
     } else if (link.display.empty()) {

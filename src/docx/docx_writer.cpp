@@ -119,7 +119,7 @@ void write_docx_runs(std::string& out, const core::IrParagraph& paragraph,
       out += "</w:t></w:r>";
       continue;
     }
-    const auto& link = std::get<core::IrHyperlink>(in);
+    const auto& link = *std::get<core::IrHyperlinkBox>(in);
     std::string id = rel_id(counter);
     rels.push_back({id, std::string(kRelHyperlink), xml_chars(link.target), "External"});
     out += R"(<w:hyperlink r:id=")";

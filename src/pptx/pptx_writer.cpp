@@ -42,7 +42,7 @@ std::string paragraph_text(const core::IrParagraph& p) {
     if (const auto* t = std::get_if<std::string>(&in)) {
       out += *t;
     } else {
-      out += std::get<core::IrHyperlink>(in).display;
+      out += std::get<core::IrHyperlinkBox>(in)->display;
     }
   }
   return out;
@@ -94,7 +94,7 @@ void write_pptx_paragraph(std::string& out, const core::IrParagraph& paragraph,
       out += "</a:t></a:r>";
       continue;
     }
-    const auto& link = std::get<core::IrHyperlink>(in);
+    const auto& link = *std::get<core::IrHyperlinkBox>(in);
     std::string id = rel_id(counter);
     rels.push_back({id, std::string(kRelBase) + "hyperlink", xml_chars(link.target), "External"});
     out += R"(<a:r><a:rPr lang="en-US" dirty="0" u="sng"><a:hlinkClick r:id=")";

@@ -13,6 +13,7 @@ using core::ExtractError;
 using core::IrBlock;
 using core::IrCell;
 using core::IrHyperlink;
+using core::IrHyperlinkBox;
 using core::IrInline;
 using core::IrParagraph;
 using opc::XmlEvent;
@@ -33,7 +34,7 @@ bool has_content(const std::vector<IrInline>& inlines) {
     if (const auto* text = std::get_if<std::string>(&in)) {
       if (!blank(*text)) return true;
     } else {
-      const auto& link = std::get<IrHyperlink>(in);
+      const auto& link = *std::get<IrHyperlinkBox>(in);
       if (!blank(link.display) || !blank(link.target)) return true;
     }
   }
@@ -249,7 +250,7 @@ std::string paragraph_plain_text(const std::vector<IrInline>& inlines) {
     if (const auto* text = std::get_if<std::string>(&in)) {
       out += *text;
     } else {
-      const auto& link = std::get<IrHyperlink>(in);
+      const auto& link = *std::get<IrHyperlinkBox>(in);
       out += link.display.empty() ? link.target : link.display;
     }
   }

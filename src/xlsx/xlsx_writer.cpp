@@ -44,7 +44,7 @@ std::string cell_text(const core::IrCell& cell) {
       if (const auto* t = std::get_if<std::string>(&in)) {
         out += *t;
       } else {
-        out += std::get<core::IrHyperlink>(in).display;
+        out += std::get<core::IrHyperlinkBox>(in)->display;
       }
     }
   }

@@ -20,7 +20,7 @@ std::string dump_para(const core::IrParagraph& p) {
     if (auto* s = std::get_if<std::string>(&in)) {
       out += '"' + *s + '"';
     } else {
-      const auto& l = std::get<core::IrHyperlink>(in);
+      const auto& l = *std::get<core::IrHyperlinkBox>(in);
       out += "link(" + l.display + ">" + l.target + (l.rel_id ? "#" + *l.rel_id : "") + ")";
     }
   }

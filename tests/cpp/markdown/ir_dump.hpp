@@ -11,7 +11,7 @@ namespace tarnwick::markdown::testing {
 
 inline std::string dump(const core::IrInline& in) {
   if (const auto* t = std::get_if<std::string>(&in)) return "\"" + *t + "\"";
-  const auto& l = std::get<core::IrHyperlink>(in);
+  const auto& l = *std::get<core::IrHyperlinkBox>(in);
   return "link(" + l.display + ">" + l.target + ")";
 }
 

@@ -8,7 +8,7 @@ namespace tarnwick::pptx {
 namespace {
 
 using core::IrBlock;
-using core::IrHyperlink;
+using core::IrHyperlinkBox;
 using core::IrParagraph;
 
 // Compact dump: p[Text|Link(display>target)] and tbl[WxH: cells].
@@ -19,7 +19,7 @@ std::string dump_inlines(const std::vector<core::IrInline>& inlines) {
     if (const auto* t = std::get_if<std::string>(&in)) {
       out += "'" + *t + "'";
     } else {
-      const auto& l = std::get<IrHyperlink>(in);
+      const auto& l = *std::get<IrHyperlinkBox>(in);
       out += "link('" + l.display + "'>" + l.target + ")";
     }
   }
