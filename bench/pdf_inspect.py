@@ -1,10 +1,10 @@
-"""Throughput of inspect_pdf_json: every PDF of the shared corpus, and
-generated text documents of 500 and 10,000 pages (fixed seed). Prints the
-machine, the interpreter and the commit with the figures; when pypdf is
-installed, the same documents' per-page text extraction is timed alongside
-as the tool a user would otherwise reach for, and the ratio is shown.
+"""Throughput of inspect_pdf_json: every PDF of a folder of real documents
+(its pdf/ and broken/ subfolders), and generated text documents of 500 and
+10,000 pages (fixed seed). Prints the machine, the interpreter and the commit
+with the figures; when pypdf is installed, its per-page text extraction of the
+same documents is timed alongside for comparison, and the ratio is shown.
 
-Usage: python bench/pdf_inspect.py [corpus_dir]  (module importable, e.g. PYTHONPATH=build/bindings)
+Usage: python bench/pdf_inspect.py [documents_dir]  (module importable, e.g. PYTHONPATH=build/bindings)
 """
 
 import glob
@@ -89,6 +89,7 @@ def _safe(data):
 
 
 def main():
+    # Default: the corpus folder that sits beside the repository.
     corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "shared", "corpus")
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=HERE, capture_output=True,
                             text=True).stdout.strip()
