@@ -74,11 +74,12 @@ const ScannedContent& scanned_content(const PdfDocument& doc, ContentCache& cach
   return it->second;
 }
 
-// Forms and images reachable from a resources dictionary. A work list, not
-// recursion: forms nest as deep as the file likes.
-ContentCounts scan_xobjects(const PdfDocument& doc, const Object& resources, KeySet& visited,
-                            PageState& st, ContentCache& cache) {
-  ContentCounts counts;
+// Visits every Form and Image XObject reachable from `resources` whose object
+// is not yet in `visited`: `visit(id, stream, stream_dict, is_form)`, and then
+// the Form's own Resources. A work list, not recursion: forms nest as deep as
+// the file likes.
+template <class Visit>
+void walk_xobjects(const Object& resources, KeySet& visited, Visit&& visit) {
   std::vector<Object> work{resources};
   while (!work.empty()) {
     Object res = std::move(work.back());
@@ -92,20 +93,34 @@ ContentCounts scan_xobjects(const PdfDocument& doc, const Object& resources, Key
       Object sd = value.stream_dict();
       auto subtype = sd.get("Subtype").name();
       if (!subtype) continue;
-      if (*subtype == "Form") {
-        const ScannedContent& sc = scanned_content(doc, cache, *id, value);
-        counts.add(sc.counts);
-        st.bytes |= sc.bytes;
-        if (auto form_res = dict_entry(sd, "Resources")) {
-          mark_form_fonts(*form_res, sc.names, st.used_fonts);
-          collect_font_info(doc, *form_res, st.font_info);
-          work.push_back(std::move(*form_res));
-        }
-      } else if (*subtype == "Image") {
-        ++counts.image_count;
-      }
+      bool is_form = *subtype == "Form";
+      if (!is_form && *subtype != "Image") continue;
+      visit(*id, value, sd, is_form);
+      if (!is_form) continue;
+      if (auto form_res = dict_entry(sd, "Resources")) work.push_back(std::move(*form_res));
     }
   }
+}
+
+// Text and path counts of the forms reachable from a resources dictionary,
+// and the number of images among them.
+ContentCounts scan_xobjects(const PdfDocument& doc, const Object& resources, KeySet& visited,
+                            PageState& st, ContentCache& cache) {
+  ContentCounts counts;
+  walk_xobjects(resources, visited, [&](ObjectKey id, const Object& stream, const Object& sd,
+                                        bool is_form) {
+    if (!is_form) {
+      ++counts.image_count;
+      return;
+    }
+    const ScannedContent& sc = scanned_content(doc, cache, id, stream);
+    counts.add(sc.counts);
+    st.bytes |= sc.bytes;
+    if (auto form_res = dict_entry(sd, "Resources")) {
+      mark_form_fonts(*form_res, sc.names, st.used_fonts);
+      collect_font_info(doc, *form_res, st.font_info);
+    }
+  });
   return counts;
 }
 
@@ -116,36 +131,20 @@ struct ImageWalk {
 };
 
 void scan_image_xobjects(const Object& resources, ImageWalk& walk, KeySet& visited) {
-  std::vector<Object> work{resources};
-  while (!work.empty()) {
-    Object res = std::move(work.back());
-    work.pop_back();
-    auto xobjects = dict_entry(res, "XObject");
-    if (!xobjects) continue;
-    for (auto& [name, value] : xobjects->entries()) {
-      auto id = value.reference();
-      if (!id || !visited.insert(*id).second) continue;
-      if (!value.is_stream()) continue;
-      Object sd = value.stream_dict();
-      auto subtype = sd.get("Subtype").name();
-      if (!subtype) continue;
-      if (*subtype == "Form") {
-        if (auto form_res = dict_entry(sd, "Resources")) work.push_back(std::move(*form_res));
-      } else if (*subtype == "Image") {
-        walk.has_image = true;
-        auto width = sd.get("Width").integer();
-        auto height = sd.get("Height").integer();
-        if (height) {
-          // Signed 64-bit product taken as unsigned: the same bits as an
-          // unsigned product, without signed overflow.
-          std::uint64_t area = static_cast<std::uint64_t>(width.value_or(0)) *
-                               static_cast<std::uint64_t>(*height);
-          walk.area += area;
-          if (area >= 500000) walk.large = true;
-        }
-      }
+  walk_xobjects(resources, visited, [&](ObjectKey, const Object&, const Object& sd, bool is_form) {
+    if (is_form) return;
+    walk.has_image = true;
+    auto width = sd.get("Width").integer();
+    auto height = sd.get("Height").integer();
+    if (height) {
+      // Signed 64-bit product taken as unsigned: the same bits as an
+      // unsigned product, without signed overflow.
+      std::uint64_t area = static_cast<std::uint64_t>(width.value_or(0)) *
+                           static_cast<std::uint64_t>(*height);
+      walk.area += area;
+      if (area >= 500000) walk.large = true;
     }
-  }
+  });
 }
 
 bool is_alnum_byte(std::size_t b) {
