@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_fixtures.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/loader.hpp"
 #include "pdf/load/page_scan.hpp"
@@ -26,29 +27,8 @@ double since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// objs[i] is object i+1; object 1 the catalog.
-std::string make_pdf(const std::vector<std::string>& objs) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offs;
-  for (std::size_t i = 0; i < objs.size(); ++i) {
-    offs.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t o : offs) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
-}
-
-std::string stream(const std::string& data) {
-  return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using testing::make_pdf;
+using testing::stream;
 
 // n text pages of 40 lines of pseudo-random words; `shared` makes every page
 // draw the same content stream.

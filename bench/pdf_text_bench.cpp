@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/pdf_fixtures.hpp"
 #include "pdf/load/qpdf_document.hpp"
 #include "pdf/text/extract.hpp"
 
@@ -24,7 +25,7 @@ double since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-std::string make_pdf(const std::vector<std::string>& contents) {
+std::string text_pages_pdf(const std::vector<std::string>& contents) {
   std::vector<std::string> objs;
   std::string kids;
   for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
@@ -38,25 +39,9 @@ std::string make_pdf(const std::vector<std::string>& contents) {
   for (std::size_t i = 0; i < contents.size(); ++i) {
     objs.push_back("<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                    std::to_string(5 + 2 * i) + " 0 R >>");
-    objs.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" +
-                   contents[i] + "\nendstream");
+    objs.push_back(testing::stream(contents[i]));
   }
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offs;
-  for (std::size_t i = 0; i < objs.size(); ++i) {
-    offs.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t o : offs) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return testing::make_pdf(objs);
 }
 
 std::string book_page(unsigned seed) {
@@ -100,9 +85,9 @@ int main(int argc, char** argv) {
   int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   std::vector<std::string> book;
   for (std::size_t i = 0; i < pages; ++i) book.push_back(book_page(static_cast<unsigned>(i)));
-  run("book", make_pdf(book), rounds, pages);
+  run("book", text_pages_pdf(book), rounds, pages);
   std::string glyphs = "BT /F1 10 Tf 72 760 Td\n";
   for (int i = 0; i < 333'332; ++i) glyphs += (i % 80 == 79) ? "T* (a) Tj\n" : "(a) Tj 1 0 Td\n";
-  run("glyph page", make_pdf({glyphs + "ET"}), rounds, 1);
+  run("glyph page", text_pages_pdf({glyphs + "ET"}), rounds, 1);
   return 0;
 }

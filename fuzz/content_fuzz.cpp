@@ -4,26 +4,26 @@
 // without invisible text, then letter spacing is repaired.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/load/qpdf_document.hpp"
+#include "pdf/pdf_fixtures.hpp"
 #include "pdf/text/extract.hpp"
 #include "pdf/text/interpreter.hpp"
 #include "pdf/text/word_gap.hpp"
 
 namespace {
 
-std::string make_pdf(const std::string& content) {
+std::string page_document(const std::string& content) {
   std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R "
       "/Im 7 0 R >> >> /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      tarnwick::pdf::testing::stream(content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 34 "
       "/Widths [250 500 600] >>",
       "<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources << /Font << /F1 5 0 R >> "
@@ -31,22 +31,7 @@ std::string make_pdf(const std::string& content) {
       "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace "
       "/DeviceGray /Length 1 >>\nstream\n\x00\nendstream",
   };
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::size_t off : offsets) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return tarnwick::pdf::testing::make_pdf(objs);
 }
 
 }  // namespace
@@ -54,7 +39,7 @@ std::string make_pdf(const std::string& content) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tarnwick::pdf;
   auto bytes = std::make_shared<std::string>(
-      make_pdf(std::string(reinterpret_cast<const char*>(data), size)));
+      page_document(std::string(reinterpret_cast<const char*>(data), size)));
   auto doc = PdfDocument::load(*bytes, bytes, nullptr);
   if (!doc) return 0;
   text::FontCache cache = text::load_all_fonts(*doc);
