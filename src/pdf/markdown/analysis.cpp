@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "pdf/float_order.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/markdown/line_text.hpp"
@@ -42,16 +43,6 @@ namespace {
 
 float line_size(const TextLine& line, float fallback) {
   return line.items.empty() ? fallback : line.items[0].font_size;
-}
-
-// Ascending total order of floats, as std::sort needs it.
-bool total_less(float a, float b) {
-  auto key = [](float f) {
-    std::int32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
-  };
-  return key(a) < key(b);
 }
 
 // Rounds halves away from zero into a saturating 32-bit integer; NaN is 0.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "pdf/float_order.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/line_text.hpp"
 #include "pdf/text/unicode.hpp"
@@ -52,15 +53,6 @@ bool starts_with_list_or_heading_marker(std::string_view raw) {
 }
 
 namespace {
-
-bool total_less(float a, float b) {
-  auto key = [](float f) {
-    std::int32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
-  };
-  return key(a) < key(b);
-}
 
 std::int32_t row_height_key(float y) {
   float v = std::round(y * 10.0f);

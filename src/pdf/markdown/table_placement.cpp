@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "pdf/float_order.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/tables/detect_heuristic.hpp"
 #include "pdf/tables/detect_lines.hpp"
@@ -24,15 +25,6 @@ using tables::DetectedTable;
 
 namespace {
 
-bool total_less(float a, float b) {
-  auto key = [](float f) {
-    std::int32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
-  };
-  return key(a) < key(b);
-}
-bool total_greater(float a, float b) { return total_less(b, a); }
 
 // Halves away from zero; negative or undefined counts as 0.
 std::int64_t round_count(float v) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/preprocess.hpp"
@@ -45,15 +46,6 @@ std::vector<std::string_view> text_lines(std::string_view text) {
     pos = lf + 1;
   }
   return lines;
-}
-
-bool total_less(float a, float b) {
-  auto key = [](float f) {
-    std::int32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits < 0 ? ~bits ^ std::numeric_limits<std::int32_t>::min() : bits;
-  };
-  return key(a) < key(b);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ CellContent cell_content(std::span<const TextItem> items, const McidIndex& index
     if (it != index.end()) found.insert(found.end(), it->second.begin(), it->second.end());
   }
   std::stable_sort(found.begin(), found.end(), [&](std::size_t a, std::size_t b) {
-    if (detail::total_key(items[a].y) != detail::total_key(items[b].y)) {
+    if (total_order_key(items[a].y) != total_order_key(items[b].y)) {
       return detail::total_greater(items[a].y, items[b].y);
     }
     return detail::total_less(items[a].x, items[b].x);

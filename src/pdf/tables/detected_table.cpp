@@ -87,7 +87,7 @@ GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const f
     for (std::size_t c = 0; c < ncols; ++c) {
       auto& slot = slots[r * ncols + c];
       std::stable_sort(slot.begin(), slot.end(), [&](std::size_t a, std::size_t b) {
-        if (detail::total_key(items[a].y) != detail::total_key(items[b].y)) {
+        if (total_order_key(items[a].y) != total_order_key(items[b].y)) {
           return detail::total_greater(items[a].y, items[b].y);
         }
         return detail::total_less(items[a].x, items[b].x);

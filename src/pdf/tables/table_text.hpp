@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "pdf/float_order.hpp"
 
 namespace tarnwick::pdf::tables::detail {
 
@@ -43,14 +44,8 @@ std::vector<std::string_view> split_white_space(std::string_view s);
 bool is_rtl_char(char32_t c);
 bool is_ltr_letter(char32_t c);
 
-// IEEE 754 totalOrder of 32-bit floats as a strict weak order.
-inline std::int32_t total_key(float f) {
-  std::int32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits ^ static_cast<std::int32_t>(static_cast<std::uint32_t>(bits >> 31) >> 1);
-}
-inline bool total_less(float a, float b) { return total_key(a) < total_key(b); }
-inline bool total_greater(float a, float b) { return total_key(a) > total_key(b); }
+using pdf::total_greater;
+using pdf::total_less;
 
 inline void sort_ascending(std::vector<float>& v) { std::stable_sort(v.begin(), v.end(), total_less); }
 inline void sort_descending(std::vector<float>& v) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pdf/float_order.hpp"
 #include "pdf/text/layout_float.hpp"
 #include "pdf/text/layout_lines.hpp"
 #include "pdf/text/unicode.hpp"
@@ -15,7 +16,6 @@ namespace tarnwick::pdf::text {
 
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
-using layout_detail::total_key;
 
 namespace {
 
@@ -51,12 +51,12 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return total_key(items[a].y) > total_key(items[b].y);
+    return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
   auto test_band = [&](std::vector<std::size_t>& band) {
     if (band.size() < 2) return;
     std::stable_sort(band.begin(), band.end(), [&](std::size_t a, std::size_t b) {
-      return total_key(items[a].x) < total_key(items[b].x);
+      return total_order_key(items[a].x) < total_order_key(items[b].x);
     });
     const TextItem& first = items[band.front()];
     const TextItem& last = items[band.back()];
@@ -93,10 +93,10 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
 void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
   std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
-    const std::uint32_t ya = total_key(a.y);
-    const std::uint32_t yb = total_key(b.y);
+    const std::uint32_t ya = total_order_key(a.y);
+    const std::uint32_t yb = total_order_key(b.y);
     if (ya != yb) return ya > yb;
-    return total_key(first_x(a)) < total_key(first_x(b));
+    return total_order_key(first_x(a)) < total_order_key(first_x(b));
   });
   const std::size_t begin = out.size();
   std::vector<bool> merged;
@@ -136,7 +136,7 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   for (std::size_t k = 0; k + 1 < lines.size(); ++k) gaps.push_back(lines[k].y - lines[k + 1].y);
   std::vector<float> sorted = gaps;
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](float a, float b) { return total_key(a) < total_key(b); });
+                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
   const float threshold = max_skip_nan(3.0f * sorted[sorted.size() / 2], 30.0f);
   // Pieces as [begin, end) of line indices.
   std::size_t best_begin = 0;
@@ -182,7 +182,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
     }
   }
   auto by_y_desc = [](const TextLine& a, const TextLine& b) {
-    return total_key(a.y) > total_key(b.y);
+    return total_order_key(a.y) > total_order_key(b.y);
   };
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
@@ -331,8 +331,8 @@ float mean_line_gap(std::span<const TextLine> lines) {
   float lowest = lines[0].y;
   float highest = lines[0].y;
   for (const TextLine& line : lines) {
-    if (total_key(line.y) < total_key(lowest)) lowest = line.y;
-    if (total_key(line.y) > total_key(highest)) highest = line.y;
+    if (total_order_key(line.y) < total_order_key(lowest)) lowest = line.y;
+    if (total_order_key(line.y) > total_order_key(highest)) highest = line.y;
   }
   return (highest - lowest) / static_cast<float>(lines.size() - 1);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pdf/float_order.hpp"
 #include "pdf/text/layout_float.hpp"
 #include "pdf/text/unicode.hpp"
 
@@ -14,7 +15,6 @@ namespace tarnwick::pdf::text {
 
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
-using layout_detail::total_key;
 
 namespace {
 
@@ -231,7 +231,7 @@ std::vector<ColumnRange> assign_refs(std::span<const Gutter> gutters, ItemRefs i
     std::vector<std::size_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return total_key(candidates[a].score()) > total_key(candidates[b].score());
+      return total_order_key(candidates[a].score()) > total_order_key(candidates[b].score());
     });
     order.resize(3);
     std::sort(order.begin(), order.end());
@@ -262,7 +262,7 @@ std::vector<ColumnRange> split_refs(ItemRefs items, float left_x, float right_x)
   intervals.reserve(items.size());
   for (const TextItem* it : items) intervals.push_back({it->x, it->x + estimated_item_width(*it)});
   std::stable_sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) {
-    return total_key(a.x) < total_key(b.x);
+    return total_order_key(a.x) < total_order_key(b.x);
   });
   float reach = -kInf;
   float best = 0.0f;
@@ -311,7 +311,7 @@ bool validate_refs(std::span<const ColumnRange> ranges, ItemRefs items) {
     }
     if (members.size() < 8) return false;
     std::stable_sort(members.begin(), members.end(), [](const TextItem* a, const TextItem* b) {
-      return total_key(a->y) > total_key(b->y);
+      return total_order_key(a->y) > total_order_key(b->y);
     });
     std::size_t lines = 0;
     std::size_t wide = 0;
@@ -610,7 +610,7 @@ std::vector<ColumnRange> detect_columns(std::span<const TextItem> items) {
   pos.reserve(n);
   for (const TextItem& it : items) pos.push_back(it.x);
   std::sort(pos.begin(), pos.end(),
-            [](float a, float b) { return total_key(a) < total_key(b); });
+            [](float a, float b) { return total_order_key(a) < total_order_key(b); });
   const float lo = pos.front();
   const float hi = pos.back();
   const float band_lo = lo + 0.2f * (hi - lo);
@@ -655,7 +655,7 @@ std::vector<ColumnRange> detect_columns(std::span<const TextItem> items) {
   if (best_crossings > std::max<std::size_t>(2, n / 20)) return {};
   if (balanced.size() >= 2) {
     std::stable_sort(balanced.begin(), balanced.end(),
-                     [](float a, float b) { return total_key(a) < total_key(b); });
+                     [](float a, float b) { return total_order_key(a) < total_order_key(b); });
     std::size_t retained = 1;
     float last = balanced.front();
     for (std::size_t k = 1; k < balanced.size(); ++k) {

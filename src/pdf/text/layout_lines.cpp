@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "pdf/float_order.hpp"
 #include "pdf/text/layout_float.hpp"
 #include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::text {
 
-using layout_detail::total_key;
 
 namespace {
 
@@ -51,10 +51,10 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
   if (items.empty()) return lines;
   if (order_jumps(items)) {
     std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
-      std::uint32_t ya = total_key(a.y);
-      std::uint32_t yb = total_key(b.y);
+      std::uint32_t ya = total_order_key(a.y);
+      std::uint32_t yb = total_order_key(b.y);
       if (ya != yb) return ya > yb;
-      return total_key(a.x) < total_key(b.x);
+      return total_order_key(a.x) < total_order_key(b.x);
     });
   }
   for (TextItem& item : items) {
@@ -92,11 +92,11 @@ void order_line_items(std::vector<TextItem>& items) {
   }
   if (rtl > 0 && rtl > ltr) {
     std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
-      return total_key(a.x) > total_key(b.x);
+      return total_order_key(a.x) > total_order_key(b.x);
     });
   } else {
     std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
-      return total_key(a.x) < total_key(b.x);
+      return total_order_key(a.x) < total_order_key(b.x);
     });
   }
 }

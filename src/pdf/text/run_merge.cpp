@@ -11,12 +11,6 @@
 
 namespace tarnwick::pdf::text {
 
-std::uint32_t total_order_key(float v) {
-  std::uint32_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
-}
-
 namespace {
 
 bool has_cjk(std::string_view s) {

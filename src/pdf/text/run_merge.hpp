@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdf/float_order.hpp"
 #include "pdf/text/page_text.hpp"
 
 namespace tarnwick::pdf::text {
@@ -21,9 +22,5 @@ float effective_item_width(const TextItem& item);
 bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
                      std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
                      std::uint32_t horizontal_shows);
-
-// IEEE 754 totalOrder as an unsigned key: sorting by it sorts floats by
-// totalOrder (negative NaN first, then -inf .. -0, +0 .. +inf, NaN).
-std::uint32_t total_order_key(float v);
 
 }  // namespace tarnwick::pdf::text
