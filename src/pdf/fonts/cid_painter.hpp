@@ -12,6 +12,31 @@
 
 namespace tarnwick::pdf::fonts {
 
+// The codes 0..65,535 not yet painted. `first_from(c)` is the smallest
+// unpainted code >= c (65,536 when none), in near-constant time (a union-find
+// with path compression); `paint(c)` marks code c. Painting entries last to
+// first through it writes every code once, however the entries overlap.
+class UnpaintedCodes {
+ public:
+  UnpaintedCodes() : next_(65537) {
+    for (std::uint32_t c = 0; c <= 65536; ++c) next_[c] = c;
+  }
+  std::uint32_t first_from(std::uint32_t c) {
+    std::uint32_t root = c;
+    while (next_[root] != root) root = next_[root];
+    while (next_[c] != root) {
+      std::uint32_t up = next_[c];
+      next_[c] = root;
+      c = up;
+    }
+    return root;
+  }
+  void paint(std::uint32_t c) { next_[c] = c + 1; }
+
+ private:
+  std::vector<std::uint32_t> next_;
+};
+
 class CidPainter {
  public:
   // Codes lo..hi get cid, cid+1, ..., staying at 65,535 once there.

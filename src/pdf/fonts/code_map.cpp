@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pdf/fonts/cid_painter.hpp"
+
 namespace tarnwick::pdf::fonts {
 
 std::string utf8_of(char32_t c) {
@@ -157,12 +159,6 @@ std::pair<char32_t, std::size_t> utf8_at(std::string_view s, std::size_t pos) {
           4};
 }
 
-}  // namespace tarnwick::pdf::fonts
-
-#include "pdf/fonts/cid_painter.hpp"
-
-namespace tarnwick::pdf::fonts {
-
 void CidPainter::paint_into(CidTable& cids) const {
   if (ops_.empty()) return;
   // Few codes in all: apply the entries in order, later ones overwriting.
@@ -178,25 +174,13 @@ void CidPainter::paint_into(CidTable& cids) const {
     }
     return;
   }
-  // next_[c]: the smallest unpainted code >= c (65,536 when none).
-  std::vector<std::uint32_t> next(65537);
-  for (std::uint32_t c = 0; c <= 65536; ++c) next[c] = c;
-  auto find = [&](std::uint32_t c) {
-    std::uint32_t root = c;
-    while (next[root] != root) root = next[root];
-    while (next[c] != root) {
-      std::uint32_t up = next[c];
-      next[c] = root;
-      c = up;
-    }
-    return root;
-  };
+  UnpaintedCodes unpainted;
   std::vector<std::int32_t> painted(65536, -1);
   for (auto it = ops_.rbegin(); it != ops_.rend(); ++it) {
-    for (std::uint32_t c = find(it->lo); c <= it->hi; c = find(c)) {
+    for (std::uint32_t c = unpainted.first_from(it->lo); c <= it->hi; c = unpainted.first_from(c)) {
       std::uint32_t cid = std::uint32_t{it->cid} + (it->counting ? c - it->lo : 0);
       painted[c] = static_cast<std::int32_t>(cid > 0xFFFF ? 0xFFFF : cid);
-      next[c] = c + 1;
+      unpainted.paint(c);
     }
   }
   for (std::uint32_t c = 0; c < 65536; ++c) {

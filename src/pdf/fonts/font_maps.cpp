@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/fonts/cid_cmap.hpp"
+#include "pdf/fonts/cid_painter.hpp"
 #include "pdf/fonts/cid_widths.hpp"
 #include "pdf/fonts/embedded_maps.hpp"
 #include "pdf/fonts/tounicode.hpp"
@@ -45,27 +46,16 @@ void valid_subranges(const CodeRange& r, std::vector<std::pair<std::uint32_t, st
 std::vector<std::pair<std::uint16_t, std::string>> expand_map(const CodeMap& t) {
   std::vector<char32_t> value(65536, 0);
   std::vector<bool> painted(65536, false);
-  std::vector<std::uint32_t> next(65537);
-  for (std::uint32_t c = 0; c <= 65536; ++c) next[c] = c;
-  auto find = [&](std::uint32_t c) {
-    std::uint32_t root = c;
-    while (next[root] != root) root = next[root];
-    while (next[c] != root) {
-      std::uint32_t up = next[c];
-      next[c] = root;
-      c = up;
-    }
-    return root;
-  };
+  UnpaintedCodes unpainted;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;
   for (auto it = t.ranges.rbegin(); it != t.ranges.rend(); ++it) {
     parts.clear();
     valid_subranges(*it, parts);
     for (auto [lo, hi] : parts) {
-      for (std::uint32_t c = find(lo); c <= hi; c = find(c)) {
+      for (std::uint32_t c = unpainted.first_from(lo); c <= hi; c = unpainted.first_from(c)) {
         value[c] = static_cast<char32_t>(it->base + (c - it->start));
         painted[c] = true;
-        next[c] = c + 1;
+        unpainted.paint(c);
       }
     }
   }

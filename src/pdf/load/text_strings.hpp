@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/fonts/code_map.hpp"
+
 namespace tarnwick::pdf {
 
 // Each pair of bytes as one big-endian unit; an odd last byte is ignored.
@@ -15,7 +17,7 @@ std::vector<std::uint16_t> utf16be_units(std::string_view bytes);
 std::string utf16_to_utf8(const std::vector<std::uint16_t>& units);
 
 // UTF-8 with each invalid sequence (maximal subpart) replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+using fonts::lossy_utf8;
 
 // Single bytes in PDFDocEncoding; undefined codes become U+FFFD.
 std::string pdfdoc_to_utf8(std::string_view bytes);
