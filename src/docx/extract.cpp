@@ -20,18 +20,6 @@ using core::DocxError;
 constexpr std::string_view kHyperlinkRelType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink";
 
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 core::IrCell empty_cell() {
   core::IrCell cell;
   cell.content.emplace_back();
@@ -129,7 +117,7 @@ Result<HyperlinkTargets, DocxError> read_hyperlink_targets(opc::OpcPackage& pkg,
   TW_TRY_ASSIGN(std::vector<opc::Relationship> rels, opc::read_relationships(pkg, part));
   HyperlinkTargets targets;
   for (const opc::Relationship& rel : rels) {
-    if (!rel.target_mode || !equals_ignore_ascii_case(*rel.target_mode, "External")) continue;
+    if (!opc::is_external(rel)) continue;
     if (rel.rel_type != kHyperlinkRelType) continue;
     targets.insert_or_assign(rel.id, opc::resolve_target(part, rel));
   }

@@ -87,9 +87,13 @@ Result<std::vector<Relationship>, OpcError> read_relationships(OpcPackage& pkg,
   }
 }
 
+bool is_external(const Relationship& rel) {
+  return rel.target_mode && iequals_ascii(*rel.target_mode, "External");
+}
+
 std::string resolve_target(std::string_view source, const Relationship& rel) {
   const std::string& target = rel.target;
-  if (rel.target_mode && iequals_ascii(*rel.target_mode, "External")) return target;
+  if (is_external(rel)) return target;
   if (target.starts_with("http://") || target.starts_with("https://") ||
       target.starts_with("mailto:")) {
     return target;

@@ -22,6 +22,10 @@ struct Relationship {
   std::optional<std::string> target_mode;  // TargetMode; only "External" means anything
 };
 
+// Whether the target mode is "External", in any letter case: the target is
+// then a URI or a path outside the package, not a part.
+bool is_external(const Relationship& rel);
+
 // Name of the relationship part of `part`: "word/document.xml" gives
 // "word/_rels/document.xml.rels"; "" and "/" give "_rels/.rels".
 std::string rels_path_for(std::string_view part);
