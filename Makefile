@@ -18,9 +18,10 @@ FUZZ_SECONDS ?= 60
 
 CMAKE_GEN := -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: help venv build dev install test test-python test-cpp asan fuzz bench format run clean
+.PHONY: help deps venv build dev install test test-python test-cpp asan fuzz bench format run clean
 
 help:
+	@echo "make deps          install the missing Debian build packages (apt-get; sudo when not root)"
 	@echo "make build         C++ libraries, tests and the module in $(BUILD)/"
 	@echo "make dev           build, then pytest against $(BUILD)/bindings (quick iteration)"
 	@echo "make test          pip-install the package into $(VENV), run pytest on it, run ctest"
@@ -31,7 +32,12 @@ help:
 	@echo "make run FILE=f    print markdown_from_bytes of file f"
 	@echo "Variables: PY312=$(PY312) JOBS=$(JOBS) PYTEST_ARGS=..."
 
-$(PY):
+# Every target that compiles runs this first: a fresh machine needs no
+# command before `make run` or `make test`.
+deps:
+	@.ci/deps
+
+$(PY): | deps
 	@test -n "$(PY312)" || { echo "python3.12 not found (PATH or /root/.pyenv/versions/3.12.*)" >&2; exit 1; }
 	@echo "creating $(VENV) with $(PY312)" >&2
 	@$(PY312) -m venv $(VENV)
@@ -40,16 +46,16 @@ $(PY):
 
 venv: $(PY)
 
-$(BUILD)/build.ninja: | $(PY)
+$(BUILD)/build.ninja: | deps $(PY)
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DTARNWICK_TESTS=ON -DPython_EXECUTABLE=$(abspath $(PY312))
 
-build: $(BUILD)/build.ninja
+build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 dev: build
 	PYTHONPATH=$(BUILD)/bindings $(PY) -m pytest -q tests/python $(PYTEST_ARGS)
 
-install: $(PY)
+install: deps $(PY)
 	@echo "pip install . into $(VENV)" >&2
 	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet --no-build-isolation . >&2
 
@@ -61,7 +67,7 @@ test-cpp: build
 
 test: test-python test-cpp
 
-asan:
+asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_TESTS=ON \
 	  -DTARNWICK_PYTHON=OFF -DTARNWICK_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

@@ -1,5 +1,6 @@
 #include "docx/body_parser.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <unordered_set>
@@ -38,7 +39,30 @@ struct TableFrame {
   DocxTable table;  // finished rows
   std::optional<std::vector<DocxCell>> row;
   std::optional<DocxCell> cell;
+  // Grid columns the open cell spans, and the empty grid columns that end
+  // the open row: a merged cell must not shift the cells after it to the left.
+  std::uint32_t cell_span = 1;
+  std::uint32_t grid_after = 0;
 };
+
+// Widest grid a cell span or a run of skipped columns is read as; bounds the
+// padding one attribute can ask for (real tables have at most a few dozen
+// columns, and the cell budget bounds the table as a whole).
+constexpr std::uint32_t kMaxGridRun = 1024;
+
+// The decimal `w:val` of a grid element, clamped to [0, kMaxGridRun];
+// `fallback` when it is absent or not a number.
+std::uint32_t grid_value(const XmlReader& r, std::uint32_t fallback) {
+  std::optional<std::string> val = r.attr("val");
+  if (!val || val->empty()) return fallback;
+  std::uint64_t n = 0;
+  for (char c : *val) {
+    if (c < '0' || c > '9') return fallback;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+    if (n > kMaxGridRun) return kMaxGridRun;
+  }
+  return static_cast<std::uint32_t>(n);
+}
 
 struct Frame {
   std::variant<ParagraphFrame, TableFrame> v;
@@ -132,6 +156,17 @@ class BodyParser {
         if (t->row) push_row(*t);
         t->row.emplace();
       }
+    } else if (name == "gridBefore") {
+      // Row properties come before the row's cells: the skipped columns lead.
+      if (TableFrame* t = top_table(); t != nullptr && t->row && !t->cell) {
+        push_empty_cells(*t, grid_value(r, 0));
+      }
+    } else if (name == "gridAfter") {
+      if (TableFrame* t = top_table()) t->grid_after = grid_value(r, 0);
+    } else if (name == "gridSpan") {
+      if (TableFrame* t = top_table(); t != nullptr && t->cell) {
+        t->cell_span = std::max<std::uint32_t>(grid_value(r, 1), 1);
+      }
     } else if (name == "tc") {
       if (TableFrame* t = top_table()) {
         if (!t->row) t->row.emplace();
@@ -147,6 +182,11 @@ class BodyParser {
           if (it != targets_.end()) target = it->second;
         }
         count_copied(target.size());
+        // A bookmark in this document, or a place inside the linked one.
+        if (std::optional<std::string> anchor = r.attr("anchor"); anchor && !anchor->empty()) {
+          target += '#';
+          target += *anchor;
+        }
         start_link(*p, std::move(target), std::move(rel_id), LinkSource::Hyperlink);
       }
     } else if (name == "fldSimple") {
@@ -334,7 +374,17 @@ class BodyParser {
     }
   }
 
+  void push_empty_cells(TableFrame& t, std::uint32_t n) {
+    if (!t.row) t.row.emplace();
+    for (std::uint32_t i = 0; i < n && !limit_error_; ++i) {
+      count_cell();
+      t.row->emplace_back();
+    }
+  }
+
   void push_row(TableFrame& t) {
+    push_empty_cells(t, t.grid_after);
+    t.grid_after = 0;
     if (t.row->empty()) count_cell();
     t.table.rows.push_back(std::move(*t.row));
     t.row.reset();
@@ -346,6 +396,10 @@ class BodyParser {
     if (!t.row) t.row.emplace();
     t.row->push_back(std::move(*t.cell));
     t.cell.reset();
+    // A merged cell's text stands in its first grid column; the columns it
+    // covers follow as empty cells.
+    push_empty_cells(t, t.cell_span - 1);
+    t.cell_span = 1;
   }
 
   void append_text(std::string_view text) {

@@ -98,6 +98,8 @@ std::string resolve_target(std::string_view source, const Relationship& rel) {
       target.starts_with("mailto:")) {
     return target;
   }
+  // A fragment names a place in the source itself, not a part.
+  if (target.starts_with('#')) return target;
   source = strip_slashes(source);
   std::size_t slash = source.rfind('/');
   std::string_view dir = slash == std::string_view::npos ? std::string_view() : source.substr(0, slash);

@@ -38,7 +38,7 @@ Result<std::vector<Relationship>, OpcError> read_relationships(OpcPackage& pkg,
                                                                std::string_view source);
 
 // The target of `rel` as a package part name relative to `source`, or as
-// written for external targets and URIs.
+// written for external targets, URIs and fragments ("#name").
 std::string resolve_target(std::string_view source, const Relationship& rel);
 
 // Map of id to resolved target; a later repeated id replaces the earlier one.

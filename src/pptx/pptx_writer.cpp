@@ -1,7 +1,11 @@
 #include "pptx/pptx_writer.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/text.hpp"
 #include "opc/package_writer.hpp"
@@ -48,14 +52,86 @@ std::string paragraph_text(const core::IrParagraph& p) {
   return out;
 }
 
+// Slide geometry in EMU. The boxes stay inside the 16:9 slide: the body
+// runs from below the title to a bottom margin as wide as the title's top one.
+constexpr std::int64_t kSlideWidth = 9144000;
+constexpr std::int64_t kSlideHeight = 5143500;
+constexpr std::int64_t kBoxX = 457200;
+constexpr std::int64_t kBoxWidth = kSlideWidth - 2 * kBoxX;
+constexpr std::int64_t kTitleY = 274638;
+constexpr std::int64_t kTitleHeight = 1143000;
+constexpr std::int64_t kBodyY = 1600200;
+constexpr std::int64_t kBodyHeight = kSlideHeight - kBodyY - kTitleY;
+
+// Rough text fitting: how much a box's text must shrink so that it stays in
+// the box. The text is 18 pt (no text styles are written), an average glyph
+// half an em wide, a line 1.2 em high, inside the default insets of 0.1 in
+// left and right and 0.05 in top and bottom. Office programs refit the text
+// themselves when it is edited; the scale written here is what they show first.
+class TextFit {
+ public:
+  // One paragraph of `text` (wide East Asian characters count twice).
+  void add(std::string_view text) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if ((b & 0xC0) == 0x80) continue;
+      units += b >= 0xE3 && b <= 0xED ? 2 : 1;  // U+3000 to U+DFFF: CJK and Hangul
+    }
+    paragraphs_.push_back(units);
+  }
+
+  // The font scale in thousandths of a percent (100000 = no shrinking).
+  std::int64_t font_scale(std::int64_t box_height) const {
+    constexpr double kEmuPerPt = 12700.0;
+    constexpr double kFontPt = 18.0;
+    const double width_pt = (kBoxWidth - 2 * 91440) / kEmuPerPt;
+    const double height_pt = (box_height - 2 * 45720) / kEmuPerPt;
+    for (int step = 0; step <= 30; ++step) {
+      const double scale = 1.0 - 0.025 * step;  // 100 % down to 25 %
+      const double spacing = step == 0 ? 1.0 : 0.9;  // with 10 % less line spacing
+      const double per_line = width_pt / (kFontPt * scale * 0.5);
+      double lines = 0;
+      for (std::size_t units : paragraphs_) {
+        lines += std::max(1.0, std::ceil(static_cast<double>(units) / per_line));
+      }
+      if (lines * kFontPt * scale * 1.2 * spacing <= height_pt) {
+        return static_cast<std::int64_t>(scale * 100000.0 + 0.5);
+      }
+    }
+    return 25000;
+  }
+
+ private:
+  std::vector<std::size_t> paragraphs_;
+};
+
+// The body properties of a box: text shrinks on overflow, by the estimated
+// scale from the start.
+std::string body_properties(const TextFit& fit, std::int64_t box_height) {
+  const std::int64_t scale = fit.font_scale(box_height);
+  if (scale >= 100000) return "<a:bodyPr><a:normAutofit/></a:bodyPr>";
+  return R"(<a:bodyPr><a:normAutofit fontScale=")" + std::to_string(scale) +
+         R"(" lnSpcReduction="10000"/></a:bodyPr>)";
+}
+
+std::string box_xfrm(std::int64_t y, std::int64_t height) {
+  return R"(<a:xfrm><a:off x=")" + std::to_string(kBoxX) + R"(" y=")" + std::to_string(y) +
+         R"("/><a:ext cx=")" + std::to_string(kBoxWidth) + R"(" cy=")" + std::to_string(height) +
+         R"("/></a:xfrm>)";
+}
+
 void plain_paragraph(std::string& out, std::string_view text, bool bold) {
   out += bold ? R"(<a:p><a:r><a:rPr lang="en-US" b="1"/><a:t>)" : R"(<a:p><a:r><a:rPr lang="en-US"/><a:t>)";
   append_text(out, text);
   out += "</a:t></a:r></a:p>";
 }
 
-void write_table(std::string& out, const core::IrTable& table) {
-  if (table.caption) plain_paragraph(out, *table.caption, true);
+void write_table(std::string& out, const core::IrTable& table, TextFit& fit) {
+  if (table.caption) {
+    plain_paragraph(out, *table.caption, true);
+    fit.add(*table.caption);
+  }
   if (!table.headers.empty() && !table.synthetic_headers) {
     std::string joined;
     for (std::size_t i = 0; i < table.headers.size(); ++i) {
@@ -63,6 +139,7 @@ void write_table(std::string& out, const core::IrTable& table) {
       joined += table.headers[i];
     }
     plain_paragraph(out, joined, true);
+    fit.add(joined);
   }
   for (const auto& row : table.rows) {
     std::string joined;
@@ -75,6 +152,7 @@ void write_table(std::string& out, const core::IrTable& table) {
       }
     }
     plain_paragraph(out, joined, false);
+    fit.add(joined);
   }
 }
 
@@ -168,28 +246,41 @@ Result<std::string, core::ExtractError> write_pptx_presentation(const core::Docu
     if (slide.title) {
       std::string id = std::to_string(shape_id);
       shapes += R"(<p:sp><p:nvSpPr><p:cNvPr id=")" + id + R"(" name="Title )" + id +
-                R"("/><p:cNvSpPr><a:spLocks noGrp="1"/></p:cNvSpPr><p:nvPr><p:ph type="title"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="274638"/><a:ext cx="8229600" cy="1143000"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang="en-US" dirty="0"/><a:t>)";
+                R"("/><p:cNvSpPr><a:spLocks noGrp="1"/></p:cNvSpPr><p:nvPr><p:ph type="title"/></p:nvPr></p:nvSpPr><p:spPr>)";
+      shapes += box_xfrm(kTitleY, kTitleHeight);
+      TextFit title_fit;
+      title_fit.add(*slide.title);
+      shapes += "</p:spPr><p:txBody>";
+      shapes += body_properties(title_fit, kTitleHeight);
+      shapes += R"(<a:lstStyle/><a:p><a:r><a:rPr lang="en-US" dirty="0"/><a:t>)";
       append_text(shapes, *slide.title);
       shapes += "</a:t></a:r></a:p></p:txBody></p:sp>";
       ++shape_id;
     }
     std::string body;
     bool any_block = false;
+    TextFit body_fit;
     ContentBlockCursor cursor;
     while (const core::IrBlock* block = next_content_block(cursor, slide)) {
       any_block = true;
       if (const auto* p = std::get_if<core::IrParagraph>(block)) {
         write_pptx_paragraph(body, *p, links, counter);
+        body_fit.add(paragraph_text(*p));
       } else if (const auto* t = std::get_if<core::IrTable>(block)) {
-        write_table(body, *t);
+        write_table(body, *t, body_fit);
       } else {
         body += R"(<a:p><a:r><a:rPr lang="en-US"/><a:t>---</a:t></a:r></a:p>)";
+        body_fit.add("---");
       }
     }
     if (any_block) {
       std::string id = std::to_string(shape_id);
       shapes += R"(<p:sp><p:nvSpPr><p:cNvPr id=")" + id + R"(" name="Content )" + id +
-                R"("/><p:cNvSpPr><a:spLocks noGrp="1"/></p:cNvSpPr><p:nvPr><p:ph idx="1"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="1600200"/><a:ext cx="8229600" cy="4525963"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/>)";
+                R"("/><p:cNvSpPr><a:spLocks noGrp="1"/></p:cNvSpPr><p:nvPr><p:ph idx="1"/></p:nvPr></p:nvSpPr><p:spPr>)";
+      shapes += box_xfrm(kBodyY, kBodyHeight);
+      shapes += "</p:spPr><p:txBody>";
+      shapes += body_properties(body_fit, kBodyHeight);
+      shapes += "<a:lstStyle/>";
       shapes += body;
       shapes += "</p:txBody></p:sp>";
     }
@@ -244,7 +335,8 @@ Result<std::string, core::ExtractError> write_pptx_presentation(const core::Docu
   part += kNamespaces;
   part += R"(><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/></p:sldMasterIdLst><p:sldIdLst>)";
   part += slide_ids;
-  part += R"(</p:sldIdLst><p:sldSz cx="9144000" cy="5143500" type="custom"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>)";
+  part += R"(</p:sldIdLst><p:sldSz cx=")" + std::to_string(kSlideWidth) + R"(" cy=")" +
+          std::to_string(kSlideHeight) + R"(" type="custom"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>)";
   TW_TRY(opc::write_zip_entry(w, "ppt/presentation.xml", part));
   TW_TRY(opc::write_part_rels(w, "ppt/presentation.xml", pres_rels));
   opc::add_package_relationship(

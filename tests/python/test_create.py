@@ -2,6 +2,9 @@
 DOCX, XLSX and PPTX packages, checked part by part and read back."""
 
 import io
+import os
+import shutil
+import subprocess
 import zipfile
 import xml.etree.ElementTree as ET
 
@@ -336,3 +339,36 @@ def test_round_trip_pptx(t, C):
     assert "## Slide 1 - Intro" in out
     assert "Body [l](https://x.org)" in out
     assert "Say hi" in out
+
+
+# ---- created decks in an office program ----
+
+def words_of(text):
+    return [w for w in "".join(c if c.isalnum() else " " for c in text).split()]
+
+
+@pytest.mark.skipif(not shutil.which("soffice") or not shutil.which("pdftotext"),
+                    reason="needs LibreOffice (soffice) and poppler's pdftotext")
+def test_pptx_every_word_on_its_slide_in_libreoffice(t, tmp_path):
+    # A short slide, a long body that must shrink, and a long title: rendered
+    # to PDF, each page shows every word of its slide (none falls off the edge).
+    long_body = "\n".join(f"Point {i}: a body line long enough to wrap on the slide once it is shown"
+                          for i in range(1, 31))
+    md = ("## Slide 1 - Short\nalpha beta gamma\n"
+          f"## Slide 2 - Long body\n{long_body}\n"
+          "## Slide 3 - A title that goes on and on across the width of the slide and wraps twice over\n"
+          "last words here\n")
+    deck = tmp_path / "deck.pptx"
+    deck.write_bytes(t.create_document_from_markdown(md, "pptx"))
+    env = dict(os.environ, HOME=str(tmp_path))
+    subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(tmp_path), str(deck)],
+                   check=True, capture_output=True, timeout=180, env=env)
+    pages = subprocess.run(["pdftotext", "-layout", str(tmp_path / "deck.pdf"), "-"], check=True,
+                           capture_output=True, text=True).stdout.split("\f")
+    slides = md.split("## Slide ")[1:]
+    for n, slide in enumerate(slides):
+        title, _, body = slide.partition("\n")
+        expected = words_of(title.split(" - ", 1)[1] + " " + body)
+        shown = set(words_of(pages[n]))
+        missing = [w for w in expected if w not in shown]
+        assert not missing, f"slide {n + 1} lost {missing[:10]}"

@@ -86,7 +86,11 @@ TEST(DocxBodyParser, BlocksAndInlines) {
       {"hyperlink without target is text", "<w:p><w:r><w:t>a</w:t></w:r><w:hyperlink r:id=\"rId6\"><w:r><w:t>b</w:t></w:r></w:hyperlink><w:r><w:t>c</w:t></w:r></w:p>",
        "P[\"a\" \"bc\"]"},
       {"empty hyperlink", "<w:p><w:hyperlink r:id=\"rId5\"/><w:hyperlink r:id=\"rId6\"/><w:hyperlink w:anchor=\"x\"></w:hyperlink></w:p>",
-       "P[link(>https://x.test/#rId5)]"},
+       "P[link(>https://x.test/#rId5) link(>#x)]"},
+      {"anchors: in the document, and in the linked target",
+       "<w:p><w:hyperlink w:anchor=\"_Toc1\"><w:r><w:t>see</w:t></w:r></w:hyperlink>"
+       "<w:hyperlink r:id=\"rId5\" w:anchor=\"part2\"><w:r><w:t>there</w:t></w:r></w:hyperlink></w:p>",
+       "P[link(see>#_Toc1) link(there>https://x.test/#part2#rId5)]"},
       {"simple field", "<w:p><w:fldSimple w:instr=\" HYPERLINK &quot;https://z.test/&quot; \"><w:r><w:t>z</w:t></w:r></w:fldSimple></w:p>",
        "P[link(z>https://z.test/)]"},
       {"simple field not a link", "<w:p><w:fldSimple w:instr=\" PAGE \"><w:r><w:t>3</w:t></w:r></w:fldSimple></w:p>", "P[\"3\"]"},
@@ -106,6 +110,15 @@ TEST(DocxBodyParser, BlocksAndInlines) {
            "</w:tc></w:tr><w:tr><w:tc><w:p/></w:tc><w:tc/><w:tc>" + p("e") + "</w:tc></w:tr></w:tbl>",
        "T{(P[\"a\"])(P[\"b\"])|(P[])()(P[\"e\"])}"},
       {"empty table", "<w:tbl/><w:tbl><w:tr/><w:tr/></w:tbl>", "T{} T{|}"},
+      // Every cell stands in the grid column where it starts: a span fills
+      // the columns it covers, skipped columns before and after are empty.
+      {"grid spans and skipped columns",
+       "<w:tbl><w:tr><w:tc>" + p("h0") + "</w:tc><w:tc>" + p("h1") + "</w:tc><w:tc>" + p("h2") + "</w:tc><w:tc>" + p("h3") +
+           "</w:tc></w:tr><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>" + p("a") + "</w:tc><w:tc>" + p("b") +
+           "</w:tc><w:tc>" + p("c") + "</w:tc></w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/><w:gridAfter w:val=\"1\"/></w:trPr><w:tc>" +
+           p("d") + "</w:tc><w:tc>" + p("e") + "</w:tc></w:tr><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"x\"/></w:tcPr>" + p("f") +
+           "</w:tc></w:tr></w:tbl>",
+       "T{(P[\"h0\"])(P[\"h1\"])(P[\"h2\"])(P[\"h3\"])|(P[\"a\"])()(P[\"b\"])(P[\"c\"])|()(P[\"d\"])(P[\"e\"])()|(P[\"f\"])}"},
       {"cell with two paragraphs", "<w:tbl><w:tr><w:tc>" + p("a") + p("b|c") + "</w:tc></w:tr></w:tbl>" + p("a|b"),
        "T{(P[\"a\"];P[\"b|c\"])} P[\"a|b\"]"},
       {"nested table flattens into its cell, outer table kept",

@@ -308,7 +308,7 @@ TEST(PptxWriter, SlidesShapesAndRelationships) {
   const std::string& s1 = p.parts["ppt/slides/slide1.xml"];
   EXPECT_NE(s1.find(R"(<p:cNvPr id="3" name="Content 3"/>)"), std::string::npos);
   EXPECT_EQ(between(s1, R"(name="Content 3"/>)", "</p:spTree>"),
-            R"(<p:cNvSpPr><a:spLocks noGrp="1"/></p:cNvSpPr><p:nvPr><p:ph idx="1"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="1600200"/><a:ext cx="8229600" cy="4525963"/></a:xfrm></p:spPr><p:txBody><a:bodyPr/><a:lstStyle/><a:p><a:r><a:rPr lang="en-US" dirty="0"/><a:t>Intro</a:t></a:r></a:p></p:txBody></p:sp>)");
+            R"(<p:cNvSpPr><a:spLocks noGrp="1"/></p:cNvSpPr><p:nvPr><p:ph idx="1"/></p:nvPr></p:nvSpPr><p:spPr><a:xfrm><a:off x="457200" y="1600200"/><a:ext cx="8229600" cy="3268662"/></a:xfrm></p:spPr><p:txBody><a:bodyPr><a:normAutofit/></a:bodyPr><a:lstStyle/><a:p><a:r><a:rPr lang="en-US" dirty="0"/><a:t>Intro</a:t></a:r></a:p></p:txBody></p:sp>)");
   EXPECT_EQ(between(p.parts["ppt/slides/slide2.xml"], "<p:grpSpPr/>", "</p:spTree>"), "");
   EXPECT_EQ(p.parts.count("ppt/notesSlides/notesSlide3.xml"), 0u);
   const std::string& s3 = p.parts["ppt/slides/slide3.xml"];
@@ -330,6 +330,41 @@ TEST(PptxWriter, SlidesShapesAndRelationships) {
   Package e = create("## Section: s\n", "pptx");
   EXPECT_EQ(e.names.size(), 8u);
   EXPECT_NE(e.parts["ppt/presentation.xml"].find("<p:sldIdLst></p:sldIdLst>"), std::string::npos);
+}
+
+// Every box lies inside the slide, and a body too long for its box starts
+// shrunk, so an office program shows all of it on the slide.
+TEST(PptxWriter, BoxesFitTheSlide) {
+  core::IrSlide slide;
+  slide.title = "A title";
+  for (int i = 0; i < 40; ++i) {
+    slide.blocks.emplace_back(para("A line of body text that is long enough to wrap once on a slide, " + std::to_string(i)));
+  }
+  core::DocumentIr ir;
+  ir.slides = {slide};
+  core::IrSlide short_slide;
+  short_slide.blocks.emplace_back(para("short"));
+  ir.slides.push_back(short_slide);
+  Package p = unzip(pptx::write_pptx_presentation(ir).value());
+
+  const std::string& pres = p.parts["ppt/presentation.xml"];
+  const long slide_cy = std::stol(between(pres, R"(<p:sldSz cx="9144000" cy=")", R"(")"));
+  const std::string& s1 = p.parts["ppt/slides/slide1.xml"];
+  std::size_t at = 0;
+  int boxes = 0;
+  while ((at = s1.find("<a:off x=", at)) != std::string::npos) {
+    const std::string box = s1.substr(at, s1.find("</a:xfrm>", at) - at);
+    const long y = std::stol(between(box, R"(y=")", R"(")"));
+    const long cy = std::stol(between(box, R"(cy=")", R"(")"));
+    EXPECT_LE(y + cy, slide_cy) << box;
+    ++boxes;
+    ++at;
+  }
+  EXPECT_EQ(boxes, 2);
+  const long scale = std::stol(between(s1, R"(<a:normAutofit fontScale=")", R"(")"));
+  EXPECT_GE(scale, 25000);
+  EXPECT_LT(scale, 60000);
+  EXPECT_NE(p.parts["ppt/slides/slide2.xml"].find("<a:bodyPr><a:normAutofit/></a:bodyPr>"), std::string::npos);
 }
 
 }  // namespace

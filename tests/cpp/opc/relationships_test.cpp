@@ -41,6 +41,9 @@ TEST(Relationships, ResolveTarget) {
       {"word/document.xml", "a.docx", "Externally", "word/a.docx"},
       {"word/document.xml", "HTTP://x.org", {}, "word/HTTP://x.org"},
       {"word/document.xml", "mailto:a@b", {}, "mailto:a@b"},
+      // A fragment names a place in the source, not a part.
+      {"ppt/slides/slide1.xml", "#_ftnref1", {}, "#_ftnref1"},
+      {"ppt/slides/slide1.xml", "#", {}, "#"},
       {"word/document.xml", "", {}, "word/"},
       {"word/document.xml", "/word/../x.xml", {}, "word/../x.xml"},
       {"word/document.xml", "///", {}, ""},
