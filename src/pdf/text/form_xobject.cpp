@@ -117,10 +117,11 @@ class FormInterpreter {
         ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
       }
     } else if (op == "q") {
-      saved_.push_back(ctm_);
+      saved_.push_back({ctm_, white_fill_});
     } else if (op == "Q") {
       if (!saved_.empty()) {
-        ctm_ = saved_.back();
+        ctm_ = saved_.back().ctm;
+        white_fill_ = saved_.back().white_fill;
         saved_.pop_back();
       }
     } else if (op == "BT") {
@@ -277,8 +278,14 @@ class FormInterpreter {
   FormContext& context_;
   std::uint8_t depth_;
 
+  // The fill colour belongs to the graphics state: a white box painted
+  // inside "q ... Q" does not hide the text drawn after it.
+  struct Saved {
+    Matrix ctm;
+    bool white_fill;
+  };
   Matrix ctm_;
-  std::vector<Matrix> saved_;
+  std::vector<Saved> saved_;
   Matrix tm_, lm_;
   bool in_text_ = false;
   std::string font_;

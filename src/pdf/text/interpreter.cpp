@@ -154,6 +154,14 @@ class PageInterpreter {
     } else if (op == "'") {
       next_line();
       show_quote(args);
+    } else if (op == "\"") {
+      // aw ac string: the spacings, then as "'".
+      if (n >= 3) {
+        word_spacing_ = num(args[0]).value_or(word_spacing_);
+        char_spacing_ = num(args[1]).value_or(char_spacing_);
+        next_line();
+        show_quote(args.subspan(2));
+      }
     } else if (op == "BMC") {
       marked_.push_back({});
     } else if (op == "BDC") {
@@ -610,12 +618,15 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
       Object stream = doc.fetch(id);
       if (!stream.is_stream()) continue;
       if (auto data = doc.content_or_raw(stream)) {
-        if (data->size() > kMaxPageContentBytes - buffer.size()) return PageContent{};
+        // A line feed between streams: one may end mid-token ("...ET") and
+        // the next begin with one ("BT...").
+        const std::size_t sep = buffer.empty() ? 0 : 1;
+        if (data->size() + sep > kMaxPageContentBytes - buffer.size()) return PageContent{};
+        if (sep != 0) buffer.push_back('\n');
         buffer += *data;
       }
     }
   }
-  if (buffer.find('%') != std::string::npos) buffer = remove_comments(buffer);
 
   auto decoded = decode_content(buffer, kMaxPageOperations);
   if (!decoded) return unexpected(PdfError(PdfError::Kind::Parse, decoded.error()));

@@ -66,6 +66,10 @@ TEST(TextShowing, Operators) {
            {bt + "( ) Tj (b) Tj ET", "b@74.5,700 w5 s10"},
            {bt + "(a) Tj (b) Tj ET", "a@72,700 w5 s10 | b@77,700 w5 s10"},
            {"BT /F1 10 Tf 14 TL 72 700 Td (a) ' (b) Tj ET", "a@72,686 w0 s10 | b@72,686 w5 s10"},
+           // aw ac string: the spacings are set, then the string shows as with "'".
+           {"BT /F1 10 Tf 14 TL 72 700 Td 2 1 (a b) \" (c d) Tj ET",
+            "a b@72,686 w0 s10 | c d@72,686 w17.5 s10"},
+           {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
            {bt + "T* (a) Tj ET", "a@72,688 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
            {bt + "5 20 Tf (a) Tj ET", "a@72,700 w10 s20"},
@@ -139,7 +143,9 @@ TEST(FormXObjects, Operators) {
            {bt + "/CS0 cs 1 1 1 sc (a) Tj 0 g (b) Tj ET", "b@5,0 w5 s10"},
            {bt + "0.95 g (a) Tj ET", "a@0,0 w5 s10"},
            {bt + "0.05 0.05 0.05 0.05 k (a) Tj ET", "a@0,0 w5 s10"},
-           {"q 1 g Q " + bt + "(a) Tj 0 g (b) Tj ET", "b@5,0 w5 s10"},
+           // The fill colour is saved and restored with the graphics state.
+           {"q 1 g Q " + bt + "(a) Tj 0 g (b) Tj ET", "a@0,0 w5 s10 | b@5,0 w5 s10"},
+           {"1 g q 0 g " + bt + "(a) Tj ET Q " + bt + "(b) Tj ET", "a@0,0 w5 s10"},
            {bt + "1 g [(a) -2000 (b)] TJ 0 g (c) Tj ET", "c@30,0 w5 s10"},
            {bt + "3 Tr (a) Tj ET", "a@0,0 w5 s10"},
            {"BT /F1 /x Tf (a) Tj ET", "a@0,0 w6 s12"},
