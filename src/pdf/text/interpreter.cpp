@@ -197,18 +197,9 @@ class PageInterpreter {
 
   // --- text state ---
 
-  void move_line(float tx, float ty) {
-    lm_.e = lm_.e + tx * lm_.a + ty * lm_.c;
-    lm_.f = lm_.f + tx * lm_.b + ty * lm_.d;
-    tm_ = lm_;
-  }
+  void move_line(float tx, float ty) { detail::move_line(lm_, tm_, tx, ty); }
 
-  void next_line() {
-    float l = leading_ != 0.0f ? leading_ : 1.2f * font_size_;
-    lm_.e = lm_.e - l * lm_.c;
-    lm_.f = lm_.f - l * lm_.d;
-    tm_ = lm_;
-  }
+  void next_line() { detail::next_line(lm_, tm_, leading_, font_size_); }
 
   bool visible() const { return render_mode_ != 3 || include_invisible_; }
 

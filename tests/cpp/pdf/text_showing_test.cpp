@@ -150,6 +150,13 @@ TEST(FormXObjects, Operators) {
            {bt + "3 Tr (a) Tj ET", "a@0,0 w5 s10"},
            {"BT /F1 /x Tf (a) Tj ET", "a@0,0 w6 s12"},
            {bt + "10 20 Td (a) Tj 0 -14 Td (b) Tj ET", "a@10,20 w5 s10 | b@10,6 w5 s10"},
+           // Leading and the next-line operators, as on a page.
+           {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,8 w5 s10"},
+           {bt + "14 TL 10 20 Td T* (b) Tj ET", "b@10,6 w5 s10"},
+           {bt + "10 20 Td 0 -14 TD T* (b) Tj ET", "b@10,-8 w5 s10"},
+           {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w0 s10 | b@10,6 w5 s10"},
+           {bt + "14 TL 10 20 Td 2 1 (a) \" ET", "a@10,6 w0 s10"},
+           {bt + "1 g 14 TL (a) ' 0 g (b) Tj ET", "b@0,-14 w5 s10"},
            {bt + "[(AB) -130 (C)] TJ ET", "AB C@0,0 w16.3 s10"},
            {"2 0 0 2 0 0 cm /x 0 0 1 0 0 cm " + bt + "(a) Tj ET", "a@0,0 w0 s20"},
            {bt + "(a) Tj ET /Im0 Do", "a@0,0 w5 s10"},
