@@ -255,7 +255,7 @@ void collect_resource_fonts(const Object& resources, const PdfDocument& doc,
     Object dict = form.stream_dict();
     if (!direct_name_is(dict.get("Subtype"), "Form")) continue;
     Object res = dict.get("Resources");
-    if (res.reference() || !res.is_dictionary()) continue;
+    if (!res.is_dictionary()) continue;
     Object font_dict = res.get("Font");
     if (font_dict.is_dictionary()) {
       FontDicts fonts;

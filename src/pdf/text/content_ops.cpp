@@ -427,34 +427,4 @@ Result<ContentOps, std::string> decode_content(std::string_view data, std::size_
   return out;
 }
 
-std::string remove_comments(std::string_view data) {
-  std::string out;
-  out.reserve(data.size());
-  int depth = 0;
-  bool hex = false;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    char c = data[i];
-    if (depth > 0 || hex) {
-      if (c == '(' && !hex) {
-        ++depth;
-      } else if (c == ')' && depth > 0 && !hex) {
-        --depth;
-      } else if (c == '>' && hex) {
-        hex = false;
-      }
-      out.push_back(c);
-      continue;
-    }
-    if (c == '%') {
-      while (i + 1 < data.size() && data[i + 1] != '\n' && data[i + 1] != '\r') ++i;
-      out.push_back(' ');
-      continue;
-    }
-    if (c == '(') depth = 1;
-    if (c == '<') hex = true;
-    out.push_back(c);
-  }
-  return out;
-}
-
 }  // namespace tarnwick::pdf::text

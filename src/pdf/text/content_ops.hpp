@@ -90,14 +90,12 @@ struct ContentOps {
   const Operand* dict_get(const Operand& dict, std::string_view key) const;
 };
 
-// Decodes content bytes into operations. Fails, with a message, only on
-// content whose structure cannot be read: a string, array, dictionary or
-// inline image left open at the end, or nesting past kMaxOperandNesting.
+// Decodes content bytes into operations. A comment ("%" to the line end)
+// counts as white space wherever a token may start; inside a literal or hex
+// string, escapes included, and inside inline-image data a "%" is data.
+// Fails, with a message, only on content whose structure cannot be read: a
+// string, array, dictionary or inline image left open at the end, or
+// nesting past kMaxOperandNesting.
 Result<ContentOps, std::string> decode_content(std::string_view data, std::size_t max_ops);
-
-// Rewrites content without comments: each comment outside strings becomes
-// one space; string and hex-string brackets are tracked so that a "%" inside
-// them stays.
-std::string remove_comments(std::string_view data);
 
 }  // namespace tarnwick::pdf::text

@@ -117,10 +117,11 @@ class FormInterpreter {
         ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
       }
     } else if (op == "q") {
-      saved_.push_back(ctm_);
+      saved_.push_back({ctm_, white_fill_});
     } else if (op == "Q") {
       if (!saved_.empty()) {
-        ctm_ = saved_.back();
+        ctm_ = saved_.back().ctm;
+        white_fill_ = saved_.back().white_fill;
         saved_.pop_back();
       }
     } else if (op == "BT") {
@@ -135,11 +136,22 @@ class FormInterpreter {
       }
     } else if (op == "Td" || op == "TD") {
       if (n >= 2) {
-        float tx = num(args[0]).value_or(0.0f);
         float ty = num(args[1]).value_or(0.0f);
-        lm_.e = lm_.e + tx * lm_.a + ty * lm_.c;
-        lm_.f = lm_.f + tx * lm_.b + ty * lm_.d;
-        tm_ = lm_;
+        detail::move_line(lm_, tm_, num(args[0]).value_or(0.0f), ty);
+        if (op == "TD") leading_ = -ty;
+      }
+    } else if (op == "TL") {
+      if (n >= 1) leading_ = num(args[0]).value_or(leading_);
+    } else if (op == "T*") {
+      detail::next_line(lm_, tm_, leading_, font_size_);
+    } else if (op == "'") {
+      detail::next_line(lm_, tm_, leading_, font_size_);
+      if (n >= 1) show_quote(args[0]);
+    } else if (op == "\"") {
+      // aw ac string: forms apply no spacings, so only the string counts.
+      if (n >= 3) {
+        detail::next_line(lm_, tm_, leading_, font_size_);
+        show_quote(args[2]);
       }
     } else if (op == "Tm") {
       if (n >= 6) tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
@@ -206,6 +218,18 @@ class FormInterpreter {
                              width, size, page_, std::nullopt));
     }
     if (w) detail::advance(tm_, *w);
+  }
+
+  // As on a page: the string is placed at the new line with width 0 and
+  // does not move the text position.
+  void show_quote(const Operand& operand) {
+    if (white_fill_) return;
+    auto text = decode(operand);
+    if (!text || detail::is_blank(*text)) return;
+    Matrix m = multiply_matrices(tm_, ctm_);
+    float size = detail::matrix_scale(m) * font_size_;
+    emit(detail::make_item(clean_text(*text), font_, form_.tables.style_name(font_), m.e, m.f, 0.0f,
+                           size, page_, std::nullopt));
   }
 
   void show_tj_array(const Operand& operand) {
@@ -277,12 +301,19 @@ class FormInterpreter {
   FormContext& context_;
   std::uint8_t depth_;
 
+  // The fill colour belongs to the graphics state: a white box painted
+  // inside "q ... Q" does not hide the text drawn after it.
+  struct Saved {
+    Matrix ctm;
+    bool white_fill;
+  };
   Matrix ctm_;
-  std::vector<Matrix> saved_;
+  std::vector<Saved> saved_;
   Matrix tm_, lm_;
   bool in_text_ = false;
   std::string font_;
   float font_size_ = 12.0f;
+  float leading_ = 0.0f;
   bool white_fill_ = false;
   std::vector<TextItem> items_;
 };

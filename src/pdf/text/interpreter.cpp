@@ -154,6 +154,14 @@ class PageInterpreter {
     } else if (op == "'") {
       next_line();
       show_quote(args);
+    } else if (op == "\"") {
+      // aw ac string: the spacings, then as "'".
+      if (n >= 3) {
+        word_spacing_ = num(args[0]).value_or(word_spacing_);
+        char_spacing_ = num(args[1]).value_or(char_spacing_);
+        next_line();
+        show_quote(args.subspan(2));
+      }
     } else if (op == "BMC") {
       marked_.push_back({});
     } else if (op == "BDC") {
@@ -189,18 +197,9 @@ class PageInterpreter {
 
   // --- text state ---
 
-  void move_line(float tx, float ty) {
-    lm_.e = lm_.e + tx * lm_.a + ty * lm_.c;
-    lm_.f = lm_.f + tx * lm_.b + ty * lm_.d;
-    tm_ = lm_;
-  }
+  void move_line(float tx, float ty) { detail::move_line(lm_, tm_, tx, ty); }
 
-  void next_line() {
-    float l = leading_ != 0.0f ? leading_ : 1.2f * font_size_;
-    lm_.e = lm_.e - l * lm_.c;
-    lm_.f = lm_.f - l * lm_.d;
-    tm_ = lm_;
-  }
+  void next_line() { detail::next_line(lm_, tm_, leading_, font_size_); }
 
   bool visible() const { return render_mode_ != 3 || include_invisible_; }
 
@@ -610,12 +609,15 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
       Object stream = doc.fetch(id);
       if (!stream.is_stream()) continue;
       if (auto data = doc.content_or_raw(stream)) {
-        if (data->size() > kMaxPageContentBytes - buffer.size()) return PageContent{};
+        // A line feed between streams: one may end mid-token ("...ET") and
+        // the next begin with one ("BT...").
+        const std::size_t sep = buffer.empty() ? 0 : 1;
+        if (data->size() + sep > kMaxPageContentBytes - buffer.size()) return PageContent{};
+        if (sep != 0) buffer.push_back('\n');
         buffer += *data;
       }
     }
   }
-  if (buffer.find('%') != std::string::npos) buffer = remove_comments(buffer);
 
   auto decoded = decode_content(buffer, kMaxPageOperations);
   if (!decoded) return unexpected(PdfError(PdfError::Kind::Parse, decoded.error()));

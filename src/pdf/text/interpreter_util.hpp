@@ -64,6 +64,22 @@ inline void advance(Matrix& tm, float w) {
   tm.f = tm.f + w * tm.b;
 }
 
+// "Td": the line matrix moves by (tx, ty) in its own axes; the text matrix
+// starts the new line.
+inline void move_line(Matrix& lm, Matrix& tm, float tx, float ty) {
+  lm.e = lm.e + tx * lm.a + ty * lm.c;
+  lm.f = lm.f + tx * lm.b + ty * lm.d;
+  tm = lm;
+}
+
+// "T*": down by the leading, or by 1.2 x the font size when none is set.
+inline void next_line(Matrix& lm, Matrix& tm, float leading, float font_size) {
+  float l = leading != 0.0f ? leading : 1.2f * font_size;
+  lm.e = lm.e - l * lm.c;
+  lm.f = lm.f - l * lm.d;
+  tm = lm;
+}
+
 // Text item as both interpreters make it.
 inline TextItem make_item(std::string text, const std::string& font, const std::string& style,
                           float x, float y, float width, float size, std::uint32_t page,

@@ -375,7 +375,7 @@ TEST(FontsMaps, FormResourcesAndVisitedSet) {
   collect_resource_fonts(d.obj(2), d.doc, cache, visited);
   EXPECT_EQ(cache.count(8), 1u);
   EXPECT_EQ(cache.count(11), 1u);   // a nested form
-  EXPECT_EQ(cache.count(12), 0u);   // Resources given by reference: skipped
+  EXPECT_EQ(cache.count(12), 1u);   // Resources given by reference
   EXPECT_EQ(visited.size(), 3u);
 }
 

@@ -70,18 +70,33 @@ TEST(ContentOps, OperationLimit) {
   EXPECT_FALSE(decode_content("q q Q Q (open", 3));
 }
 
-TEST(ContentOps, RemoveComments) {
+TEST(ContentOps, CommentsAreWhiteSpaceOutsideStringsAndImageData) {
   struct Case {
-    std::string in, out;
+    std::string in;
+    std::vector<std::string> ops;
+    std::string first_string;  // of the first operation that has one
   };
   for (const Case& c : std::vector<Case>{
-           {"% a (comment\nBT", " \nBT"},
-           {"(50%) Tj", "(50%) Tj"},
-           {"(a(b)%c) Tj %x", "(a(b)%c) Tj  "},
-           {"<41%> Tj", "<41%> Tj"},
-           {"<< /A 1 % c\n>> %d\rq", "<< /A 1 % c\n>>  \rq"},
+           {"% a (comment\nBT", {"BT"}, ""},
+           {"q%x\rQ", {"q", "Q"}, ""},
+           {"(50%) Tj", {"Tj"}, "50%"},
+           {"(a(b)%c) Tj %x", {"Tj"}, "a(b)%c"},
+           {"(1\\) 5% up) Tj %x", {"Tj"}, "1) 5% up"},
+           {"(a\\\\) Tj (%) Tj", {"Tj", "Tj"}, "a\\"},
+           {"<41%42> Tj", {"Tj"}, "AB"},
+           {"<< /A (x>%) % c\n>> BDC", {"BDC"}, ""},
+           {"BI /W 2 /H 1 ID %( EI q", {"BI", "q"}, ""},
        }) {
-    EXPECT_EQ(remove_comments(c.in), c.out) << c.in;
+    auto r = decode_content(c.in, 100);
+    ASSERT_TRUE(r) << c.in << ": " << r.error();
+    EXPECT_EQ(names(*r), c.ops) << c.in;
+    std::string first;
+    for (const Operation& op : r->ops) {
+      for (const Operand& o : r->operands(op)) {
+        if (first.empty() && o.kind == Operand::Kind::String) first = std::string(r->text(o));
+      }
+    }
+    EXPECT_EQ(first, c.first_string) << c.in;
   }
 }
 
