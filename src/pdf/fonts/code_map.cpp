@@ -51,6 +51,7 @@ CodeMap merge_code_maps(CodeMap base, CodeMap other) {
   base.ranges.insert(base.ranges.end(), other.ranges.begin(), other.ranges.end());
   sort_ranges(base);
   base.code_width = std::max(base.code_width, other.code_width);
+  base.from_tounicode = base.from_tounicode || other.from_tounicode;
   return base;
 }
 

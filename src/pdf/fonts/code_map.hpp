@@ -32,6 +32,9 @@ struct CodeMap {
   bool unmapped_codes_are_unicode = false;
   // Bytes per code: 1 is one-byte codes, every other value two-byte codes.
   std::uint8_t code_width = 0;
+  // The font's own ToUnicode map: its letters are taken as stated, also where
+  // a subset font shows a lower-case letter with a capital letter's code.
+  bool from_tounicode = false;
 };
 
 struct CidCMap {

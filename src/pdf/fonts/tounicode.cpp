@@ -104,6 +104,40 @@ void read_char_section(std::string_view s, CodeMap& map, std::vector<std::size_t
   }
 }
 
+// Codes of a range with a destination of several characters, each one the
+// first code's text with its last character raised by the code's offset.
+// Such ranges cover a few ligatures; longer ones are cut short.
+constexpr std::uint32_t kMaxSpelledRange = 256;
+
+// A range destination is UTF-16BE: one character (a surrogate pair included)
+// keeps the range one entry whatever its span; several characters spell each
+// code out; a token that is no such text is read as a bare number.
+void add_range(std::uint16_t lo, std::uint16_t hi, std::string_view dst, CodeMap& map) {
+  if (auto text = hex_dest_to_string(dst)) {
+    auto [first, len] = utf8_at(*text, 0);
+    if (len == text->size()) {
+      map.ranges.push_back({lo, hi, static_cast<std::uint32_t>(first)});
+      return;
+    }
+    std::size_t last_at = text->size();
+    while (last_at > 0 && (static_cast<unsigned char>((*text)[last_at - 1]) & 0xC0) == 0x80) --last_at;
+    --last_at;
+    const std::string head = text->substr(0, last_at);
+    const char32_t last = utf8_at(*text, last_at).first;
+    for (std::uint32_t code = lo; code <= hi && code - lo < kMaxSpelledRange; ++code) {
+      std::uint64_t v = std::uint64_t{last} + (code - lo);
+      if (!is_scalar_value(v)) break;
+      std::string spelled = head;
+      append_utf8(spelled, static_cast<char32_t>(v));
+      map.singles.insert_or_assign(static_cast<std::uint16_t>(code), std::move(spelled));
+    }
+    return;
+  }
+  if (auto base = parse_number(trim(dst), 16, 0xFFFFFFFFu)) {
+    map.ranges.push_back({lo, hi, static_cast<std::uint32_t>(*base)});
+  }
+}
+
 void skip_past_bracket(std::string_view s, std::size_t& pos) {
   std::size_t close = s.find(']', pos);
   pos = close == std::string_view::npos ? s.size() : close + 1;
@@ -128,9 +162,7 @@ void read_range_section(std::string_view s, CodeMap& map, std::vector<std::size_
     if (s[pos] == '<') {
       ++pos;
       std::string_view dst = read_token(s, pos);
-      auto base = parse_number(trim(dst), 16, 0xFFFFFFFFu);
-      // A range stays one entry whatever its span.
-      if (lo && hi && base) map.ranges.push_back({*lo, *hi, static_cast<std::uint32_t>(*base)});
+      if (lo && hi) add_range(*lo, *hi, dst, map);
     } else if (s[pos] == '[') {
       ++pos;
       if (!lo || !hi) {
@@ -184,6 +216,7 @@ std::optional<CodeMap> parse_tounicode_cmap(std::string_view bytes) {
     map.code_width = wide ? 2 : 1;
   }
   sort_ranges(map);
+  map.from_tounicode = true;
   if (use) {
     if (auto base = load_named_bcmap(*use)) return merge_code_maps(std::move(*base), std::move(map));
   }

@@ -125,7 +125,7 @@ TEST(FontsToUnicode, RangeEntries) {
       "<0105> <0103> [<0041> <0042>]\n<0200> <02FF> <00410042>\n<0300> <0301> [<0058>]\n"
       "endbfrange"));
   ASSERT_TRUE(m);
-  EXPECT_EQ(m->ranges.size(), 2u);
+  EXPECT_EQ(m->ranges.size(), 1u);  // the spelled-out range became singles
   EXPECT_EQ(text_of(*m, 0x20), " ");
   EXPECT_EQ(text_of(*m, 0x7E), "~");
   EXPECT_EQ(text_of(*m, 0x100), "A");
@@ -133,8 +133,21 @@ TEST(FontsToUnicode, RangeEntries) {
   EXPECT_EQ(text_of(*m, 0x103), "<none>");  // the fourth element is ignored
   EXPECT_EQ(text_of(*m, 0x105), "A");       // low above high: only the first element
   EXPECT_EQ(text_of(*m, 0x106), "<none>");
-  EXPECT_EQ(text_of(*m, 0x200), "<none>");  // several units make one base that maps nothing
+  EXPECT_EQ(text_of(*m, 0x200), "AB");      // several characters spell each code out
+  EXPECT_EQ(text_of(*m, 0x201), "AC");
   EXPECT_EQ(text_of(*m, 0x300), "X");       // reading went on after the closing bracket
+}
+
+TEST(FontsToUnicode, RangeDestinationsBeyondTheFirstPlane) {
+  // Math italic letters sit beyond U+FFFF: the destination is a surrogate pair.
+  auto m = parse_tounicode_cmap(cmap(
+      "3 beginbfrange\n<0010> <0012> <D835DC56>\n<0020> <0020> <00660066>\n"
+      "<0030> <0031> <D835>\nendbfrange"));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(text_of(*m, 0x10), "\xF0\x9D\x91\x96");  // U+1D456
+  EXPECT_EQ(text_of(*m, 0x12), "\xF0\x9D\x91\x98");
+  EXPECT_EQ(text_of(*m, 0x20), "ff");
+  EXPECT_EQ(text_of(*m, 0x30), "<none>");  // a lone surrogate maps nothing
 }
 
 TEST(FontsToUnicode, ArrayElementsBeatCharacterEntriesWhereverTheyStand) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pdf/fonts/show_string.hpp"
+#include "pdf/fonts/tounicode.hpp"
 
 namespace tarnwick::pdf::fonts {
 namespace {
@@ -70,6 +71,26 @@ TEST(FontsDecode, OneByteCodes) {
   FontUnicodeMaps pass{singles({{0x41, "AB"}, {0x61, "b"}}, 1), std::nullopt, std::nullopt};
   t.maps["F1"] = pass;
   EXPECT_EQ(t.decode("Aa"), "ABb");
+}
+
+TEST(FontsDecode, ToUnicodeLettersAreTakenAsStated) {
+  // A subset font numbers its glyphs freely: capital-letter codes may show
+  // lower-case letters, and its ToUnicode map says which.
+  auto tu = parse_tounicode_cmap("beginbfchar <43> <0061> <44> <0062> endbfchar");
+  ASSERT_TRUE(tu);
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{*tu, std::nullopt, std::nullopt});
+  EXPECT_EQ(t.decode("CDCD"), "abab");
+}
+
+TEST(FontsDecode, UnmappedOneByteCodesAreNoControlCharacters) {
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{singles({{0x41, "A"}}, 1), std::nullopt, std::nullopt});
+  EXPECT_EQ(t.decode("A\x85\x7F\x9F" "B\xA0"), "AB\xC2\xA0");
+  CodeMap one = singles({{0x41, "A"}, {0x42, "B"}, {0x43, "C"}}, 1);
+  EXPECT_EQ(decode_codes(one, "AB\x81" "C"), "ABC");
+  t.encodings["F2"] = {{0x41, U'\u00C6'}};
+  EXPECT_EQ(t.decode("A\x90" "b", "F2"), "\xC3\x86" "b");
 }
 
 TEST(FontsDecode, TwoByteCodes) {
