@@ -30,6 +30,8 @@ def corpus_markdown(t, name):
     ("docling__multi_page.pdf", ["revolutionized", "exist", "Laboratories"], ["revolutioniDed"]),
     # A math italic i beyond the first plane, given by a ToUnicode range.
     ("pymupdf__2201.00069.pdf", ["\U0001d456-band"], ["8-band"]),
+    # TeX bitmap fonts name their glyphs a44, a97, ... after their codes.
+    ("pdfjs__issue918.pdf", ["Ideology as ritual", "Václav Havel", "greengrocer"], ["\u2701"]),
 ])
 def test_corpus_words(t, name, present, absent):
     md = corpus_markdown(t, name)

@@ -68,6 +68,11 @@ TEST(FontsTables, Differences) {
       {"[65 /A 66.0 /B]", {{65, 'A'}, {66, 'B'}}, 0},
       {"[32 /gid17 /gid18 /gid /gid12a /gidx]", {}, 2},
       {"[1 /zzz /A]", {{2, 'A'}}, 0},
+      // Glyphs numbered by their own codes (TeX bitmap fonts) are no dingbats.
+      {"[16 /a16 /a17 44 /a44 45 /B 159 /a159 225 /a225]",
+       {{44, ','}, {45, 'B'}, {225, U'\u00E1'}}, 0},
+      // Dingbat names away from their own numbers keep their values.
+      {"[33 /a1 /a2 65 /a65]", {{33, U'\u2701'}, {34, U'\u2702'}, {65, U'\u2746'}}, 0},
   };
   for (const auto& c : cases) {
     Doc d = load({"<< /Differences " + c.diffs + " >>"});
