@@ -141,7 +141,7 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
     Object stream = doc.fetch(*program);
     if (auto bytes = stream_bytes(doc, stream)) {
       if (auto m = parse_embedded_font(*bytes)) {
-        file(cache, key, std::move(*m));
+        file(cache, key, keyed_by_cid(std::move(*m), first, doc));
         return;
       }
     }

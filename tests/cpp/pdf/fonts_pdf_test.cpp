@@ -291,6 +291,11 @@ TEST(FontsComposite, CidFontMapSources) {
   auto by_glyph = build_cid_font_map(d.obj(11), d.doc);
   ASSERT_TRUE(by_glyph);
   EXPECT_EQ(text_of(*by_glyph, 1), "A");
+  // The document road, for a font without ToUnicode, reads the same map.
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(5)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(7), 1u);
+  EXPECT_EQ(text_of(cache.at(7).primary, 1), "B");
 }
 
 // ---------- ranked maps and the font cache ----------
