@@ -7,6 +7,8 @@ import re
 
 import pytest
 
+import pdfgen as g
+
 _HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = next((c for c in (os.environ.get("TARNWICK_CORPUS", ""),
                            os.path.join(_HERE, "..", "..", "..", "shared", "corpus"),
@@ -39,4 +41,41 @@ def test_corpus_words(t, name, present, absent):
         assert word in md, word
     for word in absent:
         assert word not in md, word
+    assert not UNREADABLE.search(md)
+
+
+def form_pdf(fields):
+    """One page of text and an AcroForm whose fields are objects 4, 5, ..."""
+    objs = g.catalog_and_pages(1, 4 + len(fields))
+    objs[0] = b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [%s] >> >>" % b" ".join(
+        b"%d 0 R" % (4 + i) for i in range(len(fields)))
+    objs += fields
+    objs += g.page_objects([b"BT /F1 12 Tf 72 720 Td (Application) Tj ET"], g.F1, 4 + len(fields))
+    return g.pdf(objs)
+
+
+def test_form_field_values_are_text_strings(t):
+    utf16 = lambda s: b"<FEFF" + s.encode("utf-16-be").hex().upper().encode() + b">"
+    md = t.markdown_from_bytes(form_pdf([
+        b"<< /FT /Tx /T %s /V %s /Rect [72 600 300 620] >>" % (utf16("Nom"), utf16("Zoë")),
+        b"<< /FT /Tx /T (Quote) /V (\\215Hi\\216 \\240) /Rect [72 560 300 580] >>",
+        b"<< /FT /Ch /T (Pick) /V [%s (B)] /Rect [72 520 300 540] >>" % utf16("A\u00e9"),
+        b"<< /FT /Tx /T (Empty) /V <FEFF> /Rect [72 480 300 500] >>",
+    ]), format="pdf")
+    assert "Nom: Zoë" in md
+    assert "Quote: \u201cHi\u201d \u20ac" in md
+    assert "Pick: A\u00e9, B" in md
+    assert "Empty" not in md
+    assert not UNREADABLE.search(md)
+
+
+@needs_corpus
+@pytest.mark.parametrize("name,present", [
+    ("pdfsamples__libreoffice-form.pdf", ["Alice"]),
+    ("pdfjs__prefilled_f1040.pdf", ["topmostSubform[0]"]),
+])
+def test_corpus_form_fields(t, name, present):
+    md = corpus_markdown(t, name)
+    for word in present:
+        assert word in md, word
     assert not UNREADABLE.search(md)
