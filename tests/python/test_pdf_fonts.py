@@ -34,6 +34,8 @@ def corpus_markdown(t, name):
     ("pymupdf__2201.00069.pdf", ["\U0001d456-band"], ["8-band"]),
     # TeX bitmap fonts name their glyphs a44, a97, ... after their codes.
     ("pdfjs__issue918.pdf", ["Ideology as ritual", "Václav Havel", "greengrocer"], ["\u2701"]),
+    # The fi ligature sits at code 12 of a TeX font's built-in encoding.
+    ("pdfsamples__multicolumn.pdf", ["two columns filled"], ["columns lled"]),
 ])
 def test_corpus_words(t, name, present, absent):
     md = corpus_markdown(t, name)

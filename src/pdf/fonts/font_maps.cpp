@@ -8,6 +8,7 @@
 #include "pdf/fonts/cid_widths.hpp"
 #include "pdf/fonts/embedded_maps.hpp"
 #include "pdf/fonts/tounicode.hpp"
+#include "pdf/fonts/type1_encoding.hpp"
 
 namespace tarnwick::pdf::fonts {
 
@@ -170,13 +171,20 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
   if (!descriptor.is_dictionary()) return;
   std::optional<ObjectKey> program = descriptor.get("FontFile2").reference();
   if (!program) program = descriptor.get("FontFile3").reference();
+  // A Type 1 program is read for its built-in encoding alone.
+  bool type1 = false;
+  if (!program) {
+    program = descriptor.get("FontFile").reference();
+    type1 = true;
+  }
   if (!program || cache.count(program->number)) return;
   Object stream = doc.fetch(*program);
   if (!stream.is_stream()) return;
   // On this pass an undecodable program skips the font.
   auto bytes = doc.decoded(stream);
   if (!bytes) return;
-  if (auto m = read_embedded_font_cmap(*bytes)) file(cache, program->number, std::move(*m));
+  auto m = type1 ? read_type1_encoding(*bytes) : read_embedded_font_cmap(*bytes);
+  if (m) file(cache, program->number, std::move(*m));
 }
 
 }  // namespace
@@ -357,6 +365,7 @@ std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Ob
   if (!descriptor.is_dictionary()) return std::nullopt;
   if (auto k = descriptor.get("FontFile2").reference()) return k->number;
   if (auto k = descriptor.get("FontFile3").reference()) return k->number;
+  if (auto k = descriptor.get("FontFile").reference()) return k->number;
   return std::nullopt;
 }
 
