@@ -81,3 +81,26 @@ def test_corpus_form_fields(t, name, present):
     for word in present:
         assert word in md, word
     assert not UNREADABLE.search(md)
+
+
+def cjk_pdf(encoding, ordering, shows):
+    """A Type0 font with a predefined CMap and no ToUnicode, one show per line."""
+    content = b"BT /F1 12 Tf 72 720 Td " + b" ".join(b"%s Tj 0 -20 Td" % s for s in shows) + b" ET"
+    font = [b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /%s /DescendantFonts [5 0 R] >>"
+            % encoding,
+            b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
+            b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering]
+    return g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=font)
+
+
+@pytest.mark.parametrize("encoding,ordering,shows,text", [
+    (b"GBK-EUC-H", b"GB1", [b"<D6D0CEC4>"], "中文"),
+    (b"UniJIS-UCS2-H", b"Japan1", [b"<30423044>"], "あい"),
+    # One-byte ASCII beside two-byte codes.
+    (b"90ms-RKSJ-H", b"Japan1", [b"<41 82A0 42>"], "AあB"),
+    (b"GBK-EUC-H", b"GB1", [b"(Hi) Tj <D6D0>"], "Hi中"),
+])
+def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text):
+    md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows), format="pdf")
+    assert text in md
+    assert not UNREADABLE.search(md)

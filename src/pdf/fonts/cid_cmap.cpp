@@ -135,6 +135,7 @@ std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDo
   }
   if (out.singles.empty()) return std::nullopt;
   out.code_width = cmap->code_width;
+  out.lead_widths = std::move(cmap->lead_widths);
   return out;
 }
 

@@ -185,6 +185,26 @@ std::string decode_codes(const CodeMap& map, std::string_view bytes) {
         if (shows_as_itself(b)) append_utf8(out, static_cast<char32_t>(b));
       }
     }
+  } else if (!map.lead_widths.empty()) {
+    // Mixed lengths: each code is as long as its first byte says; a code cut
+    // off at the end counts as a miss.
+    for (std::size_t i = 0; i < bytes.size();) {
+      ++m;
+      const std::size_t len = map.lead_widths[static_cast<unsigned char>(bytes[i])];
+      if (i + len > bytes.size()) {
+        ++misses;
+        break;
+      }
+      std::uint32_t code = 0;
+      for (std::size_t k = 0; k < len; ++k) code = (code << 8) | static_cast<unsigned char>(bytes[i + k]);
+      i += len;
+      auto t = lookup_code(map, static_cast<std::uint16_t>(code));
+      if (t && !has_bad_char(*t)) {
+        out += *t;
+      } else {
+        ++misses;
+      }
+    }
   } else {
     m = bytes.size() / 2;
     for (std::size_t i = 0; i < m; ++i) {
@@ -224,7 +244,7 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
     if (out.empty()) return std::nullopt;
     return out;
   }
-  if (n % 2 == 1) {
+  if (n % 2 == 1 && maps.primary.lead_widths.empty()) {
     std::string out;
     for (char b : bytes) {
       if (auto t = acceptable(maps.primary, static_cast<std::uint8_t>(b))) out += *t;

@@ -613,6 +613,27 @@ TEST(FontsBcmap, VendoredUnicodeMaps) {
   }
 }
 
+TEST(FontsBcmap, MixedCodeLengths) {
+  // EUC and Shift-JIS CMaps keep ASCII in one byte beside two-byte codes.
+  auto gbk = load_cid_bcmap("GBK-EUC-H");
+  ASSERT_TRUE(gbk);
+  ASSERT_EQ(gbk->lead_widths.size(), 256u);
+  EXPECT_EQ(gbk->lead_widths[0x41], 1);
+  EXPECT_EQ(gbk->lead_widths[0xD6], 2);
+  auto rksj = load_cid_bcmap("90ms-RKSJ-V");  // code space from its usecmap
+  ASSERT_TRUE(rksj);
+  ASSERT_EQ(rksj->lead_widths.size(), 256u);
+  EXPECT_EQ(rksj->lead_widths[0x82], 2);
+  EXPECT_EQ(rksj->lead_widths[0xB1], 1);  // half-width katakana
+  EXPECT_TRUE(load_cid_bcmap("UniJIS-UCS2-H")->lead_widths.empty());
+  auto widths = lead_widths_of({{0x00, 0x80, 1}, {0x81, 0xFE, 2}});
+  ASSERT_EQ(widths.size(), 256u);
+  EXPECT_EQ(widths[0x80], 1);
+  EXPECT_EQ(widths[0x81], 2);
+  EXPECT_EQ(widths[0xFF], 1);  // no range: one byte
+  EXPECT_TRUE(lead_widths_of({{0x00, 0x7F, 2}, {0x80, 0xFF, 2}}).empty());
+}
+
 TEST(FontsBcmap, VendoredCidMaps) {
   struct Case {
     const char* name;

@@ -93,6 +93,16 @@ TEST(FontsDecode, UnmappedOneByteCodesAreNoControlCharacters) {
   EXPECT_EQ(t.decode("A\x90" "b", "F2"), "\xC3\x86" "b");
 }
 
+TEST(FontsDecode, MixedCodeLengths) {
+  CodeMap m = singles({{0x41, "A"}, {0x82A0, "\xE3\x81\x82"}}, 2);
+  m.lead_widths = lead_widths_of({{0x00, 0x80, 1}, {0x81, 0x9F, 2}});
+  EXPECT_EQ(decode_codes(m, "A\x82\xA0" "A"), "A\xE3\x81\x82" "A");
+  EXPECT_EQ(decode_codes(m, "A\x82"), "A");  // a code cut off at the end is a miss
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{m, std::nullopt, std::nullopt});
+  EXPECT_EQ(t.decode("\x82\xA0" "A"), "\xE3\x81\x82" "A");  // odd length, read as codes
+}
+
 TEST(FontsDecode, TwoByteCodes) {
   CodeMap unicode;
   unicode.unmapped_codes_are_unicode = true;
