@@ -83,13 +83,20 @@ def test_corpus_form_fields(t, name, present):
     assert not UNREADABLE.search(md)
 
 
+# An embedded CMap with one-byte ASCII beside two-byte codes (GB1 CIDs).
+EMBEDDED_CMAP = (b"begincmap\n2 begincodespacerange\n<00> <80>\n<8140> <FEFE>\nendcodespacerange\n"
+                 b"2 begincidrange\n<20> <7E> 1\n<D6D0> <D6D0> 4559\nendcidrange\nendcmap")
+
+
 def cjk_pdf(encoding, ordering, shows):
-    """A Type0 font with a predefined CMap and no ToUnicode, one show per line."""
+    """A Type0 font with a predefined (a name) or embedded (object 6) CMap
+    and no ToUnicode, one show per line."""
     content = b"BT /F1 12 Tf 72 720 Td " + b" ".join(b"%s Tj 0 -20 Td" % s for s in shows) + b" ET"
-    font = [b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /%s /DescendantFonts [5 0 R] >>"
-            % encoding,
+    font = [b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding %s /DescendantFonts [5 0 R] >>"
+            % (b"6 0 R" if encoding == b"embedded" else b"/" + encoding),
             b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
-            b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering]
+            b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering,
+            g.stream(EMBEDDED_CMAP, b" /Type /CMap", flate=True)]
     return g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=font)
 
 
@@ -99,6 +106,7 @@ def cjk_pdf(encoding, ordering, shows):
     # One-byte ASCII beside two-byte codes.
     (b"90ms-RKSJ-H", b"Japan1", [b"<41 82A0 42>"], "AあB"),
     (b"GBK-EUC-H", b"GB1", [b"(Hi) Tj <D6D0>"], "Hi中"),
+    (b"embedded", b"GB1", [b"<41D6D042>"], "A中B"),
 ])
 def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text):
     md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows), format="pdf")

@@ -237,6 +237,17 @@ TEST(FontsCidCMap, SectionEndsAndWidth) {
                           "begincidchar\n<0041> 3\nendcidchar");
   ASSERT_TRUE(w);
   EXPECT_EQ(w->code_width, 1);
+  EXPECT_TRUE(w->lead_widths.empty());
+  // Mixed lengths, in either order: lead bytes tell them apart.
+  for (std::string space : {"<00> <80> <8140> <9FFC>", "<8140> <9FFC> <00> <80>"}) {
+    auto mixed = parse_cid_cmap("begincodespacerange " + space + " endcodespacerange\n"
+                                "begincidrange\n<20> <7E> 1\n<8140> <8142> 633\nendcidrange");
+    ASSERT_TRUE(mixed) << space;
+    EXPECT_EQ(mixed->code_width, 2) << space;
+    ASSERT_EQ(mixed->lead_widths.size(), 256u) << space;
+    EXPECT_EQ(mixed->lead_widths[0x41], 1) << space;
+    EXPECT_EQ(mixed->lead_widths[0x81], 2) << space;
+  }
 }
 
 TEST(FontsCidCMap, OverlappingHostileRangesPaintEachCodeOnce) {
