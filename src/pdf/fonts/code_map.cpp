@@ -68,6 +68,7 @@ CodeMap merge_code_maps(CodeMap base, CodeMap other) {
   sort_ranges(base);
   base.code_width = std::max(base.code_width, other.code_width);
   base.from_tounicode = base.from_tounicode || other.from_tounicode;
+  if (base.lead_widths.empty()) base.lead_widths = std::move(other.lead_widths);
   return base;
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/fonts/tounicode.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "pdf/fonts/bcmap.hpp"
@@ -215,6 +216,9 @@ std::optional<CodeMap> parse_tounicode_cmap(std::string_view bytes) {
     for (std::size_t n : lengths) wide = wide || n >= 3;
     map.code_width = wide ? 2 : 1;
   }
+  // A code space mixing one-byte and two-byte codes splits strings by lead byte.
+  map.lead_widths = lead_widths_of(codespace_ranges(t));
+  if (!map.lead_widths.empty()) map.code_width = std::max<std::uint8_t>(map.code_width, 2);
   sort_ranges(map);
   map.from_tounicode = true;
   if (use) {

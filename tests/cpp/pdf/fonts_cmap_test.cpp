@@ -171,7 +171,8 @@ TEST(FontsToUnicode, CodeWidth) {
       {"", "1 beginbfrange\n<0020> <0030> <0041>\nendbfrange", 2},
       {"", "1 beginbfchar\n<20> <0041>\nendbfchar", 1},
       {"<000000> <FFFFFF>", "1 beginbfchar\n<20> <0041>\nendbfchar", 3},
-      {"<8140> <9FFC>\n<00> <80>", "1 beginbfchar\n<2020> <0041>\nendbfchar", 1},
+      // Mixed lengths read as two-byte codes split by lead byte, whatever the order.
+      {"<8140> <9FFC>\n<00> <80>", "1 beginbfchar\n<2020> <0041>\nendbfchar", 2},
       // A 514-digit code space is no one-byte code space.
       {"<00> <" + std::string(514, '0') + ">", "1 beginbfchar\n<20> <0041>\nendbfchar", 255},
   };
@@ -180,6 +181,16 @@ TEST(FontsToUnicode, CodeWidth) {
     ASSERT_TRUE(m) << c.body;
     EXPECT_EQ(m->code_width, c.width) << c.space << " / " << c.body;
   }
+}
+
+TEST(FontsToUnicode, MixedCodeSpace) {
+  auto m = parse_tounicode_cmap(cmap("2 beginbfchar\n<41> <0041>\n<8140> <3000>\nendbfchar",
+                                     "<00> <80>\n<8140> <9FFC>"));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code_width, 2);
+  ASSERT_EQ(m->lead_widths.size(), 256u);
+  EXPECT_EQ(m->lead_widths[0x41], 1);
+  EXPECT_EQ(m->lead_widths[0x81], 2);
 }
 
 TEST(FontsToUnicode, HostileRangesStayBounded) {
