@@ -107,13 +107,16 @@ void read_char_section(std::string_view s, CodeMap& map, std::vector<std::size_t
 
 // Codes of a range with a destination of several characters, each one the
 // first code's text with its last character raised by the code's offset.
-// Such ranges cover a few ligatures; longer ones are cut short.
+// Such ranges cover a few ligatures; longer ones are cut short, and a CMap
+// spells out at most as many codes as its code space holds.
 constexpr std::uint32_t kMaxSpelledRange = 256;
+constexpr std::size_t kMaxSpelledCodes = 65536;
 
 // A range destination is UTF-16BE: one character (a surrogate pair included)
 // keeps the range one entry whatever its span; several characters spell each
 // code out; a token that is no such text is read as a bare number.
-void add_range(std::uint16_t lo, std::uint16_t hi, std::string_view dst, CodeMap& map) {
+void add_range(std::uint16_t lo, std::uint16_t hi, std::string_view dst, CodeMap& map,
+               std::size_t& spelled) {
   if (auto text = hex_dest_to_string(dst)) {
     auto [first, len] = utf8_at(*text, 0);
     if (len == text->size()) {
@@ -125,12 +128,13 @@ void add_range(std::uint16_t lo, std::uint16_t hi, std::string_view dst, CodeMap
     --last_at;
     const std::string head = text->substr(0, last_at);
     const char32_t last = utf8_at(*text, last_at).first;
-    for (std::uint32_t code = lo; code <= hi && code - lo < kMaxSpelledRange; ++code) {
+    for (std::uint32_t code = lo;
+         code <= hi && code - lo < kMaxSpelledRange && spelled < kMaxSpelledCodes; ++code, ++spelled) {
       std::uint64_t v = std::uint64_t{last} + (code - lo);
       if (!is_scalar_value(v)) break;
-      std::string spelled = head;
-      append_utf8(spelled, static_cast<char32_t>(v));
-      map.singles.insert_or_assign(static_cast<std::uint16_t>(code), std::move(spelled));
+      std::string code_text = head;
+      append_utf8(code_text, static_cast<char32_t>(v));
+      map.singles.insert_or_assign(static_cast<std::uint16_t>(code), std::move(code_text));
     }
     return;
   }
@@ -144,7 +148,8 @@ void skip_past_bracket(std::string_view s, std::size_t& pos) {
   pos = close == std::string_view::npos ? s.size() : close + 1;
 }
 
-void read_range_section(std::string_view s, CodeMap& map, std::vector<std::size_t>& lengths) {
+void read_range_section(std::string_view s, CodeMap& map, std::vector<std::size_t>& lengths,
+                        std::size_t& spelled) {
   std::size_t pos = 0;
   while (true) {
     pos = skip_space(s, pos);
@@ -163,7 +168,7 @@ void read_range_section(std::string_view s, CodeMap& map, std::vector<std::size_
     if (s[pos] == '<') {
       ++pos;
       std::string_view dst = read_token(s, pos);
-      if (lo && hi) add_range(*lo, *hi, dst, map);
+      if (lo && hi) add_range(*lo, *hi, dst, map, spelled);
     } else if (s[pos] == '[') {
       ++pos;
       if (!lo || !hi) {
@@ -202,12 +207,13 @@ std::optional<CodeMap> parse_tounicode_cmap(std::string_view bytes) {
   std::string_view t = text;
   CodeMap map;
   std::vector<std::size_t> lengths;
+  std::size_t spelled = 0;
   auto space_width = codespace_width(t);
   auto use = usecmap_name(t);
   for_each_section(t, "beginbfchar", "endbfchar",
                    [&](std::string_view s) { read_char_section(s, map, lengths); });
   for_each_section(t, "beginbfrange", "endbfrange",
-                   [&](std::string_view s) { read_range_section(s, map, lengths); });
+                   [&](std::string_view s) { read_range_section(s, map, lengths, spelled); });
   if (map.singles.empty() && map.ranges.empty()) return std::nullopt;
   if (space_width && *space_width != 2) {
     map.code_width = static_cast<std::uint8_t>(*space_width);

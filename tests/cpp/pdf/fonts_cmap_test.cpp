@@ -202,6 +202,14 @@ TEST(FontsToUnicode, HostileRangesStayBounded) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->ranges.size(), 20000u);
   EXPECT_EQ(text_of(*m, 0x0001), "B");
+  // Ranges spelled out code by code share one budget of the code space's size.
+  std::string spelled = "1 beginbfrange\n";
+  for (int i = 0; i < 300; ++i) spelled += "<0000> <00FF> <00410041>\n";
+  spelled += "<0100> <0100> <00410042>\nendbfrange";
+  auto s = parse_tounicode_cmap(cmap(spelled));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(text_of(*s, 0x0001), "AB");
+  EXPECT_EQ(text_of(*s, 0x0100), "<none>");
 }
 
 TEST(FontsToUnicode, EmptyGarbageAndTruncatedInput) {
