@@ -377,7 +377,16 @@ std::optional<std::string> decode_show_bytes(
     }
   }
   if (auto s = symbol_font_text(bytes, base_font)) return done(*s);
-  return done(latin1_text(bytes));
+  // Nothing knows these codes: each shows as its own character where that is
+  // one a page can show.
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char b : bytes) {
+    if (shows_as_itself(static_cast<std::uint8_t>(b))) {
+      append_utf8(shown, static_cast<char32_t>(static_cast<unsigned char>(b)));
+    }
+  }
+  return done(shown);
 }
 
 std::optional<std::string> decode_show_string(

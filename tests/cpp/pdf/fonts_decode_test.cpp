@@ -166,8 +166,9 @@ TEST(FontsDecode, TertiaryRule) {
       {singles({{1, "x"}, {2, ""}, {3, ""}, {4, "y"}, {5, ""}, {6, ""}}, 2), "abcdef"},
       // 3 characters (6, not < 6): by score, and 6 is not above 3 + 3.
       {singles({{1, "xyz"}, {2, ""}, {3, ""}, {4, ""}, {5, ""}, {6, ""}}, 2), "xyz"},
-      // A primary that misses most codes gives no text; the tertiary is not asked.
-      {singles({{1, "x"}}, 2), std::string(s)},
+      // A primary that misses most codes gives no text; the tertiary is not asked,
+      // and the last resort shows no control characters.
+      {singles({{1, "x"}}, 2), ""},
   };
   for (const auto& c : cases) {
     Tables t;
@@ -185,7 +186,7 @@ TEST(FontsDecode, DocumentCacheAndFallbacks) {
   EXPECT_EQ(t.decode(std::string("\xFE\xFF\x00\x41\x00", 5)), "A");
   EXPECT_EQ(t.decode(std::string("\xFE\xFF\xD8\x00", 4)), "\xEF\xBF\xBD");
   EXPECT_EQ(t.decode(std::string("\x00\x48\x00\x69\x00\x21\x00\x20", 8)), "Hi! ");
-  EXPECT_EQ(t.decode(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x02", 4));
+  EXPECT_EQ(t.decode(std::string("\x00\x01\x00\x02", 4)), "");  // controls show nothing
   EXPECT_EQ(t.decode("\xC3\xA9"), "\xC3\xA9");
   EXPECT_EQ(t.decode("AB"), "AB");
   EXPECT_EQ(t.decode(""), "");
@@ -204,7 +205,7 @@ TEST(FontsDecode, LibraryEncodingWithReplacementCharacters) {
   t.library["F1"] = tu;
   t.library["F2"] = tu;
   t.keys["F2"] = 3;  // a key without a cache entry
-  EXPECT_EQ(t.decode("\x01\x41"), "\x01" "A");  // printable? no: falls to Latin-1
+  EXPECT_EQ(t.decode("\x01\x41"), "A");  // printable? no: falls to Latin-1, less the control
   EXPECT_EQ(t.decode("\x01\x41", "F2"), "<none>");
   EXPECT_EQ(t.decode("BC", "F2"), "BC");  // printable ASCII
   LibraryEncoding win;
@@ -215,7 +216,7 @@ TEST(FontsDecode, LibraryEncodingWithReplacementCharacters) {
   named.kind = LibraryEncoding::Kind::Named;
   named.name = "Foo-H";
   t.library["F4"] = named;
-  EXPECT_EQ(t.decode("\x01\x02", "F4"), "\x01\x02");  // an error goes to the last resort
+  EXPECT_EQ(t.decode("\x01Z\x85\xE9", "F4"), "Z\xC3\xA9");  // an error goes to the last resort
 }
 
 }  // namespace
