@@ -181,6 +181,7 @@ struct BcmapSink {
   virtual void cid_range(const Wide& lo, const Wide& hi, std::uint32_t cid) = 0;
   virtual void unicode_single(std::uint16_t code, std::string_view dest) = 0;
   virtual void unicode_range(std::uint16_t lo, std::uint16_t hi, std::string_view dest) = 0;
+  virtual void codespace(const Wide&, const Wide&) {}
 };
 
 // Codes of the Unicode records are CIDs, always two bytes; their size field
@@ -204,7 +205,9 @@ Result<bool, std::string> walk_ranges(BcmapReader& r, unsigned type, bool sequen
     TW_TRY_ASSIGN(auto length, read_unsigned(r, code_n));
     hi = lo;
     hi.add(length);
-    if (type == 1 || type == 3) {
+    if (type == 0) {
+      sink.codespace(lo, hi);
+    } else if (type == 1 || type == 3) {
       TW_TRY_ASSIGN(auto cid, read_number(r));
       if (type == 3) sink.cid_range(lo, hi, cid);
     } else if (type == 5) {
@@ -327,6 +330,10 @@ struct CidSink final : BcmapSink {
   }
   void unicode_single(std::uint16_t, std::string_view) override {}
   void unicode_range(std::uint16_t, std::uint16_t, std::string_view) override {}
+  void codespace(const Wide& lo, const Wide& hi) override {
+    codespaces.push_back({lo.b[0], hi.b[0], static_cast<std::uint8_t>(lo.n)});
+  }
+  std::vector<CodeSpaceRange> codespaces;
 };
 
 std::optional<CodeMap> load_unicode_file(const std::string& file, Chain& chain);
@@ -376,11 +383,14 @@ std::optional<CidCMap> parse_cid(std::string_view bytes, Chain& chain) {
   if (!walk_bcmap(bytes, sink, usecmap)) return std::nullopt;
   CidCMap out;
   out.code_width = sink.code_width;
+  out.lead_widths = lead_widths_of(sink.codespaces);
   if (usecmap && may_follow(chain, *usecmap)) {
     if (auto base = load_cid_file(*usecmap, chain)) {
       sink.painter.paint_into(base->cids);
       out.cids = std::move(base->cids);
       out.code_width = std::max(out.code_width, base->code_width);
+      // A file that builds on another usually takes its code space too.
+      if (sink.codespaces.empty()) out.lead_widths = std::move(base->lead_widths);
       return out;
     }
   }

@@ -1,5 +1,6 @@
 #include "pdf/fonts/cid_cmap.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "pdf/fonts/bcmap.hpp"
@@ -89,6 +90,14 @@ std::optional<CidCMap> parse_cid_cmap(std::string_view bytes) {
     out.code_width = longest == 0 ? 2 : (longest < 3 ? 1 : 2);
   }
   out.identity = false;
+  auto ranges = codespace_ranges(t);
+  out.lead_widths = lead_widths_of(ranges);
+  if (!out.lead_widths.empty()) {
+    // Mixed lengths: the longest decides the decoding path, the lead bytes the rest.
+    std::uint8_t longest_range = 1;
+    for (const auto& r : ranges) longest_range = std::max(longest_range, r.bytes);
+    out.code_width = longest_range;
+  }
   return out;
 }
 
@@ -135,6 +144,7 @@ std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDo
   }
   if (out.singles.empty()) return std::nullopt;
   out.code_width = cmap->code_width;
+  out.lead_widths = std::move(cmap->lead_widths);
   return out;
 }
 

@@ -95,4 +95,42 @@ std::optional<std::size_t> codespace_width(std::string_view text) {
   return width;
 }
 
+std::vector<CodeSpaceRange> codespace_ranges(std::string_view text) {
+  std::vector<CodeSpaceRange> out;
+  std::size_t b = text.find("begincodespacerange");
+  if (b == std::string_view::npos) return out;
+  b += std::string_view("begincodespacerange").size();
+  std::size_t e = text.find("endcodespacerange", b);
+  if (e == std::string_view::npos) return out;
+  // Tokens in pairs, low then high; only their first byte and length count.
+  std::string digits;
+  std::optional<CodeSpaceRange> low;
+  for (std::size_t i = b; i < e; ++i) {
+    char c = text[i];
+    if (c == '<') {
+      digits.clear();
+    } else if (c == '>') {
+      if (digits.empty() || digits.size() > 8) {
+        low.reset();
+        continue;
+      }
+      if (digits.size() % 2 == 1) digits.insert(digits.begin(), '0');
+      auto first = parse_number(std::string_view(digits).substr(0, 2), 16, 0xFF);
+      auto bytes = static_cast<std::uint8_t>(digits.size() / 2);
+      if (!low) {
+        low = CodeSpaceRange{static_cast<std::uint8_t>(*first), 0, bytes};
+      } else {
+        if (low->bytes == bytes && *first >= low->first_low) {
+          low->first_high = static_cast<std::uint8_t>(*first);
+          out.push_back(*low);
+        }
+        low.reset();
+      }
+    } else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+      digits.push_back(c);
+    }
+  }
+  return out;
+}
+
 }  // namespace tarnwick::pdf::fonts::cmap_text

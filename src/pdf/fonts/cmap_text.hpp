@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "pdf/fonts/code_map.hpp"
 
 namespace tarnwick::pdf::fonts::cmap_text {
 
@@ -24,6 +27,10 @@ std::string_view read_token(std::string_view s, std::size_t& pos);
 // Code-space width: the last <..> token with a digit inside the first
 // begincodespacerange..endcodespacerange gives (digits + 1) / 2, at most 255.
 std::optional<std::size_t> codespace_width(std::string_view text);
+
+// The ranges of the first code-space section, as far as their first byte
+// goes; pairs of unequal length, or out of order, are left out.
+std::vector<CodeSpaceRange> codespace_ranges(std::string_view text);
 
 // Calls `section(body)` for each begin..end section of the text in order.
 template <class F>

@@ -39,6 +39,22 @@ std::optional<std::string> lookup_code(const CodeMap& map, std::uint16_t code) {
   return std::nullopt;
 }
 
+LeadWidths lead_widths_of(const std::vector<CodeSpaceRange>& ranges) {
+  bool mixed = false;
+  for (const auto& r : ranges) mixed = mixed || r.bytes != ranges.front().bytes;
+  if (!mixed) return {};
+  LeadWidths widths(256, 0);
+  for (const auto& r : ranges) {
+    for (unsigned b = r.first_low; b <= r.first_high; ++b) {
+      if (widths[b] == 0) widths[b] = r.bytes;
+    }
+  }
+  for (auto& w : widths) {
+    if (w == 0) w = 1;
+  }
+  return widths;
+}
+
 std::size_t entry_count(const CodeMap& map) { return map.ranges.size() + map.singles.size(); }
 
 void sort_ranges(CodeMap& map) {
@@ -51,6 +67,8 @@ CodeMap merge_code_maps(CodeMap base, CodeMap other) {
   base.ranges.insert(base.ranges.end(), other.ranges.begin(), other.ranges.end());
   sort_ranges(base);
   base.code_width = std::max(base.code_width, other.code_width);
+  base.from_tounicode = base.from_tounicode || other.from_tounicode;
+  if (base.lead_widths.empty()) base.lead_widths = std::move(other.lead_widths);
   return base;
 }
 

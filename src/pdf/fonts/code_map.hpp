@@ -25,6 +25,22 @@ struct CodeRange {
   std::uint32_t base = 0;
 };
 
+// Bytes per code by the code's first byte, for CMaps whose code space mixes
+// lengths (one-byte ASCII beside two-byte codes, as the EUC and Shift-JIS
+// CMaps have): 256 entries, or empty when every code has the same length.
+using LeadWidths = std::vector<std::uint8_t>;
+
+// A code-space range as far as its first byte goes.
+struct CodeSpaceRange {
+  std::uint8_t first_low = 0;
+  std::uint8_t first_high = 0;
+  std::uint8_t bytes = 1;
+};
+
+// Empty unless the ranges have different lengths; a first byte no range
+// covers makes a one-byte code.
+LeadWidths lead_widths_of(const std::vector<CodeSpaceRange>& ranges);
+
 struct CodeMap {
   std::vector<CodeRange> ranges;                         // sorted by start once built
   std::unordered_map<std::uint16_t, std::string> singles;  // UTF-8, may be empty
@@ -32,12 +48,18 @@ struct CodeMap {
   bool unmapped_codes_are_unicode = false;
   // Bytes per code: 1 is one-byte codes, every other value two-byte codes.
   std::uint8_t code_width = 0;
+  // The font's own ToUnicode map: its letters are taken as stated, also where
+  // a subset font shows a lower-case letter with a capital letter's code.
+  bool from_tounicode = false;
+  // Set for mixed code lengths: then it, not `code_width`, splits strings.
+  LeadWidths lead_widths;
 };
 
 struct CidCMap {
   std::unordered_map<std::uint16_t, std::uint16_t> cids;
   std::uint8_t code_width = 1;
   bool identity = false;  // Identity-H/V: empty `cids`, every code its own CID
+  LeadWidths lead_widths;  // mixed code lengths only
 };
 
 using CidTable = std::unordered_map<std::uint16_t, std::uint16_t>;

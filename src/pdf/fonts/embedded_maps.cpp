@@ -225,6 +225,13 @@ std::optional<CodeMap> cid_ordering_map(const Object& descendant, const PdfDocum
   return std::nullopt;
 }
 
+CodeMap keyed_by_cid(CodeMap by_glyph, const Object& descendant, const PdfDocument& doc) {
+  if (auto table = read_cid_to_gid_map(descendant, doc)) {
+    if (auto m = map_codes_through_gids(by_glyph, *table)) return std::move(*m);
+  }
+  return by_glyph;
+}
+
 std::optional<CodeMap> build_cid_font_map(const Object& font, const PdfDocument& doc) {
   Object subtype = font.get("Subtype");
   if (!name_is(subtype, "Type0") || !identity_encoding(font)) return std::nullopt;
@@ -232,12 +239,7 @@ std::optional<CodeMap> build_cid_font_map(const Object& font, const PdfDocument&
   if (!desc) return std::nullopt;
   if (auto descriptor = font_descriptor_of(doc, desc->get("FontDescriptor"))) {
     if (auto bytes = program_bytes(doc, *descriptor)) {
-      if (auto g = parse_embedded_font(*bytes)) {
-        if (auto table = read_cid_to_gid_map(*desc, doc)) {
-          if (auto m = map_codes_through_gids(*g, *table)) return m;
-        }
-        return g;
-      }
+      if (auto g = parse_embedded_font(*bytes)) return keyed_by_cid(std::move(*g), *desc, doc);
     }
   }
   return cid_ordering_map(*desc, doc);

@@ -42,6 +42,9 @@ std::optional<CodeMap> cid_ordering_map(const Object& descendant, const PdfDocum
 std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const Object& descendant,
                                                               const PdfDocument& doc);
 // Entries past index 65,535 lie outside the code space and are ignored.
+// A glyph-keyed map re-keyed by CID through the descendant's CIDToGIDMap
+// stream; the map itself when there is none or it reaches no known glyph.
+CodeMap keyed_by_cid(CodeMap by_glyph, const Object& descendant, const PdfDocument& doc);
 std::optional<CodeMap> map_codes_through_gids(const CodeMap& by_glyph,
                                               const std::vector<std::uint16_t>& cid_to_gid);
 std::optional<std::vector<std::uint16_t>> be_u16_values(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include "pdf/fonts/cid_widths.hpp"
 #include "pdf/fonts/embedded_maps.hpp"
 #include "pdf/fonts/tounicode.hpp"
+#include "pdf/fonts/type1_encoding.hpp"
 
 namespace tarnwick::pdf::fonts {
 
@@ -141,7 +142,7 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
     Object stream = doc.fetch(*program);
     if (auto bytes = stream_bytes(doc, stream)) {
       if (auto m = parse_embedded_font(*bytes)) {
-        file(cache, key, std::move(*m));
+        file(cache, key, keyed_by_cid(std::move(*m), first, doc));
         return;
       }
     }
@@ -158,6 +159,23 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
   }
 }
 
+// Type0 fonts whose Encoding is a predefined or embedded CMap rather than
+// Identity, without ToUnicode: the CMap composed with the collection's
+// Unicode map, filed under the font dictionary's own object number. A font
+// whose maps cannot be built files an empty map, so that no page tries again.
+void pass_predefined(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
+  if (font.has_key("ToUnicode") || identity_encoding(font)) return;
+  if (!direct_name_is(font.get("Subtype"), "Type0")) return;
+  auto self = font.reference();
+  if (!self || self->number == 0 || cache.count(self->number)) return;
+  auto m = build_predefined_cmap_map(font, doc);
+  if (!m) {
+    m.emplace();
+    m->code_width = 2;
+  }
+  file(cache, self->number, std::move(*m));
+}
+
 void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
   if (font.has_key("ToUnicode")) return;
   Object enc = font.get("Encoding");
@@ -170,13 +188,20 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
   if (!descriptor.is_dictionary()) return;
   std::optional<ObjectKey> program = descriptor.get("FontFile2").reference();
   if (!program) program = descriptor.get("FontFile3").reference();
+  // A Type 1 program is read for its built-in encoding alone.
+  bool type1 = false;
+  if (!program) {
+    program = descriptor.get("FontFile").reference();
+    type1 = true;
+  }
   if (!program || cache.count(program->number)) return;
   Object stream = doc.fetch(*program);
   if (!stream.is_stream()) return;
   // On this pass an undecodable program skips the font.
   auto bytes = doc.decoded(stream);
   if (!bytes) return;
-  if (auto m = read_embedded_font_cmap(*bytes)) file(cache, program->number, std::move(*m));
+  auto m = type1 ? read_type1_encoding(*bytes) : read_embedded_font_cmap(*bytes);
+  if (m) file(cache, program->number, std::move(*m));
 }
 
 }  // namespace
@@ -225,6 +250,7 @@ std::optional<FontUnicodeMaps> build_font_unicode_maps(std::string_view tounicod
 void load_font_maps(const FontDicts& fonts, const PdfDocument& doc, FontMapCache& cache) {
   for (const auto& [name, font] : fonts) pass_tounicode(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_type0(font, doc, cache);
+  for (const auto& [name, font] : fonts) pass_predefined(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_simple(font, doc, cache);
 }
 
@@ -339,7 +365,11 @@ std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Ob
   if (s && *s == "Type0") {
     Object enc = font.get("Encoding");
     auto e = enc.name();
-    if (!e || (*e != "Identity-H" && *e != "Identity-V")) return std::nullopt;
+    if (!e || (*e != "Identity-H" && *e != "Identity-V")) {
+      // A predefined or embedded CMap: its maps are filed under the font itself.
+      if (auto self = font.reference(); self && !identity_encoding(font)) return self->number;
+      return std::nullopt;
+    }
     auto arr = resolve_array(doc, font.get("DescendantFonts"));
     if (!arr || arr->size() == 0) return std::nullopt;
     Object first = arr->at(0);
@@ -357,6 +387,7 @@ std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Ob
   if (!descriptor.is_dictionary()) return std::nullopt;
   if (auto k = descriptor.get("FontFile2").reference()) return k->number;
   if (auto k = descriptor.get("FontFile3").reference()) return k->number;
+  if (auto k = descriptor.get("FontFile").reference()) return k->number;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "pdf/fonts/font_tables.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "pdf/fonts/cid_painter.hpp"
 #include "pdf/fonts/code_map.hpp"
@@ -29,6 +30,18 @@ std::optional<double> number_of(const Object& o) {
   return o.real();
 }
 
+// The number of a name "a" followed by decimal digits, as TeX's bitmap fonts
+// name their glyphs by code ("a65" for code 65); none for other names.
+std::optional<unsigned> code_numbered_name(std::string_view n) {
+  if (n.size() < 2 || n.size() > 4 || n[0] != 'a') return std::nullopt;
+  unsigned v = 0;
+  for (char c : n.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  return v;
+}
+
 }  // namespace
 
 std::optional<std::uint16_t> pdf_u16(const Object& o) {
@@ -54,6 +67,16 @@ std::optional<Differences> parse_differences(const PdfDocument& doc, const Objec
   Differences out;
   std::uint8_t code = 0;
   std::size_t n = diffs->size();
+  struct Entry {
+    std::uint8_t code;
+    std::string name;
+  };
+  std::vector<Entry> entries;
+  // Names "a<digits>" are Zapf Dingbats glyphs, unless every one of them
+  // carries its own code, as in the fonts TeX draws as bitmaps: those glyphs
+  // are numbered by code, and the code is all there is to read (as Latin-1,
+  // which TeX's text encodings follow for letters; control codes show nothing).
+  bool numbered_by_code = false, dingbat_names = false;
   for (std::size_t i = 0; i < n; ++i) {
     Object e = diffs->at(i);
     if (e.reference()) continue;  // references are neither codes nor names here
@@ -62,9 +85,20 @@ std::optional<Differences> parse_differences(const PdfDocument& doc, const Objec
     } else if (auto name = e.name()) {
       std::string s = lossy_utf8(*name);
       if (is_gid_name(s)) ++out.gid_name_count;
-      if (auto u = glyph_name_to_unicode(s)) out.map.insert_or_assign(code, *u);
+      if (auto number = code_numbered_name(s)) {
+        (*number == code ? numbered_by_code : dingbat_names) = true;
+      }
+      entries.push_back({code, std::move(s)});
       code = static_cast<std::uint8_t>(code + 1);
     }
+  }
+  const bool by_code = numbered_by_code && !dingbat_names;
+  for (const Entry& e : entries) {
+    if (by_code && code_numbered_name(e.name)) {
+      if (e.code >= 0x20 && !(e.code >= 0x7F && e.code <= 0x9F)) out.map.insert_or_assign(e.code, e.code);
+      continue;
+    }
+    if (auto u = glyph_name_to_unicode(e.name)) out.map.insert_or_assign(e.code, *u);
   }
   return out;
 }

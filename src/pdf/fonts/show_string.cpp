@@ -10,16 +10,17 @@ bool has_bad_char(std::string_view t) {
   return t.find('\0') != std::string_view::npos || t.find("\xEF\xBF\xBD") != std::string_view::npos;
 }
 
-// Rejects a capital code decoded to a single other lower-case letter.
-bool passes_case_check(std::uint8_t code, std::string_view t) {
-  if (code < 'A' || code > 'Z') return true;
+// Rejects a capital code decoded to a single other lower-case letter, unless
+// the font's ToUnicode map says so: subset fonts number their glyphs freely.
+bool passes_case_check(const CodeMap& map, std::uint8_t code, std::string_view t) {
+  if (map.from_tounicode || code < 'A' || code > 'Z') return true;
   if (t.size() != 1 || t[0] < 'a' || t[0] > 'z') return true;
   return t[0] == static_cast<char>(code - 'A' + 'a');
 }
 
 std::optional<std::string> acceptable(const CodeMap& map, std::uint8_t code) {
   auto t = lookup_code(map, code);
-  if (t && !has_bad_char(*t) && passes_case_check(code, *t)) return t;
+  if (t && !has_bad_char(*t) && passes_case_check(map, code, *t)) return t;
   return std::nullopt;
 }
 
@@ -57,6 +58,10 @@ bool common_word(std::string_view w) {
 }
 
 bool valid_utf8(std::string_view b) { return !find_utf8_fault(b); }
+
+// A code no map knows stands for its own character, except where that would be
+// a control character (C0 below 0x20, DEL and C1), which no page shows.
+bool shows_as_itself(std::uint8_t code) { return code >= 0x20 && !(code >= 0x7F && code <= 0x9F); }
 
 }  // namespace
 
@@ -153,7 +158,7 @@ std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
                                        const FontEncodingMap* encoding, std::uint8_t code) {
   if (auto t = lookup_code(maps.primary, code)) {
     // An empty text is an answer: the code shows nothing.
-    if (!has_bad_char(*t) && passes_case_check(code, *t)) return t;
+    if (!has_bad_char(*t) && passes_case_check(maps.primary, code, *t)) return t;
   }
   if (maps.tertiary) {
     if (auto t = acceptable(*maps.tertiary, code)) return t;
@@ -161,7 +166,7 @@ std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
   if (encoding) {
     if (auto it = encoding->find(code); it != encoding->end()) return utf8_of(it->second);
   }
-  if (code < 0x20) return std::nullopt;
+  if (!shows_as_itself(code)) return std::nullopt;
   return utf8_of(static_cast<char32_t>(code));
 }
 
@@ -177,7 +182,27 @@ std::string decode_codes(const CodeMap& map, std::string_view bytes) {
         out += *t;
       } else {
         ++misses;
-        if (b >= 0x20) append_utf8(out, static_cast<char32_t>(b));
+        if (shows_as_itself(b)) append_utf8(out, static_cast<char32_t>(b));
+      }
+    }
+  } else if (!map.lead_widths.empty()) {
+    // Mixed lengths: each code is as long as its first byte says; a code cut
+    // off at the end counts as a miss.
+    for (std::size_t i = 0; i < bytes.size();) {
+      ++m;
+      const std::size_t len = map.lead_widths[static_cast<unsigned char>(bytes[i])];
+      if (i + len > bytes.size()) {
+        ++misses;
+        break;
+      }
+      std::uint32_t code = 0;
+      for (std::size_t k = 0; k < len; ++k) code = (code << 8) | static_cast<unsigned char>(bytes[i + k]);
+      i += len;
+      auto t = lookup_code(map, static_cast<std::uint16_t>(code));
+      if (t && !has_bad_char(*t)) {
+        out += *t;
+      } else {
+        ++misses;
       }
     }
   } else {
@@ -219,7 +244,7 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
     if (out.empty()) return std::nullopt;
     return out;
   }
-  if (n % 2 == 1) {
+  if (n % 2 == 1 && maps.primary.lead_widths.empty()) {
     std::string out;
     for (char b : bytes) {
       if (auto t = acceptable(maps.primary, static_cast<std::uint8_t>(b))) out += *t;
@@ -317,7 +342,7 @@ std::optional<std::string> decode_show_bytes(
         auto b = static_cast<std::uint8_t>(ch);
         if (auto e = enc.find(b); e != enc.end()) {
           append_utf8(out, e->second);
-        } else if (b >= 0x20) {
+        } else if (shows_as_itself(b)) {
           append_utf8(out, static_cast<char32_t>(b));
         }
       }
@@ -352,7 +377,16 @@ std::optional<std::string> decode_show_bytes(
     }
   }
   if (auto s = symbol_font_text(bytes, base_font)) return done(*s);
-  return done(latin1_text(bytes));
+  // Nothing knows these codes: each shows as its own character where that is
+  // one a page can show.
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (char b : bytes) {
+    if (shows_as_itself(static_cast<std::uint8_t>(b))) {
+      append_utf8(shown, static_cast<char32_t>(static_cast<unsigned char>(b)));
+    }
+  }
+  return done(shown);
 }
 
 std::optional<std::string> decode_show_string(

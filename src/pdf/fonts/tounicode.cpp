@@ -1,5 +1,6 @@
 #include "pdf/fonts/tounicode.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "pdf/fonts/bcmap.hpp"
@@ -104,12 +105,51 @@ void read_char_section(std::string_view s, CodeMap& map, std::vector<std::size_t
   }
 }
 
+// Codes of a range with a destination of several characters, each one the
+// first code's text with its last character raised by the code's offset.
+// Such ranges cover a few ligatures; longer ones are cut short, and a CMap
+// spells out at most as many codes as its code space holds.
+constexpr std::uint32_t kMaxSpelledRange = 256;
+constexpr std::size_t kMaxSpelledCodes = 65536;
+
+// A range destination is UTF-16BE: one character (a surrogate pair included)
+// keeps the range one entry whatever its span; several characters spell each
+// code out; a token that is no such text is read as a bare number.
+void add_range(std::uint16_t lo, std::uint16_t hi, std::string_view dst, CodeMap& map,
+               std::size_t& spelled) {
+  if (auto text = hex_dest_to_string(dst)) {
+    auto [first, len] = utf8_at(*text, 0);
+    if (len == text->size()) {
+      map.ranges.push_back({lo, hi, static_cast<std::uint32_t>(first)});
+      return;
+    }
+    std::size_t last_at = text->size();
+    while (last_at > 0 && (static_cast<unsigned char>((*text)[last_at - 1]) & 0xC0) == 0x80) --last_at;
+    --last_at;
+    const std::string head = text->substr(0, last_at);
+    const char32_t last = utf8_at(*text, last_at).first;
+    for (std::uint32_t code = lo;
+         code <= hi && code - lo < kMaxSpelledRange && spelled < kMaxSpelledCodes; ++code, ++spelled) {
+      std::uint64_t v = std::uint64_t{last} + (code - lo);
+      if (!is_scalar_value(v)) break;
+      std::string code_text = head;
+      append_utf8(code_text, static_cast<char32_t>(v));
+      map.singles.insert_or_assign(static_cast<std::uint16_t>(code), std::move(code_text));
+    }
+    return;
+  }
+  if (auto base = parse_number(trim(dst), 16, 0xFFFFFFFFu)) {
+    map.ranges.push_back({lo, hi, static_cast<std::uint32_t>(*base)});
+  }
+}
+
 void skip_past_bracket(std::string_view s, std::size_t& pos) {
   std::size_t close = s.find(']', pos);
   pos = close == std::string_view::npos ? s.size() : close + 1;
 }
 
-void read_range_section(std::string_view s, CodeMap& map, std::vector<std::size_t>& lengths) {
+void read_range_section(std::string_view s, CodeMap& map, std::vector<std::size_t>& lengths,
+                        std::size_t& spelled) {
   std::size_t pos = 0;
   while (true) {
     pos = skip_space(s, pos);
@@ -128,9 +168,7 @@ void read_range_section(std::string_view s, CodeMap& map, std::vector<std::size_
     if (s[pos] == '<') {
       ++pos;
       std::string_view dst = read_token(s, pos);
-      auto base = parse_number(trim(dst), 16, 0xFFFFFFFFu);
-      // A range stays one entry whatever its span.
-      if (lo && hi && base) map.ranges.push_back({*lo, *hi, static_cast<std::uint32_t>(*base)});
+      if (lo && hi) add_range(*lo, *hi, dst, map, spelled);
     } else if (s[pos] == '[') {
       ++pos;
       if (!lo || !hi) {
@@ -169,12 +207,13 @@ std::optional<CodeMap> parse_tounicode_cmap(std::string_view bytes) {
   std::string_view t = text;
   CodeMap map;
   std::vector<std::size_t> lengths;
+  std::size_t spelled = 0;
   auto space_width = codespace_width(t);
   auto use = usecmap_name(t);
   for_each_section(t, "beginbfchar", "endbfchar",
                    [&](std::string_view s) { read_char_section(s, map, lengths); });
   for_each_section(t, "beginbfrange", "endbfrange",
-                   [&](std::string_view s) { read_range_section(s, map, lengths); });
+                   [&](std::string_view s) { read_range_section(s, map, lengths, spelled); });
   if (map.singles.empty() && map.ranges.empty()) return std::nullopt;
   if (space_width && *space_width != 2) {
     map.code_width = static_cast<std::uint8_t>(*space_width);
@@ -183,7 +222,11 @@ std::optional<CodeMap> parse_tounicode_cmap(std::string_view bytes) {
     for (std::size_t n : lengths) wide = wide || n >= 3;
     map.code_width = wide ? 2 : 1;
   }
+  // A code space mixing one-byte and two-byte codes splits strings by lead byte.
+  map.lead_widths = lead_widths_of(codespace_ranges(t));
+  if (!map.lead_widths.empty()) map.code_width = std::max<std::uint8_t>(map.code_width, 2);
   sort_ranges(map);
+  map.from_tounicode = true;
   if (use) {
     if (auto base = load_named_bcmap(*use)) return merge_code_maps(std::move(*base), std::move(map));
   }

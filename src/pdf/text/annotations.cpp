@@ -60,7 +60,7 @@ struct FieldWalk {
              const std::string& parent, std::size_t depth) {
     std::string full = parent;
     if (auto t = f.get("T").string_bytes()) {
-      std::string partial = lossy_utf8(*t);
+      std::string partial = decode_text_string(*t);
       if (!partial.empty() && parent.size() + 1 + partial.size() <= kMaxFieldNameBytes) {
         full = parent.empty() ? partial : parent + "." + partial;
       }
@@ -84,7 +84,7 @@ struct FieldWalk {
       value = *name == "1" ? std::string("Yes") : lossy_utf8(*name);
     } else if (*type == "Ch" || *type == "Tx") {
       if (auto s = v.string_bytes()) {
-        value = lossy_utf8(*s);
+        value = decode_text_string(*s);
         if (value.empty()) return;
       } else if (v.is_array()) {
         auto texts = collect_string_array(v);
@@ -169,7 +169,7 @@ std::vector<std::string> collect_string_array(const Object& array) {
   std::vector<std::string> out;
   std::size_t n = array.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (auto s = array.at(i).string_bytes()) out.push_back(lossy_utf8(*s));
+    if (auto s = array.at(i).string_bytes()) out.push_back(decode_text_string(*s));
   }
   return out;
 }

@@ -125,7 +125,7 @@ TEST(FontsToUnicode, RangeEntries) {
       "<0105> <0103> [<0041> <0042>]\n<0200> <02FF> <00410042>\n<0300> <0301> [<0058>]\n"
       "endbfrange"));
   ASSERT_TRUE(m);
-  EXPECT_EQ(m->ranges.size(), 2u);
+  EXPECT_EQ(m->ranges.size(), 1u);  // the spelled-out range became singles
   EXPECT_EQ(text_of(*m, 0x20), " ");
   EXPECT_EQ(text_of(*m, 0x7E), "~");
   EXPECT_EQ(text_of(*m, 0x100), "A");
@@ -133,8 +133,21 @@ TEST(FontsToUnicode, RangeEntries) {
   EXPECT_EQ(text_of(*m, 0x103), "<none>");  // the fourth element is ignored
   EXPECT_EQ(text_of(*m, 0x105), "A");       // low above high: only the first element
   EXPECT_EQ(text_of(*m, 0x106), "<none>");
-  EXPECT_EQ(text_of(*m, 0x200), "<none>");  // several units make one base that maps nothing
+  EXPECT_EQ(text_of(*m, 0x200), "AB");      // several characters spell each code out
+  EXPECT_EQ(text_of(*m, 0x201), "AC");
   EXPECT_EQ(text_of(*m, 0x300), "X");       // reading went on after the closing bracket
+}
+
+TEST(FontsToUnicode, RangeDestinationsBeyondTheFirstPlane) {
+  // Math italic letters sit beyond U+FFFF: the destination is a surrogate pair.
+  auto m = parse_tounicode_cmap(cmap(
+      "3 beginbfrange\n<0010> <0012> <D835DC56>\n<0020> <0020> <00660066>\n"
+      "<0030> <0031> <D835>\nendbfrange"));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(text_of(*m, 0x10), "\xF0\x9D\x91\x96");  // U+1D456
+  EXPECT_EQ(text_of(*m, 0x12), "\xF0\x9D\x91\x98");
+  EXPECT_EQ(text_of(*m, 0x20), "ff");
+  EXPECT_EQ(text_of(*m, 0x30), "<none>");  // a lone surrogate maps nothing
 }
 
 TEST(FontsToUnicode, ArrayElementsBeatCharacterEntriesWhereverTheyStand) {
@@ -158,7 +171,8 @@ TEST(FontsToUnicode, CodeWidth) {
       {"", "1 beginbfrange\n<0020> <0030> <0041>\nendbfrange", 2},
       {"", "1 beginbfchar\n<20> <0041>\nendbfchar", 1},
       {"<000000> <FFFFFF>", "1 beginbfchar\n<20> <0041>\nendbfchar", 3},
-      {"<8140> <9FFC>\n<00> <80>", "1 beginbfchar\n<2020> <0041>\nendbfchar", 1},
+      // Mixed lengths read as two-byte codes split by lead byte, whatever the order.
+      {"<8140> <9FFC>\n<00> <80>", "1 beginbfchar\n<2020> <0041>\nendbfchar", 2},
       // A 514-digit code space is no one-byte code space.
       {"<00> <" + std::string(514, '0') + ">", "1 beginbfchar\n<20> <0041>\nendbfchar", 255},
   };
@@ -167,6 +181,16 @@ TEST(FontsToUnicode, CodeWidth) {
     ASSERT_TRUE(m) << c.body;
     EXPECT_EQ(m->code_width, c.width) << c.space << " / " << c.body;
   }
+}
+
+TEST(FontsToUnicode, MixedCodeSpace) {
+  auto m = parse_tounicode_cmap(cmap("2 beginbfchar\n<41> <0041>\n<8140> <3000>\nendbfchar",
+                                     "<00> <80>\n<8140> <9FFC>"));
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code_width, 2);
+  ASSERT_EQ(m->lead_widths.size(), 256u);
+  EXPECT_EQ(m->lead_widths[0x41], 1);
+  EXPECT_EQ(m->lead_widths[0x81], 2);
 }
 
 TEST(FontsToUnicode, HostileRangesStayBounded) {
@@ -178,6 +202,14 @@ TEST(FontsToUnicode, HostileRangesStayBounded) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->ranges.size(), 20000u);
   EXPECT_EQ(text_of(*m, 0x0001), "B");
+  // Ranges spelled out code by code share one budget of the code space's size.
+  std::string spelled = "1 beginbfrange\n";
+  for (int i = 0; i < 300; ++i) spelled += "<0000> <00FF> <00410041>\n";
+  spelled += "<0100> <0100> <00410042>\nendbfrange";
+  auto s = parse_tounicode_cmap(cmap(spelled));
+  ASSERT_TRUE(s);
+  EXPECT_EQ(text_of(*s, 0x0001), "AB");
+  EXPECT_EQ(text_of(*s, 0x0100), "<none>");
 }
 
 TEST(FontsToUnicode, EmptyGarbageAndTruncatedInput) {
@@ -224,6 +256,17 @@ TEST(FontsCidCMap, SectionEndsAndWidth) {
                           "begincidchar\n<0041> 3\nendcidchar");
   ASSERT_TRUE(w);
   EXPECT_EQ(w->code_width, 1);
+  EXPECT_TRUE(w->lead_widths.empty());
+  // Mixed lengths, in either order: lead bytes tell them apart.
+  for (std::string space : {"<00> <80> <8140> <9FFC>", "<8140> <9FFC> <00> <80>"}) {
+    auto mixed = parse_cid_cmap("begincodespacerange " + space + " endcodespacerange\n"
+                                "begincidrange\n<20> <7E> 1\n<8140> <8142> 633\nendcidrange");
+    ASSERT_TRUE(mixed) << space;
+    EXPECT_EQ(mixed->code_width, 2) << space;
+    ASSERT_EQ(mixed->lead_widths.size(), 256u) << space;
+    EXPECT_EQ(mixed->lead_widths[0x41], 1) << space;
+    EXPECT_EQ(mixed->lead_widths[0x81], 2) << space;
+  }
 }
 
 TEST(FontsCidCMap, OverlappingHostileRangesPaintEachCodeOnce) {
@@ -598,6 +641,27 @@ TEST(FontsBcmap, VendoredUnicodeMaps) {
           << ordering << " " << cid;
     }
   }
+}
+
+TEST(FontsBcmap, MixedCodeLengths) {
+  // EUC and Shift-JIS CMaps keep ASCII in one byte beside two-byte codes.
+  auto gbk = load_cid_bcmap("GBK-EUC-H");
+  ASSERT_TRUE(gbk);
+  ASSERT_EQ(gbk->lead_widths.size(), 256u);
+  EXPECT_EQ(gbk->lead_widths[0x41], 1);
+  EXPECT_EQ(gbk->lead_widths[0xD6], 2);
+  auto rksj = load_cid_bcmap("90ms-RKSJ-V");  // code space from its usecmap
+  ASSERT_TRUE(rksj);
+  ASSERT_EQ(rksj->lead_widths.size(), 256u);
+  EXPECT_EQ(rksj->lead_widths[0x82], 2);
+  EXPECT_EQ(rksj->lead_widths[0xB1], 1);  // half-width katakana
+  EXPECT_TRUE(load_cid_bcmap("UniJIS-UCS2-H")->lead_widths.empty());
+  auto widths = lead_widths_of({{0x00, 0x80, 1}, {0x81, 0xFE, 2}});
+  ASSERT_EQ(widths.size(), 256u);
+  EXPECT_EQ(widths[0x80], 1);
+  EXPECT_EQ(widths[0x81], 2);
+  EXPECT_EQ(widths[0xFF], 1);  // no range: one byte
+  EXPECT_TRUE(lead_widths_of({{0x00, 0x7F, 2}, {0x80, 0xFF, 2}}).empty());
 }
 
 TEST(FontsBcmap, VendoredCidMaps) {

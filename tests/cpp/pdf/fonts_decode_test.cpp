@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pdf/fonts/show_string.hpp"
+#include "pdf/fonts/tounicode.hpp"
 
 namespace tarnwick::pdf::fonts {
 namespace {
@@ -72,6 +73,36 @@ TEST(FontsDecode, OneByteCodes) {
   EXPECT_EQ(t.decode("Aa"), "ABb");
 }
 
+TEST(FontsDecode, ToUnicodeLettersAreTakenAsStated) {
+  // A subset font numbers its glyphs freely: capital-letter codes may show
+  // lower-case letters, and its ToUnicode map says which.
+  auto tu = parse_tounicode_cmap("beginbfchar <43> <0061> <44> <0062> endbfchar");
+  ASSERT_TRUE(tu);
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{*tu, std::nullopt, std::nullopt});
+  EXPECT_EQ(t.decode("CDCD"), "abab");
+}
+
+TEST(FontsDecode, UnmappedOneByteCodesAreNoControlCharacters) {
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{singles({{0x41, "A"}}, 1), std::nullopt, std::nullopt});
+  EXPECT_EQ(t.decode("A\x85\x7F\x9F" "B\xA0"), "AB\xC2\xA0");
+  CodeMap one = singles({{0x41, "A"}, {0x42, "B"}, {0x43, "C"}}, 1);
+  EXPECT_EQ(decode_codes(one, "AB\x81" "C"), "ABC");
+  t.encodings["F2"] = {{0x41, U'\u00C6'}};
+  EXPECT_EQ(t.decode("A\x90" "b", "F2"), "\xC3\x86" "b");
+}
+
+TEST(FontsDecode, MixedCodeLengths) {
+  CodeMap m = singles({{0x41, "A"}, {0x82A0, "\xE3\x81\x82"}}, 2);
+  m.lead_widths = lead_widths_of({{0x00, 0x80, 1}, {0x81, 0x9F, 2}});
+  EXPECT_EQ(decode_codes(m, "A\x82\xA0" "A"), "A\xE3\x81\x82" "A");
+  EXPECT_EQ(decode_codes(m, "A\x82"), "A");  // a code cut off at the end is a miss
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{m, std::nullopt, std::nullopt});
+  EXPECT_EQ(t.decode("\x82\xA0" "A"), "\xE3\x81\x82" "A");  // odd length, read as codes
+}
+
 TEST(FontsDecode, TwoByteCodes) {
   CodeMap unicode;
   unicode.unmapped_codes_are_unicode = true;
@@ -135,8 +166,9 @@ TEST(FontsDecode, TertiaryRule) {
       {singles({{1, "x"}, {2, ""}, {3, ""}, {4, "y"}, {5, ""}, {6, ""}}, 2), "abcdef"},
       // 3 characters (6, not < 6): by score, and 6 is not above 3 + 3.
       {singles({{1, "xyz"}, {2, ""}, {3, ""}, {4, ""}, {5, ""}, {6, ""}}, 2), "xyz"},
-      // A primary that misses most codes gives no text; the tertiary is not asked.
-      {singles({{1, "x"}}, 2), std::string(s)},
+      // A primary that misses most codes gives no text; the tertiary is not asked,
+      // and the last resort shows no control characters.
+      {singles({{1, "x"}}, 2), ""},
   };
   for (const auto& c : cases) {
     Tables t;
@@ -154,7 +186,7 @@ TEST(FontsDecode, DocumentCacheAndFallbacks) {
   EXPECT_EQ(t.decode(std::string("\xFE\xFF\x00\x41\x00", 5)), "A");
   EXPECT_EQ(t.decode(std::string("\xFE\xFF\xD8\x00", 4)), "\xEF\xBF\xBD");
   EXPECT_EQ(t.decode(std::string("\x00\x48\x00\x69\x00\x21\x00\x20", 8)), "Hi! ");
-  EXPECT_EQ(t.decode(std::string("\x00\x01\x00\x02", 4)), std::string("\x00\x01\x00\x02", 4));
+  EXPECT_EQ(t.decode(std::string("\x00\x01\x00\x02", 4)), "");  // controls show nothing
   EXPECT_EQ(t.decode("\xC3\xA9"), "\xC3\xA9");
   EXPECT_EQ(t.decode("AB"), "AB");
   EXPECT_EQ(t.decode(""), "");
@@ -173,7 +205,7 @@ TEST(FontsDecode, LibraryEncodingWithReplacementCharacters) {
   t.library["F1"] = tu;
   t.library["F2"] = tu;
   t.keys["F2"] = 3;  // a key without a cache entry
-  EXPECT_EQ(t.decode("\x01\x41"), "\x01" "A");  // printable? no: falls to Latin-1
+  EXPECT_EQ(t.decode("\x01\x41"), "A");  // printable? no: falls to Latin-1, less the control
   EXPECT_EQ(t.decode("\x01\x41", "F2"), "<none>");
   EXPECT_EQ(t.decode("BC", "F2"), "BC");  // printable ASCII
   LibraryEncoding win;
@@ -184,7 +216,7 @@ TEST(FontsDecode, LibraryEncodingWithReplacementCharacters) {
   named.kind = LibraryEncoding::Kind::Named;
   named.name = "Foo-H";
   t.library["F4"] = named;
-  EXPECT_EQ(t.decode("\x01\x02", "F4"), "\x01\x02");  // an error goes to the last resort
+  EXPECT_EQ(t.decode("\x01Z\x85\xE9", "F4"), "Z\xC3\xA9");  // an error goes to the last resort
 }
 
 }  // namespace

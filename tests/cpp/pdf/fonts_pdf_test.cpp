@@ -14,6 +14,7 @@
 #include "pdf/fonts/show_string.hpp"
 #include "pdf/fonts/simple_encodings.hpp"
 #include "pdf/fonts/tounicode.hpp"
+#include "pdf/fonts/type1_encoding.hpp"
 #include "pdf_fixtures.hpp"
 
 namespace tarnwick::pdf::fonts {
@@ -68,6 +69,11 @@ TEST(FontsTables, Differences) {
       {"[65 /A 66.0 /B]", {{65, 'A'}, {66, 'B'}}, 0},
       {"[32 /gid17 /gid18 /gid /gid12a /gidx]", {}, 2},
       {"[1 /zzz /A]", {{2, 'A'}}, 0},
+      // Glyphs numbered by their own codes (TeX bitmap fonts) are no dingbats.
+      {"[16 /a16 /a17 44 /a44 45 /B 159 /a159 225 /a225]",
+       {{44, ','}, {45, 'B'}, {225, U'\u00E1'}}, 0},
+      // Dingbat names away from their own numbers keep their values.
+      {"[33 /a1 /a2 65 /a65]", {{33, U'\u2701'}, {34, U'\u2702'}, {65, U'\u2746'}}, 0},
   };
   for (const auto& c : cases) {
     Doc d = load({"<< /Differences " + c.diffs + " >>"});
@@ -286,6 +292,11 @@ TEST(FontsComposite, CidFontMapSources) {
   auto by_glyph = build_cid_font_map(d.obj(11), d.doc);
   ASSERT_TRUE(by_glyph);
   EXPECT_EQ(text_of(*by_glyph, 1), "A");
+  // The document road, for a font without ToUnicode, reads the same map.
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(5)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(7), 1u);
+  EXPECT_EQ(text_of(cache.at(7).primary, 1), "B");
 }
 
 // ---------- ranked maps and the font cache ----------
@@ -354,6 +365,37 @@ TEST(FontsMaps, SimpleFontPrograms) {
   auto simple = build_simple_font_map(d.obj(6), d.doc);
   ASSERT_TRUE(simple);
   EXPECT_EQ(text_of(*simple, 0x42), "B");
+}
+
+TEST(FontsMaps, Type1BuiltInEncoding) {
+  const std::string program =
+      "%!PS-AdobeFont-1.0: CMR10\n/FontName /CMR10 def\n/Encoding 256 array\n"
+      "0 1 255 {1 index exch /.notdef put} for\n"
+      "dup 12 /fi put\ndup 65/A put\ndup 32 /suppress put % no character\n"
+      "dup 300 /B put\nreadonly def\ncurrentfile eexec\ndup 67 /C put";
+  auto m = read_type1_encoding(program);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code_width, 1);
+  EXPECT_EQ(text_of(*m, 12), "\xEF\xAC\x81");
+  EXPECT_EQ(text_of(*m, 65), "A");
+  EXPECT_EQ(m->singles.size(), 2u);  // no value, no byte code, or past eexec
+  EXPECT_FALSE(read_type1_encoding("/FontName /X def /Encoding StandardEncoding def eexec"));
+  EXPECT_FALSE(read_type1_encoding("/FontName /X def eexec"));
+
+  // A font without Encoding entry gets its program's encoding on both roads.
+  Doc d = load({"<< /Subtype /Type1 /FontDescriptor 4 0 R >>",
+                "<< /Subtype /Type1 /Encoding /WinAnsiEncoding /FontDescriptor 4 0 R >>",
+                "<< /FontFile 5 0 R >>", stream(program)});
+  FontMapCache cache;
+  load_font_maps({{"F2", d.obj(3)}}, d.doc, cache);
+  EXPECT_TRUE(cache.empty());
+  load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+  ASSERT_EQ(embedded_font_file(d.doc, d.obj(2)), 5u);
+  FontKeys keys{{"F1", 5}};
+  SlotChoiceCache choice;
+  auto t = decode_show_bytes(std::string_view("\x0C" "lled"), "F1", std::nullopt, cache, keys, {},
+                             {}, {}, choice);
+  EXPECT_EQ(t.value_or(""), "\xEF\xAC\x81lled");
 }
 
 TEST(FontsMaps, FormResourcesAndVisitedSet) {

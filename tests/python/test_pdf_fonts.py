@@ -1,0 +1,114 @@
+"""PDF text decoding through the public functions, on real documents whose
+fonts show the fault: subset fonts, TeX Type3 fonts, math letters beyond the
+first plane, ligatures of built-in encodings and form-field values."""
+
+import os
+import re
+
+import pytest
+
+import pdfgen as g
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = next((c for c in (os.environ.get("TARNWICK_CORPUS", ""),
+                           os.path.join(_HERE, "..", "..", "..", "shared", "corpus"),
+                           os.path.join(_HERE, "..", "..", "..", "..", "shared", "corpus"))
+               if c and os.path.isdir(os.path.join(c, "pdf"))), "")
+needs_corpus = pytest.mark.skipif(not CORPUS, reason="shared corpus not present")
+
+# What a reader never sees: U+FFFD, C0/C1 controls other than tab, line feed
+# and carriage return, and private-use code points.
+UNREADABLE = re.compile("[\ufffd\x00-\x08\x0b\x0c\x0e-\x1f\x7f-\x9f\ue000-\uf8ff]")
+
+
+def corpus_markdown(t, name):
+    with open(os.path.join(CORPUS, "pdf", name), "rb") as f:
+        return t.markdown_from_bytes(f.read(), format="pdf")
+
+
+@needs_corpus
+@pytest.mark.parametrize("name,present,absent", [
+    # A subset font's ToUnicode maps capital-letter codes to lower-case letters.
+    ("docling__multi_page.pdf", ["revolutionized", "exist", "Laboratories"], ["revolutioniDed"]),
+    # A math italic i beyond the first plane, given by a ToUnicode range.
+    ("pymupdf__2201.00069.pdf", ["\U0001d456-band"], ["8-band"]),
+    # TeX bitmap fonts name their glyphs a44, a97, ... after their codes.
+    ("pdfjs__issue918.pdf", ["Ideology as ritual", "Václav Havel", "greengrocer"], ["\u2701"]),
+    # The fi ligature sits at code 12 of a TeX font's built-in encoding.
+    ("pdfsamples__multicolumn.pdf", ["two columns filled"], ["columns lled"]),
+])
+def test_corpus_words(t, name, present, absent):
+    md = corpus_markdown(t, name)
+    for word in present:
+        assert word in md, word
+    for word in absent:
+        assert word not in md, word
+    assert not UNREADABLE.search(md)
+
+
+def form_pdf(fields):
+    """One page of text and an AcroForm whose fields are objects 4, 5, ..."""
+    objs = g.catalog_and_pages(1, 4 + len(fields))
+    objs[0] = b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [%s] >> >>" % b" ".join(
+        b"%d 0 R" % (4 + i) for i in range(len(fields)))
+    objs += fields
+    objs += g.page_objects([b"BT /F1 12 Tf 72 720 Td (Application) Tj ET"], g.F1, 4 + len(fields))
+    return g.pdf(objs)
+
+
+def test_form_field_values_are_text_strings(t):
+    utf16 = lambda s: b"<FEFF" + s.encode("utf-16-be").hex().upper().encode() + b">"
+    md = t.markdown_from_bytes(form_pdf([
+        b"<< /FT /Tx /T %s /V %s /Rect [72 600 300 620] >>" % (utf16("Nom"), utf16("Zoë")),
+        b"<< /FT /Tx /T (Quote) /V (\\215Hi\\216 \\240) /Rect [72 560 300 580] >>",
+        b"<< /FT /Ch /T (Pick) /V [%s (B)] /Rect [72 520 300 540] >>" % utf16("A\u00e9"),
+        b"<< /FT /Tx /T (Empty) /V <FEFF> /Rect [72 480 300 500] >>",
+    ]), format="pdf")
+    assert "Nom: Zoë" in md
+    assert "Quote: \u201cHi\u201d \u20ac" in md
+    assert "Pick: A\u00e9, B" in md
+    assert "Empty" not in md
+    assert not UNREADABLE.search(md)
+
+
+@needs_corpus
+@pytest.mark.parametrize("name,present", [
+    ("pdfsamples__libreoffice-form.pdf", ["Alice"]),
+    ("pdfjs__prefilled_f1040.pdf", ["topmostSubform[0]"]),
+])
+def test_corpus_form_fields(t, name, present):
+    md = corpus_markdown(t, name)
+    for word in present:
+        assert word in md, word
+    assert not UNREADABLE.search(md)
+
+
+# An embedded CMap with one-byte ASCII beside two-byte codes (GB1 CIDs).
+EMBEDDED_CMAP = (b"begincmap\n2 begincodespacerange\n<00> <80>\n<8140> <FEFE>\nendcodespacerange\n"
+                 b"2 begincidrange\n<20> <7E> 1\n<D6D0> <D6D0> 4559\nendcidrange\nendcmap")
+
+
+def cjk_pdf(encoding, ordering, shows):
+    """A Type0 font with a predefined (a name) or embedded (object 6) CMap
+    and no ToUnicode, one show per line."""
+    content = b"BT /F1 12 Tf 72 720 Td " + b" ".join(b"%s Tj 0 -20 Td" % s for s in shows) + b" ET"
+    font = [b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding %s /DescendantFonts [5 0 R] >>"
+            % (b"6 0 R" if encoding == b"embedded" else b"/" + encoding),
+            b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
+            b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering,
+            g.stream(EMBEDDED_CMAP, b" /Type /CMap", flate=True)]
+    return g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=font)
+
+
+@pytest.mark.parametrize("encoding,ordering,shows,text", [
+    (b"GBK-EUC-H", b"GB1", [b"<D6D0CEC4>"], "中文"),
+    (b"UniJIS-UCS2-H", b"Japan1", [b"<30423044>"], "あい"),
+    # One-byte ASCII beside two-byte codes.
+    (b"90ms-RKSJ-H", b"Japan1", [b"<41 82A0 42>"], "AあB"),
+    (b"GBK-EUC-H", b"GB1", [b"(Hi) Tj <D6D0>"], "Hi中"),
+    (b"embedded", b"GB1", [b"<41D6D042>"], "A中B"),
+])
+def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text):
+    md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows), format="pdf")
+    assert text in md
+    assert not UNREADABLE.search(md)
