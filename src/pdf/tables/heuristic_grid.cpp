@@ -370,6 +370,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   std::vector<std::vector<std::vector<const TextItem*>>> grid(
       rows.size(), std::vector<std::vector<const TextItem*>>(ncols));
   std::vector<IndexedItem> placed;
+  std::vector<std::size_t> placed_row;  // the grid row of each placed entry
   for (const auto& [idx, item] : entries) {
     const std::size_t col = nearest_ascending(columns, item->x);
     const std::size_t row = nearest_descending(rows, item->y);
@@ -377,6 +378,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
         std::fabs(item->y - rows[row]) < 15.0f) {
       grid[row][col].push_back(item);
       placed.emplace_back(idx, item);
+      placed_row.push_back(row);
     }
   }
 
@@ -387,13 +389,14 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
 
   const std::size_t start = body_start(texts, ncols);
   if (start > 0) {
-    std::vector<float> dropped(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
     grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(start));
+    // The items of the dropped rows go back to the running text; those of
+    // the kept rows stay in the table, however close to a dropped row they
+    // lie, so that no row is written both above the table and in it.
     std::vector<IndexedItem> kept;
-    for (const auto& entry : placed) {
-      const float y = entry.second->y;
-      if (!(std::fabs(dropped[nearest_descending(dropped, y)] - y) < 15.0f)) kept.push_back(entry);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      if (placed_row[k] >= start) kept.push_back(placed[k]);
     }
     placed = std::move(kept);
   }
