@@ -174,7 +174,8 @@ TEST(TablesFormat, PipeForm) {
             "|Item|Price|\n|---|---|\n|Tea green|4.50|\n");
   EXPECT_EQ(md({{"A", "B"}, {"c", "d"}, {"e", "f"}, {"", "continued text"}}, false),
             "|A|B|\n|---|---|\n|c|d|\n|e|f continued text|\n");
-  EXPECT_EQ(md({{"(1) a", "x"}, {"2) b", ""}, {"Note: c"}}, false), "");
+  // A grid of notes alone writes its notes as lines.
+  EXPECT_EQ(md({{"(1) a", "x"}, {"2) b", ""}, {"Note: c"}}, false), "(1) a x\n2) b\nNote: c\n");
   EXPECT_EQ(md({{}, {"text"}}, false), "");
   EXPECT_EQ(md({}, false), "");
   // The separator follows the first row; longer rows are not cut.

@@ -1,6 +1,6 @@
-// Tables that fill whole pages: every page keeps its own rows under its own
-// marker, whether the table goes on without a repeated header or the next
-// page holds a table of another shape.
+// Text that tables take stays in the output, on its own page: tables that
+// fill whole pages keep their rows under their own page's marker, and a
+// ruled grid that is no table gives its text back.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +92,17 @@ TEST(TablePages, BlocksAloneGetTheirMarkers) {
   EXPECT_NE(pages[0].find("|Pear|5|"), std::string::npos) << md;
   EXPECT_EQ(pages[1].rfind("<!-- Page 3 -->", 0), 0u) << md;
   EXPECT_NE(pages[1].find("|Kiwi|11|"), std::string::npos) << md;
+}
+
+TEST(TableText, RuledGridOfNotesKeepsItsText) {
+  Page doc;
+  doc.items.push_back(item("Results of the survey", 72, 740, 120));
+  ruled_table(doc, 1,
+              {{"(1) First", "note text"}, {"(2) Second", "note text"}, {"(3) Third", "note text"}});
+  const std::string md = to_markdown(doc.items, {}, {}, doc.segments, {}, nullptr, {});
+  for (const char* note : {"(1) First note text", "(2) Second note text", "(3) Third note text"}) {
+    EXPECT_NE(md.find(note), std::string::npos) << note << "\n" << md;
+  }
 }
 
 }  // namespace
