@@ -427,6 +427,9 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   }
 
   const std::size_t nrows = cells.size();
+  // A numbered list set with a hanging indent lines up in two columns; it is
+  // left to the running text, which writes it as a list.
+  if (looks_like_hanging_list(cells)) return std::nullopt;
   const bool list = ncols <= 5 && looks_like_list_or_toc(cells);
   if (!list) {
     std::size_t first_filled = 0;

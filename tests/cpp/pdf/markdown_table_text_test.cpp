@@ -105,5 +105,29 @@ TEST(TableText, RuledGridOfNotesKeepsItsText) {
   }
 }
 
+TEST(TableText, HangingIndentListIsAList) {
+  std::vector<text::TextItem> items{
+      item("The limitations are based on the following four categories of conduct:", 72, 700,
+           400, 12)};
+  const char* entries[][2] = {{"1.", "Transitory communications;"},
+                              {"2.", "System caching;"},
+                              {"3.", "Storage of information on systems or networks at direction"},
+                              {"", "of users; and"},
+                              {"4.", "Information location tools."}};
+  float y = 672;
+  for (const auto& [marker, text] : entries) {
+    if (*marker) items.push_back(item(marker, 108, y, 9, 12));
+    items.push_back(item(text, 144, y, 6.0f * static_cast<float>(std::string(text).size()), 12));
+    y -= 14;
+  }
+  items.push_back(item("New section 512 also includes special rules for schools.", 72, 580, 330, 12));
+  const std::string md = to_markdown(items, {}, {}, {}, {}, nullptr, {});
+  EXPECT_EQ(md.find('|'), std::string::npos) << md;
+  for (const char* line : {"\n1. Transitory communications;", "\n2. System caching;",
+                           "\n4. Information location tools."}) {
+    EXPECT_NE(md.find(line), std::string::npos) << line << "\n" << md;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown
