@@ -253,13 +253,6 @@ std::string collapse_space_runs(std::string_view text) {
   while (true) {
     std::size_t lf = text.find('\n', pos);
     std::string_view piece = text.substr(pos, lf == std::string_view::npos ? text.npos : lf - pos);
-    if (is_table_row(piece)) {
-      out.append(piece);
-      if (lf == std::string_view::npos) break;
-      out.push_back('\n');
-      pos = lf + 1;
-      continue;
-    }
     std::string_view rest = trim_start(piece);
     out.append(piece.substr(0, piece.size() - rest.size()));
     bool prev_space = false;

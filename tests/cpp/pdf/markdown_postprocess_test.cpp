@@ -39,9 +39,9 @@ TEST(Postprocess, Table) {
 
 TEST(Postprocess, TableCellsKeepTheirText) {
   const std::pair<const char*, const char*> cases[] = {
-      // Running-text repairs leave table rows alone...
+      // Running-text repairs leave table rows alone; only space runs shrink.
       {"|Victoria - PJ|Chapter 1 ..... 5|a  b|\n|---|---|---|",
-       "|Victoria - PJ|Chapter 1 ..... 5|a  b|\n|---|---|---|\n"},
+       "|Victoria - PJ|Chapter 1 ..... 5|a b|\n|---|---|---|\n"},
       // ...and still apply to the text around them.
       {"Victoria - PJ\n|x - y|\nwell - known", "Victoria-PJ\n|x - y|\nwell-known\n"},
       // An address ends at the bar of its cell, escaped or not.
