@@ -56,7 +56,7 @@ std::vector<std::string> pages_of(const std::string& md) {
   return pages;
 }
 
-TEST(TablePages, EveryPageKeepsItsOwnRows) {
+TEST(TableText, EveryPageKeepsItsOwnRows) {
   Page doc;
   ruled_table(doc, 1, {{"Name", "Qty"}, {"Apple", "3"}, {"Pear", "5"}});
   // Goes on without a repeated header.
@@ -81,7 +81,7 @@ TEST(TablePages, EveryPageKeepsItsOwnRows) {
   }
 }
 
-TEST(TablePages, BlocksAloneGetTheirMarkers) {
+TEST(TableText, BlocksAloneGetTheirMarkers) {
   Page doc;
   ruled_table(doc, 2, {{"Name", "Qty"}, {"Apple", "3"}, {"Pear", "5"}});
   ruled_table(doc, 3, {{"Plum", "7"}, {"Fig", "9"}, {"Kiwi", "11"}});
