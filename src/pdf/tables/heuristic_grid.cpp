@@ -104,6 +104,13 @@ std::size_t nearest_descending(const std::vector<float>& positions, float v) {
   return best;
 }
 
+bool has_letter_or_digit(std::string_view t) {
+  for (char32_t c : detail::code_points(t)) {
+    if (detail::is_alphabetic(c) || detail::is_numeric_property(c)) return true;
+  }
+  return false;
+}
+
 std::size_t count_numeric(const std::vector<std::string>& row) {
   std::size_t n = 0;
   for (const auto& c : row) n += is_numeric_cell(c) ? 1 : 0;
@@ -143,8 +150,12 @@ std::size_t body_start(const std::vector<std::vector<std::string>>& texts, std::
     if (pos >= 2 && numbers >= 2) return r;
     if (pos >= 2) {
       std::unordered_set<std::string_view> seen;
+      // A spanning title repeats a word or a figure (‘Q1’ over two columns);
+      // a repeated mark such as ‘#’ or ‘-’ is cell content, not a title.
       bool repeated = false;
-      for (auto t : filled) repeated = !seen.insert(t).second || repeated;
+      for (auto t : filled) {
+        if (has_letter_or_digit(t)) repeated = !seen.insert(t).second || repeated;
+      }
       if (repeated) {
         bool title = false;
         for (std::size_t k = r + 1; k <= r + 3 && k < rows; ++k) {

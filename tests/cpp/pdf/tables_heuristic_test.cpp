@@ -185,6 +185,12 @@ TEST(TablesHeuristicGrid, TitleRowIsDropped) {
   auto tq = grid_of(grid_items(q, {100, 200, 300}, 700, 20), false);
   ASSERT_TRUE(tq);
   EXPECT_EQ(tq->cells[0][0], "2021");
+  // A repeated mark is no title: the header row stays.
+  Grid marks = {{"#", "#", "Cost"}, {"2021", "10.5", "3.2"}, {"2022", "11.0", "3.9"},
+                {"2023", "12.5", "4.1"}};
+  auto tm = grid_of(grid_items(marks, {100, 200, 300}, 700, 20), false);
+  ASSERT_TRUE(tm);
+  EXPECT_EQ(tm->cells[0], (std::vector<std::string>{"#", "#", "Cost"}));
 }
 
 TEST(TablesHeuristic, TooFewItems) {
