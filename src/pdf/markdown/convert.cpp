@@ -144,6 +144,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   float prev_y = kTop;
   float prev_x = 0.0f;
   bool prev_toc = false;
+  auto write_marker = [&](std::uint32_t page) {
+    if (!options.page_markers) return;
+    if (tag_page_markers) out.push_back(kMarkerTag);
+    out += page_marker(page);
+    out += "\n\n";
+  };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
@@ -161,19 +167,18 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         e.code_open = false;
         e.quote_open = false;
       }
+      // A page that holds only tables or images keeps its own marker, so
+      // its blocks stay on it and do not join the page before.
       for (auto it = block_pages.upper_bound(current_page);
            it != block_pages.end() && *it < line.page; ++it) {
+        write_marker(*it);
         e.flush_page_blocks(*it);
         e.close_paragraph();
         out += "\n\n";
       }
       current_page = line.page;
       prev_x = 0.0f;
-      if (options.page_markers) {
-        if (tag_page_markers) out.push_back(kMarkerTag);
-        out += page_marker(current_page);
-        out += "\n\n";
-      }
+      write_marker(current_page);
       prev_y = kTop;
     }
 
@@ -428,6 +433,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   if (e.code_open) out += "```\n";
   e.flush_page_blocks(current_page);
   for (auto it = block_pages.upper_bound(current_page); it != block_pages.end(); ++it) {
+    if (e.quote_open) out += "\n";
+    e.quote_open = false;
+    e.close_paragraph();
+    out += "\n\n";
+    write_marker(*it);
     e.flush_page_blocks(*it);
   }
   if (e.quote_open) out += "\n";

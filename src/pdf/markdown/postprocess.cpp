@@ -38,8 +38,36 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 bool is_rule_line(std::string_view line) { return trim(line) == "---"; }
 bool is_blank_line(std::string_view line) { return trim(line).empty(); }
 
-// Characters that end a web address outright.
-bool url_stop(char32_t c) { return is_space_char(c) || c == '<' || c == '>' || c == ')' || c == ']'; }
+// A row of a pipe table. Its cells are document text: the running-text
+// repairs leave them as they are.
+bool is_table_row(std::string_view line) { return starts_with(trim_start(line), "|"); }
+
+// `repair` applied to every line that is not a table row; the repairs work
+// within one line, so a line at a time gives the same result.
+template <typename Repair>
+std::string outside_table_rows(std::string_view text, Repair repair) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t lf = text.find('\n', pos);
+    std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+    std::string_view line = text.substr(pos, end - pos);
+    if (is_table_row(line)) {
+      out.append(line);
+    } else {
+      out += repair(line);
+    }
+    pos = end;
+  }
+  return out;
+}
+
+// Characters that end a web address outright. A "|" never stands in an
+// address; in a table row it is the bar between two cells.
+bool url_stop(char32_t c) {
+  return is_space_char(c) || c == '<' || c == '>' || c == ')' || c == ']' || c == '|';
+}
 
 // The end of the address whose scheme starts at `start`, or npos.
 std::size_t match_url(std::string_view text, std::size_t start) {
@@ -60,6 +88,8 @@ std::size_t match_url(std::string_view text, std::size_t start) {
     std::size_t len = 0;
     char32_t c = text::utf8_at(text, i, len);
     if (url_stop(c)) break;
+    // An escaped bar inside a table cell ends the address before its backslash.
+    if (c == '\\' && i + 1 < text.size() && text[i + 1] == '|') break;
     ++count;
     if (count >= 2 && c != '.' && c != ',' && c != ';') end = i + len;
     i += len;
@@ -69,7 +99,9 @@ std::size_t match_url(std::string_view text, std::size_t start) {
 
 }  // namespace
 
-std::string replace_dot_leaders(std::string_view text) {
+namespace {
+
+std::string replace_dot_leaders_in(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -90,7 +122,7 @@ std::string replace_dot_leaders(std::string_view text) {
   return out;
 }
 
-std::string join_spaced_hyphens(std::string_view text) {
+std::string join_spaced_hyphens_in(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -112,6 +144,16 @@ std::string join_spaced_hyphens(std::string_view text) {
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::string replace_dot_leaders(std::string_view text) {
+  return outside_table_rows(text, replace_dot_leaders_in);
+}
+
+std::string join_spaced_hyphens(std::string_view text) {
+  return outside_table_rows(text, join_spaced_hyphens_in);
 }
 
 bool is_page_number_line(std::string_view line) {

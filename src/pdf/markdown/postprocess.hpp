@@ -1,7 +1,10 @@
 // The last pass over a document's Markdown: dot leaders shortened, words
 // split around a spaced hyphen rejoined, lone page-number lines dropped,
 // bare web addresses linked, runs of spaces and of blank lines collapsed,
-// the text trimmed. Each step is one linear scan.
+// the text trimmed. Each step is one linear scan. Rows of pipe tables are
+// document text, not running text: the repairs of dot leaders and spaced
+// hyphens leave them as they are, and an address never runs past the bar of
+// its cell.
 #pragma once
 
 #include <string>

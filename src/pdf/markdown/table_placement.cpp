@@ -48,6 +48,9 @@ std::optional<std::size_t> translate(const SliceContext& ctx, std::size_t slice_
 void place_table(SliceContext& ctx, const DetectedTable& table,
                  std::span<const std::size_t> positions, bool have_positions,
                  std::set<std::size_t>* column_used) {
+  std::string markdown = tables::format_table(table);
+  // A grid that writes nothing leaves its items to the running text.
+  if (markdown.empty()) return;
   for (std::size_t idx : table.item_indices) {
     std::size_t slice_pos = idx;
     if (have_positions) {
@@ -59,7 +62,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
   }
   PlacedBlock block;
   block.y = table.rows.empty() ? 0.0f : table.rows[0];
-  block.markdown = tables::format_table(table);
+  block.markdown = std::move(markdown);
   ctx.tables_by_page[ctx.page].push_back(std::move(block));
 }
 

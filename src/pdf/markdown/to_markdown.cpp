@@ -50,51 +50,6 @@ std::vector<std::string_view> text_lines(std::string_view text) {
 
 }  // namespace
 
-void merge_continuation_tables(BlocksByPage& tables_by_page,
-                               const std::set<std::uint32_t>& table_only_pages) {
-  if (tables_by_page.size() < 2) return;
-  std::vector<std::uint32_t> pages;
-  for (const auto& [page, blocks] : tables_by_page) pages.push_back(page);
-  auto alone = [&](std::uint32_t page) {
-    return table_only_pages.count(page) && tables_by_page[page].size() == 1;
-  };
-  std::size_t i = 0;
-  while (i < pages.size()) {
-    const std::uint32_t p = pages[i];
-    std::size_t n = alone(p) ? count_table_columns(tables_by_page[p][0].markdown) : 0;
-    if (n == 0) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    std::uint32_t last = p;
-    while (j < pages.size()) {
-      const std::uint32_t q = pages[j];
-      if (last == std::numeric_limits<std::uint32_t>::max() || q != last + 1 || !alone(q) ||
-          count_table_columns(tables_by_page[q][0].markdown) != n) {
-        break;
-      }
-      last = q;
-      ++j;
-    }
-    if (j == i + 1) {
-      ++i;
-      continue;
-    }
-    std::string rows;
-    for (std::size_t k = i + 1; k < j; ++k) {
-      auto lines = text_lines(tables_by_page[pages[k]][0].markdown);
-      for (std::size_t l = 2; l < lines.size(); ++l) {
-        rows.append(lines[l]);
-        rows.push_back('\n');
-      }
-    }
-    tables_by_page[p][0].markdown += rows;
-    for (std::size_t k = i + 1; k < j; ++k) tables_by_page.erase(pages[k]);
-    i = j;
-  }
-}
-
 std::size_t count_table_columns(std::string_view table_markdown) {
   auto lines = text_lines(table_markdown);
   if (lines.size() < 2) return 0;
@@ -238,14 +193,6 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   }
   items_by_page.clear();
   text_items.clear();
-
-  std::set<std::uint32_t> text_pages;
-  for (const auto& item : remaining) text_pages.insert(item.page);
-  std::set<std::uint32_t> table_only_pages;
-  for (const auto& [page, blocks] : tables_by_page) {
-    if (!text_pages.count(page)) table_only_pages.insert(page);
-  }
-  merge_continuation_tables(tables_by_page, table_only_pages);
 
   std::set<std::uint32_t> table_pages;
   for (const auto& [page, blocks] : tables_by_page) table_pages.insert(page);

@@ -30,12 +30,6 @@ FontSizeStats compute_font_size_stats(std::span<const text::TextItem> items);
 // The column count of a pipe table's separator row; 0 when there is none.
 std::size_t count_table_columns(std::string_view table_markdown);
 
-// Joins a table that fills consecutive `table_only_pages` alone, with one
-// column count, into one table on its first page: the later pages' rows
-// (their header and separator rows left out) follow its rows.
-void merge_continuation_tables(BlocksByPage& tables_by_page,
-                               const std::set<std::uint32_t>& table_only_pages);
-
 // Never fails; an empty item list gives "". `struct_roles` may be null.
 std::string to_markdown(std::vector<text::TextItem> items, const MarkdownOptions& options,
                         std::span<const text::PdfRect> rects,

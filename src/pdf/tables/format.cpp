@@ -216,8 +216,16 @@ std::string pipe_form(const DetectedTable& table) {
       target[j] += trimmed[j];
     }
   }
-  if (rows.empty()) return {};
   std::string out;
+  if (rows.empty()) {
+    // A grid of notes alone is text, not a table: its notes are written as
+    // lines so that the text the grid took stays in the output.
+    for (const auto& line : notes) {
+      out += line;
+      out += '\n';
+    }
+    return out;
+  }
   const std::size_t width = rows[0].size();
   for (std::size_t r = 0; r < rows.size(); ++r) {
     out += '|';

@@ -104,6 +104,13 @@ std::size_t nearest_descending(const std::vector<float>& positions, float v) {
   return best;
 }
 
+bool has_letter_or_digit(std::string_view t) {
+  for (char32_t c : detail::code_points(t)) {
+    if (detail::is_alphabetic(c) || detail::is_numeric_property(c)) return true;
+  }
+  return false;
+}
+
 std::size_t count_numeric(const std::vector<std::string>& row) {
   std::size_t n = 0;
   for (const auto& c : row) n += is_numeric_cell(c) ? 1 : 0;
@@ -143,8 +150,12 @@ std::size_t body_start(const std::vector<std::vector<std::string>>& texts, std::
     if (pos >= 2 && numbers >= 2) return r;
     if (pos >= 2) {
       std::unordered_set<std::string_view> seen;
+      // A spanning title repeats a word or a figure (‘Q1’ over two columns);
+      // a repeated mark such as ‘#’ or ‘-’ is cell content, not a title.
       bool repeated = false;
-      for (auto t : filled) repeated = !seen.insert(t).second || repeated;
+      for (auto t : filled) {
+        if (has_letter_or_digit(t)) repeated = !seen.insert(t).second || repeated;
+      }
       if (repeated) {
         bool title = false;
         for (std::size_t k = r + 1; k <= r + 3 && k < rows; ++k) {
@@ -370,6 +381,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   std::vector<std::vector<std::vector<const TextItem*>>> grid(
       rows.size(), std::vector<std::vector<const TextItem*>>(ncols));
   std::vector<IndexedItem> placed;
+  std::vector<std::size_t> placed_row;  // the grid row of each placed entry
   for (const auto& [idx, item] : entries) {
     const std::size_t col = nearest_ascending(columns, item->x);
     const std::size_t row = nearest_descending(rows, item->y);
@@ -377,6 +389,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
         std::fabs(item->y - rows[row]) < 15.0f) {
       grid[row][col].push_back(item);
       placed.emplace_back(idx, item);
+      placed_row.push_back(row);
     }
   }
 
@@ -387,13 +400,14 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
 
   const std::size_t start = body_start(texts, ncols);
   if (start > 0) {
-    std::vector<float> dropped(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
     grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(start));
+    // The items of the dropped rows go back to the running text; those of
+    // the kept rows stay in the table, however close to a dropped row they
+    // lie, so that no row is written both above the table and in it.
     std::vector<IndexedItem> kept;
-    for (const auto& entry : placed) {
-      const float y = entry.second->y;
-      if (!(std::fabs(dropped[nearest_descending(dropped, y)] - y) < 15.0f)) kept.push_back(entry);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      if (placed_row[k] >= start) kept.push_back(placed[k]);
     }
     placed = std::move(kept);
   }
@@ -424,6 +438,9 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   }
 
   const std::size_t nrows = cells.size();
+  // A numbered list set with a hanging indent lines up in two columns; it is
+  // left to the running text, which writes it as a list.
+  if (looks_like_hanging_list(cells)) return std::nullopt;
   const bool list = ncols <= 5 && looks_like_list_or_toc(cells);
   if (!list) {
     std::size_t first_filled = 0;

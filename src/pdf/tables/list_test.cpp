@@ -179,4 +179,56 @@ bool looks_like_list_or_toc(const CellGrid& cells) {
          static_cast<float>(numeric) / static_cast<float>(examined) >= 0.7f;
 }
 
+namespace {
+
+bool is_roman_letter(char c) {
+  switch (c) {
+    case 'i': case 'v': case 'x': case 'l': case 'I': case 'V': case 'X': case 'L':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The whole text is one item marker: ‘1.’, ‘12)’, ‘a.’, ‘B)’, ‘iv.’, ‘(3)’,
+// ‘(c)’, ‘(xii)’ or a bullet.
+bool is_item_marker(std::string_view t) {
+  for (std::string_view bullet : {"•", "●", "○", "◦", "▪", "■", "-", "–", "*"}) {
+    if (t == bullet) return true;
+  }
+  if (t.size() < 2) return false;
+  std::string_view body;
+  if (t.front() == '(' && t.back() == ')') {
+    body = t.substr(1, t.size() - 2);
+  } else if (t.back() == '.' || t.back() == ')') {
+    body = t.substr(0, t.size() - 1);
+  } else {
+    return false;
+  }
+  if (body.empty() || body.size() > 5) return false;
+  bool digits = true;
+  bool roman = true;
+  for (char c : body) {
+    digits = digits && is_digit(c);
+    roman = roman && is_roman_letter(c);
+  }
+  const bool letter = body.size() == 1 && ((body[0] >= 'a' && body[0] <= 'z') ||
+                                          (body[0] >= 'A' && body[0] <= 'Z'));
+  return (digits && body.size() <= 3) || roman || letter;
+}
+
+}  // namespace
+
+bool looks_like_hanging_list(const CellGrid& cells) {
+  std::size_t markers = 0;
+  for (const auto& row : cells) {
+    if (row.size() != 2) return false;
+    std::string_view first = trim(row[0]);
+    if (first.empty()) continue;
+    if (!is_item_marker(first) || !detail::has_letter(row[1])) return false;
+    ++markers;
+  }
+  return markers >= 2;
+}
+
 }  // namespace tarnwick::pdf::tables

@@ -17,4 +17,11 @@ bool looks_like_list_or_toc(const CellGrid& cells);
 // leaders followed by a page number.
 bool has_dot_leaders(const CellGrid& cells);
 
+// True when the grid is a list set with a hanging indent: two columns, the
+// first holding only item markers (‘1.’, ‘2)’, ‘(a)’, ‘iv.’, ‘•’) on at least
+// two rows, the second the items' text; a continuation line leaves the first
+// column empty. Plain numbers (‘1’, ‘2’) are row numbers of a table, not
+// markers.
+bool looks_like_hanging_list(const CellGrid& cells);
+
 }  // namespace tarnwick::pdf::tables

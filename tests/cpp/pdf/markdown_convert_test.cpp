@@ -55,11 +55,14 @@ TEST(ConvertLines, BlocksOfPagesWithoutLines) {
   std::vector<text::TextLine> lines{text_line("One text", 72, 700, 1),
                                     text_line("Three text", 72, 700, 3)};
   EXPECT_EQ(convert(lines, tables, images),
-            "<!-- Page 1 -->\n\nOne text\n\n| t |\n|---|\n\n![Image: x](image)\n\n<!-- Page 3 "
-            "-->\n\nThree text\n\n![Image: y](image)\n");
-  // No lines at all: the blocks alone, tables before images, no markers.
+            "<!-- Page 1 -->\n\nOne text\n\n<!-- Page 2 -->\n\n| t |\n|---|\n\n![Image: "
+            "x](image)\n\n<!-- Page 3 -->\n\nThree text\n\n<!-- Page 5 -->\n\n![Image: "
+            "y](image)\n");
+  // No lines at all: the blocks alone under their pages' markers, tables
+  // before images.
   EXPECT_EQ(convert({}, tables, images),
-            "| t |\n|---|\n\n![Image: x](image)\n\n![Image: y](image)\n");
+            "<!-- Page 2 -->\n\n| t |\n|---|\n\n![Image: x](image)\n\n<!-- Page 5 "
+            "-->\n\n![Image: y](image)\n");
 }
 
 TEST(ConvertLines, CodeFontsAndTableOfContents) {

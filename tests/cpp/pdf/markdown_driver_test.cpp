@@ -34,7 +34,8 @@ TEST(ToMarkdown, ImagePlaceholders) {
       of_kind(item("photo", 0, 400, 0, 10, 2), TextItemKind::Image),
   };
   EXPECT_EQ(run(images),
-            "![Image: chart](image)\n\n![Image: [Image: ](image)\n\n![Image: photo](image)\n");
+            "<!-- Page 1 -->\n\n![Image: chart](image)\n\n<!-- Page 2 -->\n\n![Image: [Image: "
+            "](image)\n\n![Image: photo](image)\n");
   MarkdownOptions off;
   off.image_placeholders = false;
   EXPECT_EQ(run(images, off), "");

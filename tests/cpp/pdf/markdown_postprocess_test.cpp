@@ -37,6 +37,22 @@ TEST(Postprocess, Table) {
   for (const auto& [in, out] : cases) EXPECT_EQ(run(in), out) << in;
 }
 
+TEST(Postprocess, TableCellsKeepTheirText) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Running-text repairs leave table rows alone; only space runs shrink.
+      {"|Victoria - PJ|Chapter 1 ..... 5|a  b|\n|---|---|---|",
+       "|Victoria - PJ|Chapter 1 ..... 5|a b|\n|---|---|---|\n"},
+      // ...and still apply to the text around them.
+      {"Victoria - PJ\n|x - y|\nwell - known", "Victoria-PJ\n|x - y|\nwell-known\n"},
+      // An address ends at the bar of its cell, escaped or not.
+      {"|https://example.com/a|ok|",
+       "|[https://example.com/a](https://example.com/a)|ok|\n"},
+      {"|see http://x.org/p\\|q|", "|see [http://x.org/p](http://x.org/p)\\|q|\n"},
+      {"at https://x.org/a|b", "at [https://x.org/a](https://x.org/a)|b\n"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(run(in), out) << in;
+}
+
 TEST(Postprocess, SwitchesOff) {
   MarkdownOptions off;
   off.join_spaced_hyphens = false;

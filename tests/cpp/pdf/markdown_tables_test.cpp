@@ -104,47 +104,5 @@ TEST(TablePlacement, FourFilledCellsAreNoGrid) {
   EXPECT_EQ(column_used, (std::set<std::size_t>{0}));
 }
 
-std::string table(const std::string& rows) { return "| h1 | h2 |\n|---|---|\n" + rows; }
-
-TEST(ContinuationTables, JoinedOverPagesThatHoldOnlyTheTable) {
-  BlocksByPage blocks;
-  blocks[4].push_back({700, table("| a | b |\n")});
-  blocks[5].push_back({700, table("| c | d |\n")});
-  blocks[6].push_back({700, table("| e | f |\n")});
-  merge_continuation_tables(blocks, {4, 5, 6});
-  ASSERT_EQ(blocks.size(), 1u);
-  EXPECT_EQ(blocks[4][0].markdown, table("| a | b |\n| c | d |\n| e | f |\n"));
-}
-
-TEST(ContinuationTables, RunBroken) {
-  auto three_pages = [] {
-    BlocksByPage b;
-    b[4].push_back({700, table("| a | b |\n")});
-    b[5].push_back({700, table("| c | d |\n")});
-    b[6].push_back({700, table("| e | f |\n")});
-    return b;
-  };
-  BlocksByPage text_on_5 = three_pages();
-  merge_continuation_tables(text_on_5, {4, 6});
-  EXPECT_EQ(text_on_5.size(), 3u);
-
-  BlocksByPage columns = three_pages();
-  columns[5][0].markdown = "| x |\n|---|\n| y |\n";
-  merge_continuation_tables(columns, {4, 5, 6});
-  EXPECT_EQ(columns.size(), 3u);
-
-  BlocksByPage second = three_pages();
-  second[5].push_back({300, table("| g | h |\n")});
-  merge_continuation_tables(second, {4, 5, 6});
-  EXPECT_EQ(second.size(), 3u);
-
-  BlocksByPage gap = three_pages();
-  gap[7] = std::move(gap[6]);
-  gap.erase(6);
-  merge_continuation_tables(gap, {4, 5, 7});
-  ASSERT_EQ(gap.size(), 2u);
-  EXPECT_EQ(gap[4][0].markdown, table("| a | b |\n| c | d |\n"));
-}
-
 }  // namespace
 }  // namespace tarnwick::pdf::markdown

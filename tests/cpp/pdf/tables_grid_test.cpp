@@ -130,6 +130,25 @@ TEST(TablesListTest, Cases) {
   EXPECT_TRUE(looks_like_list_or_toc(share));
 }
 
+TEST(TablesListTest, HangingIndentList) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    bool list;
+  } cases[] = {
+      {"numbered, with a continuation line",
+       {{"1.", "Transitory communications;"}, {"2.", "System caching;"}, {"", "and"}}, true},
+      {"letters, roman numerals, brackets and bullets",
+       {{"(a)", "First"}, {"iv.", "Second"}, {"B)", "Third"}, {"•", "Fourth"}}, true},
+      {"row numbers without a mark", {{"1", "Apples"}, {"2", "Pears"}}, false},
+      {"figures beside the markers", {{"1.", "12.5"}, {"2.", "13.0"}}, false},
+      {"a third column", {{"1.", "Apples", "3"}, {"2.", "Pears", "4"}}, false},
+      {"one item only", {{"1.", "Apples"}, {"", "and pears"}}, false},
+      {"text in the first column", {{"1.", "Apples"}, {"Total", "Pears"}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_like_hanging_list(c.grid), c.list) << c.name;
+}
+
 TEST(TablesListTest, DotLeaders) {
   EXPECT_TRUE(has_dot_leaders({{"Intro ...... 3", "Scope ...... 5"}, {"Terms ...... 9", "Notes"}}));
   EXPECT_FALSE(has_dot_leaders({{"Intro ...... 3", "Scope ...... 5"}, {"Terms ...... 9"}}));
@@ -174,7 +193,8 @@ TEST(TablesFormat, PipeForm) {
             "|Item|Price|\n|---|---|\n|Tea green|4.50|\n");
   EXPECT_EQ(md({{"A", "B"}, {"c", "d"}, {"e", "f"}, {"", "continued text"}}, false),
             "|A|B|\n|---|---|\n|c|d|\n|e|f continued text|\n");
-  EXPECT_EQ(md({{"(1) a", "x"}, {"2) b", ""}, {"Note: c"}}, false), "");
+  // A grid of notes alone writes its notes as lines.
+  EXPECT_EQ(md({{"(1) a", "x"}, {"2) b", ""}, {"Note: c"}}, false), "(1) a x\n2) b\nNote: c\n");
   EXPECT_EQ(md({{}, {"text"}}, false), "");
   EXPECT_EQ(md({}, false), "");
   // The separator follows the first row; longer rows are not cut.

@@ -172,12 +172,25 @@ TEST(TablesHeuristicGrid, TitleRowIsDropped) {
   EXPECT_EQ(t->rows.size(), 4u);
   EXPECT_EQ(t->cells[0][0], "Year");
   EXPECT_EQ(t->item_indices.front(), 10u);  // the title's entry is left out
+  // Rows set closer than 15: the header row under the dropped title keeps its
+  // entries, so it is not written again as text above the table.
+  auto tight = grid_of(grid_items(g, {100, 200, 300}, 700, 12), false);
+  ASSERT_TRUE(tight);
+  EXPECT_EQ(tight->cells[0][0], "Year");
+  EXPECT_EQ(tight->item_indices,
+            (std::vector<std::size_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}));
   // A repeated header text above a row of figures is a title too.
   Grid q = {{"Q1", "Q1", ""}, {"2021", "10.5", "3.2"}, {"2022", "11.0", "3.9"},
             {"2023", "12.5", "4.1"}};
   auto tq = grid_of(grid_items(q, {100, 200, 300}, 700, 20), false);
   ASSERT_TRUE(tq);
   EXPECT_EQ(tq->cells[0][0], "2021");
+  // A repeated mark is no title: the header row stays.
+  Grid marks = {{"#", "#", "Cost"}, {"2021", "10.5", "3.2"}, {"2022", "11.0", "3.9"},
+                {"2023", "12.5", "4.1"}};
+  auto tm = grid_of(grid_items(marks, {100, 200, 300}, 700, 20), false);
+  ASSERT_TRUE(tm);
+  EXPECT_EQ(tm->cells[0], (std::vector<std::string>{"#", "#", "Cost"}));
 }
 
 TEST(TablesHeuristic, TooFewItems) {
