@@ -142,6 +142,26 @@ TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
   EXPECT_EQ(d.substr(d.size() - 12), "R20|U0|U1|U2") << d;
 }
 
+TEST(LayoutPage, ColumnInterruptedByAFigureStaysOneColumn) {
+  // The right column has 8 lines, a figure 150 high, then 12 lines; its
+  // lower piece is the main run, and the upper piece sits beside the left
+  // column's text: it is read in its column, not ahead of the page.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 30; ++r) items.push_back(item("L" + std::to_string(r), 50, 700 - 14.0f * r, 200));
+  for (int r = 0; r < 8; ++r) items.push_back(item("U" + std::to_string(r), 320, 700 - 14.0f * r, 200));
+  for (int r = 0; r < 12; ++r) items.push_back(item("R" + std::to_string(r), 320, 452 - 14.0f * r, 200));
+  std::string expected = "L0";
+  for (int r = 1; r < 30; ++r) expected += "|L" + std::to_string(r);
+  for (int r = 0; r < 8; ++r) expected += "|U" + std::to_string(r);
+  for (int r = 0; r < 12; ++r) expected += "|R" + std::to_string(r);
+  EXPECT_EQ(dump(layout(items)), expected);
+  // A full-width line beside that upper piece: the stretch is read top down
+  // as the header, as before.
+  items.push_back(item("wide", 50, 650, 470));
+  std::string d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, 17), "U0|U1|U2|U3|wide|") << d;
+}
+
 TEST(LayoutPage, EveryItemLandsInExactlyOneLine) {
   std::vector<TextItem> items = two_columns(30, 25, 690);
   items.push_back(item("wide", 60, 200, 400));
