@@ -175,15 +175,33 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
     highest_top = max_skip_nan(highest_top, top);
   }
   const float top = 5.0f + lowest_top;
-  // Only a piece above the main run of every column heads the page. A piece
-  // beside another column's main run (the upper part of a column that a
-  // figure interrupts) is read in its own column, in its place, unless
-  // full-width lines run beside it too: then that stretch is no clean
-  // column layout, and its lines are all read top down as the header.
+  // Only a piece above the main run of every column heads the page, and only
+  // a piece below the text of every other column is left over for after the
+  // columns. A piece beside another column's text (part of a column that a
+  // figure or a wide gap interrupts) is read in its own column, in its
+  // place, unless full-width lines run beside it above the top: then that
+  // stretch is no clean column layout, and its lines are all read top down
+  // as the header.
   float head = 5.0f + highest_top;
   for (const TextLine& line : full) {
     if (line.y > top && !(line.y > head)) head = top;
   }
+  // Height span of each column's lines below the header.
+  std::vector<std::pair<float, float>> extents(runs.size(), {kInf, -kInf});
+  for (std::size_t c = 0; c < runs.size(); ++c) {
+    for (std::size_t k = 0; k < runs[c].lines.size(); ++k) {
+      const float y = runs[c].lines[k].y;
+      if (!runs[c].in_main(k) && y > head) continue;
+      extents[c].first = min_skip_nan(extents[c].first, y);
+      extents[c].second = max_skip_nan(extents[c].second, y);
+    }
+  }
+  auto beside_other_column = [&](std::size_t c, float y) {
+    for (std::size_t d = 0; d < extents.size(); ++d) {
+      if (d != c && y >= extents[d].first - 5.0f && y <= extents[d].second + 5.0f) return true;
+    }
+    return false;
+  };
   std::vector<TextLine> header;
   std::vector<TextLine> trailing;
   std::vector<std::vector<TextLine>> bodies(runs.size());
@@ -197,7 +215,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
         bodies[c].push_back(std::move(line));
       } else if (line.y > head) {
         header.push_back(std::move(line));
-      } else if (line.y > top) {
+      } else if (line.y > top || beside_other_column(c, line.y)) {
         bodies[c].push_back(std::move(line));
       } else {
         leftovers[c].push_back(std::move(line));

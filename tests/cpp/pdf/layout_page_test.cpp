@@ -155,10 +155,18 @@ TEST(LayoutPage, ColumnInterruptedByAFigureStaysOneColumn) {
   for (int r = 0; r < 8; ++r) expected += "|U" + std::to_string(r);
   for (int r = 0; r < 12; ++r) expected += "|R" + std::to_string(r);
   EXPECT_EQ(dump(layout(items)), expected);
+  // The same with the left column cut: its lower piece sits beside the right
+  // column's text and is read in its column too, not after the right column.
+  std::vector<TextItem> cut;
+  for (int r = 0; r < 12; ++r) cut.push_back(item("A" + std::to_string(r), 50, 700 - 14.0f * r, 200));
+  for (int r = 0; r < 8; ++r) cut.push_back(item("B" + std::to_string(r), 50, 396 - 14.0f * r, 200));
+  for (int r = 0; r < 30; ++r) cut.push_back(item("R" + std::to_string(r), 320, 700 - 14.0f * r, 200));
+  std::string d = dump(layout(cut));
+  EXPECT_EQ(d.substr(0, 40), "A0|A1|A2|A3|A4|A5|A6|A7|A8|A9|A10|A11|B0") << d;
   // A full-width line beside that upper piece: the stretch is read top down
   // as the header, as before.
   items.push_back(item("wide", 50, 650, 470));
-  std::string d = dump(layout(items));
+  d = dump(layout(items));
   EXPECT_EQ(d.substr(0, 17), "U0|U1|U2|U3|wide|") << d;
 }
 
