@@ -6,13 +6,13 @@ import _tarnwick as t
 import pdfgen as g
 
 
-def column_page(columns, lines, top=740, leading=10, size=9):
+def column_page(columns, lines, top=740, leading=10, size=9, step=190):
     """One page of `columns` columns of short prose, `lines` lines each; line
     k of column c reads "and c<c>l<k> goes on here" (the first one starts a
     sentence)."""
     ops = []
     for c in range(columns):
-        x = 40 + 190 * c
+        x = 40 + step * c
         for k in range(lines):
             text = "and c%dl%02d goes on here" % (c, k)
             if k == 0:
@@ -21,10 +21,11 @@ def column_page(columns, lines, top=740, leading=10, size=9):
     return g.pages([b"\n".join(ops)])
 
 
-def test_three_columns_of_prose_read_column_by_column():
-    md = t.markdown_from_bytes(column_page(3, 45))
-    assert "|" not in md
-    marks = ["c%dl%02d" % (c, k) for c in range(3) for k in range(45)]
-    places = [md.find(m) for m in marks]
-    assert -1 not in places
-    assert places == sorted(places)
+def test_columns_of_prose_read_column_by_column():
+    for columns, step in ((3, 190), (4, 135)):
+        md = t.markdown_from_bytes(column_page(columns, 45, step=step))
+        assert "|" not in md, columns
+        marks = ["c%dl%02d" % (c, k) for c in range(columns) for k in range(45)]
+        places = [md.find(m) for m in marks]
+        assert -1 not in places, columns
+        assert places == sorted(places), columns

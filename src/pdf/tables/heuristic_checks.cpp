@@ -81,8 +81,8 @@ bool is_letter_spaced(std::string_view t) {
 // A cell of running text: three words or more.
 bool is_wordy(std::string_view t) { return detail::split_white_space(t).size() >= 3; }
 
-// Columns of running prose set side by side: at least three columns filled
-// on at least half of the rows, cells of several words, most rows filled in
+// Columns of running prose set side by side: at least two columns filled on
+// at least half of the rows, cells of several words, most rows filled in
 // every such column, and lines that carry on the sentence of the line above
 // (a wordy cell starting in lower case under a wordy cell). A table whose
 // cells wrap leaves the shorter cells of a row empty, so its rows are rarely
@@ -90,7 +90,7 @@ bool is_wordy(std::string_view t) { return detail::split_white_space(t).size() >
 bool looks_like_column_prose(const CellGrid& cells) {
   const std::size_t rows = cells.size();
   const std::size_t ncols = column_count(cells);
-  if (rows < 2 || ncols < 3) return false;
+  if (rows < 2 || ncols < 2) return false;
   auto cell = [&](std::size_t r, std::size_t c) {
     return c < cells[r].size() ? trim(cells[r][c]) : std::string_view{};
   };
@@ -100,7 +100,7 @@ bool looks_like_column_prose(const CellGrid& cells) {
     for (std::size_t r = 0; r < rows; ++r) filled += cell(r, c).empty() ? 0 : 1;
     if (2 * filled >= rows) main.push_back(c);
   }
-  if (main.size() < 3) return false;
+  if (main.size() < 2) return false;
 
   std::size_t non_empty = 0;
   std::size_t wordy = 0;

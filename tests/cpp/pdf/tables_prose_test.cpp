@@ -41,9 +41,10 @@ TEST(TablesProse, ColumnsOfRunningText) {
   for (auto& row : capitals) {
     for (auto& cell : row) cell[0] = 'A';
   }
-  Grid two_main = prose(12, 3);  // a third column filled on fewer than half of the rows
+  Grid one_main = prose(12, 3);  // terms beside wrapped descriptions: one column filled
   for (std::size_t r = 0; r < 12; ++r) {
-    if (r % 3 != 0) two_main[r][2].clear();
+    if (r % 3 != 0) one_main[r][0].clear();
+    if (r % 3 != 0) one_main[r][2].clear();
   }
   Grid terse = prose(12, 3);  // one- and two-word cells: not running text
   for (auto& row : terse) row[1] = "and so";
@@ -51,10 +52,10 @@ TEST(TablesProse, ColumnsOfRunningText) {
   const Case cases[] = {
       {"three columns", prose(45, 3), true},
       {"four columns", prose(10, 4), true},
-      {"two columns", prose(45, 2), false},
+      {"two columns", prose(45, 2), true},
       {"wrapped cells", wrapped, false},
       {"capitals", capitals, false},
-      {"two main columns", two_main, false},
+      {"one main column", one_main, false},
       {"terse cells", terse, false},
   };
   for (const Case& c : cases) EXPECT_EQ(looks_like_prose_grid(c.grid), c.prose) << c.what;
