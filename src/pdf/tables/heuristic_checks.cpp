@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pdf/tables/table_text.hpp"
+#include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::tables {
 namespace {
@@ -75,6 +76,67 @@ bool is_letter_spaced(std::string_view t) {
     }
   }
   return true;
+}
+
+// A cell of running text: three words or more.
+bool is_wordy(std::string_view t) { return detail::split_white_space(t).size() >= 3; }
+
+// Columns of running prose set side by side: at least two columns filled on
+// at least half of the rows, cells of several words, most rows filled in
+// every such column, and lines that carry on the sentence of the line above
+// (a wordy cell starting in lower case under a wordy cell). A table whose
+// cells wrap leaves the shorter cells of a row empty, so its rows are rarely
+// full.
+bool looks_like_column_prose(const CellGrid& cells) {
+  const std::size_t rows = cells.size();
+  const std::size_t ncols = column_count(cells);
+  if (rows < 2 || ncols < 2) return false;
+  auto cell = [&](std::size_t r, std::size_t c) {
+    return c < cells[r].size() ? trim(cells[r][c]) : std::string_view{};
+  };
+  std::vector<std::size_t> main;
+  for (std::size_t c = 0; c < ncols; ++c) {
+    std::size_t filled = 0;
+    for (std::size_t r = 0; r < rows; ++r) filled += cell(r, c).empty() ? 0 : 1;
+    if (2 * filled >= rows) main.push_back(c);
+  }
+  if (main.size() < 2) return false;
+
+  std::size_t non_empty = 0;
+  std::size_t wordy = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < ncols; ++c) {
+      std::string_view t = cell(r, c);
+      if (t.empty()) continue;
+      ++non_empty;
+      wordy += is_wordy(t) ? 1 : 0;
+    }
+  }
+  if (static_cast<float>(wordy) < 0.75f * static_cast<float>(non_empty)) return false;
+
+  std::size_t full = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    full += std::all_of(main.begin(), main.end(), [&](std::size_t c) { return !cell(r, c).empty(); })
+                ? 1
+                : 0;
+  }
+  if (2 * full < rows) return false;
+
+  std::size_t pairs = 0;
+  std::size_t carried = 0;
+  for (std::size_t c : main) {
+    for (std::size_t r = 0; r + 1 < rows; ++r) {
+      std::string_view above = cell(r, c);
+      std::string_view below = cell(r + 1, c);
+      if (above.empty() || below.empty()) continue;
+      ++pairs;
+      std::size_t i = 0;
+      if (is_wordy(above) && is_wordy(below) && text::is_lowercase(detail::next_code_point(below, i))) {
+        ++carried;
+      }
+    }
+  }
+  return pairs > 0 && static_cast<float>(carried) >= 0.4f * static_cast<float>(pairs);
 }
 
 }  // namespace
@@ -215,7 +277,8 @@ bool looks_like_prose_grid(const CellGrid& cells) {
   }
   const float long_share = static_cast<float>(long_cells) / fn;
   if (long_share > 0.3f) return true;
-  return long_share > 0.2f && static_cast<float>(total) / fn > 40.0f;
+  if (long_share > 0.2f && static_cast<float>(total) / fn > 40.0f) return true;
+  return looks_like_column_prose(cells);
 }
 
 }  // namespace tarnwick::pdf::tables

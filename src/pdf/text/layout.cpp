@@ -119,21 +119,24 @@ void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   }
 }
 
+// A column's lines in their order; [main_begin, main_end) is its main run.
 struct ColumnRuns {
-  std::vector<TextLine> main;
-  std::vector<TextLine> other;
+  std::vector<TextLine> lines;
+  std::size_t main_begin = 0;
+  std::size_t main_end = 0;
+  bool in_main(std::size_t k) const { return k >= main_begin && k < main_end; }
 };
 
 // Cuts a column's lines at unusually large vertical gaps; the longest piece
 // (the later one on a tie) is the column's main run.
 ColumnRuns split_column(std::vector<TextLine> lines) {
   ColumnRuns runs;
-  if (lines.size() < 3) {
-    runs.main = std::move(lines);
-    return runs;
-  }
+  runs.main_end = lines.size();
+  runs.lines = std::move(lines);
+  const std::vector<TextLine>& ls = runs.lines;
+  if (ls.size() < 3) return runs;
   std::vector<float> gaps;
-  for (std::size_t k = 0; k + 1 < lines.size(); ++k) gaps.push_back(lines[k].y - lines[k + 1].y);
+  for (std::size_t k = 0; k + 1 < ls.size(); ++k) gaps.push_back(ls[k].y - ls[k + 1].y);
   std::vector<float> sorted = gaps;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](float a, float b) { return total_order_key(a) < total_order_key(b); });
@@ -142,8 +145,8 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   std::size_t best_begin = 0;
   std::size_t best_end = 0;
   std::size_t begin = 0;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const bool cut = k + 1 == lines.size() || gaps[k] > threshold;
+  for (std::size_t k = 0; k < ls.size(); ++k) {
+    const bool cut = k + 1 == ls.size() || gaps[k] > threshold;
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;
@@ -151,34 +154,72 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
     }
     begin = k + 1;
   }
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    (k >= best_begin && k < best_end ? runs.main : runs.other).push_back(std::move(lines[k]));
-  }
+  runs.main_begin = best_begin;
+  runs.main_end = best_end;
   return runs;
 }
 
-// Column order: header block, the main run of each column, the leftovers of
-// each column, then the trailing full-width lines.
+// Column order: header block, the text of each column, the leftovers of each
+// column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
                     std::vector<TextLine>& out) {
   std::vector<ColumnRuns> runs;
   for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
   float lowest_top = kInf;
+  float highest_top = -kInf;
   for (const ColumnRuns& r : runs) {
-    if (r.main.empty()) continue;
+    if (r.main_begin == r.main_end) continue;
     float top = -kInf;
-    for (const TextLine& line : r.main) top = max_skip_nan(top, line.y);
+    for (std::size_t k = r.main_begin; k < r.main_end; ++k) top = max_skip_nan(top, r.lines[k].y);
     lowest_top = min_skip_nan(lowest_top, top);
+    highest_top = max_skip_nan(highest_top, top);
   }
   const float top = 5.0f + lowest_top;
+  // Only a piece above the main run of every column heads the page, and only
+  // a piece below the text of every other column is left over for after the
+  // columns. A piece beside another column's text (part of a column that a
+  // figure or a wide gap interrupts) is read in its own column, in its
+  // place, unless full-width lines run beside it above the top: then that
+  // stretch is no clean column layout, and its lines are all read top down
+  // as the header.
+  float head = 5.0f + highest_top;
+  for (const TextLine& line : full) {
+    if (line.y > top && !(line.y > head)) head = top;
+  }
+  // Height span of each column's lines below the header.
+  std::vector<std::pair<float, float>> extents(runs.size(), {kInf, -kInf});
+  for (std::size_t c = 0; c < runs.size(); ++c) {
+    for (std::size_t k = 0; k < runs[c].lines.size(); ++k) {
+      const float y = runs[c].lines[k].y;
+      if (!runs[c].in_main(k) && y > head) continue;
+      extents[c].first = min_skip_nan(extents[c].first, y);
+      extents[c].second = max_skip_nan(extents[c].second, y);
+    }
+  }
+  auto beside_other_column = [&](std::size_t c, float y) {
+    for (std::size_t d = 0; d < extents.size(); ++d) {
+      if (d != c && y >= extents[d].first - 5.0f && y <= extents[d].second + 5.0f) return true;
+    }
+    return false;
+  };
   std::vector<TextLine> header;
   std::vector<TextLine> trailing;
+  std::vector<std::vector<TextLine>> bodies(runs.size());
   std::vector<std::vector<TextLine>> leftovers(runs.size());
   // Everything not above the top goes below it, so a line whose y is NaN is kept.
   for (TextLine& line : full) (line.y > top ? header : trailing).push_back(std::move(line));
   for (std::size_t c = 0; c < runs.size(); ++c) {
-    for (TextLine& line : runs[c].other) {
-      (line.y > top ? header : leftovers[c]).push_back(std::move(line));
+    for (std::size_t k = 0; k < runs[c].lines.size(); ++k) {
+      TextLine& line = runs[c].lines[k];
+      if (runs[c].in_main(k)) {
+        bodies[c].push_back(std::move(line));
+      } else if (line.y > head) {
+        header.push_back(std::move(line));
+      } else if (line.y > top || beside_other_column(c, line.y)) {
+        bodies[c].push_back(std::move(line));
+      } else {
+        leftovers[c].push_back(std::move(line));
+      }
     }
   }
   auto by_y_desc = [](const TextLine& a, const TextLine& b) {
@@ -187,8 +228,8 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
   for (TextLine& line : header) out.push_back(std::move(line));
-  for (ColumnRuns& r : runs) {
-    for (TextLine& line : r.main) out.push_back(std::move(line));
+  for (auto& lines : bodies) {
+    for (TextLine& line : lines) out.push_back(std::move(line));
   }
   for (auto& lines : leftovers) {
     for (TextLine& line : lines) out.push_back(std::move(line));

@@ -2,9 +2,10 @@
 // in reading order, page after page. Per page, page-number items are dropped,
 // the column ranges are found, and on a multi-column page the items running
 // across the columns are set apart; the page is then read column by column
-// (header block, main runs, leftovers, trailing full-width lines) or row by
-// row across the columns, as `columns_align_as_rows` decides. Pure functions:
-// nothing is kept between calls and nothing fails.
+// (header block, each column's text, leftovers below every other column,
+// trailing full-width lines) or row by row across the columns, as
+// `columns_align_as_rows` decides. Pure functions: nothing is kept between
+// calls and nothing fails.
 #pragma once
 
 #include <cstdint>

@@ -185,12 +185,12 @@ std::vector<ColumnRange> assign_refs(std::span<const Gutter> gutters, ItemRefs i
   std::vector<float> rights;
   std::vector<float> lefts;
   for (const TextItem* it : items) {
-    float w = estimated_item_width(*it);
+    const InkSpan ink = ink_span(*it);
     if (by_centre) {
-      centres.push_back(it->x + w * 0.5f);
+      centres.push_back((ink.left + ink.right) * 0.5f);
     } else {
-      rights.push_back(it->x + w);
-      lefts.push_back(it->x);
+      rights.push_back(ink.right);
+      lefts.push_back(ink.left);
     }
   }
   std::optional<SideIndex> by_c;
@@ -260,7 +260,10 @@ std::vector<ColumnRange> split_refs(ItemRefs items, float left_x, float right_x)
   };
   std::vector<Interval> intervals;
   intervals.reserve(items.size());
-  for (const TextItem* it : items) intervals.push_back({it->x, it->x + estimated_item_width(*it)});
+  for (const TextItem* it : items) {
+    const InkSpan ink = ink_span(*it);
+    intervals.push_back({ink.left, ink.right});
+  }
   std::stable_sort(intervals.begin(), intervals.end(), [](const Interval& a, const Interval& b) {
     return total_order_key(a.x) < total_order_key(b.x);
   });
@@ -282,7 +285,8 @@ std::vector<ColumnRange> split_refs(ItemRefs items, float left_x, float right_x)
   YSpan ly;
   YSpan ry;
   for (const TextItem* it : items) {
-    float cx = it->x + estimated_item_width(*it) * 0.5f;
+    const InkSpan ink = ink_span(*it);
+    float cx = (ink.left + ink.right) * 0.5f;
     if (cx <= split) {
       ++left;
       ly.add(it->y);
@@ -441,6 +445,19 @@ float estimated_item_width(const TextItem& item) {
   return w * 0.5f;
 }
 
+InkSpan ink_span(const TextItem& item) {
+  const float w = estimated_item_width(item);
+  const std::string_view text = item.text;
+  const std::string_view glyphs = trim_white_space(text);
+  if (glyphs.size() == text.size()) return {item.x, item.x + w, false};
+  if (glyphs.empty()) return {item.x, item.x, true};
+  const auto lead_bytes = static_cast<std::size_t>(glyphs.data() - text.data());
+  const float per_char = w / static_cast<float>(utf8_count(text));
+  const auto lead = static_cast<float>(utf8_count(text.substr(0, lead_bytes)));
+  const auto trail = static_cast<float>(utf8_count(text.substr(lead_bytes + glyphs.size())));
+  return {item.x + lead * per_char, item.x + w - trail * per_char, false};
+}
+
 std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, std::uint32_t page,
                                               bool gutters_only) {
   std::vector<const TextItem*> page_items;
@@ -469,10 +486,11 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
     std::vector<std::int64_t> diff(bins + 1, 0);
     const float too_wide = 0.6f * span;
     for (const TextItem* it : page_items) {
-      const float w = estimated_item_width(*it);
-      if (w > too_wide) continue;
-      std::size_t first = std::min(to_bin(std::floor((it->x - left_x) * 0.5f)), bins);
-      std::size_t end = std::min(to_bin(std::ceil((it->x + w - left_x) * 0.5f)), bins);
+      if (estimated_item_width(*it) > too_wide) continue;
+      const InkSpan ink = ink_span(*it);
+      if (ink.blank) continue;
+      std::size_t first = std::min(to_bin(std::floor((ink.left - left_x) * 0.5f)), bins);
+      std::size_t end = std::min(to_bin(std::ceil((ink.right - left_x) * 0.5f)), bins);
       if (first < end) {
         diff[first] += 1;
         diff[end] -= 1;

@@ -32,6 +32,18 @@ struct Gutter {
 // x font size x 0.5.
 float estimated_item_width(const TextItem& item);
 
+// The x extent of an item's glyphs: its estimated width without the white
+// space at either end of its text, each such character taken at the item's
+// mean character width. Trailing spaces (widened by word spacing in
+// justified text) would otherwise close the gutter between two columns. An
+// item of white space only has no glyphs: `blank`, an empty span at its x.
+struct InkSpan {
+  float left = 0.0f;
+  float right = 0.0f;
+  bool blank = false;
+};
+InkSpan ink_span(const TextItem& item);
+
 // The column ranges of the items of `page` among `items` (others are
 // ignored), left to right and contiguous from the smallest x to the largest
 // estimated right edge. Empty when no item lies on the page; one range when

@@ -77,6 +77,46 @@ TEST(LayoutColumns, GutterNeedsFourBlankBins) {
   EXPECT_EQ(detect_column_ranges(strip_page(8), 1, true).size(), 2u);
 }
 
+TEST(LayoutColumns, InkSpanLeavesOutEdgeWhiteSpace) {
+  struct Case {
+    const char* text;
+    float width;
+    float left;
+    float right;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"abcd", 40, 100, 140, false},        // nothing to trim
+      {"abc ", 40, 100, 130, false},        // one trailing space of four characters
+      {"  ab  ", 60, 120, 140, false},      // both ends
+      {"\xC3\xA9t\xC3\xA9\xC2\xA0", 40, 100, 130, false},  // characters, not bytes; NBSP trimmed
+      {"   ", 30, 100, 100, true},          // no glyphs at all
+      {"ab ", 0, 100, 110, false},          // estimated width: 3 x 10 x 0.5
+  };
+  for (const Case& c : cases) {
+    InkSpan ink = ink_span(item(c.text, 100, 700, c.width));
+    EXPECT_FLOAT_EQ(ink.left, c.left) << c.text;
+    EXPECT_FLOAT_EQ(ink.right, c.right) << c.text;
+    EXPECT_EQ(ink.blank, c.blank) << c.text;
+  }
+}
+
+TEST(LayoutColumns, TrailingSpacesDoNotCloseTheGutter) {
+  // Lines whose recorded widths run on through a trailing space to within 5
+  // units of the next column (two clear bins); their glyphs end 8.6 units
+  // earlier, which leaves a gutter of six clear bins.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 25; ++r) {
+    const float y = 700 - 14.0f * r;
+    items.push_back(item("left column text line ", 50, y, 190));
+    items.push_back(item("right column text line", 245, y, 190));
+  }
+  Ranges ranges = detect_column_ranges(items, 1, false);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_GT(ranges[0].second, 230.0f);
+  EXPECT_LT(ranges[0].second, 245.0f);
+}
+
 TEST(LayoutColumns, GuttersOnlyNeverFallsBackToWidestGap) {
   // The halves share too little height for a gutter (0.24 of the page) but
   // enough for the widest-gap split (0.2).

@@ -142,6 +142,34 @@ TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
   EXPECT_EQ(d.substr(d.size() - 12), "R20|U0|U1|U2") << d;
 }
 
+TEST(LayoutPage, ColumnInterruptedByAFigureStaysOneColumn) {
+  // The right column has 8 lines, a figure 150 high, then 12 lines; its
+  // lower piece is the main run, and the upper piece sits beside the left
+  // column's text: it is read in its column, not ahead of the page.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 30; ++r) items.push_back(item("L" + std::to_string(r), 50, 700 - 14.0f * r, 200));
+  for (int r = 0; r < 8; ++r) items.push_back(item("U" + std::to_string(r), 320, 700 - 14.0f * r, 200));
+  for (int r = 0; r < 12; ++r) items.push_back(item("R" + std::to_string(r), 320, 452 - 14.0f * r, 200));
+  std::string expected = "L0";
+  for (int r = 1; r < 30; ++r) expected += "|L" + std::to_string(r);
+  for (int r = 0; r < 8; ++r) expected += "|U" + std::to_string(r);
+  for (int r = 0; r < 12; ++r) expected += "|R" + std::to_string(r);
+  EXPECT_EQ(dump(layout(items)), expected);
+  // The same with the left column cut: its lower piece sits beside the right
+  // column's text and is read in its column too, not after the right column.
+  std::vector<TextItem> cut;
+  for (int r = 0; r < 12; ++r) cut.push_back(item("A" + std::to_string(r), 50, 700 - 14.0f * r, 200));
+  for (int r = 0; r < 8; ++r) cut.push_back(item("B" + std::to_string(r), 50, 396 - 14.0f * r, 200));
+  for (int r = 0; r < 30; ++r) cut.push_back(item("R" + std::to_string(r), 320, 700 - 14.0f * r, 200));
+  std::string d = dump(layout(cut));
+  EXPECT_EQ(d.substr(0, 40), "A0|A1|A2|A3|A4|A5|A6|A7|A8|A9|A10|A11|B0") << d;
+  // A full-width line beside that upper piece: the stretch is read top down
+  // as the header, as before.
+  items.push_back(item("wide", 50, 650, 470));
+  d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, 17), "U0|U1|U2|U3|wide|") << d;
+}
+
 TEST(LayoutPage, EveryItemLandsInExactlyOneLine) {
   std::vector<TextItem> items = two_columns(30, 25, 690);
   items.push_back(item("wide", 60, 200, 400));
