@@ -1,7 +1,11 @@
-"""Spreadsheet throughput: a generated 1,000,000-cell workbook (half shared
-strings, a quarter styled numbers, a quarter formulas) through
-extract_tables_ir_json (style-aware on and off) and markdown_from_bytes, and a
-generated 100 MB CSV of short fields through extract_csv_tables_ir_json.
+"""Spreadsheet throughput and memory: a generated 1,000,000-cell workbook (half
+shared strings, a quarter styled numbers, a quarter formulas) through
+extract_tables_ir_json (style-aware on and off) and markdown_from_bytes; the
+sheet reader's MB/s of sheet XML on the largest corpus sheet
+(sheetjs__large_strings.xlsx) beside python-calamine reading values; and two
+CSVs (10,000,000 records "a,b" and 100 MB of short fields) through
+extract_csv_tables_ir_json and markdown_from_bytes. Peak RSS is shown against
+the size of the returned string, with the bound 2.5 x result + 200 MB.
 Each measurement runs in a fresh process so that its peak RSS is its own.
 python-calamine and openpyxl (read-only) are timed on the same workbook when
 they are installed, as ratios; --peer-python names the interpreter of a
@@ -148,6 +152,8 @@ elif what == "markdown":
     out = _tarnwick.markdown_from_bytes(data)
 elif what == "csv":
     out = _tarnwick.extract_csv_tables_ir_json(data)
+elif what == "csv_markdown":
+    out = _tarnwick.markdown_from_bytes(data, "csv")
 elif what == "names":
     out = _tarnwick.extract_sheet_names(data)
 elif what == "calamine":
@@ -168,11 +174,49 @@ def measure(path, what, rounds, python=sys.executable):
         res = subprocess.run([python, "-c", CHILD, path, what], capture_output=True, text=True)
         if res.returncode != 0:
             return None, res.stderr.strip().splitlines()[-1] if res.stderr else "failed"
-        dt, peak, base, _ = res.stdout.split()
-        r = (float(dt), int(peak), int(base))
+        dt, peak, base, size = res.stdout.split()
+        r = (float(dt), int(peak), int(base), int(size))
         if best is None or r[0] < best[0]:
             best = r
     return best, None
+
+
+def memory_note(peak_kib, result_chars):
+    """Peak RSS against the returned string: the ratio, and whether it is within
+    2.5 x result + 200 MB."""
+    peak = peak_kib * 1024
+    bound = 2.5 * result_chars + 200e6
+    return (f"result {result_chars / 1e6:.0f} MB, peak {peak / max(result_chars, 1):.2f} x result, "
+            f"{'within' if peak <= bound else 'OVER'} 2.5 x + 200 MB")
+
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")
+if not os.path.isdir(CORPUS):
+    CORPUS = "/work/shared/corpus"
+
+
+def sheet_speed(tmp, args):
+    """MB/s of sheet XML of the largest corpus sheet, ours beside calamine."""
+    path = os.path.join(CORPUS, "xlsx", "sheetjs__large_strings.xlsx")
+    if not os.path.exists(path):
+        print("\nsheet reader: corpus workbook not found"); return
+    with zipfile.ZipFile(path) as z:
+        xml = sum(i.file_size for i in z.infolist() if i.filename.startswith("xl/worksheets/"))
+    print(f"\nsheet reader: {os.path.basename(path)}, {xml / 1e6:.1f} MB of sheet XML (best of {args.rounds})")
+    times = {}
+    for what in ("markdown", "ir", "calamine"):
+        python = args.peer_python if what == "calamine" else sys.executable
+        if what == "calamine" and not available("python_calamine", python):
+            print("  calamine   not installed"); continue
+        r, err = measure(path, what, args.rounds, python)
+        if r is None:
+            print(f"  {what:10s} failed: {err}"); continue
+        times[what] = r[0]
+        print(f"  {what:10s} {r[0] * 1000:8.1f} ms  {xml / 1e6 / r[0]:7.1f} MB/s")
+    if "calamine" in times:
+        for ours in ("markdown", "ir"):
+            if ours in times:
+                print(f"  {ours} is {times['calamine'] / times[ours]:.2f}x the speed of calamine")
 
 
 def available(module, python):
@@ -206,10 +250,10 @@ def main():
             r, err = measure(wb_path, what, args.rounds if what != "openpyxl" else 1, python)
             if r is None:
                 print(f"  {what:10s} failed: {err}"); continue
-            dt, peak, base = r
+            dt, peak, base, size = r
             results[what] = dt
             print(f"  {what:10s} {dt:7.3f} s  {cells / dt / 1e6:6.2f} M cells/s  peak RSS {peak / 1024:7.1f} MiB"
-                  f" (+{(peak - base) / 1024:.1f} MiB over the loaded input)")
+                  f" (+{(peak - base) / 1024:.1f} MiB over the loaded input)  {memory_note(peak, size)}")
         for peer in ("calamine", "openpyxl"):
             if peer in results:
                 for ours in ("ir", "ir_styled", "markdown"):
@@ -231,17 +275,24 @@ def main():
         if r:
             print(f"sheet names: 10,000 sheets listed in {r[0] * 1000:.1f} ms, peak RSS {r[1] / 1024:.1f} MiB")
 
-        data, csv_cells = make_csv(args.csv_mb)
-        csv_path = os.path.join(tmp, "bench.csv")
-        open(csv_path, "wb").write(data)
-        print(f"\ncsv: {len(data) / 1e6:.0f} MB, {csv_cells} fields")
-        r, err = measure(csv_path, "csv", 1)
-        if r is None:
-            print(f"  csv failed: {err}")
-        else:
-            dt, peak, base = r
-            print(f"  csv        {dt:7.3f} s  {len(data) / 1e6 / dt:6.1f} MB/s  peak RSS {peak / 1024:7.1f} MiB"
-                  f" ({(peak - base) * 1024 / csv_cells:.0f} bytes per field over the loaded input)")
+        sheet_speed(tmp, args)
+
+        records = b"a,b\n" * 10_000_000
+        generated, csv_cells = make_csv(args.csv_mb)
+        for label, data, fields in [("10,000,000 records a,b", records, 20_000_000),
+                                    (f"{len(generated) / 1e6:.0f} MB of short fields", generated, csv_cells)]:
+            csv_path = os.path.join(tmp, "bench.csv")
+            open(csv_path, "wb").write(data)
+            print(f"\ncsv: {label}, {len(data) / 1e6:.0f} MB, {fields} fields")
+            for what in ("csv", "csv_markdown"):
+                r, err = measure(csv_path, what, 1)
+                if r is None:
+                    print(f"  {what:12s} failed: {err}")
+                    continue
+                dt, peak, base, size = r
+                print(f"  {what:12s} {dt:7.3f} s  {len(data) / 1e6 / dt:6.1f} MB/s  peak RSS {peak / 1024:7.1f} MiB"
+                      f" ({(peak - base) * 1024 / fields:.0f} bytes per field over the loaded input)"
+                      f"  {memory_note(peak, size)}")
 
 
 if __name__ == "__main__":

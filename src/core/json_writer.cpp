@@ -69,6 +69,15 @@ void append_json_uint(std::string& out, std::uint64_t v) {
   out.append(buf, res.ptr);
 }
 
+void append_json_uint(ByteCount& out, std::uint64_t v) {
+  std::size_t digits = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++digits;
+  }
+  out.n += digits;
+}
+
 void append_json_float(std::string& out, float v) {
   if (!std::isfinite(v)) {
     out += "null";

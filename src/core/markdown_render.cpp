@@ -12,8 +12,8 @@ namespace {
 
 // Copies `text`, replacing "|" by "\|" when `pipes` and each line break (CRLF,
 // CR or LF) by `line_break`. Unchanged stretches are copied as whole runs.
-void append_replaced(std::string& out, std::string_view text, bool pipes,
-                     std::string_view line_break) {
+template <class Out>
+void append_replaced(Out& out, std::string_view text, bool pipes, std::string_view line_break) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -134,7 +134,12 @@ std::string escape_table_pipes(std::string_view text) {
   return out;
 }
 
-void append_cell_text(std::string& out, std::string_view text) { append_line_text(out, text, true); }
+template <class Out>
+void append_cell_text(Out& out, std::string_view text) {
+  append_replaced(out, text, true, "<br>");
+}
+template void append_cell_text(std::string&, std::string_view);
+template void append_cell_text(ByteCount&, std::string_view);
 
 void append_heading_text(std::string& out, std::string_view text) {
   append_replaced(out, text, false, " ");

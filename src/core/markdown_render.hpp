@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ir.hpp"
+#include "core/json_writer.hpp"
 #include "core/render_settings.hpp"
 
 namespace tarnwick::core {
@@ -55,7 +56,9 @@ std::string escape_table_pipes(std::string_view text);
 // "<!-- tarnwick: kind={} profile={} ... -->\n\n"; `kind` in lower case.
 void append_front_matter(std::string& out, std::string_view kind, const RenderSettings& settings);
 // Appends `text` as one table-cell text: "|" as "\|", line breaks as "<br>".
-void append_cell_text(std::string& out, std::string_view text);
+// `Out` is std::string or ByteCount.
+template <class Out>
+void append_cell_text(Out& out, std::string_view text);
 // Appends `text` for a one-line heading: line breaks become spaces.
 void append_heading_text(std::string& out, std::string_view text);
 // Appends the formulas block of one sheet (nothing when `formulas` is empty):

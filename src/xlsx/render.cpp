@@ -152,8 +152,9 @@ Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std
   }
 
   std::uint64_t total_cells = 0;
+  SheetReadBudget budget;
   for (std::size_t n = 0; n < sheets.size(); ++n) {
-    TW_TRY_ASSIGN(auto grid, read_sheet_cells(pkg, sheets[n].path, ctx, false));
+    TW_TRY_ASSIGN(auto grid, read_sheet_cells(pkg, sheets[n].path, ctx, false, budget));
     TW_TRY(count_grid_cells(total_cells, grid.rows.size() * grid.width));
     if (!human) trim_empty_edges(grid);
     const std::size_t width = static_cast<std::size_t>(std::max<std::uint64_t>(grid.width, 1));

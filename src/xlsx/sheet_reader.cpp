@@ -174,8 +174,8 @@ RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row
 }
 
 Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
-                                                  const WorkbookContext& ctx,
-                                                  bool style_aware) {
+                                                  const WorkbookContext& ctx, bool style_aware,
+                                                  SheetReadBudget& budget) {
   XmlReader reader(xml, opc::XmlOptions{});
   SheetCells cells;
   // A cell element takes at least a few dozen bytes in practice; reserving up
@@ -196,6 +196,11 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
                                           std::to_string(kMaxGridCells) + " cells)"));
     }
     cell_display_text(cells, formulas, std::move(cell), ctx, style_aware);
+    budget.text_bytes += cells.entries.back().text.size();
+    if (budget.text_bytes > kMaxCellTextBytes) {
+      return unexpected(ExtractError::xml("Workbook cell text exceeds maximum size (more than " +
+                                          std::to_string(kMaxCellTextBytes) + " bytes)"));
+    }
     return {};
   };
   while (true) {
@@ -294,8 +299,21 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
   }
 }
 
+Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
+                                                  const WorkbookContext& ctx, bool style_aware) {
+  SheetReadBudget budget;
+  return parse_sheet_cells(xml, ctx, style_aware, budget);
+}
+
 Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::string_view part_name,
                                                  const WorkbookContext& ctx, bool style_aware) {
+  SheetReadBudget budget;
+  return read_sheet_cells(pkg, part_name, ctx, style_aware, budget);
+}
+
+Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::string_view part_name,
+                                                 const WorkbookContext& ctx, bool style_aware,
+                                                 SheetReadBudget& budget) {
   if (!part_name.empty() && part_name[0] == '/') part_name.remove_prefix(1);
   std::string name(part_name);
   std::shared_ptr<const std::string> bytes;
@@ -336,7 +354,7 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     bytes = std::make_shared<const std::string>(std::move(*data));
     pkg.part_cache.emplace(name, bytes);
   }
-  return parse_sheet_cells(*bytes, ctx, style_aware);
+  return parse_sheet_cells(*bytes, ctx, style_aware, budget);
 }
 
 }  // namespace tarnwick::xlsx
