@@ -136,7 +136,7 @@ def status_kib(key):
             return int(line.split()[1])
 path, what = sys.argv[1], sys.argv[2]
 data = open(path, "rb").read()
-if what == "calamine":
+if what.startswith("calamine"):
     from python_calamine import CalamineWorkbook
 elif what == "openpyxl":
     import openpyxl
@@ -162,9 +162,12 @@ elif what == "calamine":
 elif what == "openpyxl":
     wb = openpyxl.load_workbook(io.BytesIO(data), read_only=True)
     out = [[c.value for c in row] for row in wb.worksheets[0].iter_rows()]
+elif what == "calamine_all":
+    wb = CalamineWorkbook.from_filelike(io.BytesIO(data))
+    out = [wb.get_sheet_by_name(n).to_python() for n in wb.sheet_names]
 dt = time.perf_counter() - t0
 peak = status_kib("VmHWM")
-print(dt, peak, base, len(out))
+print(dt, peak, base, len(out), sys.getsizeof(out) if isinstance(out, str) else len(out))
 """
 
 
@@ -174,20 +177,24 @@ def measure(path, what, rounds, python=sys.executable):
         res = subprocess.run([python, "-c", CHILD, path, what], capture_output=True, text=True)
         if res.returncode != 0:
             return None, res.stderr.strip().splitlines()[-1] if res.stderr else "failed"
-        dt, peak, base, size = res.stdout.split()
-        r = (float(dt), int(peak), int(base), int(size))
+        dt, peak, base, size, memory = res.stdout.split()
+        r = (float(dt), int(peak), int(base), (int(size), int(memory)))
         if best is None or r[0] < best[0]:
             best = r
     return best, None
 
 
-def memory_note(peak_kib, result_chars):
-    """Peak RSS against the returned string: the ratio, and whether it is within
-    2.5 x result + 200 MB."""
+def memory_note(peak_kib, size):
+    """Peak RSS against the returned string, by its characters and by the
+    memory the str object takes (2 bytes a character once one character is
+    beyond Latin-1, such as the en dash of a table caption), and whether the
+    peak is within 2.5 x result + 200 MB by each."""
+    chars, memory = size
     peak = peak_kib * 1024
-    bound = 2.5 * result_chars + 200e6
-    return (f"result {result_chars / 1e6:.0f} MB, peak {peak / max(result_chars, 1):.2f} x result, "
-            f"{'within' if peak <= bound else 'OVER'} 2.5 x + 200 MB")
+    within = lambda n: "within" if peak <= 2.5 * n + 200e6 else "OVER"
+    return (f"result {chars / 1e6:.0f} M chars ({memory / 1e6:.0f} MB as str): "
+            f"peak {peak / max(chars, 1):.2f} x chars ({within(chars)}), "
+            f"{peak / max(memory, 1):.2f} x str ({within(memory)})")
 
 
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")
@@ -204,19 +211,19 @@ def sheet_speed(tmp, args):
         xml = sum(i.file_size for i in z.infolist() if i.filename.startswith("xl/worksheets/"))
     print(f"\nsheet reader: {os.path.basename(path)}, {xml / 1e6:.1f} MB of sheet XML (best of {args.rounds})")
     times = {}
-    for what in ("markdown", "ir", "calamine"):
-        python = args.peer_python if what == "calamine" else sys.executable
-        if what == "calamine" and not available("python_calamine", python):
+    for what in ("markdown", "ir", "calamine_all"):
+        python = args.peer_python if what.startswith("calamine") else sys.executable
+        if what.startswith("calamine") and not available("python_calamine", python):
             print("  calamine   not installed"); continue
         r, err = measure(path, what, args.rounds, python)
         if r is None:
             print(f"  {what:10s} failed: {err}"); continue
         times[what] = r[0]
         print(f"  {what:10s} {r[0] * 1000:8.1f} ms  {xml / 1e6 / r[0]:7.1f} MB/s")
-    if "calamine" in times:
+    if "calamine_all" in times:
         for ours in ("markdown", "ir"):
             if ours in times:
-                print(f"  {ours} is {times['calamine'] / times[ours]:.2f}x the speed of calamine")
+                print(f"  {ours} is {times['calamine_all'] / times[ours]:.2f}x the speed of calamine (all sheets)")
 
 
 def available(module, python):
@@ -230,6 +237,8 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--peer-python", default=sys.executable,
                     help="interpreter with python-calamine and openpyxl installed")
+    ap.add_argument("--sheet-speed-only", action="store_true",
+                    help="only the sheet reader's MB/s beside calamine")
     args = ap.parse_args()
 
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
@@ -237,6 +246,9 @@ def main():
     print(f"python: {sys.version.split()[0]}  commit: {commit}")
 
     with tempfile.TemporaryDirectory() as tmp:
+        if args.sheet_speed_only:
+            sheet_speed(tmp, args)
+            return
         wb, cells = make_workbook(args.cells)
         wb_path = os.path.join(tmp, "bench.xlsx")
         open(wb_path, "wb").write(wb)

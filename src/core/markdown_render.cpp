@@ -10,23 +10,27 @@ namespace tarnwick::core {
 
 namespace {
 
+// The next "|" (when `pipes`), LF or CR at or after `i`.
+std::size_t next_replaced(std::string_view text, std::size_t i, bool pipes) {
+  return find_byte_of(text, i, pipes ? '|' : '\n', '\n', '\r');
+}
+
 // Copies `text`, replacing "|" by "\|" when `pipes` and each line break (CRLF,
 // CR or LF) by `line_break`. Unchanged stretches are copied as whole runs.
 template <class Out>
 void append_replaced(Out& out, std::string_view text, bool pipes, std::string_view line_break) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_replaced(text, 0, pipes); i < text.size();
+       i = next_replaced(text, i + 1, pipes)) {
     char c = text[i];
-    if (c == '|' && pipes) {
-      out.append(text.data() + run, i - run);
+    out.append(text.data() + run, i - run);
+    if (c == '|') {
       out += "\\|";
-      run = i + 1;
-    } else if (c == '\n' || c == '\r') {
-      out.append(text.data() + run, i - run);
+    } else {
       out += line_break;
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      run = i + 1;
     }
+    run = i + 1;
   }
   out.append(text.data() + run, text.size() - run);
 }

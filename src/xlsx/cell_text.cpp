@@ -72,43 +72,55 @@ std::optional<double> parse_cell_number(std::string_view t) {
   return negative ? -v : v;
 }
 
-// The cell's text; moves out of `cell` where the text is one of its fields.
-static std::string take_cell_text(RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
+// Appends the cell's text to `out`.
+static void append_cell_display(std::string& out, const RawCell& cell, const WorkbookContext& ctx,
+                                bool style_aware) {
   if (cell.cell_type) {
     const std::string& type = *cell.cell_type;
     if (type == "b") {
-      return trim_ws(cell.value) == "1" ? "true" : "false";
+      out += trim_ws(cell.value) == "1" ? "true" : "false";
+      return;
     }
-    if (type == "e" || type == "str") return std::move(cell.value);
+    if (type == "e" || type == "str") {
+      out += cell.value;
+      return;
+    }
     if (type == "s") {
       auto index = parse_unsigned(trim_ws(cell.value));
       if (index && *index < ctx.shared_strings.size()) {
-        return std::string(ctx.shared_strings.at(static_cast<std::size_t>(*index)));
+        out += ctx.shared_strings.at(static_cast<std::size_t>(*index));
+      } else {
+        out += cell.value;
       }
-      return std::move(cell.value);
+      return;
     }
-    if (type == "inlineStr") return std::move(cell.inline_text);
+    if (type == "inlineStr") {
+      out += cell.inline_text;
+      return;
+    }
   }
   std::string_view trimmed = trim_ws(cell.value);
-  if (trimmed.empty()) return {};
+  if (trimmed.empty()) return;
   auto number = parse_cell_number(trimmed);
-  if (!number) return std::move(cell.value);
-  const CellNumberFormat* format = ctx.styles.format_for_style(cell.style.value_or(0));
-  if (format == nullptr) return std::move(cell.value);
-  if (format->is_date_or_time()) return format_value(*number, *format, ctx.date1904);
-  if (!style_aware || format->kind == CellNumberFormat::Kind::General) {
-    return std::move(cell.value);
+  const CellNumberFormat* format =
+      number ? ctx.styles.format_for_style(cell.style.value_or(0)) : nullptr;
+  if (format == nullptr ||
+      (!format->is_date_or_time() &&
+       (!style_aware || format->kind == CellNumberFormat::Kind::General))) {
+    out += cell.value;
+    return;
   }
-  return format_value(*number, *format, ctx.date1904);
+  out += format_value(*number, *format, ctx.date1904);
 }
 
 std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
-  RawCell copy = cell;
-  return take_cell_text(copy, ctx, style_aware);
+  std::string out;
+  append_cell_display(out, cell, ctx, style_aware);
+  return out;
 }
 
-void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas, RawCell&& cell,
-                       const WorkbookContext& ctx, bool style_aware) {
+void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas,
+                       const RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
   std::string_view f = trim_ws(cell.formula);
   if (!f.empty()) {
     // Built in place: a sheet may hold a formula in every other cell.
@@ -120,7 +132,12 @@ void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas
     if (f[0] == '=') f.remove_prefix(1);
     formula.formula.assign(f);
   }
-  cells.entries.push_back(CellEntry{cell.row, cell.col, take_cell_text(cell, ctx, style_aware)});
+  const std::size_t begin = cells.text.size();
+  append_cell_display(cells.text, cell, ctx, style_aware);
+  cells.entries.push_back(
+      CellEntry{cell.row, cell.col,
+                TextSpan{static_cast<std::uint32_t>(begin),
+                         static_cast<std::uint32_t>(cells.text.size() - begin)}});
 }
 
 }  // namespace tarnwick::xlsx

@@ -23,13 +23,22 @@ struct RawCell {
   std::string formula;
 };
 
-// Finished cells of one worksheet in the order they were finished.
+// Where one cell's text lies in its sheet's text buffer. The sheet reader
+// bounds a conversion's cell text far below 4 GiB (kMaxCellTextBytes).
+struct TextSpan {
+  std::uint32_t begin = 0;
+  std::uint32_t size = 0;
+};
+
+// Finished cells of one worksheet in the order they were finished; their
+// texts are stored back to back in one buffer, not one string per cell.
 struct CellEntry {
   std::uint64_t row;
   std::uint64_t col;
-  std::string text;
+  TextSpan text;
 };
 struct SheetCells {
+  std::string text;
   std::vector<CellEntry> entries;
 };
 
@@ -37,8 +46,8 @@ struct SheetCells {
 // empty, then its (row, col, text) entry. Never fails. Date and time cells
 // show their date or time text in both modes; numbers of other classes show
 // their stored text unless `style_aware` is set.
-void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas, RawCell&& cell,
-                       const WorkbookContext& ctx, bool style_aware);
+void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas,
+                       const RawCell& cell, const WorkbookContext& ctx, bool style_aware);
 
 // The text alone (no recording), for tests and the function above.
 std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool style_aware);

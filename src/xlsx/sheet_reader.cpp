@@ -65,10 +65,11 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
     if (area && *area <= kMaxDenseSheetCells) {
       const std::uint64_t width = col_span + 1;
       grid.width = width;
-      grid.rows.resize(row_span + 1);
-      for (auto& row : grid.rows) row.resize(width);
-      for (auto& e : entries) grid.rows[e.row - min_row][e.col - min_col] = std::move(e.text);
-      entries.clear();
+      grid.cells.resize(static_cast<std::size_t>(*area));
+      for (const auto& e : entries) {
+        grid.cells[static_cast<std::size_t>((e.row - min_row) * width + (e.col - min_col))] = e.text;
+      }
+      grid.text = std::move(cells.text);
       return grid;
     }
   }
@@ -92,13 +93,14 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
     return unexpected(grid_too_large(used_rows, cols.size(), limit));
   }
   grid.width = cols.size();
-  grid.rows.reserve(used_rows);
+  grid.cells.resize(static_cast<std::size_t>(*cells_needed));
+  std::size_t row_start = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i == 0 || entries[i].row != entries[i - 1].row) grid.rows.emplace_back(cols.size());
+    if (i > 0 && entries[i].row != entries[i - 1].row) row_start += cols.size();
     auto pos = std::lower_bound(cols.begin(), cols.end(), entries[i].col) - cols.begin();
-    grid.rows.back()[static_cast<std::size_t>(pos)] = std::move(entries[i].text);
+    grid.cells[row_start + static_cast<std::size_t>(pos)] = entries[i].text;
   }
-  entries.clear();
+  grid.text = std::move(cells.text);
   return grid;
 }
 
@@ -182,6 +184,8 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
   // front avoids moving every entry as the list grows (untouched pages cost
   // no memory).
   cells.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size() / 24, kMaxGridCells)));
+  // Text held in the sheet itself is never longer than the sheet.
+  cells.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size(), kMaxCellTextBytes)));
   std::vector<core::IrFormula> formulas;
   std::uint64_t current_row = 0, next_default_row = 0, column_counter = 0;
   // The open cell and a scratch cell for empty-element cells; their buffers are reused.
@@ -195,8 +199,8 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
       return unexpected(ExtractError::xml("Sheet exceeds maximum size (more than " +
                                           std::to_string(kMaxGridCells) + " cells)"));
     }
-    cell_display_text(cells, formulas, std::move(cell), ctx, style_aware);
-    budget.text_bytes += cells.entries.back().text.size();
+    cell_display_text(cells, formulas, cell, ctx, style_aware);
+    budget.text_bytes += cells.entries.back().text.size;
     if (budget.text_bytes > kMaxCellTextBytes) {
       return unexpected(ExtractError::xml("Workbook cell text exceeds maximum size (more than " +
                                           std::to_string(kMaxCellTextBytes) + " bytes)"));

@@ -19,10 +19,21 @@
 
 namespace tarnwick::xlsx {
 
+// The cell texts are stored back to back in one buffer and the grid holds
+// where each lies, so a cell costs eight bytes beside its text.
 struct SheetGrid {
-  std::vector<std::vector<std::string>> rows;  // each exactly `width` long
-  std::vector<core::IrFormula> formulas;       // document order
+  std::string text;
+  std::vector<TextSpan> cells;            // row after row, each `width` long
+  std::vector<core::IrFormula> formulas;  // document order
   std::uint64_t width = 0;
+
+  std::size_t row_count() const {
+    return width == 0 ? 0 : cells.size() / static_cast<std::size_t>(width);
+  }
+  std::string_view at(std::size_t row, std::size_t col) const {
+    const TextSpan& s = cells[row * static_cast<std::size_t>(width) + col];
+    return std::string_view(text).substr(s.begin, s.size);
+  }
 };
 
 // Largest bounding rectangle kept whole; beyond it only used rows and columns

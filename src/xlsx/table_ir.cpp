@@ -36,8 +36,11 @@ Result<std::optional<core::IrProperties>, core::ExtractError> read_tables(
     TW_TRY_ASSIGN(auto grid,
                   read_sheet_cells(pkg, sheets[n].path, ctx, style_aware_values, budget));
     const std::size_t width = static_cast<std::size_t>(std::max<std::uint64_t>(grid.width, 1));
-    TW_TRY(count_grid_cells(total_cells, std::max<std::size_t>(grid.rows.size(), 1) * width));
-    if (grid.rows.empty()) grid.rows.emplace_back(1);
+    TW_TRY(count_grid_cells(total_cells, std::max<std::size_t>(grid.row_count(), 1) * width));
+    if (grid.row_count() == 0) {
+      grid.width = 1;
+      grid.cells.assign(1, TextSpan{});
+    }
     sheet(n, sheets[n], grid, width);
   }
   std::optional<core::IrProperties> props;
@@ -55,14 +58,13 @@ void write_sheet_json(Out& out, std::size_t n, const SheetRef& ref, const SheetG
                       std::size_t width) {
   core::write_ir_json_sheet_start(out, ref.name);
   core::write_ir_json_table_start(
-      out, std::optional<std::string>(csv::table_caption(n + 1, grid.rows.size(), width)), width);
-  for (std::size_t r = 0; r < grid.rows.size(); ++r) {
+      out, std::optional<std::string>(csv::table_caption(n + 1, grid.row_count(), width)), width);
+  for (std::size_t r = 0; r < grid.row_count(); ++r) {
     if (r > 0) out.push_back(',');
     out.push_back('[');
-    const auto& row = grid.rows[r];
     for (std::size_t i = 0; i < width; ++i) {
       if (i > 0) out.push_back(',');
-      core::write_ir_json_text_cell(out, i < row.size() ? std::string_view(row[i]) : "");
+      core::write_ir_json_text_cell(out, grid.at(r, i));
     }
     out.push_back(']');
   }
@@ -81,15 +83,11 @@ Result<core::DocumentIr, core::ExtractError> build_xlsx_tables_ir(
       content, style_aware_values, include_document_properties,
       [&](std::size_t n, SheetRef& ref, SheetGrid& grid, std::size_t width) {
         core::IrTable table;
-        table.rows.reserve(grid.rows.size());
-        for (auto& row : grid.rows) {
-          std::vector<core::IrCell> cells;
+        table.rows.reserve(grid.row_count());
+        for (std::size_t r = 0; r < grid.row_count(); ++r) {
+          std::vector<core::IrCell>& cells = table.rows.emplace_back();
           cells.reserve(width);
-          for (std::size_t i = 0; i < width; ++i) {
-            cells.push_back(text_cell(i < row.size() ? std::move(row[i]) : std::string()));
-          }
-          table.rows.push_back(std::move(cells));
-          std::vector<std::string>().swap(row);
+          for (std::size_t i = 0; i < width; ++i) cells.push_back(text_cell(std::string(grid.at(r, i))));
         }
         table.caption = csv::table_caption(n + 1, table.rows.size(), width);
         table.headers = core::default_column_names(width);
