@@ -21,11 +21,19 @@ struct RawCell {
   std::string value;
   std::string inline_text;
   std::string formula;
+  // Where `value` and `inline_text` stand verbatim in the sheet's XML (one
+  // run of text without references), so that a grid can point there instead
+  // of copying them; null views when they do not.
+  std::string_view value_in_sheet;
+  std::string_view inline_in_sheet;
 };
 
-// Where one cell's text lies in its sheet's text buffer. The sheet reader
-// bounds a conversion's cell text far below 4 GiB (kMaxCellTextBytes).
+// Where one cell's text lies: in its sheet's text buffer, or, with
+// kInSheet set in `begin`, in the sheet's XML. The sheet reader bounds a
+// conversion's cell text far below 2 GiB (kMaxCellTextBytes) and points into
+// XML of less than 2 GiB only.
 struct TextSpan {
+  static constexpr std::uint32_t kInSheet = 0x80000000u;
   std::uint32_t begin = 0;
   std::uint32_t size = 0;
 };
@@ -40,6 +48,9 @@ struct CellEntry {
 struct SheetCells {
   std::string text;
   std::vector<CellEntry> entries;
+  // The sheet's XML when entries may point into it (the cells' *_in_sheet
+  // views lie in it); empty when every text is copied.
+  std::string_view sheet;
 };
 
 // Records `cell`: its formula (trimmed, one leading "=" removed) when not

@@ -109,6 +109,12 @@ void write_grid_table(Out& out, const SheetGrid& grid, std::size_t width, bool f
 
 }  // namespace
 
+void reserve_for_sheet(std::string& out, std::size_t more) {
+  if (out.capacity() - out.size() >= more) return;
+  const std::size_t need = out.size() + more;
+  out.reserve(need + std::max<std::size_t>(need / 8, 65536));
+}
+
 Result<void, core::ExtractError> count_grid_cells(std::uint64_t& total, std::uint64_t cells) {
   if (cells > kMaxGridCells - std::min(total, kMaxGridCells)) {
     return unexpected(core::ExtractError::xml(
@@ -187,7 +193,7 @@ Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std
     out.push_back('\n');
     core::ByteCount size;
     write_grid_table(size, grid, width, settings.use_first_row_as_header);
-    out.reserve(out.size() + size.n + 1);
+    reserve_for_sheet(out, size.n + 1);
     write_grid_table(out, grid, width, settings.use_first_row_as_header);
     out.push_back('\n');
     std::string().swap(grid.text);

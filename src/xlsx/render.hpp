@@ -30,6 +30,12 @@ void write_escaped_cell(std::string& out, std::string_view text);
 // every remaining row.
 void trim_empty_edges(SheetGrid& grid);
 
+// Makes room for `more` bytes after the end of `out`, with headroom (an
+// eighth more, at least 64 KiB) so that the smaller sheets that usually
+// follow a large one are written without moving what is already there.
+// Reserved pages that are never written cost no memory.
+void reserve_for_sheet(std::string& out, std::size_t more);
+
 // Adds `cells` to `total` or fails once the conversion's grids together would
 // exceed kMaxGridCells.
 Result<void, core::ExtractError> count_grid_cells(std::uint64_t& total, std::uint64_t cells);

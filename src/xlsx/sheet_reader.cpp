@@ -114,6 +114,8 @@ void fill_cell_attributes(const XmlReader& element, std::uint64_t current_row,
   cell.value.clear();
   cell.inline_text.clear();
   cell.formula.clear();
+  cell.value_in_sheet = {};
+  cell.inline_in_sheet = {};
   bool seen_r = false, seen_s = false, seen_t = false;
   std::string owned;
   auto attrs = element.attributes();
@@ -175,11 +177,17 @@ RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row
   return cell;
 }
 
-Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
-                                                  const WorkbookContext& ctx, bool style_aware,
-                                                  SheetReadBudget& budget) {
+namespace {
+
+// Reads the cells of `xml`; with `owner` (holding `xml`) the grid may point
+// into the XML instead of copying texts.
+Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
+                                            std::shared_ptr<const std::string> owner,
+                                            const WorkbookContext& ctx, bool style_aware,
+                                            SheetReadBudget& budget) {
   XmlReader reader(xml, opc::XmlOptions{});
   SheetCells cells;
+  if (owner && xml.size() < TextSpan::kInSheet) cells.sheet = xml;
   // A cell element takes at least a few dozen bytes in practice; reserving up
   // front avoids moving every entry as the list grows (untouched pages cost
   // no memory).
@@ -293,14 +301,34 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
                                                 std::to_string(reader.offset())));
           }
         }
+        // A text made of one run that needed no unescaping is that run of
+        // the XML; any further run makes it a text of its own.
+        std::string_view* in_sheet = target == &open_cell.value         ? &open_cell.value_in_sheet
+                                     : target == &open_cell.inline_text ? &open_cell.inline_in_sheet
+                                                                        : nullptr;
+        if (in_sheet != nullptr) {
+          *in_sheet = before == 0 && target->size() == reader.raw().size() ? reader.raw()
+                                                                           : std::string_view();
+        }
         break;
       }
-      case XmlEvent::Eof:
-        return build_grid(cells, formulas);
+      case XmlEvent::Eof: {
+        TW_TRY_ASSIGN(SheetGrid grid, build_grid(cells, formulas));
+        if (!cells.sheet.empty()) grid.sheet = std::move(owner);
+        return grid;
+      }
       default:
         break;
     }
   }
+}
+
+}  // namespace
+
+Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
+                                                  const WorkbookContext& ctx, bool style_aware,
+                                                  SheetReadBudget& budget) {
+  return parse_cells(xml, nullptr, ctx, style_aware, budget);
 }
 
 Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
@@ -358,7 +386,7 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     bytes = std::make_shared<const std::string>(std::move(*data));
     pkg.part_cache.emplace(name, bytes);
   }
-  return parse_sheet_cells(*bytes, ctx, style_aware, budget);
+  return parse_cells(*bytes, bytes, ctx, style_aware, budget);
 }
 
 }  // namespace tarnwick::xlsx

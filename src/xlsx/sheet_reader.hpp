@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +20,14 @@
 
 namespace tarnwick::xlsx {
 
-// The cell texts are stored back to back in one buffer and the grid holds
-// where each lies, so a cell costs eight bytes beside its text.
+// The grid holds where each cell's text lies (eight bytes a cell): texts
+// that stand verbatim in the sheet's XML are read there, the others are
+// stored back to back in one buffer.
 struct SheetGrid {
   std::string text;
-  std::vector<TextSpan> cells;            // row after row, each `width` long
-  std::vector<core::IrFormula> formulas;  // document order
+  std::shared_ptr<const std::string> sheet;  // the XML, when cells point into it
+  std::vector<TextSpan> cells;               // row after row, each `width` long
+  std::vector<core::IrFormula> formulas;     // document order
   std::uint64_t width = 0;
 
   std::size_t row_count() const {
@@ -32,6 +35,9 @@ struct SheetGrid {
   }
   std::string_view at(std::size_t row, std::size_t col) const {
     const TextSpan& s = cells[row * static_cast<std::size_t>(width) + col];
+    if (s.begin & TextSpan::kInSheet) {
+      return std::string_view(*sheet).substr(s.begin & ~TextSpan::kInSheet, s.size);
+    }
     return std::string_view(text).substr(s.begin, s.size);
   }
 };

@@ -107,14 +107,13 @@ Result<std::string, core::ExtractError> xlsx_tables_ir_json(std::span<const std:
                                                             bool include_document_properties) {
   // The sheets come first, each sized before it is written; the document's
   // head (with the properties, read last) is put in front at the end.
-  constexpr std::size_t kHeadRoom = 4096;
   std::string out;
   auto props = read_tables(
       content, style_aware_values, include_document_properties,
       [&](std::size_t n, SheetRef& ref, SheetGrid& grid, std::size_t width) {
         core::ByteCount size;
         write_sheet_json(size, n, ref, grid, width);
-        out.reserve(out.size() + size.n + 1 + kHeadRoom);
+        reserve_for_sheet(out, size.n + 1);
         if (n > 0) out.push_back(',');
         write_sheet_json(out, n, ref, grid, width);
       });

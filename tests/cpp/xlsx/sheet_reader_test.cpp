@@ -201,3 +201,39 @@ TEST(SheetReader, PackageReadsCountEveryTime) {
 
 }  // namespace
 }  // namespace tarnwick::xlsx
+
+namespace tarnwick::xlsx {
+namespace {
+
+// Texts read where they stand in the package's XML equal the texts copied
+// from XML in memory, whatever the text is made of.
+TEST(SheetReader, TextsPointedToInThePartEqualCopiedTexts) {
+  using namespace testing;
+  const std::string data =
+      "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c>"
+      "<c r=\"B1\" t=\"str\"><v>a &amp; b</v></c>"
+      "<c r=\"C1\" t=\"str\"><v>one<!-- split -->two</v></c>"
+      "<c r=\"D1\" t=\"str\"><v><![CDATA[<cdata>]]></v></c>"
+      "<c r=\"E1\" t=\"inlineStr\"><is><t>in</t><rPh><t>ph</t></rPh><t>line</t></is></c>"
+      "<c r=\"F1\" t=\"inlineStr\"><is><t>whole</t></is></c>"
+      "<c r=\"G1\"><v> 12 </v></c><c r=\"H1\" t=\"s\"><v>0</v></c><c r=\"I1\" t=\"b\"><v>1</v></c>"
+      "</row><row r=\"2\"><c r=\"A2\" t=\"str\"><v>later</v></c></row>";
+  const std::string xml = sheet_xml(data);
+  WorkbookContext ctx;
+  ctx.shared_strings.push_back("shared");
+  auto copied = parse_sheet_cells(xml, ctx, false);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(rows_of(*copied),
+            (Rows{{"plain", "a & b", "onetwo", "<cdata>", "inline", "whole", " 12 ", "shared", "true"},
+                  {"later", "", "", "", "", "", "", "", ""}}));
+  const std::string zip = zip_of({{"xl/worksheets/sheet1.xml", xml}});
+  auto pkg = opc::open_package(as_bytes(zip));
+  ASSERT_TRUE(pkg);
+  auto pointed = read_sheet_cells(*pkg, "xl/worksheets/sheet1.xml", ctx, false);
+  ASSERT_TRUE(pointed);
+  EXPECT_EQ(rows_of(*pointed), rows_of(*copied));
+  EXPECT_NE(pointed->sheet, nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwick::xlsx
