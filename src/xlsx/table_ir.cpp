@@ -105,9 +105,11 @@ Result<core::DocumentIr, core::ExtractError> build_xlsx_tables_ir(
 Result<std::string, core::ExtractError> xlsx_tables_ir_json(std::span<const std::byte> content,
                                                             bool style_aware_values,
                                                             bool include_document_properties) {
-  // The sheets come first, each sized before it is written; the document's
-  // head (with the properties, read last) is put in front at the end.
+  // Without properties the document's head is known at once. The
+  // properties are read after the sheets, so their head is put in front at
+  // the end.
   std::string out;
+  if (!include_document_properties) core::write_ir_json_spreadsheet_start(out, std::nullopt);
   auto props = read_tables(
       content, style_aware_values, include_document_properties,
       [&](std::size_t n, SheetRef& ref, SheetGrid& grid, std::size_t width) {
@@ -118,9 +120,11 @@ Result<std::string, core::ExtractError> xlsx_tables_ir_json(std::span<const std:
         write_sheet_json(out, n, ref, grid, width);
       });
   if (!props) return unexpected(std::move(props.error()));
-  std::string head;
-  core::write_ir_json_spreadsheet_start(head, *props);
-  out.insert(0, head);
+  if (include_document_properties) {
+    std::string head;
+    core::write_ir_json_spreadsheet_start(head, *props);
+    out.insert(0, head);
+  }
   core::write_ir_json_spreadsheet_end(out);
   return out;
 }
