@@ -16,6 +16,7 @@ import _tarnwick as tw
 
 MARKDOWN_VARIANTS = {
     "md": {},
+    "md_props": {"include_document_properties": True},
     "md_human": {"markdown_style": "human", "include_document_properties": True},
     "md_plain": {"use_first_row_as_header": False, "include_formulas": False,
                  "include_frontmatter": False},

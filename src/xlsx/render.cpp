@@ -11,28 +11,6 @@
 #include "xlsx/workbook_context.hpp"
 
 namespace tarnwick::xlsx {
-namespace {
-
-const char* flag(bool b) { return b ? "true" : "false"; }
-
-// A line break in a one-line construct becomes a space.
-void write_one_line(std::string& out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out.push_back(' ');
-    } else if (c == '\n') {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-}
-
-}  // namespace
-
-void write_escaped_cell(std::string& out, std::string_view text) { core::append_cell_text(out, text); }
 
 void trim_empty_edges(SheetGrid& grid) {
   const std::size_t width = static_cast<std::size_t>(grid.width);
@@ -130,52 +108,16 @@ Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std
   TW_TRY_ASSIGN(auto pkg, opc::open_package(content));
   TW_TRY_ASSIGN(auto ctx, read_workbook_context(pkg));
   TW_TRY_ASSIGN(auto sheets, list_sheets(pkg));
-  std::vector<std::pair<std::string, std::string>> properties;
+  core::IrProperties properties;
   if (settings.include_document_properties) {
-    TW_TRY_ASSIGN(auto core_map, read_xlsx_properties_map(pkg, "docProps/core.xml"));
-    TW_TRY_ASSIGN(auto app_map, read_xlsx_properties_map(pkg, "docProps/app.xml"));
-    for (auto& kv : core_map) properties.emplace_back(kv.first, std::move(kv.second));
-    for (auto& kv : app_map) properties.emplace_back(kv.first, std::move(kv.second));
-    std::sort(properties.begin(), properties.end());
+    TW_TRY_ASSIGN(properties.core, read_xlsx_properties_map(pkg, "docProps/core.xml"));
+    TW_TRY_ASSIGN(properties.app, read_xlsx_properties_map(pkg, "docProps/app.xml"));
   }
   const bool human = settings.markdown_style == core::MarkdownStyle::human;
 
   std::string out;
-  if (settings.include_frontmatter) {
-    out += "<!-- tarnwick: kind=xlsx profile=";
-    out += core::markdown_style_name(settings.markdown_style);
-    out += " first_row_as_header=";
-    out += flag(settings.use_first_row_as_header);
-    out += " formulas=";
-    out += flag(settings.include_formulas);
-    out += " headers_footers=";
-    out += flag(settings.include_headers_footers);
-    out += " properties=";
-    out += flag(settings.include_document_properties);
-    out += " -->\n\n";
-  }
-  if (!properties.empty()) {
-    if (human) {
-      out += "### Document Properties\n";
-      for (const auto& [key, value] : properties) {
-        out += "- ";
-        out += key;
-        out += ": ";
-        write_escaped_cell(out, value);
-        out.push_back('\n');
-      }
-      out += "\n---\n\n";
-    } else {
-      out += "properties: ";
-      for (std::size_t i = 0; i < properties.size(); ++i) {
-        if (i > 0) out += "; ";
-        out += properties[i].first;
-        out.push_back('=');
-        write_escaped_cell(out, properties[i].second);
-      }
-      out += "\n\n";
-    }
-  }
+  if (settings.include_frontmatter) core::append_front_matter(out, "xlsx", settings);
+  core::render_properties_markdown(properties, settings.markdown_style, out);
 
   std::uint64_t total_cells = 0;
   SheetReadBudget budget;
@@ -187,7 +129,7 @@ Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std
     const std::size_t rows = std::max<std::size_t>(grid.row_count(), 1);
 
     out += "## Sheet: ";
-    write_one_line(out, sheets[n].name);
+    core::append_heading_text(out, sheets[n].name);
     out += "\n\n### ";
     out += csv::table_caption(n + 1, rows, width);
     out.push_back('\n');
@@ -215,7 +157,7 @@ Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std
           out += f.cell_ref;
           out += "=`=";
         }
-        write_one_line(out, text);
+        core::append_heading_text(out, text);
         out += "`\n";
       }
       out.push_back('\n');

@@ -23,9 +23,6 @@ namespace tarnwick::xlsx {
 Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std::byte> content,
                                                              const core::RenderSettings& settings);
 
-// Appends `text` with "|" written "\|" and each line break as "<br>", so a
-// cell never splits its table row.
-void write_escaped_cell(std::string& out, std::string_view text);
 // Drops trailing rows whose cells are all empty, then trailing columns empty in
 // every remaining row.
 void trim_empty_edges(SheetGrid& grid);
