@@ -1,6 +1,7 @@
 #include "core/markdown_render.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "core/json_writer.hpp"
@@ -145,6 +146,30 @@ void append_cell_text(Out& out, std::string_view text) {
 template void append_cell_text(std::string&, std::string_view);
 template void append_cell_text(ByteCount&, std::string_view);
 
+template <class Out>
+void append_synthetic_header_row(Out& out, std::uint64_t width) {
+  out.push_back('|');
+  char name[28] = " Col";
+  for (std::uint64_t i = 1; i <= width; ++i) {
+    auto end = std::to_chars(name + 4, name + sizeof name - 2, i).ptr;
+    *end++ = ' ';
+    *end++ = '|';
+    out.append(name, static_cast<std::size_t>(end - name));
+  }
+  out.push_back('\n');
+}
+template void append_synthetic_header_row(std::string&, std::uint64_t);
+template void append_synthetic_header_row(ByteCount&, std::uint64_t);
+
+template <class Out>
+void append_separator_row(Out& out, std::uint64_t width) {
+  out.push_back('|');
+  for (std::uint64_t i = 0; i < width; ++i) out += " --- |";
+  out.push_back('\n');
+}
+template void append_separator_row(std::string&, std::uint64_t);
+template void append_separator_row(ByteCount&, std::uint64_t);
+
 void append_heading_text(std::string& out, std::string_view text) {
   append_replaced(out, text, false, " ");
 }
@@ -234,9 +259,8 @@ void render_table_markdown(const IrTable& table, const RenderSettings& settings,
     }
     header_cells = table.headers.size();
   }
-  out += "\n|";
-  for (std::size_t i = 0; i < header_cells; ++i) out += " --- |";
   out.push_back('\n');
+  append_separator_row(out, header_cells);
   for (std::size_t r = body_start; r < table.rows.size(); ++r) {
     out.push_back('|');
     for (const IrCell& cell : table.rows[r]) {

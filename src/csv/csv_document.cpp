@@ -176,17 +176,6 @@ void write_json(Out& out, std::span<const std::byte> content, const CsvOptions& 
   core::write_ir_json_spreadsheet_end(out);
 }
 
-template <class Out>
-void write_markdown_row(Out& out, const CsvRecord& record, std::uint64_t width) {
-  out.push_back('|');
-  for (std::uint64_t i = 0; i < width; ++i) {
-    out.push_back(' ');
-    core::append_cell_text(out, field_or_empty(record, i));
-    out += " |";
-  }
-  out.push_back('\n');
-}
-
 // The sheet's table, as the Markdown renderer writes it; collects the
 // formulas when `collect` is set.
 template <class Out>
@@ -195,25 +184,12 @@ void write_markdown_table(Out& out, std::span<const std::byte> content, const Cs
                           std::vector<core::IrFormula>& formulas, bool collect) {
   const std::uint64_t width = table_width(shape);
   if (!first_row_as_header) {
-    out.push_back('|');
-    char name[24] = " Col";
-    for (std::uint64_t i = 1; i <= width; ++i) {
-      auto end = std::to_chars(name + 4, name + sizeof name - 2, i).ptr;
-      *end++ = ' ';
-      *end++ = '|';
-      out.append(name, static_cast<std::size_t>(end - name));
-    }
-    out.push_back('\n');
+    core::append_synthetic_header_row(out, width);
+    core::append_separator_row(out, width);
   }
-  auto separator = [&] {
-    out.push_back('|');
-    for (std::uint64_t i = 0; i < width; ++i) out += " --- |";
-    out.push_back('\n');
-  };
-  if (!first_row_as_header) separator();
   for_each_row(content, options, shape, [&](std::uint64_t row, const CsvRecord& record) {
-    write_markdown_row(out, record, width);
-    if (row == 1 && first_row_as_header) separator();
+    core::append_table_row(out, width, [&](std::uint64_t i) { return field_or_empty(record, i); });
+    if (row == 1 && first_row_as_header) core::append_separator_row(out, width);
     if (collect) add_formulas(formulas, record, row);
   });
 }

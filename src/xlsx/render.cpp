@@ -46,24 +46,13 @@ namespace {
 // The pipe table of one sheet's grid: header row, separator and body rows.
 template <class Out>
 void write_grid_table(Out& out, const SheetGrid& grid, std::size_t width, bool first_row_as_header) {
-  auto separator = [&](std::size_t columns) {
-    out.push_back('|');
-    for (std::size_t i = 0; i < columns; ++i) out += " --- |";
-    out.push_back('\n');
-  };
   auto row = [&](std::size_t r) {
-    out.push_back('|');
-    for (std::size_t c = 0; c < width; ++c) {
-      out.push_back(' ');
-      core::append_cell_text(out, grid.at(r, c));
-      out += " |";
-    }
-    out.push_back('\n');
+    core::append_table_row(out, width, [&](std::uint64_t c) { return grid.at(r, c); });
   };
   const std::size_t rows = grid.row_count();
   if (rows == 0) {
     out += "|  |\n";
-    separator(1);
+    core::append_separator_row(out, 1);
     return;
   }
   std::size_t body = 0;
@@ -71,17 +60,9 @@ void write_grid_table(Out& out, const SheetGrid& grid, std::size_t width, bool f
     row(0);
     body = 1;
   } else {
-    out.push_back('|');
-    char name[24] = " Col";
-    for (std::size_t i = 1; i <= width; ++i) {
-      auto end = std::to_chars(name + 4, name + sizeof name - 2, i).ptr;
-      *end++ = ' ';
-      *end++ = '|';
-      out.append(name, static_cast<std::size_t>(end - name));
-    }
-    out.push_back('\n');
+    core::append_synthetic_header_row(out, width);
   }
-  separator(width);
+  core::append_separator_row(out, width);
   for (std::size_t r = body; r < rows; ++r) row(r);
 }
 
