@@ -226,6 +226,27 @@ def sheet_speed(tmp, args):
                 print(f"  {ours} is {times['calamine_all'] / times[ours]:.2f}x the speed of calamine (all sheets)")
 
 
+def corpus_ratios(args):
+    """Every corpus workbook: our Markdown and tables IR beside calamine
+    reading the values of all sheets (best of --rounds each, in ms)."""
+    folder = os.path.join(CORPUS, "xlsx")
+    print(f"\ncorpus workbooks (best of {args.rounds}): markdown / tables IR / calamine ms, ratio = calamine / ours")
+    for name in sorted(os.listdir(folder)):
+        if ".expected." in name:
+            continue
+        path = os.path.join(folder, name)
+        times = {}
+        for what in ("markdown", "ir", "calamine_all"):
+            python = args.peer_python if what.startswith("calamine") else sys.executable
+            r, _ = measure(path, what, args.rounds, python)
+            times[what] = r[0] * 1000 if r else None
+        cells = [f"{times[w]:8.2f}" if times[w] is not None else "  failed" for w in ("markdown", "ir", "calamine_all")]
+        ratio = ""
+        if times["calamine_all"] and times["markdown"] and times["ir"]:
+            ratio = f"  {times['calamine_all'] / times['markdown']:5.2f} {times['calamine_all'] / times['ir']:5.2f}"
+        print(f"  {name[:48]:48s} {' '.join(cells)}{ratio}")
+
+
 def available(module, python):
     return subprocess.run([python, "-c", f"import {module}"], capture_output=True).returncode == 0
 
@@ -239,6 +260,8 @@ def main():
                     help="interpreter with python-calamine and openpyxl installed")
     ap.add_argument("--sheet-speed-only", action="store_true",
                     help="only the sheet reader's MB/s beside calamine")
+    ap.add_argument("--corpus-ratios", action="store_true",
+                    help="only the speed of every corpus workbook beside calamine")
     args = ap.parse_args()
 
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
@@ -248,6 +271,9 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         if args.sheet_speed_only:
             sheet_speed(tmp, args)
+            return
+        if args.corpus_ratios:
+            corpus_ratios(args)
             return
         wb, cells = make_workbook(args.cells)
         wb_path = os.path.join(tmp, "bench.xlsx")

@@ -94,11 +94,25 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
   }
   grid.width = cols.size();
   grid.cells.resize(static_cast<std::size_t>(*cells_needed));
+  // The grid column of a sheet column: looked up in a table when the used
+  // columns are not spread far apart (a row as wide as the sheet allows is
+  // 16,384 columns), else searched for.
+  std::vector<std::uint32_t> column_at;
+  if (col_span < std::max<std::uint64_t>(4 * cols.size(), 65536)) {
+    column_at.resize(static_cast<std::size_t>(col_span) + 1);
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      column_at[static_cast<std::size_t>(cols[k] - min_col)] = static_cast<std::uint32_t>(k);
+    }
+  }
   std::size_t row_start = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0 && entries[i].row != entries[i - 1].row) row_start += cols.size();
-    auto pos = std::lower_bound(cols.begin(), cols.end(), entries[i].col) - cols.begin();
-    grid.cells[row_start + static_cast<std::size_t>(pos)] = entries[i].text;
+    const std::size_t pos =
+        !column_at.empty()
+            ? column_at[static_cast<std::size_t>(entries[i].col - min_col)]
+            : static_cast<std::size_t>(std::lower_bound(cols.begin(), cols.end(), entries[i].col) -
+                                       cols.begin());
+    grid.cells[row_start + pos] = entries[i].text;
   }
   grid.text = std::move(cells.text);
   return grid;
