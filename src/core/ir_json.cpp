@@ -270,6 +270,11 @@ void write_ir_json_table_start(Out& out, const std::optional<std::string>& capti
 
 template <class Out>
 void write_ir_json_text_cell(Out& out, std::string_view text) {
+  // Padded tables are mostly empty cells: one append each.
+  if (text.empty()) {
+    out += "{\"content\":[{\"inlines\":[{\"Text\":\"\"}]}]}";
+    return;
+  }
   out += "{\"content\":[{\"inlines\":[{\"Text\":";
   append_json_string(out, text);
   out += "}]}]}";

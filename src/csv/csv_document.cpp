@@ -152,7 +152,7 @@ std::string_view field_or_empty(const CsvRecord& record, std::uint64_t i) {
   return i < record.size() ? record[static_cast<std::size_t>(i)] : std::string_view();
 }
 
-// The IR JSON of the document; collects the formulas when `formulas` is set.
+// The IR JSON of the document; collects the formulas when `collect` is set.
 template <class Out>
 void write_json(Out& out, std::span<const std::byte> content, const CsvOptions& options,
                 const CsvShape& shape, std::vector<core::IrFormula>& formulas, bool collect) {
