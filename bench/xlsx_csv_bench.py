@@ -1,7 +1,11 @@
-"""Spreadsheet throughput: a generated 1,000,000-cell workbook (half shared
-strings, a quarter styled numbers, a quarter formulas) through
-extract_tables_ir_json (style-aware on and off) and markdown_from_bytes, and a
-generated 100 MB CSV of short fields through extract_csv_tables_ir_json.
+"""Spreadsheet throughput and memory: a generated 1,000,000-cell workbook (half
+shared strings, a quarter styled numbers, a quarter formulas) through
+extract_tables_ir_json (style-aware on and off) and markdown_from_bytes; the
+sheet reader's MB/s of sheet XML on the largest corpus sheet
+(sheetjs__large_strings.xlsx) beside python-calamine reading values; and two
+CSVs (10,000,000 records "a,b" and 100 MB of short fields) through
+extract_csv_tables_ir_json and markdown_from_bytes. Peak RSS is shown against
+the size of the returned string, with the bound 2.5 x result + 200 MB.
 Each measurement runs in a fresh process so that its peak RSS is its own.
 python-calamine and openpyxl (read-only) are timed on the same workbook when
 they are installed, as ratios; --peer-python names the interpreter of a
@@ -132,7 +136,7 @@ def status_kib(key):
             return int(line.split()[1])
 path, what = sys.argv[1], sys.argv[2]
 data = open(path, "rb").read()
-if what == "calamine":
+if what.startswith("calamine"):
     from python_calamine import CalamineWorkbook
 elif what == "openpyxl":
     import openpyxl
@@ -148,6 +152,8 @@ elif what == "markdown":
     out = _tarnwick.markdown_from_bytes(data)
 elif what == "csv":
     out = _tarnwick.extract_csv_tables_ir_json(data)
+elif what == "csv_markdown":
+    out = _tarnwick.markdown_from_bytes(data, "csv")
 elif what == "names":
     out = _tarnwick.extract_sheet_names(data)
 elif what == "calamine":
@@ -156,9 +162,12 @@ elif what == "calamine":
 elif what == "openpyxl":
     wb = openpyxl.load_workbook(io.BytesIO(data), read_only=True)
     out = [[c.value for c in row] for row in wb.worksheets[0].iter_rows()]
+elif what == "calamine_all":
+    wb = CalamineWorkbook.from_filelike(io.BytesIO(data))
+    out = [wb.get_sheet_by_name(n).to_python() for n in wb.sheet_names]
 dt = time.perf_counter() - t0
 peak = status_kib("VmHWM")
-print(dt, peak, base, len(out))
+print(dt, peak, base, len(out), sys.getsizeof(out) if isinstance(out, str) else len(out))
 """
 
 
@@ -168,11 +177,74 @@ def measure(path, what, rounds, python=sys.executable):
         res = subprocess.run([python, "-c", CHILD, path, what], capture_output=True, text=True)
         if res.returncode != 0:
             return None, res.stderr.strip().splitlines()[-1] if res.stderr else "failed"
-        dt, peak, base, _ = res.stdout.split()
-        r = (float(dt), int(peak), int(base))
+        dt, peak, base, size, memory = res.stdout.split()
+        r = (float(dt), int(peak), int(base), (int(size), int(memory)))
         if best is None or r[0] < best[0]:
             best = r
     return best, None
+
+
+def memory_note(peak_kib, size):
+    """Peak RSS against the returned string, by its characters and by the
+    memory the str object takes (2 bytes a character once one character is
+    beyond Latin-1, such as the en dash of a table caption), and whether the
+    peak is within 2.5 x result + 200 MB by each."""
+    chars, memory = size
+    peak = peak_kib * 1024
+    within = lambda n: "within" if peak <= 2.5 * n + 200e6 else "OVER"
+    return (f"result {chars / 1e6:.0f} M chars ({memory / 1e6:.0f} MB as str): "
+            f"peak {peak / max(chars, 1):.2f} x chars ({within(chars)}), "
+            f"{peak / max(memory, 1):.2f} x str ({within(memory)})")
+
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")
+if not os.path.isdir(CORPUS):
+    CORPUS = "/work/shared/corpus"
+
+
+def sheet_speed(tmp, args):
+    """MB/s of sheet XML of the largest corpus sheet, ours beside calamine."""
+    path = os.path.join(CORPUS, "xlsx", "sheetjs__large_strings.xlsx")
+    if not os.path.exists(path):
+        print("\nsheet reader: corpus workbook not found"); return
+    with zipfile.ZipFile(path) as z:
+        xml = sum(i.file_size for i in z.infolist() if i.filename.startswith("xl/worksheets/"))
+    print(f"\nsheet reader: {os.path.basename(path)}, {xml / 1e6:.1f} MB of sheet XML (best of {args.rounds})")
+    times = {}
+    for what in ("markdown", "ir", "calamine_all"):
+        python = args.peer_python if what.startswith("calamine") else sys.executable
+        if what.startswith("calamine") and not available("python_calamine", python):
+            print("  calamine   not installed"); continue
+        r, err = measure(path, what, args.rounds, python)
+        if r is None:
+            print(f"  {what:10s} failed: {err}"); continue
+        times[what] = r[0]
+        print(f"  {what:10s} {r[0] * 1000:8.1f} ms  {xml / 1e6 / r[0]:7.1f} MB/s")
+    if "calamine_all" in times:
+        for ours in ("markdown", "ir"):
+            if ours in times:
+                print(f"  {ours} is {times['calamine_all'] / times[ours]:.2f}x the speed of calamine (all sheets)")
+
+
+def corpus_ratios(args):
+    """Every corpus workbook: our Markdown and tables IR beside calamine
+    reading the values of all sheets (best of --rounds each, in ms)."""
+    folder = os.path.join(CORPUS, "xlsx")
+    print(f"\ncorpus workbooks (best of {args.rounds}): markdown / tables IR / calamine ms, ratio = calamine / ours")
+    for name in sorted(os.listdir(folder)):
+        if ".expected." in name:
+            continue
+        path = os.path.join(folder, name)
+        times = {}
+        for what in ("markdown", "ir", "calamine_all"):
+            python = args.peer_python if what.startswith("calamine") else sys.executable
+            r, _ = measure(path, what, args.rounds, python)
+            times[what] = r[0] * 1000 if r else None
+        cells = [f"{times[w]:8.2f}" if times[w] is not None else "  failed" for w in ("markdown", "ir", "calamine_all")]
+        ratio = ""
+        if times["calamine_all"] and times["markdown"] and times["ir"]:
+            ratio = f"  {times['calamine_all'] / times['markdown']:5.2f} {times['calamine_all'] / times['ir']:5.2f}"
+        print(f"  {name[:48]:48s} {' '.join(cells)}{ratio}")
 
 
 def available(module, python):
@@ -186,6 +258,10 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--peer-python", default=sys.executable,
                     help="interpreter with python-calamine and openpyxl installed")
+    ap.add_argument("--sheet-speed-only", action="store_true",
+                    help="only the sheet reader's MB/s beside calamine")
+    ap.add_argument("--corpus-ratios", action="store_true",
+                    help="only the speed of every corpus workbook beside calamine")
     args = ap.parse_args()
 
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
@@ -193,6 +269,12 @@ def main():
     print(f"python: {sys.version.split()[0]}  commit: {commit}")
 
     with tempfile.TemporaryDirectory() as tmp:
+        if args.sheet_speed_only:
+            sheet_speed(tmp, args)
+            return
+        if args.corpus_ratios:
+            corpus_ratios(args)
+            return
         wb, cells = make_workbook(args.cells)
         wb_path = os.path.join(tmp, "bench.xlsx")
         open(wb_path, "wb").write(wb)
@@ -206,10 +288,10 @@ def main():
             r, err = measure(wb_path, what, args.rounds if what != "openpyxl" else 1, python)
             if r is None:
                 print(f"  {what:10s} failed: {err}"); continue
-            dt, peak, base = r
+            dt, peak, base, size = r
             results[what] = dt
             print(f"  {what:10s} {dt:7.3f} s  {cells / dt / 1e6:6.2f} M cells/s  peak RSS {peak / 1024:7.1f} MiB"
-                  f" (+{(peak - base) / 1024:.1f} MiB over the loaded input)")
+                  f" (+{(peak - base) / 1024:.1f} MiB over the loaded input)  {memory_note(peak, size)}")
         for peer in ("calamine", "openpyxl"):
             if peer in results:
                 for ours in ("ir", "ir_styled", "markdown"):
@@ -231,17 +313,24 @@ def main():
         if r:
             print(f"sheet names: 10,000 sheets listed in {r[0] * 1000:.1f} ms, peak RSS {r[1] / 1024:.1f} MiB")
 
-        data, csv_cells = make_csv(args.csv_mb)
-        csv_path = os.path.join(tmp, "bench.csv")
-        open(csv_path, "wb").write(data)
-        print(f"\ncsv: {len(data) / 1e6:.0f} MB, {csv_cells} fields")
-        r, err = measure(csv_path, "csv", 1)
-        if r is None:
-            print(f"  csv failed: {err}")
-        else:
-            dt, peak, base = r
-            print(f"  csv        {dt:7.3f} s  {len(data) / 1e6 / dt:6.1f} MB/s  peak RSS {peak / 1024:7.1f} MiB"
-                  f" ({(peak - base) * 1024 / csv_cells:.0f} bytes per field over the loaded input)")
+        sheet_speed(tmp, args)
+
+        records = b"a,b\n" * 10_000_000
+        generated, csv_cells = make_csv(args.csv_mb)
+        for label, data, fields in [("10,000,000 records a,b", records, 20_000_000),
+                                    (f"{len(generated) / 1e6:.0f} MB of short fields", generated, csv_cells)]:
+            csv_path = os.path.join(tmp, "bench.csv")
+            open(csv_path, "wb").write(data)
+            print(f"\ncsv: {label}, {len(data) / 1e6:.0f} MB, {fields} fields")
+            for what in ("csv", "csv_markdown"):
+                r, err = measure(csv_path, what, 1)
+                if r is None:
+                    print(f"  {what:12s} failed: {err}")
+                    continue
+                dt, peak, base, size = r
+                print(f"  {what:12s} {dt:7.3f} s  {len(data) / 1e6 / dt:6.1f} MB/s  peak RSS {peak / 1024:7.1f} MiB"
+                      f" ({(peak - base) * 1024 / fields:.0f} bytes per field over the loaded input)"
+                      f"  {memory_note(peak, size)}")
 
 
 if __name__ == "__main__":

@@ -46,9 +46,9 @@ WorkerResult<std::string> csv_markdown(std::span<const std::byte> content,
                                        const core::RenderSettings& settings) {
   csv::CsvOptions options;
   options.include_document_properties = settings.include_document_properties;
-  auto doc = csv::csv_to_document(content, std::move(options));
-  if (!doc) return unexpected(doc.error().display());
-  return core::render_document_markdown(*doc, settings);
+  auto md = csv::csv_markdown(content, options, settings);
+  if (!md) return unexpected(md.error().display());
+  return std::move(md).value();
 }
 
 WorkerResult<std::vector<std::string>> xlsx_sheet_names(std::span<const std::byte> content) {
@@ -64,10 +64,10 @@ namespace {
 WorkerResult<std::string> xlsx_tables_worker(std::span<const std::byte> content,
                                              bool style_aware_values, bool streaming_rows,
                                              bool include_document_properties) {
-  auto doc = xlsx::build_xlsx_tables_ir(content, style_aware_values, streaming_rows,
-                                        include_document_properties);
-  if (!doc) return unexpected(core::format_extract_error(doc.error()));
-  return core::write_ir_json(*doc);
+  (void)streaming_rows;  // accepted; changes nothing
+  auto json = xlsx::xlsx_tables_ir_json(content, style_aware_values, include_document_properties);
+  if (!json) return unexpected(core::format_extract_error(json.error()));
+  return std::move(json).value();
 }
 
 WorkerResult<std::string> csv_tables_worker(std::span<const std::byte> content, char delimiter,
@@ -75,9 +75,9 @@ WorkerResult<std::string> csv_tables_worker(std::span<const std::byte> content, 
   csv::CsvOptions options;
   options.include_document_properties = include_document_properties;
   options.delimiter = static_cast<std::uint8_t>(delimiter);
-  auto doc = csv::csv_to_document(content, std::move(options));
-  if (!doc) return unexpected(doc.error().display());
-  return core::write_ir_json(*doc);
+  auto json = csv::csv_tables_ir_json(content, options);
+  if (!json) return unexpected(json.error().display());
+  return std::move(json).value();
 }
 
 // ---- entries ----

@@ -1,35 +1,10 @@
 #include "core/ir_json.hpp"
 
+#include <charconv>
+
 namespace tarnwick::core {
 
 namespace {
-
-// Counts the bytes the writers below would append: the output buffer is then
-// allocated once at its final size instead of being regrown (and copied) as it
-// fills, which for large tables costs more than writing them.
-struct ByteCount {
-  std::size_t n = 0;
-  void push_back(char) { ++n; }
-  ByteCount& operator+=(std::string_view s) {
-    n += s.size();
-    return *this;
-  }
-};
-
-// The counting overloads sit beside the appending ones.
-using tarnwick::core::append_json_string;
-using tarnwick::core::append_json_uint;
-
-void append_json_string(ByteCount& out, std::string_view s) { out.n += json_string_size(s); }
-
-void append_json_uint(ByteCount& out, std::uint64_t v) {
-  std::size_t digits = 1;
-  while (v >= 10) {
-    v /= 10;
-    ++digits;
-  }
-  out.n += digits;
-}
 
 // The diagnostics member; counted by writing it (it is a few dozen bytes).
 void write_diagnostics(std::string& out, const PdfDiagnostics& d) {
@@ -114,9 +89,7 @@ void write_cell(Out& out, const IrCell& cell) {
   // The common spreadsheet cell, one paragraph of one text, in three appends.
   if (cell.content.size() == 1 && cell.content[0].inlines.size() == 1) {
     if (const auto* text = std::get_if<std::string>(&cell.content[0].inlines[0])) {
-      out += "{\"content\":[{\"inlines\":[{\"Text\":";
-      append_json_string(out, *text);
-      out += "}]}]}";
+      write_ir_json_text_cell(out, *text);
       return;
     }
   }
@@ -134,16 +107,24 @@ template <class Out>
 void write_string_item(Out& out, const std::string& s) { append_json_string(out, s); }
 
 template <class Out>
-void write_table(Out& out, const IrTable& t) {
+void write_table_head(Out& out, const std::optional<std::string>& caption) {
   out += "{\"caption\":";
-  write_optional_string(out, t.caption);
+  write_optional_string(out, caption);
   out += ",\"headers\":";
+}
+
+template <class Out>
+void write_table(Out& out, const IrTable& t) {
+  write_table_head(out, t.caption);
   write_array(out, t.headers, write_string_item<Out>);
-  out += ",\"rows\":";
-  write_array(out, t.rows, write_row<Out>);
-  out += ",\"synthetic_headers\":";
-  out += t.synthetic_headers ? "true" : "false";
-  out.push_back('}');
+  out += ",\"rows\":[";
+  bool first = true;
+  for (const auto& row : t.rows) {
+    if (!first) out.push_back(',');
+    first = false;
+    write_row(out, row);
+  }
+  write_ir_json_table_end(out, t.synthetic_headers);
 }
 
 template <class Out>
@@ -187,15 +168,14 @@ void write_formula(Out& out, const IrFormula& f) {
 
 template <class Out>
 void write_sheet(Out& out, const IrSheet& sheet) {
-  out += "{\"name\":";
-  append_json_string(out, sheet.name);
-  out += ",\"tables\":";
-  write_array(out, sheet.tables, write_table<Out>);
-  out += ",\"formulas\":";
-  write_array(out, sheet.formulas, write_formula<Out>);
-  out += ",\"hyperlinks\":";
-  write_array(out, sheet.hyperlinks, write_hyperlink<Out>);
-  out.push_back('}');
+  write_ir_json_sheet_start(out, sheet.name);
+  bool first = true;
+  for (const IrTable& t : sheet.tables) {
+    if (!first) out.push_back(',');
+    first = false;
+    write_table(out, t);
+  }
+  write_ir_json_sheet_end(out, sheet.formulas, sheet.hyperlinks);
 }
 
 template <class Out>
@@ -240,7 +220,100 @@ void write_page(Out& out, const IrPdfPage& page) {
 template <class Out>
 void write_uint_item(Out& out, std::uint64_t v) { append_json_uint(out, v); }
 
+template <class Out>
+void write_document_start(Out& out, IrKind kind, const std::optional<IrProperties>& properties) {
+  out += "{\"kind\":\"";
+  out += ir_kind_name(kind);
+  out += "\",\"properties\":";
+  if (properties) {
+    out += "{\"core\":";
+    write_map(out, properties->core);
+    out += ",\"app\":";
+    write_map(out, properties->app);
+    out += ",\"custom\":";
+    write_map(out, properties->custom);
+    out.push_back('}');
+  } else {
+    out += "null";
+  }
+  out += ",\"sheets\":[";
+}
+
 }  // namespace
+
+template <class Out>
+void write_ir_json_spreadsheet_start(Out& out, const std::optional<IrProperties>& properties) {
+  write_document_start(out, IrKind::Xlsx, properties);
+}
+
+template <class Out>
+void write_ir_json_sheet_start(Out& out, std::string_view name) {
+  out += "{\"name\":";
+  append_json_string(out, name);
+  out += ",\"tables\":[";
+}
+
+template <class Out>
+void write_ir_json_table_start(Out& out, const std::optional<std::string>& caption,
+                               std::uint64_t width) {
+  write_table_head(out, caption);
+  out.push_back('[');
+  char name[24] = "\"Col";
+  for (std::uint64_t i = 1; i <= width; ++i) {
+    if (i > 1) out.push_back(',');
+    auto end = std::to_chars(name + 4, name + sizeof name - 1, i).ptr;
+    *end++ = '"';
+    out.append(name, static_cast<std::size_t>(end - name));
+  }
+  out += "],\"rows\":[";
+}
+
+template <class Out>
+void write_ir_json_text_cell(Out& out, std::string_view text) {
+  // Padded tables are mostly empty cells: one append each.
+  if (text.empty()) {
+    out += "{\"content\":[{\"inlines\":[{\"Text\":\"\"}]}]}";
+    return;
+  }
+  out += "{\"content\":[{\"inlines\":[{\"Text\":";
+  append_json_string(out, text);
+  out += "}]}]}";
+}
+
+template <class Out>
+void write_ir_json_table_end(Out& out, bool synthetic_headers) {
+  out += "],\"synthetic_headers\":";
+  out += synthetic_headers ? "true}" : "false}";
+}
+
+template <class Out>
+void write_ir_json_sheet_end(Out& out, const std::vector<IrFormula>& formulas,
+                             const std::vector<IrHyperlink>& hyperlinks) {
+  out += "],\"formulas\":";
+  write_array(out, formulas, write_formula<Out>);
+  out += ",\"hyperlinks\":";
+  write_array(out, hyperlinks, write_hyperlink<Out>);
+  out.push_back('}');
+}
+
+template <class Out>
+void write_ir_json_spreadsheet_end(Out& out) {
+  out += "],\"slides\":[],\"sections\":[]}";
+}
+
+#define TW_IR_JSON_PIECES(Out)                                                                \
+  template void write_ir_json_spreadsheet_start(Out&, const std::optional<IrProperties>&);   \
+  template void write_ir_json_sheet_start(Out&, std::string_view);                           \
+  template void write_ir_json_table_start(Out&, const std::optional<std::string>&,           \
+                                          std::uint64_t);                                    \
+  template void write_ir_json_text_cell(Out&, std::string_view);                             \
+  template void write_ir_json_table_end(Out&, bool);                                         \
+  template void write_ir_json_sheet_end(Out&, const std::vector<IrFormula>&,                 \
+                                        const std::vector<IrHyperlink>&);                    \
+  template void write_ir_json_spreadsheet_end(Out&);
+TW_IR_JSON_PIECES(std::string)
+TW_IR_JSON_PIECES(ByteCount)
+#undef TW_IR_JSON_PIECES
 
 void write_pdf_diagnostics_json(JsonObjectWriter& w, const PdfDiagnostics& d) {
   std::string& out = w.out;
@@ -262,23 +335,14 @@ namespace {
 
 template <class Out>
 void write_document(Out& out, const DocumentIr& doc) {
-  out += "{\"kind\":\"";
-  out += ir_kind_name(doc.kind);
-  out += "\",\"properties\":";
-  if (doc.properties) {
-    out += "{\"core\":";
-    write_map(out, doc.properties->core);
-    out += ",\"app\":";
-    write_map(out, doc.properties->app);
-    out += ",\"custom\":";
-    write_map(out, doc.properties->custom);
-    out.push_back('}');
-  } else {
-    out += "null";
+  write_document_start(out, doc.kind, doc.properties);
+  bool first = true;
+  for (const IrSheet& sheet : doc.sheets) {
+    if (!first) out.push_back(',');
+    first = false;
+    write_sheet(out, sheet);
   }
-  out += ",\"sheets\":";
-  write_array(out, doc.sheets, write_sheet<Out>);
-  out += ",\"slides\":";
+  out += "],\"slides\":";
   write_array(out, doc.slides, write_slide<Out>);
   out += ",\"sections\":";
   write_array(out, doc.sections, write_section<Out>);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/text.hpp"
+
 namespace tarnwick::core {
 
 namespace {
@@ -30,16 +32,20 @@ struct EscapeTable {
 
 constexpr EscapeTable kEscapes;
 
+// The next character at or after `i` that is escaped.
+std::size_t next_escaped(std::string_view s, std::size_t i) {
+  return find_byte_of(s, i, '"', '\\', '"', 0x20);
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = next_escaped(s, 0); i < s.size(); i = next_escaped(s, i + 1)) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     char code = kEscapes.code[c];
-    if (code == 0) continue;
     out.append(s.data() + run, i - run);
     run = i + 1;
     if (code == 'u') {
@@ -56,9 +62,8 @@ void append_json_string(std::string& out, std::string_view s) {
 
 std::size_t json_string_size(std::string_view s) {
   std::size_t n = s.size() + 2;
-  for (char ch : s) {
-    char code = kEscapes.code[static_cast<unsigned char>(ch)];
-    if (code != 0) n += code == 'u' ? 5 : 1;
+  for (std::size_t i = next_escaped(s, 0); i < s.size(); i = next_escaped(s, i + 1)) {
+    n += kEscapes.code[static_cast<unsigned char>(s[i])] == 'u' ? 5 : 1;
   }
   return n;
 }
@@ -67,6 +72,15 @@ void append_json_uint(std::string& out, std::uint64_t v) {
   char buf[20];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, res.ptr);
+}
+
+void append_json_uint(ByteCount& out, std::uint64_t v) {
+  std::size_t digits = 1;
+  while (v >= 10) {
+    v /= 10;
+    ++digits;
+  }
+  out.n += digits;
 }
 
 void append_json_float(std::string& out, float v) {

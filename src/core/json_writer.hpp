@@ -29,6 +29,22 @@ void append_json_uint(std::string& out, std::uint64_t v);
 // notation with an explicit sign.
 void append_json_float(std::string& out, float v);
 
+// An output that only counts the bytes written to it, so that a writer run
+// over it first can size its buffer once.
+struct ByteCount {
+  std::size_t n = 0;
+  void push_back(char) { ++n; }
+  void append(const char*, std::size_t size) { n += size; }
+  ByteCount& operator+=(std::string_view s) {
+    n += s.size();
+    return *this;
+  }
+};
+inline void append_json_string(ByteCount& out, std::string_view s) {
+  out.n += json_string_size(s);
+}
+void append_json_uint(ByteCount& out, std::uint64_t v);
+
 // An object being written member by member: the buffer plus whether a member
 // has been written yet (so the next one is preceded by ",").
 struct JsonObjectWriter {

@@ -1,6 +1,7 @@
 #include "core/markdown_render.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "core/json_writer.hpp"
@@ -10,23 +11,27 @@ namespace tarnwick::core {
 
 namespace {
 
+// The next "|" (when `pipes`), LF or CR at or after `i`.
+std::size_t next_replaced(std::string_view text, std::size_t i, bool pipes) {
+  return find_byte_of(text, i, pipes ? '|' : '\n', '\n', '\r');
+}
+
 // Copies `text`, replacing "|" by "\|" when `pipes` and each line break (CRLF,
 // CR or LF) by `line_break`. Unchanged stretches are copied as whole runs.
-void append_replaced(std::string& out, std::string_view text, bool pipes,
-                     std::string_view line_break) {
+template <class Out>
+void append_replaced(Out& out, std::string_view text, bool pipes, std::string_view line_break) {
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_replaced(text, 0, pipes); i < text.size();
+       i = next_replaced(text, i + 1, pipes)) {
     char c = text[i];
-    if (c == '|' && pipes) {
-      out.append(text.data() + run, i - run);
+    out.append(text.data() + run, i - run);
+    if (c == '|') {
       out += "\\|";
-      run = i + 1;
-    } else if (c == '\n' || c == '\r') {
-      out.append(text.data() + run, i - run);
+    } else {
       out += line_break;
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      run = i + 1;
     }
+    run = i + 1;
   }
   out.append(text.data() + run, text.size() - run);
 }
@@ -134,7 +139,36 @@ std::string escape_table_pipes(std::string_view text) {
   return out;
 }
 
-void append_cell_text(std::string& out, std::string_view text) { append_line_text(out, text, true); }
+template <class Out>
+void append_cell_text(Out& out, std::string_view text) {
+  append_replaced(out, text, true, "<br>");
+}
+template void append_cell_text(std::string&, std::string_view);
+template void append_cell_text(ByteCount&, std::string_view);
+
+template <class Out>
+void append_synthetic_header_row(Out& out, std::uint64_t width) {
+  out.push_back('|');
+  char name[28] = " Col";
+  for (std::uint64_t i = 1; i <= width; ++i) {
+    auto end = std::to_chars(name + 4, name + sizeof name - 2, i).ptr;
+    *end++ = ' ';
+    *end++ = '|';
+    out.append(name, static_cast<std::size_t>(end - name));
+  }
+  out.push_back('\n');
+}
+template void append_synthetic_header_row(std::string&, std::uint64_t);
+template void append_synthetic_header_row(ByteCount&, std::uint64_t);
+
+template <class Out>
+void append_separator_row(Out& out, std::uint64_t width) {
+  out.push_back('|');
+  for (std::uint64_t i = 0; i < width; ++i) out += " --- |";
+  out.push_back('\n');
+}
+template void append_separator_row(std::string&, std::uint64_t);
+template void append_separator_row(ByteCount&, std::uint64_t);
 
 void append_heading_text(std::string& out, std::string_view text) {
   append_replaced(out, text, false, " ");
@@ -225,9 +259,8 @@ void render_table_markdown(const IrTable& table, const RenderSettings& settings,
     }
     header_cells = table.headers.size();
   }
-  out += "\n|";
-  for (std::size_t i = 0; i < header_cells; ++i) out += " --- |";
   out.push_back('\n');
+  append_separator_row(out, header_cells);
   for (std::size_t r = body_start; r < table.rows.size(); ++r) {
     out.push_back('|');
     for (const IrCell& cell : table.rows[r]) {

@@ -11,11 +11,13 @@
 // Everything here is total and pure: no function fails or changes its input.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/ir.hpp"
+#include "core/json_writer.hpp"
 #include "core/render_settings.hpp"
 
 namespace tarnwick::core {
@@ -55,7 +57,27 @@ std::string escape_table_pipes(std::string_view text);
 // "<!-- tarnwick: kind={} profile={} ... -->\n\n"; `kind` in lower case.
 void append_front_matter(std::string& out, std::string_view kind, const RenderSettings& settings);
 // Appends `text` as one table-cell text: "|" as "\|", line breaks as "<br>".
-void append_cell_text(std::string& out, std::string_view text);
+// `Out` is std::string or ByteCount.
+template <class Out>
+void append_cell_text(Out& out, std::string_view text);
+// Appends the header row of synthetic column names, "| Col1 | ... |", and
+// the separator row of `width` columns. `Out` is std::string or ByteCount.
+template <class Out>
+void append_synthetic_header_row(Out& out, std::uint64_t width);
+template <class Out>
+void append_separator_row(Out& out, std::uint64_t width);
+// Appends one pipe-table row of `width` cells; cell(i) gives cell i's text.
+template <class Out, class CellFn>
+void append_table_row(Out& out, std::uint64_t width, CellFn&& cell) {
+  out.push_back('|');
+  for (std::uint64_t i = 0; i < width; ++i) {
+    out.push_back(' ');
+    append_cell_text(out, cell(i));
+    out += " |";
+  }
+  out.push_back('\n');
+}
+
 // Appends `text` for a one-line heading: line breaks become spaces.
 void append_heading_text(std::string& out, std::string_view text);
 // Appends the formulas block of one sheet (nothing when `formulas` is empty):

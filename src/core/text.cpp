@@ -1,5 +1,9 @@
 #include "core/text.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstddef>
 
 namespace tarnwick::core {
@@ -87,6 +91,31 @@ std::string_view trim_unicode_white_space(std::string_view text) {
     end = start;
   }
   return text.substr(begin, end - begin);
+}
+
+std::size_t find_byte_of(std::string_view text, std::size_t i, char a, char b, char c,
+                         unsigned char below) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+  const __m128i vmax = _mm_set1_epi8(static_cast<char>(below - 1));
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                             _mm_cmpeq_epi8(x, vc));
+    // x <= below - 1, unsigned.
+    if (below != 0) m = _mm_or_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(x, vmax), x));
+    if (const int mask = _mm_movemask_epi8(m); mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    const char ch = p[i];
+    if (ch == a || ch == b || ch == c || static_cast<unsigned char>(ch) < below) return i;
+  }
+  return n;
 }
 
 }  // namespace tarnwick::core

@@ -16,4 +16,11 @@ std::string_view trim_unicode_white_space(std::string_view text);
 // Appends the UTF-8 bytes of a code point (at most U+10FFFF).
 void append_utf8(std::string& out, char32_t c);
 
+// The first position at or after `from` whose byte is `a`, `b` or `c`, or is
+// below `below` (0 tests no range); the text's size when there is none.
+// Scans sixteen bytes at a time: the writers escape long texts that seldom
+// hold any of them.
+std::size_t find_byte_of(std::string_view text, std::size_t from, char a, char b, char c,
+                         unsigned char below = 0);
+
 }  // namespace tarnwick::core

@@ -4,6 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include <charconv>
+#include <optional>
+
+#include "core/ir_json.hpp"
+#include "core/markdown_render.hpp"
 #include "core/text.hpp"
 #include "csv/csv_reader.hpp"
 
@@ -62,68 +67,205 @@ std::string table_caption(std::uint64_t number, std::uint64_t rows, std::uint64_
   return s;
 }
 
-Result<core::DocumentIr, CsvConvertError> csv_to_document(std::span<const std::byte> content,
-                                                          CsvOptions options) {
-  CsvReader reader(content, CsvReaderOptions{options.delimiter, options.flexible});
-  core::IrSheet sheet;
-  sheet.name = std::move(options.sheet_name);
-  std::vector<std::vector<core::IrCell>> rows;
-  std::vector<std::string> fields;
+namespace {
+
+// What a first pass over the records finds: their number and the widest.
+struct CsvShape {
+  std::uint64_t records = 0;
   std::uint64_t width = 0;
+};
+
+CsvReader reader_of(std::span<const std::byte> content, const CsvOptions& options) {
+  return CsvReader(content, CsvReaderOptions{options.delimiter, options.flexible});
+}
+
+// Reads every record once: all errors of the conversion come from here, so
+// that later passes over the same input cannot fail.
+Result<CsvShape, CsvConvertError> measure(std::span<const std::byte> content,
+                                          const CsvOptions& options) {
+  CsvReader reader = reader_of(content, options);
+  CsvRecord record;
+  CsvShape shape;
   while (true) {
-    auto more = reader.next(fields);
+    auto more = reader.next(record);
     if (!more) return unexpected(CsvConvertError{CsvConvertError::Kind::Csv, more.error().message});
-    if (!*more) break;
-    width = std::max<std::uint64_t>(width, fields.size());
-    const std::uint64_t row_count = rows.size() + 1;
-    if (width > kMaxCsvTableCells / row_count) {
+    if (!*more) return shape;
+    shape.width = std::max<std::uint64_t>(shape.width, record.size());
+    const std::uint64_t row_count = shape.records + 1;
+    if (shape.width > kMaxCsvTableCells / row_count) {
       return unexpected(CsvConvertError{
           CsvConvertError::Kind::Csv,
           "table exceeds maximum size (" + std::to_string(row_count) + " rows x " +
-              std::to_string(width) + " columns > " + std::to_string(kMaxCsvTableCells) +
+              std::to_string(shape.width) + " columns > " + std::to_string(kMaxCsvTableCells) +
               " cells)"});
     }
-    std::vector<core::IrCell> row;
-    row.reserve(fields.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      std::string& f = fields[i];
-      if (!f.empty() && f[0] == '=') {
-        std::string_view rest = core::trim_unicode_white_space(std::string_view(f).substr(1));
-        if (!rest.empty()) {
-          core::IrFormula formula;
-          append_column_letters(formula.cell_ref, i + 1);
-          formula.cell_ref += std::to_string(row_count);
-          formula.formula = std::string(rest);
-          sheet.formulas.push_back(std::move(formula));
-        }
-      }
-      row.push_back(text_cell(std::move(f)));
-    }
-    rows.push_back(std::move(row));
+    shape.records = row_count;
   }
-  if (width == 0) width = 1;
-  for (auto& row : rows) {
-    while (row.size() < width) row.push_back(text_cell(std::string()));
-  }
-  if (rows.empty()) rows.emplace_back().push_back(text_cell(std::string()));
+}
 
+// Calls fn(row number, record) for every row of the table: each record, or
+// one empty record when there is none. Only after `measure` succeeded.
+template <class Fn>
+void for_each_row(std::span<const std::byte> content, const CsvOptions& options,
+                  const CsvShape& shape, Fn&& fn) {
+  CsvRecord record;
+  if (shape.records == 0) {
+    fn(std::uint64_t{1}, record);
+    return;
+  }
+  CsvReader reader = reader_of(content, options);
+  for (std::uint64_t row = 1; row <= shape.records; ++row) {
+    (void)reader.next(record);
+    fn(row, record);
+  }
+}
+
+// The formulas of one record: fields that start with "=" and hold more than
+// white space after it.
+void add_formulas(std::vector<core::IrFormula>& formulas, const CsvRecord& record,
+                  std::uint64_t row) {
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    std::string_view f = record[i];
+    if (f.empty() || f[0] != '=') continue;
+    std::string_view rest = core::trim_unicode_white_space(f.substr(1));
+    if (rest.empty()) continue;
+    core::IrFormula& formula = formulas.emplace_back();
+    append_column_letters(formula.cell_ref, i + 1);
+    formula.cell_ref += std::to_string(row);
+    formula.formula = std::string(rest);
+  }
+}
+
+std::optional<core::IrProperties> properties_of(const CsvOptions& options) {
+  if (!options.include_document_properties) return std::nullopt;
+  core::IrProperties props;
+  props.custom["source_format"] = "csv";
+  props.custom["delimiter"] = byte_as_char(options.delimiter);
+  return props;
+}
+
+std::uint64_t table_width(const CsvShape& shape) { return std::max<std::uint64_t>(shape.width, 1); }
+std::uint64_t table_rows(const CsvShape& shape) { return std::max<std::uint64_t>(shape.records, 1); }
+
+// The field of column `i`, or the empty padding beyond the record's end.
+std::string_view field_or_empty(const CsvRecord& record, std::uint64_t i) {
+  return i < record.size() ? record[static_cast<std::size_t>(i)] : std::string_view();
+}
+
+// The IR JSON of the document; collects the formulas when `collect` is set.
+template <class Out>
+void write_json(Out& out, std::span<const std::byte> content, const CsvOptions& options,
+                const CsvShape& shape, std::vector<core::IrFormula>& formulas, bool collect) {
+  const std::uint64_t width = table_width(shape);
+  core::write_ir_json_spreadsheet_start(out, properties_of(options));
+  core::write_ir_json_sheet_start(out, options.sheet_name);
+  core::write_ir_json_table_start(
+      out, std::optional<std::string>(table_caption(1, table_rows(shape), width)), width);
+  for_each_row(content, options, shape, [&](std::uint64_t row, const CsvRecord& record) {
+    if (row > 1) out.push_back(',');
+    out.push_back('[');
+    for (std::uint64_t i = 0; i < width; ++i) {
+      if (i > 0) out.push_back(',');
+      core::write_ir_json_text_cell(out, field_or_empty(record, i));
+    }
+    out.push_back(']');
+    if (collect) add_formulas(formulas, record, row);
+  });
+  core::write_ir_json_table_end(out, true);
+  core::write_ir_json_sheet_end(out, formulas, {});
+  core::write_ir_json_spreadsheet_end(out);
+}
+
+// The sheet's table, as the Markdown renderer writes it; collects the
+// formulas when `collect` is set.
+template <class Out>
+void write_markdown_table(Out& out, std::span<const std::byte> content, const CsvOptions& options,
+                          const CsvShape& shape, bool first_row_as_header,
+                          std::vector<core::IrFormula>& formulas, bool collect) {
+  const std::uint64_t width = table_width(shape);
+  if (!first_row_as_header) {
+    core::append_synthetic_header_row(out, width);
+    core::append_separator_row(out, width);
+  }
+  for_each_row(content, options, shape, [&](std::uint64_t row, const CsvRecord& record) {
+    core::append_table_row(out, width, [&](std::uint64_t i) { return field_or_empty(record, i); });
+    if (row == 1 && first_row_as_header) core::append_separator_row(out, width);
+    if (collect) add_formulas(formulas, record, row);
+  });
+}
+
+}  // namespace
+
+Result<core::DocumentIr, CsvConvertError> csv_to_document(std::span<const std::byte> content,
+                                                          CsvOptions options) {
+  TW_TRY_ASSIGN(CsvShape shape, measure(content, options));
+  const std::uint64_t width = table_width(shape);
+  core::IrSheet sheet;
   core::IrTable table;
-  table.caption = table_caption(1, rows.size(), width);
+  table.rows.reserve(static_cast<std::size_t>(table_rows(shape)));
+  for_each_row(content, options, shape, [&](std::uint64_t row, const CsvRecord& record) {
+    auto& cells = table.rows.emplace_back();
+    cells.reserve(static_cast<std::size_t>(width));
+    for (std::uint64_t i = 0; i < width; ++i) {
+      cells.push_back(text_cell(std::string(field_or_empty(record, i))));
+    }
+    add_formulas(sheet.formulas, record, row);
+  });
+  table.caption = table_caption(1, table.rows.size(), width);
   table.headers = core::default_column_names(width);
-  table.rows = std::move(rows);
   table.synthetic_headers = true;
+  sheet.name = std::move(options.sheet_name);
   sheet.tables.push_back(std::move(table));
 
   core::DocumentIr doc;
   doc.kind = core::IrKind::Xlsx;
-  if (options.include_document_properties) {
-    core::IrProperties props;
-    props.custom["source_format"] = "csv";
-    props.custom["delimiter"] = byte_as_char(options.delimiter);
-    doc.properties = std::move(props);
-  }
+  doc.properties = properties_of(options);
   doc.sheets.push_back(std::move(sheet));
   return doc;
+}
+
+Result<std::string, CsvConvertError> csv_tables_ir_json(std::span<const std::byte> content,
+                                                        const CsvOptions& options) {
+  TW_TRY_ASSIGN(CsvShape shape, measure(content, options));
+  std::vector<core::IrFormula> formulas;
+  core::ByteCount size;
+  write_json(size, content, options, shape, formulas, true);
+  std::string out;
+  out.reserve(size.n);
+  write_json(out, content, options, shape, formulas, false);
+  return out;
+}
+
+Result<std::string, CsvConvertError> csv_markdown(std::span<const std::byte> content,
+                                                  const CsvOptions& options,
+                                                  const core::RenderSettings& settings) {
+  TW_TRY_ASSIGN(CsvShape shape, measure(content, options));
+  std::string out;
+  if (settings.include_frontmatter) core::append_front_matter(out, "xlsx", settings);
+  if (settings.include_document_properties) {
+    if (auto props = properties_of(options)) {
+      core::render_properties_markdown(*props, settings.markdown_style, out);
+    }
+  }
+  out += "## Sheet: ";
+  core::append_heading_text(out, options.sheet_name);
+  out += "\n\n### ";
+  core::append_heading_text(out, table_caption(1, table_rows(shape), table_width(shape)));
+  out.push_back('\n');
+  std::vector<core::IrFormula> formulas;
+  core::ByteCount size;
+  write_markdown_table(size, content, options, shape, settings.use_first_row_as_header, formulas,
+                       true);
+  std::string tail;
+  tail.push_back('\n');
+  if (settings.include_formulas) {
+    core::render_formulas_markdown(formulas, settings.markdown_style, tail);
+  }
+  out.reserve(out.size() + size.n + tail.size());
+  write_markdown_table(out, content, options, shape, settings.use_first_row_as_header, formulas,
+                       false);
+  out += tail;
+  return out;
 }
 
 }  // namespace tarnwick::csv

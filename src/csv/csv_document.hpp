@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ir.hpp"
+#include "core/render_settings.hpp"
 #include "core/result.hpp"
 
 namespace tarnwick::csv {
@@ -39,6 +40,19 @@ inline constexpr std::uint64_t kMaxCsvTableCells = 33554432;
 // exceed kMaxCsvTableCells.
 Result<core::DocumentIr, CsvConvertError> csv_to_document(std::span<const std::byte> content,
                                                           CsvOptions options);
+
+// The IR JSON of the document csv_to_document reads (the bytes write_ir_json
+// gives for it), written straight from the records: no IR cells are built
+// and the output is sized before it is written. The input is read three
+// times, the errors are those of csv_to_document.
+Result<std::string, CsvConvertError> csv_tables_ir_json(std::span<const std::byte> content,
+                                                        const CsvOptions& options);
+
+// The Markdown of that document under `settings` (the bytes
+// render_document_markdown gives for it), written the same way.
+Result<std::string, CsvConvertError> csv_markdown(std::span<const std::byte> content,
+                                                  const CsvOptions& options,
+                                                  const core::RenderSettings& settings);
 
 // Spreadsheet column letters of a 1-based column: 1 "A", 26 "Z", 27 "AA".
 std::string column_letters(std::uint64_t column);

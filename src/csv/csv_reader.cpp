@@ -55,6 +55,17 @@ CsvReader::CsvReader(std::span<const std::byte> input, CsvReaderOptions options)
 
 Result<bool, CsvError> CsvReader::next(std::vector<std::string>& fields) {
   fields.clear();
+  CsvRecord record;
+  TW_TRY_ASSIGN(bool more, next(record));
+  for (std::size_t i = 0; i < record.size(); ++i) fields.emplace_back(record[i]);
+  return more;
+}
+
+Result<bool, CsvError> CsvReader::next(CsvRecord& record) {
+  std::string& field = record.text_;
+  std::vector<std::size_t>& ends = record.ends_;
+  field.clear();
+  ends.clear();
   const std::size_t n = in_.size();
   const char delim = static_cast<char>(options_.delimiter);
   // A line with nothing before its terminator gives no record.
@@ -66,7 +77,6 @@ Result<bool, CsvError> CsvReader::next(std::vector<std::string>& fields) {
   if (pos_ >= n) return false;
   position_ = RecordPosition{records_, line_, pos_};
 
-  std::string field;
   bool at_field_start = true;
   while (true) {
     if (at_field_start && pos_ < n && in_[pos_] == '"') {
@@ -105,14 +115,12 @@ Result<bool, CsvError> CsvReader::next(std::vector<std::string>& fields) {
       ++pos_;
     }
     field.append(in_.data() + start, pos_ - start);
+    ends.push_back(field.size());
     if (pos_ < n && in_[pos_] == delim) {
-      fields.push_back(std::move(field));
-      field.clear();
       at_field_start = true;
       ++pos_;
       continue;
     }
-    fields.push_back(std::move(field));
     if (pos_ < n) {
       if (in_[pos_] == '\r' && pos_ + 1 < n && in_[pos_ + 1] == '\n') ++pos_;
       ++pos_;
@@ -121,9 +129,19 @@ Result<bool, CsvError> CsvReader::next(std::vector<std::string>& fields) {
     break;
   }
 
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    std::size_t valid = valid_utf8_prefix(fields[i]);
-    if (valid != fields[i].size()) {
+  // The record's text is checked as a whole; each field is valid too when no
+  // field starts with a continuation byte. Only on a fault is the field found.
+  bool all_valid = valid_utf8_prefix(field) == field.size();
+  for (std::size_t i = 0; all_valid && i + 1 < ends.size(); ++i) {
+    if (ends[i] < field.size() && (static_cast<unsigned char>(field[ends[i]]) & 0xC0) == 0x80) {
+      all_valid = false;
+    }
+  }
+  if (!all_valid) {
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      std::string_view f = record[i];
+      std::size_t valid = valid_utf8_prefix(f);
+      if (valid == f.size()) continue;
       return unexpected(CsvError{
           "CSV parse error: record " + std::to_string(position_.record) + " (line " +
           std::to_string(position_.line) + ", field: " + std::to_string(i) +
@@ -133,12 +151,12 @@ Result<bool, CsvError> CsvReader::next(std::vector<std::string>& fields) {
     }
   }
   if (records_ == 0) {
-    first_field_count_ = fields.size();
-  } else if (!options_.flexible && fields.size() != first_field_count_) {
+    first_field_count_ = record.size();
+  } else if (!options_.flexible && record.size() != first_field_count_) {
     return unexpected(CsvError{
         "CSV error: record " + std::to_string(position_.record) + " (line: " +
         std::to_string(position_.line) + ", byte: " + std::to_string(position_.byte) +
-        "): found record with " + std::to_string(fields.size()) +
+        "): found record with " + std::to_string(record.size()) +
         " fields, but the previous record has " + std::to_string(first_field_count_) +
         " fields"});
   }

@@ -37,13 +37,31 @@ struct RecordPosition {
   std::uint64_t byte = 0;
 };
 
+// One record: the field texts back to back, with the end of each. Its
+// buffers are reused from record to record.
+class CsvRecord {
+ public:
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(text_).substr(begin, ends_[i] - begin);
+  }
+
+ private:
+  friend class CsvReader;
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
 class CsvReader {
  public:
   // `input` must outlive the reader.
   CsvReader(std::span<const std::byte> input, CsvReaderOptions options);
 
-  // Reads the next record into `fields` (cleared first). Returns false at the
-  // end of input. Fields are owned strings; the vector's capacity is reused.
+  // Reads the next record into `record` (cleared first). Returns false at
+  // the end of input.
+  Result<bool, CsvError> next(CsvRecord& record);
+  // The same with the fields as owned strings.
   Result<bool, CsvError> next(std::vector<std::string>& fields);
 
   // Position of the record last returned.

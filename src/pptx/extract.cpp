@@ -70,12 +70,18 @@ Result<std::vector<SlideRef>, ExtractError> read_slide_list(std::string_view xml
 }
 
 void push_slide_comment(std::vector<core::IrComment>& list, const AuthorMap& authors,
-                        std::string_view text, const std::optional<std::string>& author_id) {
+                        std::string_view text, const std::optional<std::string>& author_id,
+                        std::uint64_t& copied_bytes) {
   core::IrComment c;
   c.id = "c" + std::to_string(list.size() + 1);
   if (author_id) {
     auto it = authors.find(*author_id);
-    c.author = it != authors.end() ? it->second : *author_id;
+    if (it == authors.end()) {
+      c.author = *author_id;
+    } else {
+      copied_bytes += it->second.size();
+      if (copied_bytes <= kMaxCopiedBytes) c.author = it->second;
+    }
   }
   c.text = std::string(core::trim_unicode_white_space(text));
   list.push_back(std::move(c));
@@ -100,6 +106,12 @@ AuthorMap read_comment_authors(std::string_view xml) {
 }
 
 std::vector<core::IrComment> read_slide_comments(std::string_view xml, const AuthorMap& authors) {
+  std::uint64_t copied = 0;
+  return read_slide_comments(xml, authors, copied);
+}
+
+std::vector<core::IrComment> read_slide_comments(std::string_view xml, const AuthorMap& authors,
+                                                 std::uint64_t& copied_bytes) {
   std::vector<core::IrComment> list;
   bool in_comment = false;
   bool in_text = false;
@@ -126,7 +138,7 @@ std::vector<core::IrComment> read_slide_comments(std::string_view xml, const Aut
       case XmlEvent::Empty:
         if (reader.local_name() == "cm") {
           buffer.clear();
-          push_slide_comment(list, authors, "", reader.attr("authorId"));
+          push_slide_comment(list, authors, "", reader.attr("authorId"), copied_bytes);
           author_id.reset();
         } else if (is_text_el && in_comment) {
           in_text = false;
@@ -134,7 +146,7 @@ std::vector<core::IrComment> read_slide_comments(std::string_view xml, const Aut
         break;
       case XmlEvent::End:
         if (reader.local_name() == "cm") {
-          push_slide_comment(list, authors, buffer, author_id);
+          push_slide_comment(list, authors, buffer, author_id, copied_bytes);
           in_comment = false;
           author_id.reset();
         } else if (is_text_el) {
@@ -181,6 +193,7 @@ Result<core::DocumentIr, ExtractError> extract_pptx(std::span<const std::byte> c
   TW_TRY_ASSIGN(doc.properties, core::read_document_properties(pkg));
 
   std::size_t cell_budget = kMaxDocumentTableCells;
+  std::uint64_t copied_bytes = 0;
   for (const SlideRef& ref : slide_refs) {
     auto target = pres_targets.find(ref.rel_id);
     if (target == pres_targets.end()) {
@@ -195,7 +208,8 @@ Result<core::DocumentIr, ExtractError> extract_pptx(std::span<const std::byte> c
     core::IrSlide slide;
     slide.number = ref.number;
     TW_TRY_ASSIGN(SlideContent parsed,
-                  parse_slide_xml(slide_text, slide_targets, true, true, cell_budget));
+                  parse_slide_xml(slide_text, slide_targets, true, true, cell_budget,
+                                  copied_bytes));
     slide_text = std::string();
     slide.title = std::move(parsed.title);
     slide.blocks = std::move(parsed.blocks);
@@ -205,7 +219,8 @@ Result<core::DocumentIr, ExtractError> extract_pptx(std::span<const std::byte> c
       TW_TRY_ASSIGN(std::string notes_text, read_required_part(pkg, notes_part));
       TW_TRY_ASSIGN(RelTargets notes_targets, targets_of(pkg, notes_part));
       TW_TRY_ASSIGN(SlideContent notes,
-                    parse_slide_xml(notes_text, notes_targets, false, false, cell_budget));
+                    parse_slide_xml(notes_text, notes_targets, false, false, cell_budget,
+                                    copied_bytes));
       std::vector<core::IrParagraph> paragraphs;
       for (auto& block : notes.blocks) {
         if (auto* p = std::get_if<core::IrParagraph>(&block)) paragraphs.push_back(std::move(*p));
@@ -216,7 +231,10 @@ Result<core::DocumentIr, ExtractError> extract_pptx(std::span<const std::byte> c
     if (const auto* rel = first_of_type(*slide_rels, "/comments")) {
       const std::string comments_part = opc::resolve_target(slide_part, *rel);
       TW_TRY_ASSIGN(std::string comments_text, read_required_part(pkg, comments_part));
-      slide.comments = read_slide_comments(comments_text, authors);
+      slide.comments = read_slide_comments(comments_text, authors, copied_bytes);
+      if (copied_bytes > kMaxCopiedBytes) {
+        return unexpected(ExtractError::xml(copied_limit_message()));
+      }
     }
     doc.slides.push_back(std::move(slide));
   }

@@ -36,5 +36,9 @@ AuthorMap read_comment_authors(std::string_view xml);
 // The comments of one slide, ids "c1", "c2", ... Ill-formed XML ends the
 // reading; what was read is kept.
 std::vector<core::IrComment> read_slide_comments(std::string_view xml, const AuthorMap& authors);
+// The same, counting the author names it copies in `copied_bytes`; past
+// kMaxCopiedBytes names are no longer copied and the caller fails.
+std::vector<core::IrComment> read_slide_comments(std::string_view xml, const AuthorMap& authors,
+                                                 std::uint64_t& copied_bytes);
 
 }  // namespace tarnwick::pptx

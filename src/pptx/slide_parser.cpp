@@ -59,6 +59,7 @@ struct SlideParseState {
   bool in_title_shape = false;
   std::size_t table_cells = 0;  // cells held by the open table, for the size cap
   std::size_t* cell_budget = nullptr;  // cells the rest of the document may still hold
+  std::uint64_t* copied_bytes = nullptr;  // link targets the document has copied so far
 };
 
 struct Modes {
@@ -67,13 +68,17 @@ struct Modes {
 };
 
 // Flushes the open run into the paragraph: one inline per run.
+// A target past the document's copy budget is not copied: the parse fails.
 void close_slide_link(std::vector<IrInline>& inlines, const RelTargets& targets,
-                      std::string& run_text, std::optional<std::string>& pending_link) {
+                      std::string& run_text, std::optional<std::string>& pending_link,
+                      std::uint64_t& copied_bytes) {
   if (run_text.empty() && !pending_link) return;
   std::string text = std::exchange(run_text, std::string());
   std::optional<std::string> id = std::exchange(pending_link, std::nullopt);
   if (id) {
     if (auto it = targets.find(*id); it != targets.end()) {
+      copied_bytes += it->second.size();
+      if (copied_bytes > kMaxCopiedBytes) return;
       inlines.emplace_back(IrHyperlink{std::move(text), it->second, std::move(*id)});
       return;
     }
@@ -86,7 +91,7 @@ void end_paragraph(SlideParseState& s, Modes modes, const RelTargets& targets) {
   std::vector<IrInline> inlines = std::move(*s.paragraph);
   s.paragraph.reset();
   if (s.in_run) {
-    close_slide_link(inlines, targets, s.run_text, s.pending_link);
+    close_slide_link(inlines, targets, s.run_text, s.pending_link, *s.copied_bytes);
     s.in_run = false;
   }
   if (!has_content(inlines)) return;
@@ -190,7 +195,9 @@ Result<void, ExtractError> handle_slide_end_element(SlideParseState& s, Modes mo
   if (name == "t") {
     s.in_text = false;
   } else if (name == "r") {
-    if (s.paragraph) close_slide_link(*s.paragraph, targets, s.run_text, s.pending_link);
+    if (s.paragraph) {
+      close_slide_link(*s.paragraph, targets, s.run_text, s.pending_link, *s.copied_bytes);
+    }
     s.in_run = false;
   } else if (name == "p") {
     end_paragraph(s, modes, targets);
@@ -257,6 +264,11 @@ std::string paragraph_plain_text(const std::vector<IrInline>& inlines) {
   return std::string(core::trim_unicode_white_space(out));
 }
 
+std::string copied_limit_message() {
+  return "link targets and comment authors copied into the document exceed " +
+         std::to_string(kMaxCopiedBytes) + " bytes";
+}
+
 Result<SlideContent, ExtractError> parse_slide_xml(std::string_view xml, const RelTargets& targets,
                                                    bool title_mode, bool tables_mode) {
   std::size_t budget = kMaxDocumentTableCells;
@@ -266,13 +278,23 @@ Result<SlideContent, ExtractError> parse_slide_xml(std::string_view xml, const R
 Result<SlideContent, ExtractError> parse_slide_xml(std::string_view xml, const RelTargets& targets,
                                                    bool title_mode, bool tables_mode,
                                                    std::size_t& cell_budget) {
+  std::uint64_t copied = 0;
+  return parse_slide_xml(xml, targets, title_mode, tables_mode, cell_budget, copied);
+}
+
+Result<SlideContent, ExtractError> parse_slide_xml(std::string_view xml, const RelTargets& targets,
+                                                   bool title_mode, bool tables_mode,
+                                                   std::size_t& cell_budget,
+                                                   std::uint64_t& copied_bytes) {
   const Modes modes{title_mode, tables_mode};
   SlideParseState s;
   s.cell_budget = &cell_budget;
+  s.copied_bytes = &copied_bytes;
   XmlReader reader(xml);
   for (;;) {
     auto ev = reader.next();
     if (!ev) return unexpected(ExtractError::xml(std::move(ev).error()));
+    if (copied_bytes > kMaxCopiedBytes) return unexpected(ExtractError::xml(copied_limit_message()));
     switch (*ev) {
       case XmlEvent::Start:
         handle_slide_start_element(s, modes, reader, false);

@@ -6,6 +6,7 @@
 // elements reaches the output. No formatting is read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ namespace tarnwick::pptx {
 inline constexpr std::size_t kMaxTableCells = 1'000'000;
 inline constexpr std::size_t kMaxDocumentTableCells = 4'000'000;
 
+// Bytes that the parts of one document may copy from other parts: link
+// targets into runs and author names into comments. Many runs naming one long
+// target must not multiply it.
+inline constexpr std::uint64_t kMaxCopiedBytes = 268435456;
+
+// The message of a document past kMaxCopiedBytes.
+std::string copied_limit_message();
+
 struct SlideContent {
   std::optional<std::string> title;
   std::vector<core::IrBlock> blocks;  // Paragraph and Table only
@@ -39,12 +48,18 @@ using RelTargets = std::unordered_map<std::string, std::string>;
 Result<SlideContent, core::ExtractError> parse_slide_xml(std::string_view xml,
                                                          const RelTargets& targets,
                                                          bool title_mode, bool tables_mode);
-// The same, drawing the padded cells of its tables from `cell_budget`, shared
-// by all parts of one document.
+// The same, drawing the padded cells of its tables from `cell_budget` and
+// counting the link targets it copies in `copied_bytes`, both shared by all
+// parts of one document; fails past kMaxCopiedBytes.
 Result<SlideContent, core::ExtractError> parse_slide_xml(std::string_view xml,
                                                          const RelTargets& targets,
                                                          bool title_mode, bool tables_mode,
                                                          std::size_t& cell_budget);
+Result<SlideContent, core::ExtractError> parse_slide_xml(std::string_view xml,
+                                                         const RelTargets& targets,
+                                                         bool title_mode, bool tables_mode,
+                                                         std::size_t& cell_budget,
+                                                         std::uint64_t& copied_bytes);
 
 // The value of the first prefixed attribute whose local name is "id" (r:id in
 // practice); unescaped, or raw when it cannot be unescaped.

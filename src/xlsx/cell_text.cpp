@@ -72,43 +72,53 @@ std::optional<double> parse_cell_number(std::string_view t) {
   return negative ? -v : v;
 }
 
-// The cell's text; moves out of `cell` where the text is one of its fields.
-static std::string take_cell_text(RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
+// Which of the cell's own texts its display text is, or Written when the
+// text was appended to `out` instead.
+enum class DisplayFrom { Written, Value, Inline };
+
+static DisplayFrom display_text(std::string& out, const RawCell& cell, const WorkbookContext& ctx,
+                                bool style_aware) {
   if (cell.cell_type) {
     const std::string& type = *cell.cell_type;
     if (type == "b") {
-      return trim_ws(cell.value) == "1" ? "true" : "false";
+      out += trim_ws(cell.value) == "1" ? "true" : "false";
+      return DisplayFrom::Written;
     }
-    if (type == "e" || type == "str") return std::move(cell.value);
+    if (type == "e" || type == "str") return DisplayFrom::Value;
     if (type == "s") {
       auto index = parse_unsigned(trim_ws(cell.value));
-      if (index && *index < ctx.shared_strings.size()) {
-        return std::string(ctx.shared_strings.at(static_cast<std::size_t>(*index)));
-      }
-      return std::move(cell.value);
+      if (!index || *index >= ctx.shared_strings.size()) return DisplayFrom::Value;
+      out += ctx.shared_strings.at(static_cast<std::size_t>(*index));
+      return DisplayFrom::Written;
     }
-    if (type == "inlineStr") return std::move(cell.inline_text);
+    if (type == "inlineStr") return DisplayFrom::Inline;
   }
   std::string_view trimmed = trim_ws(cell.value);
-  if (trimmed.empty()) return {};
+  if (trimmed.empty()) return DisplayFrom::Written;
   auto number = parse_cell_number(trimmed);
-  if (!number) return std::move(cell.value);
-  const CellNumberFormat* format = ctx.styles.format_for_style(cell.style.value_or(0));
-  if (format == nullptr) return std::move(cell.value);
-  if (format->is_date_or_time()) return format_value(*number, *format, ctx.date1904);
-  if (!style_aware || format->kind == CellNumberFormat::Kind::General) {
-    return std::move(cell.value);
+  const CellNumberFormat* format =
+      number ? ctx.styles.format_for_style(cell.style.value_or(0)) : nullptr;
+  if (format == nullptr ||
+      (!format->is_date_or_time() &&
+       (!style_aware || format->kind == CellNumberFormat::Kind::General))) {
+    return DisplayFrom::Value;
   }
-  return format_value(*number, *format, ctx.date1904);
+  out += format_value(*number, *format, ctx.date1904);
+  return DisplayFrom::Written;
 }
 
 std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
-  RawCell copy = cell;
-  return take_cell_text(copy, ctx, style_aware);
+  std::string out;
+  switch (display_text(out, cell, ctx, style_aware)) {
+    case DisplayFrom::Value: return cell.value;
+    case DisplayFrom::Inline: return cell.inline_text;
+    case DisplayFrom::Written: break;
+  }
+  return out;
 }
 
-void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas, RawCell&& cell,
-                       const WorkbookContext& ctx, bool style_aware) {
+void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas,
+                       const RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
   std::string_view f = trim_ws(cell.formula);
   if (!f.empty()) {
     // Built in place: a sheet may hold a formula in every other cell.
@@ -120,7 +130,29 @@ void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas
     if (f[0] == '=') f.remove_prefix(1);
     formula.formula.assign(f);
   }
-  cells.entries.push_back(CellEntry{cell.row, cell.col, take_cell_text(cell, ctx, style_aware)});
+  const std::size_t begin = cells.text.size();
+  const DisplayFrom from = display_text(cells.text, cell, ctx, style_aware);
+  if (from != DisplayFrom::Written) {
+    const std::string& own = from == DisplayFrom::Value ? cell.value : cell.inline_text;
+    std::string_view in_sheet = from == DisplayFrom::Value ? cell.value_in_sheet : cell.inline_in_sheet;
+    // Text standing verbatim in the sheet is not copied.
+    const auto at = reinterpret_cast<std::uintptr_t>(in_sheet.data());
+    const auto sheet = reinterpret_cast<std::uintptr_t>(cells.sheet.data());
+    if (!own.empty() && in_sheet.size() == own.size() && in_sheet.size() <= cells.sheet.size() &&
+        at >= sheet &&
+        at - sheet <= cells.sheet.size() - in_sheet.size()) {
+      const auto offset = static_cast<std::uint32_t>(at - sheet);
+      cells.entries.push_back(CellEntry{
+          cell.row, cell.col,
+          TextSpan{offset | TextSpan::kInSheet, static_cast<std::uint32_t>(in_sheet.size())}});
+      return;
+    }
+    cells.text += own;
+  }
+  cells.entries.push_back(
+      CellEntry{cell.row, cell.col,
+                TextSpan{static_cast<std::uint32_t>(begin),
+                         static_cast<std::uint32_t>(cells.text.size() - begin)}});
 }
 
 }  // namespace tarnwick::xlsx

@@ -21,24 +21,44 @@ struct RawCell {
   std::string value;
   std::string inline_text;
   std::string formula;
+  // Where `value` and `inline_text` stand verbatim in the sheet's XML (one
+  // run of text without references), so that a grid can point there instead
+  // of copying them; null views when they do not.
+  std::string_view value_in_sheet;
+  std::string_view inline_in_sheet;
 };
 
-// Finished cells of one worksheet in the order they were finished.
+// Where one cell's text lies: in its sheet's text buffer, or, with
+// kInSheet set in `begin`, in the sheet's XML. The sheet reader bounds a
+// conversion's cell text far below 2 GiB (kMaxCellTextBytes) and points into
+// XML of less than 2 GiB only.
+struct TextSpan {
+  static constexpr std::uint32_t kInSheet = 0x80000000u;
+  std::uint32_t begin = 0;
+  std::uint32_t size = 0;
+};
+
+// Finished cells of one worksheet in the order they were finished; their
+// texts are stored back to back in one buffer, not one string per cell.
 struct CellEntry {
   std::uint64_t row;
   std::uint64_t col;
-  std::string text;
+  TextSpan text;
 };
 struct SheetCells {
+  std::string text;
   std::vector<CellEntry> entries;
+  // The sheet's XML when entries may point into it (the cells' *_in_sheet
+  // views lie in it); empty when every text is copied.
+  std::string_view sheet;
 };
 
 // Records `cell`: its formula (trimmed, one leading "=" removed) when not
 // empty, then its (row, col, text) entry. Never fails. Date and time cells
 // show their date or time text in both modes; numbers of other classes show
 // their stored text unless `style_aware` is set.
-void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas, RawCell&& cell,
-                       const WorkbookContext& ctx, bool style_aware);
+void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas,
+                       const RawCell& cell, const WorkbookContext& ctx, bool style_aware);
 
 // The text alone (no recording), for tests and the function above.
 std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool style_aware);

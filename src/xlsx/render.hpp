@@ -23,16 +23,15 @@ namespace tarnwick::xlsx {
 Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std::byte> content,
                                                              const core::RenderSettings& settings);
 
-// Appends `text` with "|" written "\|" and each line break as "<br>", so a
-// cell never splits its table row.
-void write_escaped_cell(std::string& out, std::string_view text);
-// "|" then n times " --- |" then "\n".
-void write_separator_row(std::string& out, std::size_t columns);
-// One table row over columns [0, columns); missing cells are empty.
-void write_table_row(std::string& out, const std::vector<std::string>& row, std::size_t columns);
 // Drops trailing rows whose cells are all empty, then trailing columns empty in
 // every remaining row.
 void trim_empty_edges(SheetGrid& grid);
+
+// Makes room for `more` bytes after the end of `out`, with headroom (an
+// eighth more, at least 64 KiB) so that the smaller sheets that usually
+// follow a large one are written without moving what is already there.
+// Reserved pages that are never written cost no memory.
+void reserve_for_sheet(std::string& out, std::size_t more);
 
 // Adds `cells` to `total` or fails once the conversion's grids together would
 // exceed kMaxGridCells.

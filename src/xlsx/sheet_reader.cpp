@@ -65,10 +65,11 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
     if (area && *area <= kMaxDenseSheetCells) {
       const std::uint64_t width = col_span + 1;
       grid.width = width;
-      grid.rows.resize(row_span + 1);
-      for (auto& row : grid.rows) row.resize(width);
-      for (auto& e : entries) grid.rows[e.row - min_row][e.col - min_col] = std::move(e.text);
-      entries.clear();
+      grid.cells.resize(static_cast<std::size_t>(*area));
+      for (const auto& e : entries) {
+        grid.cells[static_cast<std::size_t>((e.row - min_row) * width + (e.col - min_col))] = e.text;
+      }
+      grid.text = std::move(cells.text);
       return grid;
     }
   }
@@ -92,13 +93,28 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
     return unexpected(grid_too_large(used_rows, cols.size(), limit));
   }
   grid.width = cols.size();
-  grid.rows.reserve(used_rows);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i == 0 || entries[i].row != entries[i - 1].row) grid.rows.emplace_back(cols.size());
-    auto pos = std::lower_bound(cols.begin(), cols.end(), entries[i].col) - cols.begin();
-    grid.rows.back()[static_cast<std::size_t>(pos)] = std::move(entries[i].text);
+  grid.cells.resize(static_cast<std::size_t>(*cells_needed));
+  // The grid column of a sheet column: looked up in a table when the used
+  // columns are not spread far apart (a row as wide as the sheet allows is
+  // 16,384 columns), else searched for.
+  std::vector<std::uint32_t> column_at;
+  if (col_span < std::max<std::uint64_t>(4 * cols.size(), 65536)) {
+    column_at.resize(static_cast<std::size_t>(col_span) + 1);
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+      column_at[static_cast<std::size_t>(cols[k] - min_col)] = static_cast<std::uint32_t>(k);
+    }
   }
-  entries.clear();
+  std::size_t row_start = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && entries[i].row != entries[i - 1].row) row_start += cols.size();
+    const std::size_t pos =
+        !column_at.empty()
+            ? column_at[static_cast<std::size_t>(entries[i].col - min_col)]
+            : static_cast<std::size_t>(std::lower_bound(cols.begin(), cols.end(), entries[i].col) -
+                                       cols.begin());
+    grid.cells[row_start + pos] = entries[i].text;
+  }
+  grid.text = std::move(cells.text);
   return grid;
 }
 
@@ -112,6 +128,8 @@ void fill_cell_attributes(const XmlReader& element, std::uint64_t current_row,
   cell.value.clear();
   cell.inline_text.clear();
   cell.formula.clear();
+  cell.value_in_sheet = {};
+  cell.inline_in_sheet = {};
   bool seen_r = false, seen_s = false, seen_t = false;
   std::string owned;
   auto attrs = element.attributes();
@@ -173,15 +191,23 @@ RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row
   return cell;
 }
 
-Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
-                                                  const WorkbookContext& ctx,
-                                                  bool style_aware) {
+namespace {
+
+// Reads the cells of `xml`; with `owner` (holding `xml`) the grid may point
+// into the XML instead of copying texts.
+Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
+                                            std::shared_ptr<const std::string> owner,
+                                            const WorkbookContext& ctx, bool style_aware,
+                                            SheetReadBudget& budget) {
   XmlReader reader(xml, opc::XmlOptions{});
   SheetCells cells;
+  if (owner && xml.size() < TextSpan::kInSheet) cells.sheet = xml;
   // A cell element takes at least a few dozen bytes in practice; reserving up
   // front avoids moving every entry as the list grows (untouched pages cost
   // no memory).
   cells.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size() / 24, kMaxGridCells)));
+  // Text held in the sheet itself is never longer than the sheet.
+  cells.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size(), kMaxCellTextBytes)));
   std::vector<core::IrFormula> formulas;
   std::uint64_t current_row = 0, next_default_row = 0, column_counter = 0;
   // The open cell and a scratch cell for empty-element cells; their buffers are reused.
@@ -195,7 +221,12 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
       return unexpected(ExtractError::xml("Sheet exceeds maximum size (more than " +
                                           std::to_string(kMaxGridCells) + " cells)"));
     }
-    cell_display_text(cells, formulas, std::move(cell), ctx, style_aware);
+    cell_display_text(cells, formulas, cell, ctx, style_aware);
+    budget.text_bytes += cells.entries.back().text.size;
+    if (budget.text_bytes > kMaxCellTextBytes) {
+      return unexpected(ExtractError::xml("Workbook cell text exceeds maximum size (more than " +
+                                          std::to_string(kMaxCellTextBytes) + " bytes)"));
+    }
     return {};
   };
   while (true) {
@@ -284,18 +315,51 @@ Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
                                                 std::to_string(reader.offset())));
           }
         }
+        // A text made of one run that needed no unescaping is that run of
+        // the XML; any further run makes it a text of its own.
+        std::string_view* in_sheet = target == &open_cell.value         ? &open_cell.value_in_sheet
+                                     : target == &open_cell.inline_text ? &open_cell.inline_in_sheet
+                                                                        : nullptr;
+        if (in_sheet != nullptr) {
+          *in_sheet = before == 0 && target->size() == reader.raw().size() ? reader.raw()
+                                                                           : std::string_view();
+        }
         break;
       }
-      case XmlEvent::Eof:
-        return build_grid(cells, formulas);
+      case XmlEvent::Eof: {
+        TW_TRY_ASSIGN(SheetGrid grid, build_grid(cells, formulas));
+        if (!cells.sheet.empty()) grid.sheet = std::move(owner);
+        return grid;
+      }
       default:
         break;
     }
   }
 }
 
+}  // namespace
+
+Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
+                                                  const WorkbookContext& ctx, bool style_aware,
+                                                  SheetReadBudget& budget) {
+  return parse_cells(xml, nullptr, ctx, style_aware, budget);
+}
+
+Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
+                                                  const WorkbookContext& ctx, bool style_aware) {
+  SheetReadBudget budget;
+  return parse_sheet_cells(xml, ctx, style_aware, budget);
+}
+
 Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::string_view part_name,
                                                  const WorkbookContext& ctx, bool style_aware) {
+  SheetReadBudget budget;
+  return read_sheet_cells(pkg, part_name, ctx, style_aware, budget);
+}
+
+Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::string_view part_name,
+                                                 const WorkbookContext& ctx, bool style_aware,
+                                                 SheetReadBudget& budget) {
   if (!part_name.empty() && part_name[0] == '/') part_name.remove_prefix(1);
   std::string name(part_name);
   std::shared_ptr<const std::string> bytes;
@@ -336,7 +400,7 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     bytes = std::make_shared<const std::string>(std::move(*data));
     pkg.part_cache.emplace(name, bytes);
   }
-  return parse_sheet_cells(*bytes, ctx, style_aware);
+  return parse_cells(*bytes, bytes, ctx, style_aware, budget);
 }
 
 }  // namespace tarnwick::xlsx

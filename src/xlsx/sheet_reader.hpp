@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,26 @@
 
 namespace tarnwick::xlsx {
 
+// The grid holds where each cell's text lies (eight bytes a cell): texts
+// that stand verbatim in the sheet's XML are read there, the others are
+// stored back to back in one buffer.
 struct SheetGrid {
-  std::vector<std::vector<std::string>> rows;  // each exactly `width` long
-  std::vector<core::IrFormula> formulas;       // document order
+  std::string text;
+  std::shared_ptr<const std::string> sheet;  // the XML, when cells point into it
+  std::vector<TextSpan> cells;               // row after row, each `width` long
+  std::vector<core::IrFormula> formulas;     // document order
   std::uint64_t width = 0;
+
+  std::size_t row_count() const {
+    return width == 0 ? 0 : cells.size() / static_cast<std::size_t>(width);
+  }
+  std::string_view at(std::size_t row, std::size_t col) const {
+    const TextSpan& s = cells[row * static_cast<std::size_t>(width) + col];
+    if (s.begin & TextSpan::kInSheet) {
+      return std::string_view(*sheet).substr(s.begin & ~TextSpan::kInSheet, s.size);
+    }
+    return std::string_view(text).substr(s.begin, s.size);
+  }
 };
 
 // Largest bounding rectangle kept whole; beyond it only used rows and columns
@@ -35,19 +52,38 @@ inline constexpr std::uint64_t kMaxGridCells = 16777216;
 // kMaxDenseSheetCells, when that is more): N cells on a diagonal must not
 // become N x N strings.
 inline constexpr std::uint64_t kMaxSparseCellsPerElement = 16;
+// Bytes of cell text one conversion may produce over all its sheets. Shared
+// strings and number formats let a small sheet expand (one long string named
+// by thousands of cells), so texts are counted as they are made.
+inline constexpr std::uint64_t kMaxCellTextBytes = 268435456;
+
+// What the sheets of one conversion have used up so far; shared by all its
+// sheets, so the limit holds for the workbook as a whole.
+struct SheetReadBudget {
+  std::uint64_t text_bytes = 0;
+};
 
 // Reads worksheet `part_name` ("/" prefix allowed) of `pkg`. A part absent
 // from the archive gives the empty grid. Every read, also of a part already in
 // the package's cache, counts toward the package budget. Errors: ZIP and read
 // errors, the part and package size limits, ill-formed XML, undefined
-// entities, invalid UTF-8 in text, and a grid over its bound (kMaxGridCells,
-// and kMaxSparseCellsPerElement for the sparse form).
+// entities, invalid UTF-8 in text, a grid over its bound (kMaxGridCells,
+// and kMaxSparseCellsPerElement for the sparse form), and cell text beyond
+// kMaxCellTextBytes counted in `budget`.
+Result<SheetGrid, core::ExtractError> read_sheet_cells(opc::OpcPackage& pkg,
+                                                       std::string_view part_name,
+                                                       const WorkbookContext& ctx,
+                                                       bool style_aware, SheetReadBudget& budget);
+
+// Parses worksheet XML already in memory.
+Result<SheetGrid, core::ExtractError> parse_sheet_cells(std::string_view xml,
+                                                        const WorkbookContext& ctx,
+                                                        bool style_aware, SheetReadBudget& budget);
+// The same, each with a budget of its own.
 Result<SheetGrid, core::ExtractError> read_sheet_cells(opc::OpcPackage& pkg,
                                                        std::string_view part_name,
                                                        const WorkbookContext& ctx,
                                                        bool style_aware);
-
-// Parses worksheet XML already in memory.
 Result<SheetGrid, core::ExtractError> parse_sheet_cells(std::string_view xml,
                                                         const WorkbookContext& ctx,
                                                         bool style_aware);

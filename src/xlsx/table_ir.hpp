@@ -20,4 +20,10 @@ Result<core::DocumentIr, core::ExtractError> build_xlsx_tables_ir(
     std::span<const std::byte> content, bool style_aware_values, bool streaming_rows,
     bool include_document_properties);
 
+// The IR JSON of that document (the bytes write_ir_json gives for it),
+// written straight from each sheet's grid without building IR cells.
+Result<std::string, core::ExtractError> xlsx_tables_ir_json(std::span<const std::byte> content,
+                                                            bool style_aware_values,
+                                                            bool include_document_properties);
+
 }  // namespace tarnwick::xlsx

@@ -11,6 +11,14 @@ namespace {
 using testing::sheet_xml;
 using Rows = std::vector<std::vector<std::string>>;
 
+Rows rows_of(const SheetGrid& grid) {
+  Rows rows(grid.row_count());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t c = 0; c < grid.width; ++c) rows[r].emplace_back(grid.at(r, c));
+  }
+  return rows;
+}
+
 SheetGrid grid_of(const std::string& sheet_data, bool style_aware = false) {
   WorkbookContext ctx;
   ctx.shared_strings.push_back("x");
@@ -57,7 +65,7 @@ TEST(SheetReader, GridShapes) {
   };
   for (const auto& c : cases) {
     SheetGrid grid = grid_of(c.data);
-    EXPECT_EQ(grid.rows, c.want) << c.data;
+    EXPECT_EQ(rows_of(grid), c.want) << c.data;
     EXPECT_EQ(grid.width, c.want.empty() ? 0u : c.want[0].size()) << c.data;
   }
 }
@@ -65,23 +73,23 @@ TEST(SheetReader, GridShapes) {
 TEST(SheetReader, LettersAndDigitsAnywhereInReference) {
   SheetGrid grid = grid_of(cell("A1", "origin") + cell("A1B2", "x"));
   // A1B2 reads as AB12: row 11, column 27 (0-based).
-  ASSERT_EQ(grid.rows.size(), 12u);
+  ASSERT_EQ(grid.row_count(), 12u);
   ASSERT_EQ(grid.width, 28u);
-  EXPECT_EQ(grid.rows[11][27], "x");
+  EXPECT_EQ(grid.at(11, 27), "x");
 }
 
 TEST(SheetReader, DenseUpToTheLimit) {
   SheetGrid grid = grid_of(cell("A1", "a") + cell("B1000000", "b"));
-  ASSERT_EQ(grid.rows.size(), 1000000u);
+  ASSERT_EQ(grid.row_count(), 1000000u);
   EXPECT_EQ(grid.width, 2u);
-  EXPECT_EQ(grid.rows[999999][1], "b");
+  EXPECT_EQ(grid.at(999999, 1), "b");
 }
 
 TEST(SheetReader, DiagonalDoesNotAllocateSquareGrid) {
   std::string data;
   for (int i = 1; i <= 20000; ++i) data += "<c r=\"" + std::string(1, 'A') + std::to_string(i) + "\"/>";
   // A column of 20,000 cells is fine: 20,000 x 1.
-  EXPECT_EQ(grid_of(data).rows.size(), 20000u);
+  EXPECT_EQ(grid_of(data).row_count(), 20000u);
   auto diagonal = [](std::uint64_t count) {
     std::string out;
     for (std::uint64_t i = 1; i <= count; ++i) {
@@ -110,7 +118,7 @@ TEST(SheetReader, DiagonalDoesNotAllocateSquareGrid) {
   // Within the bound the sparse form keeps only the used rows and columns.
   auto kept = parse_sheet_cells(diagonal(1000), ctx, false);
   ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->rows.size(), 1000u);
+  EXPECT_EQ(kept->row_count(), 1000u);
   EXPECT_EQ(kept->width, 1000u);
 }
 
@@ -124,10 +132,10 @@ TEST(SheetReader, FormulasInDocumentOrder) {
   EXPECT_EQ(grid.formulas[1].cell_ref, "AB4");
   EXPECT_EQ(grid.formulas[1].formula, "=1");
   EXPECT_EQ(grid.formulas[2].formula, "B1");
-  ASSERT_EQ(grid.rows.size(), 1u);
+  ASSERT_EQ(grid.row_count(), 1u);
   ASSERT_EQ(grid.width, 29u);
-  EXPECT_EQ(grid.rows[0][0], "");  // the later A4 wins
-  EXPECT_EQ(grid.rows[0][28], "1");
+  EXPECT_EQ(grid.at(0, 0), "");  // the later A4 wins
+  EXPECT_EQ(grid.at(0, 28), "1");
 }
 
 TEST(SheetReader, BadTextFailsTheRead) {
@@ -147,7 +155,7 @@ TEST(SheetReader, BadTextFailsTheRead) {
   auto grid = parse_sheet_cells(
       sheet_xml("<c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[\xff]]>ok</t></is></c>"), ctx, false);
   ASSERT_TRUE(grid);
-  EXPECT_EQ(grid->rows, (Rows{{"ok"}}));
+  EXPECT_EQ(rows_of(*grid), (Rows{{"ok"}}));
 }
 
 TEST(SheetReader, EveryPrefixOfASheetReadsOrFails) {
@@ -158,7 +166,7 @@ TEST(SheetReader, EveryPrefixOfASheetReadsOrFails) {
   for (std::size_t n = 0; n <= xml.size(); ++n) {
     auto grid = parse_sheet_cells(std::string_view(xml).substr(0, n), ctx, true);
     if (grid) {
-      for (const auto& row : grid->rows) EXPECT_EQ(row.size(), grid->width);
+      EXPECT_EQ(grid->cells.size(), grid->row_count() * grid->width);
     }
   }
 }
@@ -175,11 +183,11 @@ TEST(SheetReader, PackageReadsCountEveryTime) {
   EXPECT_GT(after_first, 0u);
   auto second = read_sheet_cells(*pkg, "xl/worksheets/sheet1.xml", ctx, false);
   ASSERT_TRUE(second);
-  EXPECT_EQ(second->rows, first->rows);
+  EXPECT_EQ(rows_of(*second), rows_of(*first));
   EXPECT_EQ(pkg->bytes_read, 2 * after_first);
   auto missing = read_sheet_cells(*pkg, "xl/worksheets/nope.xml", ctx, false);
   ASSERT_TRUE(missing);
-  EXPECT_TRUE(missing->rows.empty());
+  EXPECT_EQ(missing->row_count(), 0u);
   EXPECT_EQ(missing->width, 0u);
 
   pkg->bytes_read = opc::kMaxPackageUncompressedSize - 10;
@@ -189,6 +197,42 @@ TEST(SheetReader, PackageReadsCountEveryTime) {
             "XML parse error: Package exceeds maximum uncompressed size (" +
                 std::to_string(opc::kMaxPackageUncompressedSize - 10 + after_first) +
                 " bytes > 268435456 bytes)");
+}
+
+}  // namespace
+}  // namespace tarnwick::xlsx
+
+namespace tarnwick::xlsx {
+namespace {
+
+// Texts read where they stand in the package's XML equal the texts copied
+// from XML in memory, whatever the text is made of.
+TEST(SheetReader, TextsPointedToInThePartEqualCopiedTexts) {
+  using namespace testing;
+  const std::string data =
+      "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>plain</v></c>"
+      "<c r=\"B1\" t=\"str\"><v>a &amp; b</v></c>"
+      "<c r=\"C1\" t=\"str\"><v>one<!-- split -->two</v></c>"
+      "<c r=\"D1\" t=\"str\"><v><![CDATA[<cdata>]]></v></c>"
+      "<c r=\"E1\" t=\"inlineStr\"><is><t>in</t><rPh><t>ph</t></rPh><t>line</t></is></c>"
+      "<c r=\"F1\" t=\"inlineStr\"><is><t>whole</t></is></c>"
+      "<c r=\"G1\"><v> 12 </v></c><c r=\"H1\" t=\"s\"><v>0</v></c><c r=\"I1\" t=\"b\"><v>1</v></c>"
+      "</row><row r=\"2\"><c r=\"A2\" t=\"str\"><v>later</v></c></row>";
+  const std::string xml = sheet_xml(data);
+  WorkbookContext ctx;
+  ctx.shared_strings.push_back("shared");
+  auto copied = parse_sheet_cells(xml, ctx, false);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(rows_of(*copied),
+            (Rows{{"plain", "a & b", "onetwo", "<cdata>", "inline", "whole", " 12 ", "shared", "true"},
+                  {"later", "", "", "", "", "", "", "", ""}}));
+  const std::string zip = zip_of({{"xl/worksheets/sheet1.xml", xml}});
+  auto pkg = opc::open_package(as_bytes(zip));
+  ASSERT_TRUE(pkg);
+  auto pointed = read_sheet_cells(*pkg, "xl/worksheets/sheet1.xml", ctx, false);
+  ASSERT_TRUE(pointed);
+  EXPECT_EQ(rows_of(*pointed), rows_of(*copied));
+  EXPECT_NE(pointed->sheet, nullptr);
 }
 
 }  // namespace

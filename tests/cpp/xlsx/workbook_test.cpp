@@ -144,7 +144,7 @@ TEST(CellText, FormulaRecordedBeforeValue) {
     cell.row = row;
     cell.col = col;
     cell.formula = std::move(formula);
-    cell_display_text(cells, formulas, std::move(cell), ctx, false);
+    cell_display_text(cells, formulas, cell, ctx, false);
   };
   add(0, 27, " =SUM(A1:A2) ");
   add(3, 0, " ==1 ");
@@ -155,7 +155,7 @@ TEST(CellText, FormulaRecordedBeforeValue) {
   EXPECT_EQ(formulas[1].cell_ref, "A4");
   EXPECT_EQ(formulas[1].formula, "=1");
   ASSERT_EQ(cells.entries.size(), 3u);
-  EXPECT_EQ(cells.entries[0].text, "");
+  EXPECT_EQ(cells.entries[0].text.size, 0u);
 }
 
 }  // namespace
