@@ -3,6 +3,8 @@
 
 #include "pdf/load/qpdf_document.hpp"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Constants.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -10,8 +12,11 @@
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -77,6 +82,213 @@ class CappedSink final : public Pipeline {
   std::size_t cap_;
   bool overflow_ = false;
 };
+
+// Counts decoded bytes and refuses to go past its cap; keeps nothing.
+class CountingSink final : public Pipeline {
+ public:
+  explicit CountingSink(std::size_t cap) : Pipeline("counted", nullptr), cap_(cap) {}
+  void write(unsigned char const*, size_t len) override {
+    if (len > cap_ - count_) {
+      overflow_ = true;
+      throw std::length_error("decoded stream over its size limit");
+    }
+    count_ += len;
+  }
+  void finish() override {}
+  std::size_t count() const { return count_; }
+  bool overflow() const { return overflow_; }
+
+ private:
+  std::size_t cap_;
+  std::size_t count_ = 0;
+  bool overflow_ = false;
+};
+
+// How many bytes one encoded byte can become under a filter at most; 0 when
+// the filter has no such bound.
+double filter_expansion(const std::string& name) {
+  if (name == "/FlateDecode" || name == "/Fl") return 1032;  // deflate's own limit
+  if (name == "/LZWDecode" || name == "/LZW") return 3641;   // 4,096 bytes per 9-bit code
+  if (name == "/RunLengthDecode" || name == "/RL") return 64;
+  if (name == "/ASCII85Decode" || name == "/A85") return 4;
+  if (name == "/ASCIIHexDecode" || name == "/AHx") return 1;
+  return 0;
+}
+
+// An upper bound of what the stream decodes to; absent when a filter has no
+// bound.
+std::optional<double> decoded_size_bound(QPDFObjectHandle stream) {
+  auto raw = stream.getRawStreamData();
+  double bound = raw ? static_cast<double>(raw->getSize()) : 0.0;
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  std::vector<QPDFObjectHandle> filters;
+  if (filter.isName()) {
+    filters.push_back(filter);
+  } else if (filter.isArray()) {
+    filters = filter.getArrayAsVector();
+  } else if (!filter.isNull()) {
+    return std::nullopt;
+  }
+  for (auto& f : filters) {
+    double x = f.isName() ? filter_expansion(f.getName()) : 0;
+    if (x == 0) return std::nullopt;
+    bound *= x;
+  }
+  return bound;
+}
+
+// The library decodes an object stream whole, in memory, as soon as one of
+// its objects is read. Before anything is read, each object stream that could
+// decode to more than a little is decoded once into a counter; one over its
+// limit, or past the document's total, is replaced by null, so that its
+// objects read as missing instead of the library inflating it.
+void cap_object_streams(QPDF& qpdf) {
+  std::set<int> numbers;
+  for (const auto& [og, entry] : qpdf.getXRefTable()) {
+    if (entry.getType() == 2) numbers.insert(entry.getObjStreamNumber());
+  }
+  std::size_t total = 0;
+  for (int number : numbers) {
+    try {
+      QPDFObjectHandle stream = qpdf.getObject(number, 0);
+      if (!stream.isStream()) continue;
+      auto bound = decoded_size_bound(stream);
+      if (bound && *bound <= static_cast<double>(kObjectStreamCheckBytes)) continue;
+      std::size_t room = total < kMaxObjectStreamBytesPerDocument
+                             ? kMaxObjectStreamBytesPerDocument - total
+                             : 0;
+      CountingSink counter(std::min(kMaxObjectStreamBytes, room));
+      try {
+        stream.pipeStreamData(&counter, nullptr, 0, qpdf_dl_specialized, true, false);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+      }
+      total += counter.count();
+      if (counter.overflow()) qpdf.replaceObject(number, 0, QPDFObjectHandle::newNull());
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+    }
+  }
+}
+
+std::shared_ptr<QPDFLogger> silent_logger() {
+  auto logger = QPDFLogger::create();
+  logger->setInfo(logger->discard());
+  logger->setWarn(logger->discard());
+  logger->setError(logger->discard());
+  logger->setSave(logger->discard(), false);
+  return logger;
+}
+
+// The offset after the last "startxref"; absent when there is none.
+std::optional<qpdf_offset_t> startxref_offset(std::string_view bytes) {
+  std::size_t at = bytes.rfind("startxref");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t i = at + 9;
+  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t')) ++i;
+  qpdf_offset_t value = 0;
+  std::size_t digits = 0;
+  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && digits < 18; ++i, ++digits) {
+    value = value * 10 + (bytes[i] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+// Decodes, into a counter, the cross-reference stream whose dictionary was
+// just read from `input`; true when it fits within its limit.
+bool xref_stream_fits(QPDF& scratch, std::string_view bytes,
+                      const std::shared_ptr<InputSource>& input, QPDFTokenizer& tokenizer,
+                      QPDFObjectHandle dict) {
+  auto keyword = tokenizer.readToken(input, "xref check", true);
+  if (keyword.getType() != QPDFTokenizer::tt_word || keyword.getValue() != "stream") return true;
+  char c = 0;
+  if (input->read(&c, 1) == 1 && c == '\r' && !(input->read(&c, 1) == 1 && c == '\n')) {
+    input->unreadCh(c);
+  }
+  const auto start = static_cast<std::size_t>(input->tell());
+  if (start > bytes.size()) return true;
+  std::size_t length = bytes.find("endstream", start);
+  if (length == std::string_view::npos) length = bytes.size();
+  length -= start;
+  QPDFObjectHandle declared = dict.getKey("/Length");
+  if (declared.isInteger() && declared.getIntValue() >= 0 &&
+      static_cast<std::size_t>(declared.getIntValue()) <= bytes.size() - start) {
+    length = static_cast<std::size_t>(declared.getIntValue());
+  }
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&scratch, std::string(bytes.substr(start, length)));
+  dict.removeKey("/Length");
+  stream.replaceDict(dict);
+  CountingSink counter(kMaxDecodedStreamBytes);
+  try {
+    stream.pipeStreamData(&counter, nullptr, 0, qpdf_dl_specialized, true, false);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+  }
+  return !counter.overflow();
+}
+
+// The library reads every cross-reference stream of the file whole, in
+// memory, while it loads. Before it does, the sections reachable from
+// "startxref" (through /Prev and /XRefStm) are found and each stream among
+// them is decoded once into a counter: true when all fit within the limit.
+bool xref_streams_fit(std::string_view bytes) {
+  auto first = startxref_offset(bytes);
+  if (!first) return true;
+  QPDF scratch;
+  scratch.setLogger(silent_logger());
+  scratch.setSuppressWarnings(true);
+  scratch.emptyPDF();
+  Buffer view(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())), bytes.size());
+  auto input = std::make_shared<BufferInputSource>("input", &view, false);
+  std::vector<qpdf_offset_t> todo{*first};
+  std::set<qpdf_offset_t> seen;
+  constexpr std::size_t kMaxSections = 256;
+  while (!todo.empty() && seen.size() < kMaxSections) {
+    const qpdf_offset_t at = todo.back();
+    todo.pop_back();
+    if (at < 0 || static_cast<std::size_t>(at) >= bytes.size() || !seen.insert(at).second) continue;
+    try {
+      input->seek(at, SEEK_SET);
+      QPDFTokenizer tokenizer;
+      auto head = tokenizer.readToken(input, "xref check", true);
+      QPDFObjectHandle dict;
+      bool empty = false;
+      if (head.getType() == QPDFTokenizer::tt_word && head.getValue() == "xref") {
+        std::size_t trailer = bytes.find("trailer", static_cast<std::size_t>(at));
+        if (trailer == std::string_view::npos) continue;
+        input->seek(static_cast<qpdf_offset_t>(trailer + 7), SEEK_SET);
+        dict = QPDFObjectHandle::parse(input, "xref check", tokenizer, empty, nullptr, &scratch);
+        if (!dict.isDictionary()) continue;
+        QPDFObjectHandle hybrid = dict.getKey("/XRefStm");
+        if (hybrid.isInteger()) todo.push_back(hybrid.getIntValue());
+      } else if (head.getType() == QPDFTokenizer::tt_integer) {
+        auto gen = tokenizer.readToken(input, "xref check", true);
+        auto obj = tokenizer.readToken(input, "xref check", true);
+        if (gen.getType() != QPDFTokenizer::tt_integer || obj.getType() != QPDFTokenizer::tt_word ||
+            obj.getValue() != "obj") {
+          continue;
+        }
+        dict = QPDFObjectHandle::parse(input, "xref check", tokenizer, empty, nullptr, &scratch);
+        if (!dict.isDictionary()) continue;
+        QPDFObjectHandle type = dict.getKey("/Type");
+        if (!type.isName() || type.getName() != "/XRef") continue;
+        if (!xref_stream_fits(scratch, bytes, input, tokenizer, dict)) return false;
+      } else {
+        continue;
+      }
+      QPDFObjectHandle prev = dict.getKey("/Prev");
+      if (prev.isInteger()) todo.push_back(prev.getIntValue());
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+    }
+  }
+  return true;
+}
 
 struct StreamCacheEntry {
   bool decode_tried = false;
@@ -253,15 +465,16 @@ Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
   state->keep_alive = std::move(keep_alive);
   LoadFailure failure;
   try {
+    if (!xref_streams_fit(bytes)) {
+      failure.kind = LoadFailure::Kind::Damaged;
+      failure.message = "cross-reference stream over its size limit";
+      return unexpected(std::move(failure));
+    }
     state->qpdf = std::make_unique<QPDF>();
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    logger->setSave(logger->discard(), false);
-    state->qpdf->setLogger(logger);
+    state->qpdf->setLogger(silent_logger());
     state->qpdf->setSuppressWarnings(true);
     state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
+    cap_object_streams(*state->qpdf);
     state->drain();
     return PdfDocument(std::move(state));
   } catch (const QPDFExc& e) {

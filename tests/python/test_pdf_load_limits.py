@@ -1,0 +1,163 @@
+"""Streams the object library decodes while it loads or resolves objects
+(object streams, cross-reference streams) are capped: a small file that
+inflates to gigabytes ends with bounded memory, with a load error or with
+the objects that could be read."""
+
+import os
+import subprocess
+import sys
+import textwrap
+import zlib
+
+import pytest
+
+_tarnwick = pytest.importorskip("_tarnwick")
+
+GIB_OF_MIB_BLOCKS = 3072
+CONTENT = b"BT /F1 12 Tf 72 720 Td (Hello there) Tj ET"
+
+
+def adler32_repeat(adler, byte, n):
+    """adler32 continued over n copies of one byte, without the bytes."""
+    a, b = adler & 0xFFFF, adler >> 16
+    b = (b + n * a + byte * n * (n + 1) // 2) % 65521
+    a = (a + n * byte) % 65521
+    return (b << 16) | a
+
+
+def deflate_padded(head, mib_of_spaces):
+    """zlib data of `head` followed by `mib_of_spaces` MiB of spaces, built
+    from one compressed MiB repeated (about 1 KB per MiB)."""
+    c = zlib.compressobj(9)
+    out = bytearray(c.compress(head) + c.flush(zlib.Z_FULL_FLUSH))
+    block = c.compress(b" " * (1 << 20)) + c.flush(zlib.Z_FULL_FLUSH)
+    out += block * mib_of_spaces
+    out += c.flush()
+    out[-4:] = adler32_repeat(zlib.adler32(head), 0x20, mib_of_spaces << 20).to_bytes(4, "big")
+    return bytes(out)
+
+
+def xref_stream_file(tops, in_stream, xref_filter_pad=None):
+    """A PDF 1.5 file: `tops` (number -> body) as plain objects, `in_stream`
+    (bodies of objects 1, 2, ...) in object stream 90, and a cross-reference
+    stream 99; with `xref_filter_pad` the cross-reference stream is deflated
+    with that many MiB of spaces after its rows."""
+    out = bytearray(b"%PDF-1.5\n")
+    pos = {}
+    if in_stream:
+        offs, body = [], b""
+        for o in in_stream:
+            offs.append(len(body))
+            body += o + b"\n"
+        header = b" ".join(b"%d %d" % (i + 1, off) for i, off in enumerate(offs)) + b"\n"
+        data = deflate_padded(header + body, tops.pop("objstm_pad", 0))
+        tops[90] = (b"<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
+                    % (len(in_stream), len(header), len(data)) + data + b"\nendstream")
+    for n in sorted(tops):
+        pos[n] = len(out)
+        out += b"%d 0 obj\n%s\nendobj\n" % (n, tops[n])
+    xref_at = len(out)
+    pos[99] = xref_at
+    rows = [(0, 0, 65535)]
+    for n in range(1, 100):
+        if n <= len(in_stream):
+            rows.append((2, 90, n - 1))
+        elif n in pos:
+            rows.append((1, pos[n], 0))
+        else:
+            rows.append((0, 0, 0))
+    xdata = b"".join(bytes([t]) + f.to_bytes(4, "big") + g.to_bytes(2, "big") for t, f, g in rows)
+    extra = b""
+    if xref_filter_pad is not None:
+        xdata = deflate_padded(xdata, xref_filter_pad)
+        extra = b" /Filter /FlateDecode"
+    out += (b"99 0 obj\n<< /Type /XRef /Size 100 /W [1 4 2] /Root 1 0 R%s /Length %d >>\nstream\n"
+            % (extra, len(xdata)) + xdata + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xref_at)
+    return bytes(out)
+
+
+PAGE = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+        b"/Contents 10 0 R >>")
+CATALOG_PAGES_FONT = [b"<< /Type /Catalog /Pages 2 0 R >>",
+                      b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                      b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+STREAM = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(CONTENT), CONTENT)
+
+
+def object_stream_file(pad_mib):
+    """Catalog, page tree and font in an object stream padded to `pad_mib` MiB."""
+    return xref_stream_file({4: PAGE, 10: STREAM, "objstm_pad": pad_mib}, CATALOG_PAGES_FONT)
+
+
+def objects_outside_bomb_file(pad_mib):
+    """Catalog and page tree plain; only the font sits in the padded object stream."""
+    return xref_stream_file({2: CATALOG_PAGES_FONT[0].replace(b"/Pages 2", b"/Pages 3"), 3: CATALOG_PAGES_FONT[1],
+                             4: PAGE.replace(b"/Parent 2", b"/Parent 3").replace(b"/F1 3 0 R", b"/F1 1 0 R"),
+                             10: STREAM, "objstm_pad": pad_mib},
+                            [CATALOG_PAGES_FONT[2]]).replace(b"/Root 1 0 R", b"/Root 2 0 R")
+
+
+def xref_bomb_file(pad_mib):
+    tops = {1: CATALOG_PAGES_FONT[0], 2: CATALOG_PAGES_FONT[1], 3: CATALOG_PAGES_FONT[2], 4: PAGE, 10: STREAM}
+    return xref_stream_file(tops, [], xref_filter_pad=pad_mib)
+
+
+def test_small_object_and_xref_streams_read_normally():
+    # The same layouts without padding (and a modest padding) read as usual.
+    plain_xref_stream = xref_stream_file({1: CATALOG_PAGES_FONT[0], 2: CATALOG_PAGES_FONT[1],
+                                          3: CATALOG_PAGES_FONT[2], 4: PAGE, 10: STREAM}, [])
+    for doc in (object_stream_file(0), object_stream_file(4), objects_outside_bomb_file(0), xref_bomb_file(0),
+                plain_xref_stream):
+        assert "Hello there" in _tarnwick.markdown_from_bytes(doc)
+
+
+def run_bounded(tmp_path, name, data, call):
+    """Runs `call` on the file in a fresh interpreter; returns its outcome
+    ("ok <len>" or "error <message>") and how much its peak RSS grew, in MiB."""
+    path = tmp_path / name
+    path.write_bytes(data)
+    code = textwrap.dedent(f"""
+        import json, resource, _tarnwick
+        data = open({str(path)!r}, "rb").read()
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        try:
+            out = _tarnwick.{call}(data)
+            outcome = "ok " + json.dumps(out)
+        except ValueError as e:
+            outcome = "error " + str(e)
+        grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
+        print(grown // 1024)
+        print(outcome)
+    """)
+    r = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=300,
+                       env={**os.environ, "PYTHONPATH": os.path.dirname(_tarnwick.__file__)})
+    assert r.returncode == 0 and r.stderr == "", r.stderr
+    grown, outcome = r.stdout.split("\n", 1)
+    return outcome.strip(), int(grown)
+
+
+@pytest.mark.parametrize("call", ["markdown_from_bytes", "inspect_pdf_json", "inspect_pdf_fonts_json"])
+def test_object_stream_bomb_reads_what_it_can(tmp_path, call):
+    # 3 MB of file, 3 GiB inflated: the bomb is never inflated past its cap,
+    # so its objects read as missing while the rest of the file is read.
+    doc = objects_outside_bomb_file(GIB_OF_MIB_BLOCKS)
+    assert len(doc) < 4_000_000
+    outcome, grown = run_bounded(tmp_path, "objstm.pdf", doc, call)
+    assert grown < 1024, outcome
+    if call == "markdown_from_bytes":
+        assert outcome.startswith("ok ") and "Hello there" in outcome
+    else:
+        assert outcome.startswith("ok "), outcome
+
+
+def test_object_stream_bomb_holding_the_catalog(tmp_path):
+    outcome, grown = run_bounded(tmp_path, "catalog.pdf", object_stream_file(GIB_OF_MIB_BLOCKS),
+                                 "markdown_from_bytes")
+    assert grown < 1024, outcome
+    assert outcome.startswith(("ok ", "error ")), outcome
+
+
+def test_xref_stream_bomb_is_a_load_error(tmp_path):
+    outcome, grown = run_bounded(tmp_path, "xref.pdf", xref_bomb_file(GIB_OF_MIB_BLOCKS), "markdown_from_bytes")
+    assert grown < 1024, outcome
+    assert outcome == "error Invalid PDF structure", outcome
