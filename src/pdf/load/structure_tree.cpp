@@ -19,10 +19,18 @@ constexpr std::array<std::string_view, 49> kStandardNames = {
     "BibEntry", "Code",  "Link",    "Annot",     "Figure",   "Formula",    "Form",
     "Ruby",     "RB",    "RT",      "RP",        "Warichu",  "WT",         "WP"};
 
+// Reads inside a subtree reached a second time (a shared element or /K
+// array) count against the budget; a tree without sharing is read whole.
 bool budget_left(StructReadState& state) {
+  if (state.shared_depth == 0) return true;
   if (state.reads >= kMaxStructReads) return false;
   ++state.reads;
   return true;
+}
+
+// Marks `key` as read; true when it was read before (shared).
+bool seen_before(StructReadState& state, std::optional<ObjectKey> key) {
+  return key && !state.seen.insert(*key).second;
 }
 
 StructElement span_element(std::int64_t mcid, std::optional<ObjectKey> page) {
@@ -52,6 +60,23 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
                   const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
                   std::vector<StructElement>& out, StructReadState& state);
 
+// While alive, and when `shared`, the reading is inside a shared subtree.
+class SharedScope {
+ public:
+  SharedScope(StructReadState& state, bool shared) : state_(state), shared_(shared) {
+    if (shared_) ++state_.shared_depth;
+  }
+  ~SharedScope() {
+    if (shared_) --state_.shared_depth;
+  }
+  SharedScope(const SharedScope&) = delete;
+  SharedScope& operator=(const SharedScope&) = delete;
+
+ private:
+  StructReadState& state_;
+  bool shared_;
+};
+
 // A kid met inside an element's /K array (or as the /K itself) that is read
 // as a child element.
 void read_child(const PdfDocument& doc, const Object& kid, const StructRoleNames& roles,
@@ -70,6 +95,7 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
   if (depth > kMaxStructDepth || !dict.is_dictionary()) return;
   // An element that refers back to one of its ancestors is not read again.
   if (key && std::find(state.path.begin(), state.path.end(), *key) != state.path.end()) return;
+  SharedScope shared(state, seen_before(state, key));
   if (!budget_left(state)) return;
 
   if (is_mcr_dict(dict)) {
@@ -90,6 +116,7 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
   if (key) state.path.push_back(*key);
   // The handle resolves on access and keeps its object id for the path check.
   Object k = dict.get("K");
+  SharedScope shared_kids(state, k.is_array() && seen_before(state, k.reference()));
   switch (k.type()) {
     case ObjectType::Integer:
       e.mcids.push_back({*k.integer(), page});
@@ -307,7 +334,7 @@ StructureTree read_structure_tree(const LoadedPdf& pdf) {
   StructReadState state;
   if (k.is_array()) {
     const std::size_t n = k.size();
-    for (std::size_t i = 0; i < n && state.reads < kMaxStructReads; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       read_struct_kid(doc, k.at(i), roles, page, elements, state);
     }
   } else {
