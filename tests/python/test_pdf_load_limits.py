@@ -157,7 +157,21 @@ def test_object_stream_bomb_holding_the_catalog(tmp_path):
     assert outcome.startswith(("ok ", "error ")), outcome
 
 
-def test_xref_stream_bomb_is_a_load_error(tmp_path):
-    outcome, grown = run_bounded(tmp_path, "xref.pdf", xref_bomb_file(GIB_OF_MIB_BLOCKS), "markdown_from_bytes")
+def behind_an_update(doc):
+    """`doc` with an incremental update whose table points back (/Prev) to
+    the file's last cross-reference section."""
+    prev = int(doc[doc.rindex(b"startxref") + 9:].split()[0])
+    at = len(doc)
+    return doc + (b"xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 100 /Root 1 0 R /Prev %d >>\n"
+                  b"startxref\n%d\n%%%%EOF\n" % (prev, at))
+
+
+def test_update_reaches_the_original_sections():
+    assert "Hello there" in _tarnwick.markdown_from_bytes(behind_an_update(xref_bomb_file(0)))
+
+
+@pytest.mark.parametrize("wrap", [lambda d: d, behind_an_update], ids=["last", "previous"])
+def test_xref_stream_bomb_is_a_load_error(tmp_path, wrap):
+    outcome, grown = run_bounded(tmp_path, "xref.pdf", wrap(xref_bomb_file(GIB_OF_MIB_BLOCKS)), "markdown_from_bytes")
     assert grown < 1024, outcome
     assert outcome == "error Invalid PDF structure", outcome
