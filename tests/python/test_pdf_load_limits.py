@@ -37,77 +37,87 @@ def deflate_padded(head, mib_of_spaces):
     return bytes(out)
 
 
-def xref_stream_file(tops, in_stream, xref_filter_pad=None):
-    """A PDF 1.5 file: `tops` (number -> body) as plain objects, `in_stream`
-    (bodies of objects 1, 2, ...) in object stream 90, and a cross-reference
-    stream 99; with `xref_filter_pad` the cross-reference stream is deflated
-    with that many MiB of spaces after its rows."""
+def object_stream(objects, pad_mib=0, length=None):
+    """The body of an object stream holding `objects` ((number, body) pairs),
+    its data padded with `pad_mib` MiB of spaces; `length` replaces the
+    /Length value (an indirect one, say)."""
+    offs, body = [], b""
+    for _, o in objects:
+        offs.append(len(body))
+        body += o + b"\n"
+    header = b" ".join(b"%d %d" % (n, off) for (n, _), off in zip(objects, offs)) + b"\n"
+    data = deflate_padded(header + body, pad_mib)
+    return (b"<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %s >>\nstream\n"
+            % (len(objects), len(header), length or b"%d" % len(data)) + data + b"\nendstream")
+
+
+def xref_stream_file(tops, streams=None, xref_pad=None, root=1):
+    """A PDF 1.5 file: `tops` (number -> body) as plain objects, `streams`
+    (number -> (objects, pad_mib, length)) as object streams, and a
+    cross-reference stream 99; with `xref_pad` the cross-reference stream is
+    deflated with that many MiB of spaces after its rows."""
     out = bytearray(b"%PDF-1.5\n")
-    pos = {}
-    if in_stream:
-        offs, body = [], b""
-        for o in in_stream:
-            offs.append(len(body))
-            body += o + b"\n"
-        header = b" ".join(b"%d %d" % (i + 1, off) for i, off in enumerate(offs)) + b"\n"
-        data = deflate_padded(header + body, tops.pop("objstm_pad", 0))
-        tops[90] = (b"<< /Type /ObjStm /N %d /First %d /Filter /FlateDecode /Length %d >>\nstream\n"
-                    % (len(in_stream), len(header), len(data)) + data + b"\nendstream")
-    for n in sorted(tops):
+    pos, packed = {}, {}
+    bodies = dict(tops)
+    for number, (objects, pad_mib, length) in (streams or {}).items():
+        bodies[number] = object_stream(objects, pad_mib, length)
+        for index, (n, _) in enumerate(objects):
+            packed[n] = (number, index)
+    for n in sorted(bodies):
         pos[n] = len(out)
-        out += b"%d 0 obj\n%s\nendobj\n" % (n, tops[n])
+        out += b"%d 0 obj\n%s\nendobj\n" % (n, bodies[n])
     xref_at = len(out)
     pos[99] = xref_at
     rows = [(0, 0, 65535)]
     for n in range(1, 100):
-        if n <= len(in_stream):
-            rows.append((2, 90, n - 1))
-        elif n in pos:
-            rows.append((1, pos[n], 0))
-        else:
-            rows.append((0, 0, 0))
+        rows.append((2,) + packed[n] if n in packed else (1, pos[n], 0) if n in pos else (0, 0, 0))
     xdata = b"".join(bytes([t]) + f.to_bytes(4, "big") + g.to_bytes(2, "big") for t, f, g in rows)
     extra = b""
-    if xref_filter_pad is not None:
-        xdata = deflate_padded(xdata, xref_filter_pad)
+    if xref_pad is not None:
+        xdata = deflate_padded(xdata, xref_pad)
         extra = b" /Filter /FlateDecode"
-    out += (b"99 0 obj\n<< /Type /XRef /Size 100 /W [1 4 2] /Root 1 0 R%s /Length %d >>\nstream\n"
-            % (extra, len(xdata)) + xdata + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xref_at)
+    out += (b"99 0 obj\n<< /Type /XRef /Size 100 /W [1 4 2] /Root %d 0 R%s /Length %d >>\nstream\n"
+            % (root, extra, len(xdata)) + xdata + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xref_at)
     return bytes(out)
 
 
+CATALOG = b"<< /Type /Catalog /Pages 2 0 R >>"
+PAGES = b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>"
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
 PAGE = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
         b"/Contents 10 0 R >>")
-CATALOG_PAGES_FONT = [b"<< /Type /Catalog /Pages 2 0 R >>",
-                      b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
-                      b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
 STREAM = b"<< /Length %d >>\nstream\n%s\nendstream" % (len(CONTENT), CONTENT)
+PLAIN = {1: CATALOG, 2: PAGES, 3: FONT, 4: PAGE, 10: STREAM}
 
 
 def object_stream_file(pad_mib):
     """Catalog, page tree and font in an object stream padded to `pad_mib` MiB."""
-    return xref_stream_file({4: PAGE, 10: STREAM, "objstm_pad": pad_mib}, CATALOG_PAGES_FONT)
+    return xref_stream_file({4: PAGE, 10: STREAM}, {90: ([(1, CATALOG), (2, PAGES), (3, FONT)], pad_mib, None)})
 
 
 def objects_outside_bomb_file(pad_mib):
-    """Catalog and page tree plain; only the font sits in the padded object stream."""
-    return xref_stream_file({2: CATALOG_PAGES_FONT[0].replace(b"/Pages 2", b"/Pages 3"), 3: CATALOG_PAGES_FONT[1],
-                             4: PAGE.replace(b"/Parent 2", b"/Parent 3").replace(b"/F1 3 0 R", b"/F1 1 0 R"),
-                             10: STREAM, "objstm_pad": pad_mib},
-                            [CATALOG_PAGES_FONT[2]]).replace(b"/Root 1 0 R", b"/Root 2 0 R")
+    """Only an unused object sits in the padded object stream."""
+    return xref_stream_file(PLAIN, {90: ([(11, b"(unused)")], pad_mib, None)})
+
+
+def length_inside_bomb_file(pad_mib):
+    """The catalog's object stream takes its /Length from an object of the
+    padded object stream, which the library reads as soon as it reads the
+    first one."""
+    data = object_stream([(1, CATALOG), (2, PAGES), (3, FONT)])
+    length = int(data.split(b"/Length ")[1].split(b" ")[0])
+    return xref_stream_file({4: PAGE, 10: STREAM}, {80: ([(1, CATALOG), (2, PAGES), (3, FONT)], 0, b"11 0 R"),
+                                                    90: ([(11, b"%d" % length)], pad_mib, None)})
 
 
 def xref_bomb_file(pad_mib):
-    tops = {1: CATALOG_PAGES_FONT[0], 2: CATALOG_PAGES_FONT[1], 3: CATALOG_PAGES_FONT[2], 4: PAGE, 10: STREAM}
-    return xref_stream_file(tops, [], xref_filter_pad=pad_mib)
+    return xref_stream_file(PLAIN, xref_pad=pad_mib)
 
 
 def test_small_object_and_xref_streams_read_normally():
     # The same layouts without padding (and a modest padding) read as usual.
-    plain_xref_stream = xref_stream_file({1: CATALOG_PAGES_FONT[0], 2: CATALOG_PAGES_FONT[1],
-                                          3: CATALOG_PAGES_FONT[2], 4: PAGE, 10: STREAM}, [])
-    for doc in (object_stream_file(0), object_stream_file(4), objects_outside_bomb_file(0), xref_bomb_file(0),
-                plain_xref_stream):
+    for doc in (object_stream_file(0), object_stream_file(4), objects_outside_bomb_file(0),
+                length_inside_bomb_file(0), xref_bomb_file(0), xref_stream_file(PLAIN)):
         assert "Hello there" in _tarnwick.markdown_from_bytes(doc)
 
 
@@ -155,6 +165,14 @@ def test_object_stream_bomb_holding_the_catalog(tmp_path):
                                  "markdown_from_bytes")
     assert grown < 1024, outcome
     assert outcome.startswith(("ok ", "error ")), outcome
+
+
+def test_object_stream_bomb_behind_another_streams_length(tmp_path):
+    # The bomb is checked before the stream whose /Length it holds is read.
+    outcome, grown = run_bounded(tmp_path, "length.pdf", length_inside_bomb_file(GIB_OF_MIB_BLOCKS),
+                                 "markdown_from_bytes")
+    assert grown < 1024, outcome
+    assert outcome.startswith("ok ") and "Hello there" in outcome, outcome
 
 
 def behind_an_update(doc):
