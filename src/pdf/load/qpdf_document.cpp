@@ -64,42 +64,25 @@ std::string key_name(std::string_view key) {
   return k;
 }
 
-// Collects decoded bytes and refuses to grow past its cap.
+// Counts decoded bytes, keeps them when given a string, and refuses to go
+// past its cap.
 class CappedSink final : public Pipeline {
  public:
-  CappedSink(std::string& out, std::size_t cap) : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
+  CappedSink(std::string* out, std::size_t cap) : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
   void write(unsigned char const* data, size_t len) override {
-    if (len > cap_ - out_.size()) {
-      overflow_ = true;
-      throw std::length_error("decoded stream over its size limit");
-    }
-    out_.append(reinterpret_cast<const char*>(data), len);
-  }
-  void finish() override {}
-  bool overflow() const { return overflow_; }
-
- private:
-  std::string& out_;
-  std::size_t cap_;
-  bool overflow_ = false;
-};
-
-// Counts decoded bytes and refuses to go past its cap; keeps nothing.
-class CountingSink final : public Pipeline {
- public:
-  explicit CountingSink(std::size_t cap) : Pipeline("counted", nullptr), cap_(cap) {}
-  void write(unsigned char const*, size_t len) override {
     if (len > cap_ - count_) {
       overflow_ = true;
       throw std::length_error("decoded stream over its size limit");
     }
     count_ += len;
+    if (out_) out_->append(reinterpret_cast<const char*>(data), len);
   }
   void finish() override {}
   std::size_t count() const { return count_; }
   bool overflow() const { return overflow_; }
 
  private:
+  std::string* out_;
   std::size_t cap_;
   std::size_t count_ = 0;
   bool overflow_ = false;
@@ -263,7 +246,7 @@ class RawReader {
 // Decodes the stream into a counter capped at `cap`; the count, and whether
 // the cap was reached.
 std::pair<std::size_t, bool> decoded_size(QPDFObjectHandle stream, std::size_t cap) {
-  CountingSink counter(cap);
+  CappedSink counter(nullptr, cap);
   try {
     stream.pipeStreamData(&counter, nullptr, 0, qpdf_dl_specialized, true, false);
   } catch (const std::bad_alloc&) {
@@ -652,7 +635,7 @@ namespace {
 std::shared_ptr<const std::string> run_decode(const QPDFObjectHandle& h, std::size_t cap,
                                               std::size_t& produced) {
   auto out = std::make_shared<std::string>();
-  CappedSink sink(*out, cap);
+  CappedSink sink(out.get(), cap);
   bool attempted = false;
   bool ok = false;
   try {
