@@ -12,6 +12,7 @@
 // trees (shared subtrees, huge shared /K arrays) cost bounded work.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -99,12 +100,31 @@ struct StructureTree {
   std::vector<TaggedTable> tables;
 };
 
+// A set of object ids: a bit per object number for the usual ids
+// (generation 0, numbers below 2^24), a hash set for the rest.
+class ObjectKeySet {
+ public:
+  // Adds `key`; false when it was there already.
+  bool insert(ObjectKey key) {
+    if (key.generation != 0 || key.number >= kDenseNumbers) return others_.insert(key).second;
+    if (key.number >= dense_.size()) dense_.resize(std::max<std::size_t>(key.number + 1, 2 * dense_.size()));
+    if (dense_[key.number]) return false;
+    dense_[key.number] = true;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kDenseNumbers = 1u << 24;
+  std::vector<bool> dense_;
+  std::unordered_set<ObjectKey, ObjectKeyHash> others_;
+};
+
 // Bookkeeping of one reading: the element objects on the current path, the
 // element and /K array objects read so far, how many shared references the
 // current path is below, and the elements and kid entries read below them.
 struct StructReadState {
   std::vector<ObjectKey> path;
-  std::unordered_set<ObjectKey, ObjectKeyHash> seen;
+  ObjectKeySet seen;
   unsigned shared_depth = 0;
   std::size_t reads = 0;
 };
