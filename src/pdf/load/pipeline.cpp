@@ -56,10 +56,9 @@ void drop_on_pages(std::vector<T>& records, const std::set<std::uint32_t>& pages
 
 // Stage A: the text items, with the retries the classification allows; none
 // when the run continues without text.
-Result<std::optional<text::PageText>, PdfError> extract_with_retries(const LoadedPdf& pdf,
-                                                                     const PdfOptions& options,
-                                                                     core::PdfClassification c,
-                                                                     const ExtractionObserver& observer) {
+Result<std::optional<text::PageText>, PdfError> extract_with_retries(
+    const LoadedPdf& pdf, const PdfOptions& options, core::PdfClassification c,
+    const ExtractionObserver& observer) {
   using core::PdfClassification;
   text::FontCache fonts = text::load_all_fonts(pdf.document);
   auto first = text::extract_items(pdf.document, fonts, options.page_filter, false);

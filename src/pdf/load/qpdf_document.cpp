@@ -68,7 +68,8 @@ std::string key_name(std::string_view key) {
 // past its cap.
 class CappedSink final : public Pipeline {
  public:
-  CappedSink(std::string* out, std::size_t cap) : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
+  CappedSink(std::string* out, std::size_t cap)
+      : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
   void write(unsigned char const* data, size_t len) override {
     if (len > cap_ - count_) {
       overflow_ = true;
@@ -228,8 +229,6 @@ class RawReader {
   }
 
  private:
-  std::string_view bytes_;
-  Buffer view_;
   // Reads "N G obj" at `at`.
   bool object_header(qpdf_offset_t at) {
     auto number = token_at(at);
@@ -238,6 +237,8 @@ class RawReader {
     return number.isInteger() && generation.isInteger() && keyword.isWord("obj");
   }
 
+  std::string_view bytes_;
+  Buffer view_;
   std::shared_ptr<InputSource> input_;
   QPDFTokenizer tokenizer_;
   QPDF scratch_;
@@ -342,7 +343,10 @@ std::optional<qpdf_offset_t> startxref_offset(std::string_view bytes) {
   std::size_t at = bytes.rfind("startxref");
   if (at == std::string_view::npos) return std::nullopt;
   std::size_t i = at + 9;
-  while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t')) ++i;
+  while (i < bytes.size() &&
+         (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t')) {
+    ++i;
+  }
   qpdf_offset_t value = 0;
   std::size_t digits = 0;
   for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && digits < 18; ++i, ++digits) {

@@ -107,7 +107,9 @@ class ObjectKeySet {
   // Adds `key`; false when it was there already.
   bool insert(ObjectKey key) {
     if (key.generation != 0 || key.number >= kDenseNumbers) return others_.insert(key).second;
-    if (key.number >= dense_.size()) dense_.resize(std::max<std::size_t>(key.number + 1, 2 * dense_.size()));
+    if (key.number >= dense_.size()) {
+      dense_.resize(std::max<std::size_t>(key.number + 1, 2 * dense_.size()));
+    }
     if (dense_[key.number]) return false;
     dense_[key.number] = true;
     return true;
