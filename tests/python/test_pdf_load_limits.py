@@ -110,6 +110,14 @@ def length_inside_bomb_file(pad_mib):
                                                     90: ([(11, b"%d" % length)], pad_mib, None)})
 
 
+def length_cycle_file(pad_mib):
+    """Two object streams, each taking its /Length from the other; the second
+    is padded."""
+    return xref_stream_file({4: PAGE, 10: STREAM},
+                            {80: ([(1, CATALOG), (2, PAGES), (3, FONT), (12, b"0")], 0, b"11 0 R"),
+                             90: ([(11, b"0")], pad_mib, b"12 0 R")})
+
+
 def xref_bomb_file(pad_mib):
     return xref_stream_file(PLAIN, xref_pad=pad_mib)
 
@@ -173,6 +181,11 @@ def test_object_stream_bomb_behind_another_streams_length(tmp_path):
                                  "markdown_from_bytes")
     assert grown < 1024, outcome
     assert outcome.startswith("ok ") and "Hello there" in outcome, outcome
+    # Streams that need each other: the check ends, and the bomb stays shut.
+    outcome, grown = run_bounded(tmp_path, "cycle.pdf", length_cycle_file(GIB_OF_MIB_BLOCKS),
+                                 "markdown_from_bytes")
+    assert grown < 1024, outcome
+    assert outcome.startswith(("ok ", "error ")), outcome
 
 
 def behind_an_update(doc):
