@@ -35,56 +35,44 @@ struct EntryBuilder {
   std::uint64_t count = 0;
 };
 
-// Adds the text items of a fresh extraction; nothing when any step fails.
-void count_text_items(std::string_view bytes,
-                      const std::map<std::uint32_t, std::map<std::string, std::string>>& page_fonts,
-                      std::map<std::string, EntryBuilder>& entries) {
-  if (!sniff_pdf_input(bytes)) return;
-  auto loaded = load_document(bytes);
-  if (!loaded) return;
-  text::FontCache cache = text::load_all_fonts(loaded->document);
-  auto extracted = text::extract_items(loaded->document, cache, std::nullopt, false);
-  if (!extracted) return;
-  for (const auto& item : extracted->items) {
-    std::string name;
-    bool found = false;
-    auto page = page_fonts.find(item.page);
-    if (page != page_fonts.end()) {
-      auto it = page->second.find(item.font_name);
-      if (it != page->second.end()) {
-        name = it->second;
-        found = true;
-      }
-    }
-    if (!found) name = normalize_font_name(item.font_name);
-    EntryBuilder& e = entries[name];
-    e.resource_names.insert(item.font_name);
-    e.pages.insert(item.page);
-    if (!core::trim_unicode_white_space(item.text).empty()) ++e.count;
-  }
+using PageFonts = std::map<std::uint32_t, std::map<std::string, std::string>>;
+
+// One text item as the counts need it.
+struct ItemUse {
+  std::uint32_t page = 0;
+  std::string font_name;
+  bool has_text = false;
+};
+
+ItemUse item_use(const text::TextItem& item) {
+  return {item.page, item.font_name, !core::trim_unicode_white_space(item.text).empty()};
 }
 
-}  // namespace
+// Adds one text item to its font's entry: the name recorded for its page and
+// resource name, else its own name normalised.
+void count_item(const ItemUse& item, const PageFonts& page_fonts,
+                std::map<std::string, EntryBuilder>& entries) {
+  const std::string* recorded = nullptr;
+  auto page = page_fonts.find(item.page);
+  if (page != page_fonts.end()) {
+    auto it = page->second.find(item.font_name);
+    if (it != page->second.end()) recorded = &it->second;
+  }
+  EntryBuilder& e = entries[recorded ? *recorded : normalize_font_name(item.font_name)];
+  e.resource_names.insert(item.font_name);
+  e.pages.insert(item.page);
+  if (item.has_text) ++e.count;
+}
 
-Result<FontsReport, PdfError> build_fonts_report(std::string_view bytes) {
-  FontsReport report;
-  TW_TRY_ASSIGN(PdfProcessResult run, inspect_pdf(bytes, PdfOptions{}));
-  report.diagnostics = diagnostics_of(run);
-
-  // A plain load of its own, without the loader's repairs.
-  auto doc = PdfDocument::load(bytes, nullptr, nullptr);
-  if (!doc) doc = PdfDocument::load(bytes, nullptr, "");
-  if (!doc) return unexpected(PdfError(PdfError::Kind::Pdf, doc.error().message));
-
-  std::map<std::uint32_t, std::map<std::string, std::string>> page_fonts;
-  std::map<std::string, EntryBuilder> entries;
-  PageTree tree = walk_page_tree(*doc);
+// The fonts listed in the page dictionaries, by page and resource name.
+void list_page_fonts(const PdfDocument& doc, const PageTree& tree, PageFonts& page_fonts,
+                     std::map<std::string, EntryBuilder>& entries) {
   for (std::size_t i = 0; i < tree.pages.size(); ++i) {
     const auto number = static_cast<std::uint32_t>(i + 1);
-    Object page = doc->fetch(tree.pages[i].key);
+    Object page = doc.fetch(tree.pages[i].key);
     auto& names = page_fonts[number];
     if (!page.is_dictionary()) continue;
-    for (const auto& [resource, dict] : text::page_fonts(*doc, page)) {
+    for (const auto& [resource, dict] : text::page_fonts(doc, page)) {
       std::string resource_name = lossy_utf8(resource);
       std::string raw = resource_name;
       if (auto base = dict.get("BaseFont").name()) raw = lossy_utf8(*base);
@@ -96,7 +84,55 @@ Result<FontsReport, PdfError> build_fonts_report(std::string_view bytes) {
       e.pages.insert(number);
     }
   }
-  count_text_items(bytes, page_fonts, entries);
+}
+
+}  // namespace
+
+Result<FontsReport, PdfError> build_fonts_report(std::string_view bytes) {
+  // One load and one extraction serve the diagnostics, the page fonts and
+  // the item counts: the run's first extraction (no page filter, invisible
+  // text left out) is the one the counts need.
+  FontsReport report;
+  TW_TRY(sniff_pdf_input(bytes));
+  TW_TRY_ASSIGN(LoadedPdf loaded, load_document(bytes));
+
+  PageFonts page_fonts;
+  std::map<std::string, EntryBuilder> entries;
+  // Items are counted as the run extracts them when the page fonts are
+  // already known; otherwise they wait for the page fonts.
+  std::vector<ItemUse> waiting;
+  if (loaded.plain) list_page_fonts(loaded.document, loaded.pages, page_fonts, entries);
+  bool extracted = false;
+  auto take_items = [&](const text::PageText* first) {
+    extracted = true;
+    if (!first) return;
+    for (const auto& item : first->items) {
+      if (loaded.plain) {
+        count_item(item_use(item), page_fonts, entries);
+      } else {
+        waiting.push_back(item_use(item));
+      }
+    }
+  };
+  TW_TRY_ASSIGN(PdfProcessResult run, process_document(loaded, PdfOptions{}, take_items));
+  report.diagnostics = diagnostics_of(run);
+
+  if (!loaded.plain) {
+    // The document came from repaired bytes: the page fonts come from a
+    // plain load of the input, which must succeed on its own.
+    auto doc = PdfDocument::load(bytes, nullptr, nullptr);
+    if (!doc) doc = PdfDocument::load(bytes, nullptr, "");
+    if (!doc) return unexpected(PdfError(PdfError::Kind::Pdf, doc.error().message));
+    list_page_fonts(*doc, walk_page_tree(*doc), page_fonts, entries);
+  }
+  if (!extracted) {
+    // The run stopped before extracting (a scanned or image document).
+    text::FontCache cache = text::load_all_fonts(loaded.document);
+    if (auto items = text::extract_items(loaded.document, cache, std::nullopt, false)) {
+      for (const auto& item : items->items) waiting.push_back(item_use(item));
+    }
+  }
+  for (const auto& item : waiting) count_item(item, page_fonts, entries);
 
   for (auto& [name, e] : entries) {
     FontReportEntry entry;

@@ -1,7 +1,8 @@
 // The fonts a PDF uses, one entry per font name with any subset prefix
 // removed: the raw names from the font dictionaries, the resource names that
 // refer to the font, the pages it is listed or used on and how many
-// non-blank text items are set in it; with the document's diagnostics.
+// non-blank text items are set in it; with the document's diagnostics. One
+// load and one run of the pipeline serve all three.
 #pragma once
 
 #include <cstdint>

@@ -138,8 +138,8 @@ Result<PdfDocument, LoadFailure> load_pdf_with_retry(std::string_view bytes,
 
 namespace {
 
-LoadedPdf finish_load(PdfDocument doc) {
-  LoadedPdf loaded{std::move(doc), {}, 0};
+LoadedPdf finish_load(PdfDocument doc, bool plain) {
+  LoadedPdf loaded{std::move(doc), {}, 0, plain};
   loaded.pages = walk_page_tree(loaded.document);
   loaded.page_count = static_cast<std::uint32_t>(loaded.pages.size());
   return loaded;
@@ -151,20 +151,22 @@ Result<LoadedPdf, PdfError> load_document(std::string_view bytes) {
   // The library keeps reading the bytes after the load; the document owns
   // its copy so that it never depends on the caller's buffer.
   std::shared_ptr<const std::string> owned;
+  bool struct_repaired = false;
   if (bytes.find("/StructTreeRoot") != std::string_view::npos) {
     if (auto repaired = repair_struct_type_names(bytes)) {
       owned = std::make_shared<const std::string>(std::move(*repaired));
+      struct_repaired = true;
     }
   }
   if (!owned) owned = std::make_shared<const std::string>(bytes);
   bytes = *owned;
   auto first = load_pdf_with_retry(bytes, owned);
-  if (first) return finish_load(std::move(*first));
+  if (first) return finish_load(std::move(*first), !struct_repaired);
 
   for (std::string& candidate : repair_candidates(bytes)) {
     auto copy = std::make_shared<const std::string>(std::move(candidate));
     auto attempt = load_pdf_with_retry(*copy, copy);
-    if (attempt) return finish_load(std::move(*attempt));
+    if (attempt) return finish_load(std::move(*attempt), false);
     if (is_encryption_error(attempt.error())) return unexpected(map_pdf_load_error(attempt.error()));
   }
   return unexpected(map_pdf_load_error(first.error()));

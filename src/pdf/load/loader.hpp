@@ -24,6 +24,9 @@ struct LoadedPdf {
   PdfDocument document;
   PageTree pages;
   std::uint32_t page_count = 0;
+  // Loaded from the input bytes as given (no structure-type repair, no
+  // repaired copy): a plain load of the same bytes gives the same document.
+  bool plain = false;
 };
 
 // Loads `bytes` (borrowed for the call; the document keeps its own copy).

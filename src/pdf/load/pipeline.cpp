@@ -56,12 +56,13 @@ void drop_on_pages(std::vector<T>& records, const std::set<std::uint32_t>& pages
 
 // Stage A: the text items, with the retries the classification allows; none
 // when the run continues without text.
-Result<std::optional<text::PageText>, PdfError> extract_with_retries(const LoadedPdf& pdf,
-                                                                     const PdfOptions& options,
-                                                                     core::PdfClassification c) {
+Result<std::optional<text::PageText>, PdfError> extract_with_retries(
+    const LoadedPdf& pdf, const PdfOptions& options, core::PdfClassification c,
+    const ExtractionObserver& observer) {
   using core::PdfClassification;
   text::FontCache fonts = text::load_all_fonts(pdf.document);
   auto first = text::extract_items(pdf.document, fonts, options.page_filter, false);
+  if (observer) observer(first ? &*first : nullptr);
   switch (c) {
     case PdfClassification::TextBased: {
       if (!first) return unexpected(first.error());
@@ -144,6 +145,11 @@ void drop_rects_on_pages(std::vector<text::PdfSegment>& segments,
 
 Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
                                                     const PdfOptions& options) {
+  return process_document(pdf, options, ExtractionObserver{});
+}
+
+Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const PdfOptions& options,
+                                                    const ExtractionObserver& observer) {
   using core::PdfClassification;
   PdfProcessResult result;
   result.page_count = pdf.page_count;
@@ -169,7 +175,7 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
 
   // A. Text items.
   TW_TRY_ASSIGN(std::optional<text::PageText> extracted,
-                extract_with_retries(pdf, options, result.classification));
+                extract_with_retries(pdf, options, result.classification, observer));
   if (!extracted) return result;
   text::PageText page_text = std::move(*extracted);
 

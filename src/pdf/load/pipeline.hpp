@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,6 +62,14 @@ Result<PdfProcessResult, PdfError> inspect_pdf(std::string_view bytes, PdfOption
 
 // Runs the pipeline on a loaded document.
 Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const PdfOptions& options);
+
+// Shown the first text extraction of a run (null when it failed), before the
+// later stages consume it; not called when the run extracts no text.
+using ExtractionObserver = std::function<void(const text::PageText*)>;
+
+// process_document with an observer of its first extraction.
+Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const PdfOptions& options,
+                                                    const ExtractionObserver& observer);
 
 // The Info dictionary's Title (Info by reference, Title a direct string);
 // absent otherwise.

@@ -3,6 +3,8 @@
 
 #include "pdf/load/qpdf_document.hpp"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Constants.h>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -10,8 +12,12 @@
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
+#include <charconv>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -58,25 +64,341 @@ std::string key_name(std::string_view key) {
   return k;
 }
 
-// Collects decoded bytes and refuses to grow past its cap.
+// Counts decoded bytes, keeps them when given a string, and refuses to go
+// past its cap.
 class CappedSink final : public Pipeline {
  public:
-  CappedSink(std::string& out, std::size_t cap) : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
+  CappedSink(std::string* out, std::size_t cap)
+      : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
   void write(unsigned char const* data, size_t len) override {
-    if (len > cap_ - out_.size()) {
+    if (len > cap_ - count_) {
       overflow_ = true;
       throw std::length_error("decoded stream over its size limit");
     }
-    out_.append(reinterpret_cast<const char*>(data), len);
+    count_ += len;
+    if (out_) out_->append(reinterpret_cast<const char*>(data), len);
   }
   void finish() override {}
+  std::size_t count() const { return count_; }
   bool overflow() const { return overflow_; }
 
  private:
-  std::string& out_;
+  std::string* out_;
   std::size_t cap_;
+  std::size_t count_ = 0;
   bool overflow_ = false;
 };
+
+// How many bytes one encoded byte can become under a filter at most; 0 when
+// the filter has no such bound.
+double filter_expansion(const std::string& name) {
+  if (name == "/FlateDecode" || name == "/Fl") return 1032;  // deflate's own limit
+  if (name == "/LZWDecode" || name == "/LZW") return 3641;   // 4,096 bytes per 9-bit code
+  if (name == "/RunLengthDecode" || name == "/RL") return 64;
+  if (name == "/ASCII85Decode" || name == "/A85") return 4;
+  if (name == "/ASCIIHexDecode" || name == "/AHx") return 1;
+  return 0;
+}
+
+// An upper bound of what the stream decodes to; absent when a filter has no
+// bound.
+std::optional<double> decoded_size_bound(QPDFObjectHandle stream) {
+  auto raw = stream.getRawStreamData();
+  double bound = raw ? static_cast<double>(raw->getSize()) : 0.0;
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  std::vector<QPDFObjectHandle> filters;
+  if (filter.isName()) {
+    filters.push_back(filter);
+  } else if (filter.isArray()) {
+    filters = filter.getArrayAsVector();
+  } else if (!filter.isNull()) {
+    return std::nullopt;
+  }
+  for (auto& f : filters) {
+    double x = f.isName() ? filter_expansion(f.getName()) : 0;
+    if (x == 0) return std::nullopt;
+    bound *= x;
+  }
+  return bound;
+}
+
+std::shared_ptr<QPDFLogger> silent_logger() {
+  auto logger = QPDFLogger::create();
+  logger->setInfo(logger->discard());
+  logger->setWarn(logger->discard());
+  logger->setError(logger->discard());
+  logger->setSave(logger->discard(), false);
+  return logger;
+}
+
+// Reads objects straight from the file's bytes, apart from the document, to
+// look at what the library is about to decode before it does. References
+// read this way point into a scratch document and resolve to nothing.
+class RawReader {
+ public:
+  explicit RawReader(std::string_view bytes)
+      : bytes_(bytes),
+        view_(reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data())), bytes.size()),
+        input_(std::make_shared<BufferInputSource>("input", &view_, false)) {
+    scratch_.setLogger(silent_logger());
+    scratch_.setSuppressWarnings(true);
+    scratch_.emptyPDF();
+  }
+
+  std::string_view bytes() const { return bytes_; }
+
+  // The next token at `at` (or where the last read ended).
+  QPDFTokenizer::Token token_at(qpdf_offset_t at) {
+    input_->seek(at, SEEK_SET);
+    return next_token();
+  }
+  QPDFTokenizer::Token next_token() { return tokenizer_.readToken(input_, "raw read", true); }
+
+  // The object written at the reader's position; null when there is none.
+  QPDFObjectHandle next_object() {
+    bool empty = false;
+    return QPDFObjectHandle::parse(input_, "raw read", tokenizer_, empty, nullptr, &scratch_);
+  }
+
+  // The dictionary of "N G obj << ... >>" at `at`; null otherwise. The
+  // reader is left after the dictionary.
+  QPDFObjectHandle object_dict(qpdf_offset_t at) {
+    if (!object_header(at)) return QPDFObjectHandle::newNull();
+    return next_object();
+  }
+
+  // The references ("N G R") written inside the dictionary of the object at
+  // `at`, found token by token (nothing is resolved).
+  std::vector<QPDFObjGen> dict_references(qpdf_offset_t at) {
+    std::vector<QPDFObjGen> out;
+    if (!object_header(at) || next_token().getType() != QPDFTokenizer::tt_dict_open) return out;
+    int depth = 1;
+    std::optional<int> before_last, last;
+    for (int n = 0; depth > 0 && n < 100'000; ++n) {
+      auto token = next_token();
+      switch (token.getType()) {
+        case QPDFTokenizer::tt_dict_open:
+        case QPDFTokenizer::tt_array_open: ++depth; break;
+        case QPDFTokenizer::tt_dict_close:
+        case QPDFTokenizer::tt_array_close: --depth; break;
+        case QPDFTokenizer::tt_bad:
+        case QPDFTokenizer::tt_eof: return out;
+        default: break;
+      }
+      if (token.isWord("R") && before_last && last) out.emplace_back(*before_last, *last);
+      before_last = last;
+      last.reset();
+      int value = 0;
+      const std::string& text = token.getValue();
+      if (token.isInteger() &&
+          std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() &&
+          value >= 0) {
+        last = value;
+      }
+    }
+    return out;
+  }
+
+  // After a stream's dictionary: the stream, its data taken from the bytes
+  // (/Length when it fits, else up to "endstream"), in the scratch
+  // document; null when "stream" does not follow.
+  QPDFObjectHandle stream_after(QPDFObjectHandle dict) {
+    auto keyword = next_token();
+    if (keyword.getType() != QPDFTokenizer::tt_word || keyword.getValue() != "stream") {
+      return QPDFObjectHandle::newNull();
+    }
+    char c = 0;
+    if (input_->read(&c, 1) == 1 && c == '\r' && !(input_->read(&c, 1) == 1 && c == '\n')) {
+      input_->unreadCh(c);
+    }
+    const auto start = static_cast<std::size_t>(input_->tell());
+    if (start > bytes_.size()) return QPDFObjectHandle::newNull();
+    std::size_t length = bytes_.find("endstream", start);
+    if (length == std::string_view::npos) length = bytes_.size();
+    length -= start;
+    QPDFObjectHandle declared = dict.getKey("/Length");
+    if (declared.isInteger() && declared.getIntValue() >= 0 &&
+        static_cast<std::size_t>(declared.getIntValue()) <= bytes_.size() - start) {
+      length = static_cast<std::size_t>(declared.getIntValue());
+    }
+    QPDFObjectHandle stream =
+        QPDFObjectHandle::newStream(&scratch_, std::string(bytes_.substr(start, length)));
+    dict.removeKey("/Length");
+    stream.replaceDict(dict);
+    return stream;
+  }
+
+ private:
+  // Reads "N G obj" at `at`.
+  bool object_header(qpdf_offset_t at) {
+    auto number = token_at(at);
+    auto generation = next_token();
+    auto keyword = next_token();
+    return number.isInteger() && generation.isInteger() && keyword.isWord("obj");
+  }
+
+  std::string_view bytes_;
+  Buffer view_;
+  std::shared_ptr<InputSource> input_;
+  QPDFTokenizer tokenizer_;
+  QPDF scratch_;
+};
+
+// Decodes the stream into a counter capped at `cap`; the count, and whether
+// the cap was reached.
+std::pair<std::size_t, bool> decoded_size(QPDFObjectHandle stream, std::size_t cap) {
+  CappedSink counter(nullptr, cap);
+  try {
+    stream.pipeStreamData(&counter, nullptr, 0, qpdf_dl_specialized, true, false);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+  }
+  return {counter.count(), counter.overflow()};
+}
+
+// The library decodes an object stream whole, in memory, as soon as one of
+// its objects is read. Before anything is read, each object stream that
+// could decode to more than a little is decoded once into a counter; one
+// over its limit, or past the document's total, is replaced by null, so
+// that its objects read as missing instead of the library inflating it.
+// Reading a stream's dictionary may read objects of other object streams
+// (an indirect /Length or /Filter): those streams are checked first, and a
+// stream that needs itself is dropped.
+class ObjectStreamGuard {
+ public:
+  ObjectStreamGuard(QPDF& qpdf, std::string_view bytes)
+      : qpdf_(qpdf), raw_(bytes), xref_(qpdf.getXRefTable()) {}
+
+  void run() {
+    std::set<int> numbers;
+    for (const auto& [og, entry] : xref_) {
+      if (entry.getType() == 2) numbers.insert(entry.getObjStreamNumber());
+    }
+    for (int number : numbers) check(number, 0);
+  }
+
+ private:
+  enum class State : std::uint8_t { Checking, Done };
+
+  void drop(int number) { qpdf_.replaceObject(number, 0, QPDFObjectHandle::newNull()); }
+
+  // The object streams holding objects that the dictionary of object
+  // stream `number` refers to.
+  std::set<int> dependencies(int number) {
+    std::set<int> out;
+    auto entry = xref_.find(QPDFObjGen(number, 0));
+    if (entry == xref_.end() || entry->second.getType() != 1) return out;
+    for (const auto& og : raw_.dict_references(entry->second.getOffset())) {
+      auto target = xref_.find(og);
+      if (target != xref_.end() && target->second.getType() == 2) {
+        out.insert(target->second.getObjStreamNumber());
+      }
+    }
+    return out;
+  }
+
+  void check(int number, unsigned depth) {
+    auto [it, fresh] = state_.emplace(number, State::Checking);
+    if (!fresh) return;
+    try {
+      for (int other : dependencies(number)) {
+        auto seen = state_.find(other);
+        if (other == number || (seen != state_.end() && seen->second == State::Checking) ||
+            depth >= 64) {
+          drop(number);
+          it->second = State::Done;
+          return;
+        }
+        check(other, depth + 1);
+      }
+      QPDFObjectHandle stream = qpdf_.getObject(number, 0);
+      if (stream.isStream()) {
+        auto bound = decoded_size_bound(stream);
+        if (!bound || *bound > static_cast<double>(kObjectStreamCheckBytes)) {
+          std::size_t room = total_ < kMaxObjectStreamBytesPerDocument
+                                 ? kMaxObjectStreamBytesPerDocument - total_
+                                 : 0;
+          auto [count, over] = decoded_size(stream, std::min(kMaxObjectStreamBytes, room));
+          total_ += count;
+          if (over) drop(number);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+    }
+    it->second = State::Done;
+  }
+
+  QPDF& qpdf_;
+  RawReader raw_;
+  std::map<QPDFObjGen, QPDFXRefEntry> xref_;
+  std::map<int, State> state_;
+  std::size_t total_ = 0;
+};
+
+// The offset after the last "startxref"; absent when there is none.
+std::optional<qpdf_offset_t> startxref_offset(std::string_view bytes) {
+  std::size_t at = bytes.rfind("startxref");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t i = at + 9;
+  while (i < bytes.size() &&
+         (bytes[i] == ' ' || bytes[i] == '\r' || bytes[i] == '\n' || bytes[i] == '\t')) {
+    ++i;
+  }
+  qpdf_offset_t value = 0;
+  std::size_t digits = 0;
+  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9' && digits < 18; ++i, ++digits) {
+    value = value * 10 + (bytes[i] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+// The library reads every cross-reference stream of the file whole, in
+// memory, while it loads. Before it does, the sections reachable from
+// "startxref" (through /Prev and /XRefStm) are found and each stream among
+// them is decoded once into a counter: true when all fit within the limit.
+bool xref_streams_fit(std::string_view bytes) {
+  auto first = startxref_offset(bytes);
+  if (!first) return true;
+  RawReader raw(bytes);
+  std::vector<qpdf_offset_t> todo{*first};
+  std::set<qpdf_offset_t> seen;
+  constexpr std::size_t kMaxSections = 256;
+  while (!todo.empty() && seen.size() < kMaxSections) {
+    const qpdf_offset_t at = todo.back();
+    todo.pop_back();
+    if (at < 0 || static_cast<std::size_t>(at) >= bytes.size() || !seen.insert(at).second) continue;
+    try {
+      auto head = raw.token_at(at);
+      QPDFObjectHandle dict;
+      if (head.getType() == QPDFTokenizer::tt_word && head.getValue() == "xref") {
+        std::size_t trailer = bytes.find("trailer", static_cast<std::size_t>(at));
+        if (trailer == std::string_view::npos) continue;
+        raw.token_at(static_cast<qpdf_offset_t>(trailer));
+        dict = raw.next_object();
+        if (!dict.isDictionary()) continue;
+        QPDFObjectHandle hybrid = dict.getKey("/XRefStm");
+        if (hybrid.isInteger()) todo.push_back(hybrid.getIntValue());
+      } else {
+        dict = raw.object_dict(at);
+        if (!dict.isDictionary()) continue;
+        QPDFObjectHandle type = dict.getKey("/Type");
+        if (!type.isName() || type.getName() != "/XRef") continue;
+        QPDFObjectHandle stream = raw.stream_after(dict);
+        if (stream.isStream() && decoded_size(stream, kMaxDecodedStreamBytes).second) return false;
+      }
+      QPDFObjectHandle prev = dict.getKey("/Prev");
+      if (prev.isInteger()) todo.push_back(prev.getIntValue());
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+    }
+  }
+  return true;
+}
 
 struct StreamCacheEntry {
   bool decode_tried = false;
@@ -253,15 +575,16 @@ Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
   state->keep_alive = std::move(keep_alive);
   LoadFailure failure;
   try {
+    if (!xref_streams_fit(bytes)) {
+      failure.kind = LoadFailure::Kind::Damaged;
+      failure.message = "cross-reference stream over its size limit";
+      return unexpected(std::move(failure));
+    }
     state->qpdf = std::make_unique<QPDF>();
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    logger->setSave(logger->discard(), false);
-    state->qpdf->setLogger(logger);
+    state->qpdf->setLogger(silent_logger());
     state->qpdf->setSuppressWarnings(true);
     state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
+    ObjectStreamGuard(*state->qpdf, bytes).run();
     state->drain();
     return PdfDocument(std::move(state));
   } catch (const QPDFExc& e) {
@@ -316,7 +639,7 @@ namespace {
 std::shared_ptr<const std::string> run_decode(const QPDFObjectHandle& h, std::size_t cap,
                                               std::size_t& produced) {
   auto out = std::make_shared<std::string>();
-  CappedSink sink(*out, cap);
+  CappedSink sink(out.get(), cap);
   bool attempted = false;
   bool ok = false;
   try {

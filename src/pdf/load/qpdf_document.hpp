@@ -8,7 +8,8 @@
 // - reading never throws: a damaged object, a wrong type or a failed
 //   resolution reads as an absent value (null object, empty optional);
 // - decoded stream content is capped per stream and per document, and each
-//   stream is decoded at most once per document.
+//   stream is decoded at most once per document; object streams, which the
+//   library decodes itself, are capped as well.
 // A `PdfDocument` and the `Object`s taken from it belong to one thread.
 // This header stays C++17-clean: the library's own headers do not build as
 // C++20 under clang, so its one translation unit may be compiled as C++17.
@@ -117,6 +118,12 @@ struct LoadFailure {
 inline constexpr std::size_t kMaxDecodedStreamBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxDecodedBytesPerDocument = std::size_t{1} << 30;
 inline constexpr std::size_t kMaxCachedStreamBytes = std::size_t{64} << 20;
+// Limits on object streams, which the library decodes whole on first use:
+// one stream, all of a document's, and the size below which a stream is not
+// checked (its encoded size and filters bound it).
+inline constexpr std::size_t kMaxObjectStreamBytes = std::size_t{16} << 20;
+inline constexpr std::size_t kMaxObjectStreamBytesPerDocument = std::size_t{256} << 20;
+inline constexpr std::size_t kObjectStreamCheckBytes = std::size_t{1} << 20;
 
 class PdfDocument {
  public:

@@ -19,10 +19,32 @@ constexpr std::array<std::string_view, 49> kStandardNames = {
     "BibEntry", "Code",  "Link",    "Annot",     "Figure",   "Formula",    "Form",
     "Ruby",     "RB",    "RT",      "RP",        "Warichu",  "WT",         "WP"};
 
+// Reads inside a subtree reached a second time (a shared element or /K
+// array) count against the budget; a tree without sharing is read whole.
 bool budget_left(StructReadState& state) {
+  if (state.shared_depth == 0) return true;
   if (state.reads >= kMaxStructReads) return false;
   ++state.reads;
   return true;
+}
+
+// Marks `key` as read; true when it was read before (shared).
+bool seen_before(StructReadState& state, std::optional<ObjectKey> key) {
+  return key && !state.seen.insert(*key);
+}
+
+// What a dictionary met in the tree stands for, by its direct /Type name.
+enum class DictKind : std::uint8_t { Mcr, Objr, Other };
+
+DictKind dict_kind(const Object& dict) {
+  // Elements mostly carry no /Type: a missing key is not fetched.
+  if (!dict.has_key("Type")) return DictKind::Other;
+  Object t = dict.get("Type");
+  if (t.reference()) return DictKind::Other;
+  auto name = t.name();
+  if (name == "MCR") return DictKind::Mcr;
+  if (name == "OBJR") return DictKind::Objr;
+  return DictKind::Other;
 }
 
 StructElement span_element(std::int64_t mcid, std::optional<ObjectKey> page) {
@@ -33,6 +55,8 @@ StructElement span_element(std::int64_t mcid, std::optional<ObjectKey> page) {
 }
 
 std::optional<std::string> direct_text(const Object& dict, std::string_view key) {
+  // Most elements carry none of these: a missing key is not fetched.
+  if (!dict.has_key(key)) return std::nullopt;
   Object v = dict.get(key);
   if (v.reference()) return std::nullopt;
   auto bytes = v.string_bytes();
@@ -50,33 +74,54 @@ std::optional<McidRef> mcr_ref(const Object& mcr, std::optional<ObjectKey> page)
 
 void read_element(const PdfDocument& doc, const Object& dict, std::optional<ObjectKey> key,
                   const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
-                  std::vector<StructElement>& out, StructReadState& state);
+                  std::vector<StructElement>& out, StructReadState& state,
+                  std::optional<DictKind> known = std::nullopt);
+
+// While alive, and when `shared`, the reading is inside a shared subtree.
+class SharedScope {
+ public:
+  SharedScope(StructReadState& state, bool shared) : state_(state), shared_(shared) {
+    if (shared_) ++state_.shared_depth;
+  }
+  ~SharedScope() {
+    if (shared_) --state_.shared_depth;
+  }
+  SharedScope(const SharedScope&) = delete;
+  SharedScope& operator=(const SharedScope&) = delete;
+
+ private:
+  StructReadState& state_;
+  bool shared_;
+};
 
 // A kid met inside an element's /K array (or as the /K itself) that is read
 // as a child element.
 void read_child(const PdfDocument& doc, const Object& kid, const StructRoleNames& roles,
                 std::optional<ObjectKey> page, unsigned depth, std::vector<StructElement>& out,
-                StructReadState& state) {
+                StructReadState& state, std::optional<DictKind> known = std::nullopt) {
   if (kid.is_stream()) {
     read_element(doc, kid.stream_dict(), kid.reference(), roles, page, depth, out, state);
   } else {
-    read_element(doc, kid, kid.reference(), roles, page, depth, out, state);
+    read_element(doc, kid, kid.reference(), roles, page, depth, out, state, known);
   }
 }
 
 void read_element(const PdfDocument& doc, const Object& dict, std::optional<ObjectKey> key,
                   const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
-                  std::vector<StructElement>& out, StructReadState& state) {
+                  std::vector<StructElement>& out, StructReadState& state,
+                  std::optional<DictKind> known) {
   if (depth > kMaxStructDepth || !dict.is_dictionary()) return;
   // An element that refers back to one of its ancestors is not read again.
   if (key && std::find(state.path.begin(), state.path.end(), *key) != state.path.end()) return;
+  SharedScope shared(state, seen_before(state, key));
   if (!budget_left(state)) return;
 
-  if (is_mcr_dict(dict)) {
+  const DictKind kind = known ? *known : dict_kind(dict);
+  if (kind == DictKind::Mcr) {
     if (auto ref = mcr_ref(dict, page)) out.push_back(span_element(ref->mcid, ref->page));
     return;
   }
-  if (is_objr_dict(dict)) return;
+  if (kind == DictKind::Objr) return;
   auto s = dict.get("S").name();
   if (!s) return;
 
@@ -90,17 +135,20 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
   if (key) state.path.push_back(*key);
   // The handle resolves on access and keeps its object id for the path check.
   Object k = dict.get("K");
+  SharedScope shared_kids(state, k.is_array() && seen_before(state, k.reference()));
   switch (k.type()) {
     case ObjectType::Integer:
       e.mcids.push_back({*k.integer(), page});
       break;
-    case ObjectType::Dictionary:
-      if (is_mcr_dict(k)) {
+    case ObjectType::Dictionary: {
+      const DictKind kind = dict_kind(k);
+      if (kind == DictKind::Mcr) {
         if (auto ref = mcr_ref(k, page)) e.mcids.push_back(*ref);
       } else {
-        read_child(doc, k, roles, page, depth + 1, e.children, state);
+        read_child(doc, k, roles, page, depth + 1, e.children, state, kind);
       }
       break;
+    }
     case ObjectType::Array: {
       const std::size_t n = k.size();
       for (std::size_t i = 0; i < n; ++i) {
@@ -110,13 +158,15 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
           case ObjectType::Integer:
             e.mcids.push_back({*item.integer(), page});
             break;
-          case ObjectType::Dictionary:
-            if (is_mcr_dict(item)) {
+          case ObjectType::Dictionary: {
+            const DictKind kind = dict_kind(item);
+            if (kind == DictKind::Mcr) {
               if (auto ref = mcr_ref(item, page)) e.mcids.push_back(*ref);
-            } else if (!is_objr_dict(item)) {
-              read_child(doc, item, roles, page, depth + 1, e.children, state);
+            } else if (kind == DictKind::Other) {
+              read_child(doc, item, roles, page, depth + 1, e.children, state, kind);
             }
             break;
+          }
           case ObjectType::Stream:
             read_child(doc, item, roles, page, depth + 1, e.children, state);
             break;
@@ -185,15 +235,9 @@ std::string decode_pdf_text_string(std::string_view bytes) {
   return out;
 }
 
-bool is_mcr_dict(const Object& dict) {
-  Object t = dict.get("Type");
-  return !t.reference() && t.name() == "MCR";
-}
+bool is_mcr_dict(const Object& dict) { return dict_kind(dict) == DictKind::Mcr; }
 
-bool is_objr_dict(const Object& dict) {
-  Object t = dict.get("Type");
-  return !t.reference() && t.name() == "OBJR";
-}
+bool is_objr_dict(const Object& dict) { return dict_kind(dict) == DictKind::Objr; }
 
 Object resolve_struct_object(const PdfDocument& doc, const Object& obj) {
   auto key = obj.reference();
@@ -307,7 +351,7 @@ StructureTree read_structure_tree(const LoadedPdf& pdf) {
   StructReadState state;
   if (k.is_array()) {
     const std::size_t n = k.size();
-    for (std::size_t i = 0; i < n && state.reads < kMaxStructReads; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       read_struct_kid(doc, k.at(i), roles, page, elements, state);
     }
   } else {

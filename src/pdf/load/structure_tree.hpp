@@ -4,18 +4,22 @@
 // (`StructRoleMap`, for line classification) and the tables of the tree with
 // the MCIDs of every cell (`TaggedTable`, for the tagged-table detector).
 // Nothing here fails or prints: a missing or ill-typed entry is skipped where
-// it occurs. Element nesting is capped at kMaxStructDepth levels, an element
-// object is never read again inside its own subtree, and one document reads
-// at most kMaxStructReads elements and kid entries, so hostile trees (shared
-// subtrees, huge shared /K arrays) cost bounded work.
+// it occurs. Element nesting is capped at kMaxStructDepth levels and an
+// element object is never read again inside its own subtree. A tree without
+// sharing is read whole, whatever its size (it is as large as the file); an
+// element or /K array met a second time is read again, and everything read
+// below such a shared reference counts against kMaxStructReads, so hostile
+// trees (shared subtrees, huge shared /K arrays) cost bounded work.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,8 +30,9 @@ namespace tarnwick::pdf {
 
 // Levels of elements read below the root's kids (depths 0 to 63).
 inline constexpr unsigned kMaxStructDepth = 63;
-// Elements and kid entries read per document; a tree that shares subtrees
-// many times over stops growing here instead of growing exponentially.
+// Elements and kid entries read below shared references, per document; a
+// tree that shares subtrees many times over stops growing here instead of
+// growing exponentially.
 inline constexpr std::size_t kMaxStructReads = 1'000'000;
 // Role-map lookups per element before giving up on a mapping chain.
 inline constexpr unsigned kMaxRoleLookups = 8;
@@ -95,10 +100,34 @@ struct StructureTree {
   std::vector<TaggedTable> tables;
 };
 
-// Bookkeeping of one reading: the element objects on the current path and
-// the number of elements and kid entries read so far.
+// A set of object ids: a bit per object number for the usual ids
+// (generation 0, numbers below 2^24), a hash set for the rest.
+class ObjectKeySet {
+ public:
+  // Adds `key`; false when it was there already.
+  bool insert(ObjectKey key) {
+    if (key.generation != 0 || key.number >= kDenseNumbers) return others_.insert(key).second;
+    if (key.number >= dense_.size()) {
+      dense_.resize(std::max<std::size_t>(key.number + 1, 2 * dense_.size()));
+    }
+    if (dense_[key.number]) return false;
+    dense_[key.number] = true;
+    return true;
+  }
+
+ private:
+  static constexpr std::uint32_t kDenseNumbers = 1u << 24;
+  std::vector<bool> dense_;
+  std::unordered_set<ObjectKey, ObjectKeyHash> others_;
+};
+
+// Bookkeeping of one reading: the element objects on the current path, the
+// element and /K array objects read so far, how many shared references the
+// current path is below, and the elements and kid entries read below them.
 struct StructReadState {
   std::vector<ObjectKey> path;
+  ObjectKeySet seen;
+  unsigned shared_depth = 0;
   std::size_t reads = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <queue>
 #include <unordered_map>
 
 #include "pdf/tables/table_text.hpp"
@@ -145,30 +144,38 @@ std::vector<std::vector<std::size_t>> cluster_rects(std::span<const RectBox> box
   for (std::size_t i = 0; i < n; ++i) s.parent[i] = i;
   const ContactGrid grid(boxes);
 
-  // Box i visits its possible partners j > i in ascending order, merged
-  // lazily from its grid lists, so the scan can stop at the cap early.
-  using Cursor = std::pair<std::size_t, std::pair<const std::vector<std::size_t>*, std::size_t>>;
+  // Box i visits its possible partners j > i in ascending order, so that
+  // the scan stops at the cap at the same partner whatever the grid holds.
+  // The partners of i's lists are marked once each; they are then visited
+  // in order, by sorting them when they are few, else by walking the marks.
+  std::vector<std::size_t> mark(n, n);
+  std::vector<std::size_t> partners;
   for (std::size_t i = 0; i < n; ++i) {
     if (s.size[find_root(s, i)] >= kClusterScanCap || i + 1 == n) continue;
-    std::priority_queue<Cursor, std::vector<Cursor>, std::greater<>> heap;
+    partners.clear();
     for (const auto* list : grid.lists(i)) {
-      auto at = std::upper_bound(list->begin(), list->end(), i);
-      if (at != list->end()) {
-        heap.push({*at, {list, static_cast<std::size_t>(at - list->begin())}});
+      for (auto at = std::upper_bound(list->begin(), list->end(), i); at != list->end(); ++at) {
+        if (mark[*at] != i) {
+          mark[*at] = i;
+          partners.push_back(*at);
+        }
       }
     }
-    std::size_t last = i;
-    while (!heap.empty()) {
-      auto [j, where] = heap.top();
-      heap.pop();
-      if (where.second + 1 < where.first->size()) {
-        heap.push({(*where.first)[where.second + 1], {where.first, where.second + 1}});
-      }
-      if (j == last) continue;
-      last = j;
-      if (!boxes_in_contact(boxes[i], boxes[j])) continue;
+    // True when the scan of box i ends at the cap.
+    auto visit = [&](std::size_t j) {
+      if (!boxes_in_contact(boxes[i], boxes[j])) return false;
       unite(s, i, j);
-      if (s.size[find_root(s, i)] > kClusterScanCap - 1) break;
+      return s.size[find_root(s, i)] > kClusterScanCap - 1;
+    };
+    if (partners.size() * 8 < n - i) {
+      std::sort(partners.begin(), partners.end());
+      for (std::size_t j : partners) {
+        if (visit(j)) break;
+      }
+    } else {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (mark[j] == i && visit(j)) break;
+      }
     }
   }
 

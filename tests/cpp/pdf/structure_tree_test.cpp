@@ -115,6 +115,20 @@ TEST(StructureTree, BackReferencesAndSharingStayBounded) {
   }
   auto bounded = read("/K 6 0 R", shared);
   EXPECT_EQ(role(bounded, 1, 1), StructRole::standard(Kind::P));
+  // A /K array whose own elements list that array again: 2^63 paths.
+  auto shared_array = read("/K 6 0 R", {"<< /S /Div /Pg 3 0 R /K 7 0 R >>",
+                                        "[ << /S /P /K 7 0 R >> << /S /P /K 7 0 R >> 0 ]"});
+  EXPECT_EQ(role(shared_array, 1, 0), StructRole::standard(Kind::P));
+}
+
+TEST(StructureTree, LargeTreeWithoutSharingIsReadWhole) {
+  // 100,000 paragraphs of ten marked-content references each ahead of the
+  // heading: no element is shared, so the size alone never stops the reading.
+  std::string kids;
+  kids.reserve(100'000 * 32);
+  for (int i = 0; i < 100'000; ++i) kids += "<</S/P/K[0 0 0 0 0 0 0 0 0 0]>>";
+  auto t = read("/K [ << /S /Div /K [" + kids + "] >> << /S /H1 /Pg 3 0 R /K 1 >> ]");
+  EXPECT_EQ(role(t, 1, 1), StructRole::standard(Kind::H1));
 }
 
 TEST(StructureTree, TaggedTables) {
