@@ -115,4 +115,10 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+std::size_t visible_char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::string_view w : split_words(s)) n += char_count(w);
+  return n;
+}
+
 }  // namespace tarnwick::pdf::markdown

@@ -1,5 +1,6 @@
 #include "pdf/markdown/classify.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/markdown/chars.hpp"
@@ -46,7 +47,7 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
       }
     }
   }
-  float size = line.items.empty() ? body_size : line.items[0].font_size;
+  float size = line_size(line, body_size);
   float ratio = size / body_size;
   if (!(ratio >= 1.2f)) return {false, 0};
   level_count = std::min(level_count, heading_sizes.size());
@@ -61,6 +62,39 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
   if (ratio >= 1.5f) return {true, 2};
   if (ratio >= 1.25f) return {true, 3};
   return {true, 4};
+}
+
+float line_size(const text::TextLine& line, float fallback) {
+  if (line.items.empty()) return fallback;
+  // Lines hold few sizes: a short list beats a map.
+  std::vector<std::pair<float, std::size_t>> counts;
+  for (const auto& item : line.items) {
+    std::size_t n = visible_char_count(item.text);
+    if (n == 0) continue;
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&](const auto& c) { return c.first == item.font_size; });
+    if (it == counts.end()) {
+      counts.emplace_back(item.font_size, n);
+    } else {
+      it->second += n;
+    }
+  }
+  if (counts.empty()) return line.items[0].font_size;
+  auto best = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    if (it->second > best->second) best = it;
+  }
+  return best->first;
+}
+
+bool line_all_bold(const text::TextLine& line) {
+  bool any = false;
+  for (const auto& item : line.items) {
+    if (trim(item.text).empty()) continue;
+    if (!item.bold) return false;
+    any = true;
+  }
+  return any;
 }
 
 bool is_list_item(std::string_view raw) {

@@ -19,6 +19,15 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
                                    std::size_t level_count, const StructRoleMap* roles,
                                    float body_size);
 
+// The font size that most of the line's visible characters are set in (a
+// leading bullet or checkbox glyph in a larger font does not decide it); the
+// earlier size wins a tie, `fallback` stands for a line without items.
+float line_size(const text::TextLine& line, float fallback);
+
+// Whether every item that shows text is bold (items of white space alone do
+// not count); false for a line without visible text.
+bool line_all_bold(const text::TextLine& line);
+
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);
 

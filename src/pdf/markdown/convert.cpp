@@ -23,15 +23,30 @@ namespace {
 constexpr float kTop = std::numeric_limits<float>::max();
 
 bool is_code_font(std::string_view font_name) {
+  // "cmtt" and "nimbusmon" are the typewriter faces that TeX documents embed.
   static constexpr std::string_view kMarks[] = {
       "courier",  "consolas",    "monaco",    "menlo",     "mono",
       "fixed",    "terminal",    "typewriter", "source code", "fira code",
-      "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
+      "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono", "cmtt", "nimbusmon"};
   std::string low = lower(font_name);
   for (std::string_view m : kMarks) {
     if (low.find(m) != std::string::npos) return true;
   }
   return false;
+}
+
+// Most of the line's visible text is set in a code font: a code word inside
+// a prose line leaves the line prose. The resource name is often a bare
+// "F1", so the BaseFont decides as well.
+bool is_code_line(const TextLine& line) {
+  std::size_t code = 0;
+  std::size_t all = 0;
+  for (const auto& item : line.items) {
+    std::size_t n = visible_char_count(item.text);
+    all += n;
+    if (is_code_font(item.font_name) || is_code_font(item.base_font)) code += n;
+  }
+  return 2 * code > all;
 }
 
 bool starts_with_bullet(std::string_view text) {
@@ -120,6 +135,12 @@ struct Emitter {
     if (quote_open) out += "\n";
     close_paragraph();
   }
+
+  // A paragraph or caption after a list item, a quote line or a code fence
+  // gets a blank line: without it Markdown reads the text as part of them.
+  void start_block() {
+    while (!out.empty() && !ends_with(out, "\n\n")) out += "\n";
+  }
 };
 
 }  // namespace
@@ -148,7 +169,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
     const float x = line.items.empty() ? 0.0f : line.items[0].x;
-    const float size = line.items.empty() ? body : line.items[0].font_size;
+    const float size = line_size(line, body);
 
     // 1. Page change.
     if (line.page != current_page) {
@@ -182,9 +203,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
 
     const std::string plain = plain_text(line);
     const std::size_t words = count_words(plain);
-    const bool all_bold = !line.items.empty() &&
-                          std::all_of(line.items.begin(), line.items.end(),
-                                      [](const text::TextItem& it) { return it.bold; });
+    const bool all_bold = line_all_bold(line);
 
     // 3. An all-bold short line starts a new block.
     if (options.bold && e.paragraph_open && all_bold && words <= 15) e.close_paragraph();
@@ -216,12 +235,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       code_line = true;
     } else {
       if (options.detect_code) {
-        for (const auto& item : line.items) {
-          if (is_code_font(item.font_name)) {
-            code_line = true;
-            break;
-          }
-        }
+        code_line = is_code_line(line);
       }
       if (!code_line && e.code_open) {
         out += "```\n";
@@ -232,6 +246,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     // 7. Caption.
     if ((role && role->is(StructRole::Kind::Caption)) || is_caption(plain)) {
       e.end_quote_and_paragraph();
+      e.start_block();
+      e.list_open = false;
       out += formatted;
       out += "\n\n";
       e.quote_open = false;
@@ -250,7 +266,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           list_x - 5.0f <= x && x <= list_x + 50.0f) {
         tests = is_list_item(plain);
       }
-      if (words > 15 || starts_with_bullet(plain)) tests = false;
+      // Page furniture ("Page 3", "3 of 10") and listing lines are never
+      // headings by their size or rarity.
+      if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line) {
+        tests = false;
+      }
       if (tests) {
         const float ratio = size / body;
         bool score_rule = true;
@@ -388,7 +408,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     // 14. Indented block quote; any other line ends an open quote.
     if (options.detect_block_quotes && margins != a.page_margins.end()) {
       const PageMargins& m = margins->second;
-      if (m.left_share > 0.5f && !m.two_left_margins && x > m.left + 3.0f * body) {
+      // A line that runs past the right edge of the page's text stands in a
+      // column of its own, not indented within the text.
+      const auto& last = line.items.back();
+      const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body;
+      if (m.left_share > 0.5f && !m.two_left_margins && x > m.left + 3.0f * body &&
+          !own_column) {
         if (!e.quote_open) e.close_paragraph();
         out += "> ";
         out += formatted;
@@ -417,7 +442,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
 
     // 16. Paragraph text.
     bool toc = plain.find("....") != std::string::npos || ellipsis_runs(plain) >= 2;
-    if (e.paragraph_open) out += (toc || prev_toc) ? "\n" : " ";
+    if (e.paragraph_open) {
+      out += (toc || prev_toc) ? "\n" : " ";
+    } else {
+      e.start_block();
+    }
     out += formatted;
     e.paragraph_open = true;
     prev_toc = toc;
