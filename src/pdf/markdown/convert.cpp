@@ -165,6 +165,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   float prev_y = kTop;
   float prev_x = 0.0f;
   bool prev_toc = false;
+  bool prev_bold = false;  // the open paragraph's last line is all bold
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
@@ -205,8 +206,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const std::size_t words = count_words(plain);
     const bool all_bold = line_all_bold(line);
 
-    // 3. An all-bold short line starts a new block.
-    if (options.bold && e.paragraph_open && all_bold && words <= 15) e.close_paragraph();
+    // 3. An all-bold short line starts a new block, unless it goes on with a
+    // bold paragraph.
+    if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold) {
+      e.close_paragraph();
+    }
 
     // 4. Vertical breaks.
     const float dy = prev_y - line.y;
@@ -301,8 +305,18 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           const bool short_heading = a.short_headings.count(i) > 0;
           float score = 0.5f * rarity + (all_bold ? 0.3f : 0.0f) +
                         (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
+          // A long bold line that the next line continues in bold at the
+          // same size and indent opens a bold paragraph, not a heading.
+          bool bold_flow = false;
+          if (all_bold && words > 8 && i + 1 < lines.size()) {
+            const TextLine& next = lines[i + 1];
+            const float gap = line.y - next.y;
+            bold_flow = next.page == line.page && gap > 0.0f && gap <= a.para_gap &&
+                        line_all_bold(next) && line_size(next, body) == size &&
+                        !next.items.empty() && std::fabs(next.items[0].x - x) <= 5.0f;
+          }
           bool heading = false;
-          if (!e.paragraph_open && score >= 0.5f) {
+          if (!e.paragraph_open && score >= 0.5f && !bold_flow) {
             if (short_heading || all_bold) {
               heading = words >= 2;
             } else {
@@ -447,7 +461,10 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     } else {
       e.start_block();
     }
+    // Text that opens a line with "#" would read as a heading.
+    if (formatted[0] == '#' && (out.empty() || out.back() == '\n')) out += "\\";
     out += formatted;
+    prev_bold = all_bold;
     e.paragraph_open = true;
     prev_toc = toc;
     e.list_open = false;

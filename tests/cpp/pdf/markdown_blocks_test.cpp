@@ -87,6 +87,31 @@ TEST(MarkdownBlocks, HeadingsComeFromMostOfTheText) {
   EXPECT_EQ(with_body(footer).find('#'), std::string::npos) << with_body(footer);
 }
 
+TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
+  // A summary box set in bold: each long line wraps into the next.
+  std::vector<text::TextLine> lines;
+  const char* box[] = {"this summary box is set in bold type from its first line on",
+                       "and goes on over several lines that wrap like any paragraph",
+                       "until it ends here."};
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(line({testing::styled(item(box[i], 72, 700 - 12 * static_cast<float>(i), 300),
+                                          true, false)}));
+  }
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("plain body text line", 72, 640 - 12 * static_cast<float>(i)));
+  }
+  std::string md = convert(lines);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  std::string expected = "**" + std::string(box[0]) + "** **" + box[1] + "** **" + box[2] +
+                         "**\n\nplain body text line";
+  EXPECT_EQ(md.substr(0, expected.size()), expected);
+}
+
+TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
+  EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
+            "\\# of layers in the encoder\n");
+}
+
 TEST(MarkdownBlocks, LineSizeAndBoldCountVisibleText) {
   auto l = line({item("\u2610", 72, 600, 10, 13), item("  ", 82, 600, 4, 20),
                  item("an option", 86, 600, 50, 9)});
