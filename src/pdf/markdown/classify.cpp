@@ -97,6 +97,38 @@ bool line_all_bold(const text::TextLine& line) {
   return any;
 }
 
+bool opens_with_marker_glyph(const text::TextLine& line) {
+  if (line.items.size() < 2) return false;
+  const auto& mark = line.items[0];
+  const auto& next = line.items[1];
+  std::string_view glyph = trim(mark.text);
+  std::string_view rest = trim(next.text);
+  std::size_t n = visible_char_count(glyph);
+  if (n == 0 || n > 2 || rest.empty() || mark.base_font == next.base_font) return false;
+  if (!(mark.font_size > 0.0f && next.font_size > 0.0f)) return false;
+  float ratio = mark.font_size / next.font_size;
+  if (ratio > 1.0f / 1.15f && ratio < 1.15f) return false;
+  // A marker stands just before its text; a stray glyph far to its left is
+  // a figure's.
+  if (next.x - mark.x > 4.0f * next.font_size) return false;
+  // Digits number things; brackets and bars belong to a formula or a form.
+  for (std::size_t i = 0, len = 0; i < glyph.size(); i += len) {
+    char32_t c = text::utf8_at(glyph, i, len);
+    if (is_ascii_digit(c) || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
+        c == '}' || c == '|') {
+      return false;
+    }
+  }
+  // The text opens with a letter. A capital of another size is a drop cap
+  // or a small-caps initial; a small letter is a marker only as a symbol
+  // font's letter before a capitalised text.
+  char32_t g = first_char(glyph);
+  char32_t r = first_char(rest);
+  if (!is_letter(r) || is_upper(g)) return false;
+  if (is_lower(g) && !is_upper(r)) return false;
+  return true;
+}
+
 bool is_list_item(std::string_view raw) {
   std::string_view s = trim_start(raw);
   for (std::string_view bullet : {"• ", "○ ", "● ", "◦ ", "- ", "* "}) {

@@ -205,6 +205,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const std::string plain = plain_text(line);
     const std::size_t words = count_words(plain);
     const bool all_bold = line_all_bold(line);
+    const bool marker_glyph = opens_with_marker_glyph(line);
 
     // 3. An all-bold short line starts a new block, unless it goes on with a
     // bold paragraph.
@@ -272,7 +273,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       }
       // Page furniture ("Page 3", "3 of 10") and listing lines are never
       // headings by their size or rarity.
-      if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line) {
+      if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
+          marker_glyph) {
         tests = false;
       }
       if (tests) {
@@ -350,7 +352,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
 
     // 10. List item.
-    if (options.detect_lists && is_list_item(plain)) {
+    if (options.detect_lists && (is_list_item(plain) || marker_glyph)) {
       e.end_quote_and_paragraph();
       std::string item = formatted;
       for (std::string_view bullet : {"•", "○", "●", "◦"}) {
@@ -369,6 +371,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         item = "- " + std::string(prefix) + std::string(rest);
         break;
       }
+      // The glyph stays: it may be a checkbox whose state it shows.
+      if (item == formatted && !is_list_item(plain)) item = "- " + formatted;
       out += item;
       out += "\n";
       e.list_open = true;

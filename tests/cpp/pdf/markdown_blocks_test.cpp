@@ -112,6 +112,42 @@ TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
             "\\# of layers in the encoder\n");
 }
 
+TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
+  // A glyph of a symbol font, at its own size, close before the text.
+  auto marked = [](const char* glyph, const char* text, float glyph_size = 13,
+                   float text_x = 90) {
+    auto mark = item(glyph, 72, 700, 8, glyph_size);
+    mark.base_font = "Wingdings";
+    auto rest = item(text, text_x, 700, 150, 9);
+    rest.base_font = "Myriad";
+    return line({mark, rest});
+  };
+  struct Case {
+    const char* name;
+    text::TextLine line;
+    bool marker;
+  };
+  const Case cases[] = {
+      {"checkbox", marked("\u2610", "Yes, at the national level"), true},
+      {"decoded as control codes", marked("\xC2\x84\xC2\x84", "They work in parallel"), true},
+      {"small bullet read as a letter", marked("r", "Database performance", 5), true},
+      {"same size", marked("\u2610", "Yes, at the national level", 9.5f), false},
+      {"drop cap", marked("T", "he quick brown fox", 30), false},
+      {"letter before lower case", marked("s", "was used here", 6), false},
+      {"fraction", marked("\u2044", "4 inch to 1", 6), false},
+      {"brace of a form", marked("}", "on lines 6a and 6b", 20), false},
+      {"stray glyph far to the left", marked("!", "Excellence can help", 6, 200), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(opens_with_marker_glyph(c.line), c.marker);
+  }
+  // The item keeps its glyph: a checkbox shows its state.
+  EXPECT_EQ(convert({marked("\u2610", "Yes, at the national level"),
+                     marked("\u2612", "No, not at all", 13, 90)}),
+            "- \u2610 Yes, at the national level\n- \u2612 No, not at all\n");
+}
+
 TEST(MarkdownBlocks, LineSizeAndBoldCountVisibleText) {
   auto l = line({item("\u2610", 72, 600, 10, 13), item("  ", 82, 600, 4, 20),
                  item("an option", 86, 600, 50, 9)});
