@@ -117,7 +117,11 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 std::size_t visible_char_count(std::string_view s) {
   std::size_t n = 0;
-  for (std::string_view w : split_words(s)) n += char_count(w);
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    char32_t c = text::utf8_at(s, i, len);
+    bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : is_space_char(c);
+    if (!space) ++n;
+  }
   return n;
 }
 

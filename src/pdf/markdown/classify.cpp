@@ -66,6 +66,11 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
 
 float line_size(const text::TextLine& line, float fallback) {
   if (line.items.empty()) return fallback;
+  const float first = line.items[0].font_size;
+  if (std::all_of(line.items.begin(), line.items.end(),
+                  [&](const text::TextItem& it) { return it.font_size == first; })) {
+    return first;
+  }
   // Lines hold few sizes: a short list beats a map.
   std::vector<std::pair<float, std::size_t>> counts;
   for (const auto& item : line.items) {
