@@ -73,6 +73,11 @@ std::size_t ellipsis_runs(std::string_view text) {
   return runs;
 }
 
+// A table-of-contents entry: a dot leader, or two runs of three full stops.
+bool is_toc_line(std::string_view plain) {
+  return plain.find("....") != std::string_view::npos || ellipsis_runs(plain) >= 2;
+}
+
 struct Emitter {
   BlocksByPage& tables;
   BlocksByPage& images;
@@ -271,10 +276,10 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           list_x - 5.0f <= x && x <= list_x + 50.0f) {
         tests = is_list_item(plain);
       }
-      // Page furniture ("Page 3", "3 of 10") and listing lines are never
-      // headings by their size or rarity.
+      // Page furniture ("Page 3", "3 of 10"), contents entries and listing
+      // lines are never headings by their size or rarity.
       if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
-          marker_glyph) {
+          marker_glyph || is_toc_line(plain)) {
         tests = false;
       }
       if (tests) {
@@ -307,15 +312,16 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           const bool short_heading = a.short_headings.count(i) > 0;
           float score = 0.5f * rarity + (all_bold ? 0.3f : 0.0f) +
                         (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
-          // A long bold line that the next line continues in bold at the
-          // same size and indent opens a bold paragraph, not a heading.
+          // A bold line that wraps (long, or broken inside a word) into the
+          // next line at the same size and indent is a sentence: a bold
+          // paragraph or a run-in lead, not a heading.
           bool bold_flow = false;
-          if (all_bold && words > 8 && i + 1 < lines.size()) {
+          if (all_bold && (words > 8 || ends_with(plain, "-")) && i + 1 < lines.size()) {
             const TextLine& next = lines[i + 1];
             const float gap = line.y - next.y;
             bold_flow = next.page == line.page && gap > 0.0f && gap <= a.para_gap &&
-                        line_all_bold(next) && line_size(next, body) == size &&
-                        !next.items.empty() && std::fabs(next.items[0].x - x) <= 5.0f;
+                        line_size(next, body) == size && !next.items.empty() &&
+                        std::fabs(next.items[0].x - x) <= 5.0f;
           }
           bool heading = false;
           if (!e.paragraph_open && score >= 0.5f && !bold_flow) {
@@ -459,7 +465,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
 
     // 16. Paragraph text.
-    bool toc = plain.find("....") != std::string::npos || ellipsis_runs(plain) >= 2;
+    bool toc = is_toc_line(plain);
     if (e.paragraph_open) {
       out += (toc || prev_toc) ? "\n" : " ";
     } else {

@@ -107,6 +107,34 @@ TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
   EXPECT_EQ(md.substr(0, expected.size()), expected);
 }
 
+TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
+  auto bold = [](const char* t, float y) {
+    return line({testing::styled(item(t, 72, y, 250), true, false)});
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+  };
+  const Case cases[] = {
+      {"bold lead broken inside a word",
+       {bold("Social security tax for 2013. The em-", 700),
+        text_line("ployee tax rate is 6.2 percent of the wages paid.", 72, 688)}},
+      {"long bold lead",
+       {bold("Eligibility for employment. You must verify that each new", 700),
+        text_line("employee is legally eligible to work in the country.", 72, 688)}},
+      {"contents entry", {bold("2. Who Are Employees? .................... 11", 700)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string md = convert(c.lines);
+    EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  }
+  // A short bold line above its paragraph is still a heading.
+  std::string md = convert({bold("Who Are Employees", 700),
+                            text_line("Anyone who performs services is an employee.", 72, 688)});
+  EXPECT_EQ(md.substr(0, 21), "## Who Are Employees\n") << md;
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
