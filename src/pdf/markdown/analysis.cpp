@@ -101,7 +101,7 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
                                                              const MarkdownOptions& options,
                                                              const StructRoleMap* roles) {
   LineAnalysis a;
-  // 1. Body size from the first item of each line.
+  // 1. Body size from the size of each line.
   for (const auto& line : lines) {
     if (line.items.empty()) continue;
     float size = line_size(line, 0.0f);

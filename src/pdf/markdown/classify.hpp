@@ -29,6 +29,7 @@ float line_size(const text::TextLine& line, float fallback);
 bool line_all_bold(const text::TextLine& line);
 
 bool is_list_item(std::string_view text);
+bool is_caption(std::string_view text);
 
 // Whether the line opens with a marker glyph: a first run of one or two
 // characters other than digits, set in another font and a size at least 15%
@@ -37,7 +38,6 @@ bool is_list_item(std::string_view text);
 // decodes to). Capitals are drop caps, and a small letter counts only before
 // a capital.
 bool opens_with_marker_glyph(const text::TextLine& line);
-bool is_caption(std::string_view text);
 
 // The first non-structural role among the line's items (custom names
 // included); none without roles for the page.
