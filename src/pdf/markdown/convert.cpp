@@ -387,10 +387,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       continue;
     }
 
-    // 11. Continuation of a list item.
+    // 11. Continuation of a list item; below a paragraph gap the text is a
+    // paragraph of its own, not the item's next line.
     if (e.list_open && !line.items.empty() && list_x - 5.0f <= x && x <= list_x + 50.0f &&
-        dy < 7.0f * body && !is_list_item(plain) && plain.find("....") == std::string::npos &&
-        ellipsis_runs(plain) <= 1) {
+        dy < 7.0f * body && dy <= a.para_gap && !is_list_item(plain) &&
+        plain.find("....") == std::string::npos && ellipsis_runs(plain) <= 1) {
       if (!out.empty() && out.back() == '\n') out.back() = ' ';
       out += formatted;
       out += "\n";

@@ -42,6 +42,11 @@ TEST(MarkdownBlocks, TextAfterAListQuoteFenceOrCaptionStartsABlock) {
   const Case cases[] = {
       {"list item", {text_line("- one", 72, 700), text_line("After text", 150, 688)},
        "- one\n\nAfter text\n"},
+      // Below a paragraph gap, text at the item's indent is no continuation.
+      {"list item, then a gap", {text_line("- one", 72, 700), text_line("After text", 72, 670)},
+       "- one\n\nAfter text\n"},
+      {"list item, then its wrapped line",
+       {text_line("- one", 72, 700), text_line("goes on", 80, 688)}, "- one goes on\n"},
       {"tagged quote", {quote, text_line("After text", 72, 688)}, "> Quoted words\n\nAfter text\n"},
       {"code fence",
        {font_line("x = 1", 72, 700, "Courier"), text_line("After text", 72, 688)},
