@@ -41,10 +41,6 @@ float body_size_from(const std::map<std::int32_t, std::uint64_t>& histogram) {
 
 namespace {
 
-float line_size(const TextLine& line, float fallback) {
-  return line.items.empty() ? fallback : line.items[0].font_size;
-}
-
 // Rounds halves away from zero into a saturating 32-bit integer; NaN is 0.
 std::int64_t round_key(float v) {
   if (std::isnan(v)) return 0;
@@ -76,7 +72,7 @@ void fold_drop_caps(std::vector<TextLine>& lines, float body_size, std::vector<T
   for (auto& line : lines) {
     std::string text = plain_text(line);
     bool drop_cap = (text.size() == 1 || text.size() == 2) && !line.items.empty() &&
-                    line.items[0].font_size >= 2.5f * body_size && is_upper(first_char(text));
+                    line_size(line, body_size) >= 2.5f * body_size && is_upper(first_char(text));
     if (!drop_cap) {
       kept.push_back(std::move(line));
       texts.push_back(std::move(text));
@@ -105,10 +101,10 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
                                                              const MarkdownOptions& options,
                                                              const StructRoleMap* roles) {
   LineAnalysis a;
-  // 1. Body size from the first item of each line.
+  // 1. Body size from the size of each line.
   for (const auto& line : lines) {
     if (line.items.empty()) continue;
-    float size = line.items[0].font_size;
+    float size = line_size(line, 0.0f);
     if (!(size >= 9.0f)) continue;
     ++a.size_histogram[size_key(size)];
     ++a.total;
@@ -126,8 +122,8 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   // 3. Heading sizes.
   std::vector<float> sizes;
   for (const auto& line : kept) {
-    if (!line.items.empty() && line.items[0].font_size / body >= 1.2f) {
-      sizes.push_back(line.items[0].font_size);
+    if (!line.items.empty() && line_size(line, body) / body >= 1.2f) {
+      sizes.push_back(line_size(line, body));
     }
   }
   std::sort(sizes.begin(), sizes.end(), [](float x, float y) { return total_less(y, x); });
@@ -195,7 +191,7 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     std::string text = plain_text(line);
     auto words = split_words(text);
     if (words.empty() || words.size() > 6 || text.size() <= 3) continue;
-    if (line.items.empty() || !(line.items[0].font_size >= 0.95f * body)) continue;
+    if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
     if (is_list_item(text) || is_caption(text)) continue;
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;

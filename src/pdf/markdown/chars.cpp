@@ -115,4 +115,14 @@ bool ends_with(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+std::size_t visible_char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    char32_t c = text::utf8_at(s, i, len);
+    bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : is_space_char(c);
+    if (!space) ++n;
+  }
+  return n;
+}
+
 }  // namespace tarnwick::pdf::markdown

@@ -31,6 +31,8 @@ std::size_t count_words(std::string_view s);
 char32_t first_char(std::string_view s, bool* ok = nullptr);
 char32_t last_char(std::string_view s, bool* ok = nullptr);
 std::size_t char_count(std::string_view s);
+// Characters other than white space.
+std::size_t visible_char_count(std::string_view s);
 
 // Full lower-casing.
 std::string lower(std::string_view s);

@@ -1,5 +1,6 @@
 #include "pdf/markdown/classify.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "pdf/markdown/chars.hpp"
@@ -46,7 +47,7 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
       }
     }
   }
-  float size = line.items.empty() ? body_size : line.items[0].font_size;
+  float size = line_size(line, body_size);
   float ratio = size / body_size;
   if (!(ratio >= 1.2f)) return {false, 0};
   level_count = std::min(level_count, heading_sizes.size());
@@ -61,6 +62,76 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
   if (ratio >= 1.5f) return {true, 2};
   if (ratio >= 1.25f) return {true, 3};
   return {true, 4};
+}
+
+float line_size(const text::TextLine& line, float fallback) {
+  if (line.items.empty()) return fallback;
+  const float first = line.items[0].font_size;
+  if (std::all_of(line.items.begin(), line.items.end(),
+                  [&](const text::TextItem& it) { return it.font_size == first; })) {
+    return first;
+  }
+  // Lines hold few sizes: a short list beats a map.
+  std::vector<std::pair<float, std::size_t>> counts;
+  for (const auto& item : line.items) {
+    std::size_t n = visible_char_count(item.text);
+    if (n == 0) continue;
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&](const auto& c) { return c.first == item.font_size; });
+    if (it == counts.end()) {
+      counts.emplace_back(item.font_size, n);
+    } else {
+      it->second += n;
+    }
+  }
+  if (counts.empty()) return line.items[0].font_size;
+  auto best = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    if (it->second > best->second) best = it;
+  }
+  return best->first;
+}
+
+bool line_all_bold(const text::TextLine& line) {
+  bool any = false;
+  for (const auto& item : line.items) {
+    if (trim(item.text).empty()) continue;
+    if (!item.bold) return false;
+    any = true;
+  }
+  return any;
+}
+
+bool opens_with_marker_glyph(const text::TextLine& line) {
+  if (line.items.size() < 2) return false;
+  const auto& mark = line.items[0];
+  const auto& next = line.items[1];
+  std::string_view glyph = trim(mark.text);
+  std::string_view rest = trim(next.text);
+  std::size_t n = visible_char_count(glyph);
+  if (n == 0 || n > 2 || rest.empty() || mark.base_font == next.base_font) return false;
+  if (!(mark.font_size > 0.0f && next.font_size > 0.0f)) return false;
+  float ratio = mark.font_size / next.font_size;
+  if (ratio > 1.0f / 1.15f && ratio < 1.15f) return false;
+  // A marker stands just before its text; a stray glyph far to its left is
+  // a figure's.
+  if (next.x - mark.x > 4.0f * next.font_size) return false;
+  // Digits number things; brackets and bars belong to a formula or a form.
+  for (std::size_t i = 0, len = 0; i < glyph.size(); i += len) {
+    char32_t c = text::utf8_at(glyph, i, len);
+    if (is_ascii_digit(c) || c == '(' || c == ')' || c == '[' || c == ']' || c == '{' ||
+        c == '}' || c == '|') {
+      return false;
+    }
+  }
+  // The text opens with a letter. A capital of another size is a drop cap
+  // or a small-caps initial; a small letter is a marker only as a symbol
+  // font's letter before a capitalised text.
+  char32_t g = first_char(glyph);
+  char32_t r = first_char(rest);
+  if (!is_letter(r) || is_upper(g)) return false;
+  if (is_lower(g) && !is_upper(r)) return false;
+  return true;
 }
 
 bool is_list_item(std::string_view raw) {

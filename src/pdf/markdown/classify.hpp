@@ -19,8 +19,25 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
                                    std::size_t level_count, const StructRoleMap* roles,
                                    float body_size);
 
+// The font size that most of the line's visible characters are set in (a
+// leading bullet or checkbox glyph in a larger font does not decide it); the
+// earlier size wins a tie, `fallback` stands for a line without items.
+float line_size(const text::TextLine& line, float fallback);
+
+// Whether every item that shows text is bold (items of white space alone do
+// not count); false for a line without visible text.
+bool line_all_bold(const text::TextLine& line);
+
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);
+
+// Whether the line opens with a marker glyph: a first run of one or two
+// characters other than digits, set in another font and a size at least 15%
+// apart from the text that follows it closely and opens with a letter (a
+// bullet or checkbox drawn from a symbol font, whatever character it
+// decodes to). Capitals are drop caps, and a small letter counts only before
+// a capital.
+bool opens_with_marker_glyph(const text::TextLine& line);
 
 // The first non-structural role among the line's items (custom names
 // included); none without roles for the page.

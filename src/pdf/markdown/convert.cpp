@@ -23,15 +23,30 @@ namespace {
 constexpr float kTop = std::numeric_limits<float>::max();
 
 bool is_code_font(std::string_view font_name) {
+  // "cmtt" and "nimbusmon" are the typewriter faces that TeX documents embed.
   static constexpr std::string_view kMarks[] = {
       "courier",  "consolas",    "monaco",    "menlo",     "mono",
       "fixed",    "terminal",    "typewriter", "source code", "fira code",
-      "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono"};
+      "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono", "cmtt", "nimbusmon"};
   std::string low = lower(font_name);
   for (std::string_view m : kMarks) {
     if (low.find(m) != std::string::npos) return true;
   }
   return false;
+}
+
+// Most of the line's visible text is set in a code font: a code word inside
+// a prose line leaves the line prose. The resource name is often a bare
+// "F1", so the BaseFont decides as well.
+bool is_code_line(const TextLine& line) {
+  std::size_t code = 0;
+  std::size_t all = 0;
+  for (const auto& item : line.items) {
+    std::size_t n = visible_char_count(item.text);
+    all += n;
+    if (is_code_font(item.font_name) || is_code_font(item.base_font)) code += n;
+  }
+  return 2 * code > all;
 }
 
 bool starts_with_bullet(std::string_view text) {
@@ -56,6 +71,11 @@ std::size_t ellipsis_runs(std::string_view text) {
     i = j;
   }
   return runs;
+}
+
+// A table-of-contents entry: a dot leader, or two runs of three full stops.
+bool is_toc_line(std::string_view plain) {
+  return plain.find("....") != std::string_view::npos || ellipsis_runs(plain) >= 2;
 }
 
 struct Emitter {
@@ -120,6 +140,12 @@ struct Emitter {
     if (quote_open) out += "\n";
     close_paragraph();
   }
+
+  // A paragraph or caption after a list item, a quote line or a code fence
+  // gets a blank line: without it Markdown reads the text as part of them.
+  void start_block() {
+    while (!out.empty() && !ends_with(out, "\n\n")) out += "\n";
+  }
 };
 
 }  // namespace
@@ -150,11 +176,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     out += page_marker(page);
     out += "\n\n";
   };
+  bool prev_bold = false;  // the open paragraph's last line is all bold
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
     const float x = line.items.empty() ? 0.0f : line.items[0].x;
-    const float size = line.items.empty() ? body : line.items[0].font_size;
+    const float size = line_size(line, body);
 
     // 1. Page change.
     if (line.page != current_page) {
@@ -187,12 +214,14 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
 
     const std::string plain = plain_text(line);
     const std::size_t words = count_words(plain);
-    const bool all_bold = !line.items.empty() &&
-                          std::all_of(line.items.begin(), line.items.end(),
-                                      [](const text::TextItem& it) { return it.bold; });
+    const bool all_bold = line_all_bold(line);
+    const bool marker_glyph = opens_with_marker_glyph(line);
 
-    // 3. An all-bold short line starts a new block.
-    if (options.bold && e.paragraph_open && all_bold && words <= 15) e.close_paragraph();
+    // 3. An all-bold short line starts a new block, unless it goes on with a
+    // bold paragraph.
+    if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold) {
+      e.close_paragraph();
+    }
 
     // 4. Vertical breaks.
     const float dy = prev_y - line.y;
@@ -221,12 +250,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       code_line = true;
     } else {
       if (options.detect_code) {
-        for (const auto& item : line.items) {
-          if (is_code_font(item.font_name)) {
-            code_line = true;
-            break;
-          }
-        }
+        code_line = is_code_line(line);
       }
       if (!code_line && e.code_open) {
         out += "```\n";
@@ -237,6 +261,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     // 7. Caption.
     if ((role && role->is(StructRole::Kind::Caption)) || is_caption(plain)) {
       e.end_quote_and_paragraph();
+      e.start_block();
+      e.list_open = false;
       out += formatted;
       out += "\n\n";
       e.quote_open = false;
@@ -255,7 +281,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           list_x - 5.0f <= x && x <= list_x + 50.0f) {
         tests = is_list_item(plain);
       }
-      if (words > 15 || starts_with_bullet(plain)) tests = false;
+      // Page furniture ("Page 3", "3 of 10"), contents entries and listing
+      // lines are never headings by their size or rarity.
+      if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
+          marker_glyph || is_toc_line(plain)) {
+        tests = false;
+      }
       if (tests) {
         const float ratio = size / body;
         bool score_rule = true;
@@ -286,8 +317,19 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           const bool short_heading = a.short_headings.count(i) > 0;
           float score = 0.5f * rarity + (all_bold ? 0.3f : 0.0f) +
                         (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
+          // A bold line that wraps (long, or broken inside a word) into the
+          // next line at the same size and indent is a sentence: a bold
+          // paragraph or a run-in lead, not a heading.
+          bool bold_flow = false;
+          if (all_bold && (words > 8 || ends_with(plain, "-")) && i + 1 < lines.size()) {
+            const TextLine& next = lines[i + 1];
+            const float gap = line.y - next.y;
+            bold_flow = next.page == line.page && gap > 0.0f && gap <= a.para_gap &&
+                        line_size(next, body) == size && !next.items.empty() &&
+                        std::fabs(next.items[0].x - x) <= 5.0f;
+          }
           bool heading = false;
-          if (!e.paragraph_open && score >= 0.5f) {
+          if (!e.paragraph_open && score >= 0.5f && !bold_flow) {
             if (short_heading || all_bold) {
               heading = words >= 2;
             } else {
@@ -321,7 +363,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
 
     // 10. List item.
-    if (options.detect_lists && is_list_item(plain)) {
+    if (options.detect_lists && (is_list_item(plain) || marker_glyph)) {
       e.end_quote_and_paragraph();
       std::string item = formatted;
       for (std::string_view bullet : {"•", "○", "●", "◦"}) {
@@ -340,6 +382,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         item = "- " + std::string(prefix) + std::string(rest);
         break;
       }
+      // The glyph stays: it may be a checkbox whose state it shows.
+      if (item == formatted && !is_list_item(plain)) item = "- " + formatted;
       out += item;
       out += "\n";
       e.list_open = true;
@@ -348,10 +392,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       continue;
     }
 
-    // 11. Continuation of a list item.
+    // 11. Continuation of a list item; below a paragraph gap the text is a
+    // paragraph of its own, not the item's next line.
     if (e.list_open && !line.items.empty() && list_x - 5.0f <= x && x <= list_x + 50.0f &&
-        dy < 7.0f * body && !is_list_item(plain) && plain.find("....") == std::string::npos &&
-        ellipsis_runs(plain) <= 1) {
+        dy < 7.0f * body && dy <= a.para_gap && !is_list_item(plain) &&
+        plain.find("....") == std::string::npos && ellipsis_runs(plain) <= 1) {
       if (!out.empty() && out.back() == '\n') out.back() = ' ';
       out += formatted;
       out += "\n";
@@ -393,7 +438,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     // 14. Indented block quote; any other line ends an open quote.
     if (options.detect_block_quotes && margins != a.page_margins.end()) {
       const PageMargins& m = margins->second;
-      if (m.left_share > 0.5f && !m.two_left_margins && x > m.left + 3.0f * body) {
+      // A line that runs past the right edge of the page's text stands in a
+      // column of its own, not indented within the text.
+      const auto& last = line.items.back();
+      const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body;
+      if (m.left_share > 0.5f && !m.two_left_margins && x > m.left + 3.0f * body &&
+          !own_column) {
         if (!e.quote_open) e.close_paragraph();
         out += "> ";
         out += formatted;
@@ -421,9 +471,16 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
 
     // 16. Paragraph text.
-    bool toc = plain.find("....") != std::string::npos || ellipsis_runs(plain) >= 2;
-    if (e.paragraph_open) out += (toc || prev_toc) ? "\n" : " ";
+    bool toc = is_toc_line(plain);
+    if (e.paragraph_open) {
+      out += (toc || prev_toc) ? "\n" : " ";
+    } else {
+      e.start_block();
+    }
+    // Text that opens a line with "#" would read as a heading.
+    if (formatted[0] == '#' && (out.empty() || out.back() == '\n')) out += "\\";
     out += formatted;
+    prev_bold = all_bold;
     e.paragraph_open = true;
     prev_toc = toc;
     e.list_open = false;

@@ -88,6 +88,9 @@ inline TextItem make_item(std::string text, const std::string& font, const std::
   it.mcid = mcid;
   it.text = std::move(text);
   it.font_name = font;
+  // A longer name breaks the format's 127-byte limit; copied into every
+  // item, it would multiply a hostile file's size.
+  if (style.size() <= 127) it.base_font = style;
   it.kind = TextItemKind::Text;
   it.x = x;
   it.y = y;

@@ -23,12 +23,16 @@ enum class TextItemKind : std::uint8_t {
 
 // One positioned run of text, a form-field value or a link.
 // Text items: `height` == `font_size`, (x, y) is the start of the baseline.
-// Link and form-field items: empty `font_name`, `font_size` 0, not bold or
-// italic, no `mcid`; position and size come from the annotation's Rect.
+// Link and form-field items: empty `font_name` and `base_font`, `font_size`
+// 0, not bold or italic, no `mcid`; position and size come from the
+// annotation's Rect.
 struct TextItem {
   std::optional<std::int64_t> mcid;  // innermost enclosing marked content with an MCID
   std::string text;
   std::string font_name;  // font resource name chosen by Tf (lossy UTF-8)
+  // The font's BaseFont name, or its resource name where it has none (lossy
+  // UTF-8; empty past 127 bytes): what tells the typeface, e.g. a monospace one.
+  std::string base_font;
   TextItemKind kind = TextItemKind::Text;
   float x = 0.0f;
   float y = 0.0f;

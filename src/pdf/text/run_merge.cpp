@@ -110,6 +110,11 @@ bool is_closing_punct(char32_t c) {
 }
 bool is_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 
+// Bytes of `s` other than spaces: the weight of a run's style in a merge.
+std::size_t ink_bytes(std::string_view s) {
+  return s.size() - static_cast<std::size_t>(std::count(s.begin(), s.end(), ' '));
+}
+
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
   std::size_t i = 0;
   while (i < group.size()) {
@@ -118,6 +123,9 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
     float start = first.x;
     float end = first.x + effective_item_width(first);
     float size = first.font_size;
+    // The merged run takes the style of most of its text, so a bold or code
+    // word does not lend its face to the words after it.
+    std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
       const TextItem& n = group[j];
@@ -136,6 +144,28 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
       if (gap > threshold) acc.push_back(' ');
       acc += n.text;
       end = n.x + effective_item_width(n);
+      auto same = std::find_if(styles.begin(), styles.end(), [&](const auto& st) {
+        return st.first->bold == n.bold && st.first->italic == n.italic &&
+               st.first->base_font == n.base_font;
+      });
+      if (same == styles.end()) {
+        styles.emplace_back(&n, ink_bytes(n.text));
+      } else {
+        same->second += ink_bytes(n.text);
+      }
+    }
+    const TextItem* style = styles[0].first;
+    std::size_t best = styles[0].second;
+    for (const auto& [item, weight] : styles) {
+      if (weight > best) {
+        style = item;
+        best = weight;
+      }
+    }
+    if (style != &first) {
+      first.bold = style->bold;
+      first.italic = style->italic;
+      first.base_font = style->base_font;
     }
     first.text = std::move(acc);
     first.x = start;

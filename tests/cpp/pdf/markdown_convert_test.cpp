@@ -77,7 +77,7 @@ TEST(ConvertLines, CodeFontsAndTableOfContents) {
       code("return x;", 652), text_line("After the code", 72, 640)};
   EXPECT_EQ(convert(lines),
             "<!-- Page 1 -->\n\nIntro text\nChapter 1 ... 5\nChapter 2 ... 9\n\n```\nint x = "
-            "1;\nreturn x;\n```\nAfter the code\n");
+            "1;\nreturn x;\n```\n\nAfter the code\n");
 }
 
 TEST(ConvertLines, HeadingsBySize) {

@@ -1,0 +1,247 @@
+// Block boundaries, headings and code lines of the Markdown writer on small
+// hand-built lines: each case is a page shape that once came out wrong.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "markdown_fixtures.hpp"
+#include "pdf/markdown/classify.hpp"
+#include "pdf/markdown/convert.hpp"
+
+namespace tarnwick::pdf::markdown {
+namespace {
+
+using testing::item;
+using testing::line;
+using testing::text_line;
+
+std::string convert(std::vector<text::TextLine> lines, const StructRoleMap* roles = nullptr) {
+  MarkdownOptions options;
+  options.page_markers = false;
+  return convert_lines(std::move(lines), options, {}, {}, {}, roles);
+}
+
+text::TextLine font_line(const char* text, float x, float y, const char* base_font) {
+  auto l = text_line(text, x, y);
+  l.items[0].font_name = "F1";
+  l.items[0].base_font = base_font;
+  return l;
+}
+
+TEST(MarkdownBlocks, TextAfterAListQuoteFenceOrCaptionStartsABlock) {
+  StructRoleMap roles;
+  auto quote = text_line("Quoted words", 72, 700);
+  quote.items[0].mcid = 1;
+  roles[1][1] = StructRole::standard(StructRole::Kind::BlockQuote);
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"list item", {text_line("- one", 72, 700), text_line("After text", 150, 688)},
+       "- one\n\nAfter text\n"},
+      // Below a paragraph gap, text at the item's indent is no continuation.
+      {"list item, then a gap", {text_line("- one", 72, 700), text_line("After text", 72, 670)},
+       "- one\n\nAfter text\n"},
+      {"list item, then its wrapped line",
+       {text_line("- one", 72, 700), text_line("goes on", 80, 688)}, "- one goes on\n"},
+      {"tagged quote", {quote, text_line("After text", 72, 688)}, "> Quoted words\n\nAfter text\n"},
+      {"code fence",
+       {font_line("x = 1", 72, 700, "Courier"), text_line("After text", 72, 688)},
+       "```\nx = 1\n```\n\nAfter text\n"},
+      // The caption also ends the list: the line after it is no continuation.
+      {"caption in a list",
+       {text_line("- one", 72, 700), text_line("Figure 1: A chart", 72, 688),
+        text_line("more text", 72, 676)},
+       "- one\n\nFigure 1: A chart\n\nmore text\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convert(c.lines, &roles), c.expected);
+  }
+}
+
+// The line under test in the flow of 9-point body lines, 12 units apart.
+std::string with_body(text::TextLine probe) {
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i), 1, 9));
+  }
+  probe.y = 628;
+  for (auto& it : probe.items) it.y = 628;
+  lines.push_back(probe);
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("more body text here", 72, 616 - 12 * static_cast<float>(i), 1, 9));
+  }
+  return convert(lines);
+}
+
+TEST(MarkdownBlocks, HeadingsComeFromMostOfTheText) {
+  // A checkbox glyph set larger than its option does not make a heading.
+  auto checkbox =
+      line({item("\u2610", 72, 600, 10, 13), item("Yes, at the national level", 86, 600, 120, 9)});
+  EXPECT_EQ(with_body(checkbox).find('#'), std::string::npos) << with_body(checkbox);
+  // Text set larger than the body is a heading, whatever glyph leads it.
+  auto title = line({item("1", 72, 600, 6, 9), item("Big section title", 80, 600, 150, 16)});
+  EXPECT_NE(with_body(title).find("# 1 Big section title\n"), std::string::npos)
+      << with_body(title);
+  // A page footer is never a heading, however large or isolated.
+  auto footer = text_line("Page 3", 72, 600, 1, 16);
+  EXPECT_EQ(with_body(footer).find('#'), std::string::npos) << with_body(footer);
+}
+
+TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
+  // A summary box set in bold: each long line wraps into the next.
+  std::vector<text::TextLine> lines;
+  const char* box[] = {"this summary box is set in bold type from its first line on",
+                       "and goes on over several lines that wrap like any paragraph",
+                       "until it ends here."};
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(line({testing::styled(item(box[i], 72, 700 - 12 * static_cast<float>(i), 300),
+                                          true, false)}));
+  }
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("plain body text line", 72, 640 - 12 * static_cast<float>(i)));
+  }
+  std::string md = convert(lines);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  std::string expected = "**" + std::string(box[0]) + "** **" + box[1] + "** **" + box[2] +
+                         "**\n\nplain body text line";
+  EXPECT_EQ(md.substr(0, expected.size()), expected);
+}
+
+TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
+  auto bold = [](const char* t, float y) {
+    return line({testing::styled(item(t, 72, y, 250), true, false)});
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+  };
+  const Case cases[] = {
+      {"bold lead broken inside a word",
+       {bold("Social security tax for 2013. The em-", 700),
+        text_line("ployee tax rate is 6.2 percent of the wages paid.", 72, 688)}},
+      {"long bold lead",
+       {bold("Eligibility for employment. You must verify that each new", 700),
+        text_line("employee is legally eligible to work in the country.", 72, 688)}},
+      {"contents entry", {bold("2. Who Are Employees? .................... 11", 700)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string md = convert(c.lines);
+    EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  }
+  // A short bold line above its paragraph is still a heading.
+  std::string md = convert({bold("Who Are Employees", 700),
+                            text_line("Anyone who performs services is an employee.", 72, 688)});
+  EXPECT_EQ(md.substr(0, 21), "## Who Are Employees\n") << md;
+}
+
+TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
+  EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
+            "\\# of layers in the encoder\n");
+}
+
+TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
+  // A glyph of a symbol font, at its own size, close before the text.
+  auto marked = [](const char* glyph, const char* text, float glyph_size = 13,
+                   float text_x = 90) {
+    auto mark = item(glyph, 72, 700, 8, glyph_size);
+    mark.base_font = "Wingdings";
+    auto rest = item(text, text_x, 700, 150, 9);
+    rest.base_font = "Myriad";
+    return line({mark, rest});
+  };
+  struct Case {
+    const char* name;
+    text::TextLine line;
+    bool marker;
+  };
+  const Case cases[] = {
+      {"checkbox", marked("\u2610", "Yes, at the national level"), true},
+      {"decoded as control codes", marked("\xC2\x84\xC2\x84", "They work in parallel"), true},
+      {"small bullet read as a letter", marked("r", "Database performance", 5), true},
+      {"same size", marked("\u2610", "Yes, at the national level", 9.5f), false},
+      {"drop cap", marked("T", "he quick brown fox", 30), false},
+      {"letter before lower case", marked("s", "was used here", 6), false},
+      {"fraction", marked("\u2044", "4 inch to 1", 6), false},
+      {"brace of a form", marked("}", "on lines 6a and 6b", 20), false},
+      {"stray glyph far to the left", marked("!", "Excellence can help", 6, 200), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(opens_with_marker_glyph(c.line), c.marker);
+  }
+  // The item keeps its glyph: a checkbox shows its state.
+  EXPECT_EQ(convert({marked("\u2610", "Yes, at the national level"),
+                     marked("\u2612", "No, not at all", 13, 90)}),
+            "- \u2610 Yes, at the national level\n- \u2612 No, not at all\n");
+}
+
+TEST(MarkdownBlocks, LineSizeAndBoldCountVisibleText) {
+  auto l = line({item("\u2610", 72, 600, 10, 13), item("  ", 82, 600, 4, 20),
+                 item("an option", 86, 600, 50, 9)});
+  EXPECT_EQ(line_size(l, 12), 9);
+  EXPECT_EQ(line_size(line({item("  ", 72, 600, 4, 20)}), 12), 20);
+  EXPECT_EQ(line_size(text::TextLine{}, 12), 12);
+  // An unstyled run of spaces does not make a bold line plain.
+  auto bold = line({testing::styled(item("Bold", 72, 600, 20), true, false), item(" ", 92, 600, 3),
+                    testing::styled(item("words", 95, 600, 25), true, false)});
+  EXPECT_TRUE(line_all_bold(bold));
+  bold.items[2].bold = false;
+  EXPECT_FALSE(line_all_bold(bold));
+}
+
+TEST(MarkdownBlocks, CodeFontsByTheirBaseFont) {
+  // Resource names say nothing; the BaseFont names the typeface.
+  for (const char* face : {"Courier", "ABCDEF+Consolas-Bold", "XYZ+CMTT9", "NimbusMonL-Regu",
+                           "DejaVuSansMono"}) {
+    SCOPED_TRACE(face);
+    EXPECT_EQ(convert({font_line("for (i = 0; i < n; ++i)", 72, 700, face),
+                       font_line("  sum += i;", 72, 688, face)}),
+              "```\nfor (i = 0; i < n; ++i)\nsum += i;\n```\n");
+  }
+  // A code word inside a prose line leaves the line prose.
+  auto mixed = line({item("The", 72, 700, 18), item("primes", 92, 700, 36),
+                     item("array holds the flags of every number", 130, 700, 200)});
+  mixed.items[1].base_font = "CMTT9";
+  EXPECT_EQ(convert({mixed}), "The primes array holds the flags of every number\n");
+  // A short isolated listing line is code, not a heading.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i)));
+  }
+  lines.push_back(font_line("CHGFCNUSG FCNID(X) USAGE(Y)", 72, 600, "Courier"));
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("more body text here", 72, 560 - 12 * static_cast<float>(i)));
+  }
+  std::string md = convert(lines);
+  EXPECT_NE(md.find("```\nCHGFCNUSG FCNID(X) USAGE(Y)\n```\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, RightColumnIsNoBlockQuote) {
+  // Left column lines of several runs give the page margins; the right
+  // column's lines start far right of them and run to the page's right edge.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    float y = 700 - 12 * static_cast<float>(i);
+    lines.push_back(line({item("left", 54, y, 20), item("column", 76, y, 30),
+                          item("words here", 108, y, 180)}));
+  }
+  for (int i = 0; i < 6; ++i) {
+    float y = 620 - 12 * static_cast<float>(i);
+    lines.push_back(text_line("right column text runs to the edge of page", 318, y));
+  }
+  std::string md = convert(lines);
+  EXPECT_EQ(md.find("> "), std::string::npos) << md;
+  // A line indented within the text block is still a quote.
+  lines.push_back(text_line("an indented quotation of some length", 100, 548));
+  md = convert(lines);
+  EXPECT_NE(md.find("> an indented quotation of some length\n"), std::string::npos) << md;
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::markdown
