@@ -11,6 +11,7 @@
 #include "pdf/fonts/embedded_maps.hpp"
 #include "pdf/fonts/font_maps.hpp"
 #include "pdf/fonts/font_tables.hpp"
+#include "pdf/fonts/glyph_names.hpp"
 #include "pdf/fonts/show_string.hpp"
 #include "pdf/fonts/simple_encodings.hpp"
 #include "pdf/fonts/tounicode.hpp"
@@ -100,6 +101,35 @@ TEST(FontsTables, EncodingsTable) {
   EXPECT_TRUE(r.has_gid_glyph_names);
   EXPECT_EQ(r.encodings.size(), 1u);  // F2's map is empty, F3 has a name, F4 no Differences
   EXPECT_EQ(r.encodings.at("F1").at(65), U'B');
+}
+
+TEST(FontsTables, DifferencesOverANamedBaseEncoding) {
+  // Codes the Differences array leaves alone keep the base encoding's
+  // characters (0x96 is an en dash in WinAnsi, not a control character); a
+  // code it names keeps its own glyph, even one without a Unicode value.
+  Doc d = load({"<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /WinAnsiEncoding "
+                "/Differences [31 /f_i 150 /gid7] >> >>",
+                "<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /MacRomanEncoding "
+                "/Differences [31 /f_i] >> >>",
+                "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [31 /f_i] >> >>"});
+  FontDicts fonts{{"Win", d.obj(2)}, {"Mac", d.obj(3)}, {"None", d.obj(4)}};
+  auto r = build_font_encodings(d.doc, fonts);
+  const auto& win = r.encodings.at("Win");
+  EXPECT_EQ(win.at(0x1F), glyph_name_to_unicode("f_i"));
+  EXPECT_EQ(win.at(0x93), U'\u201C');
+  EXPECT_EQ(win.count(0x96), 0u);  // named /gid7
+  EXPECT_EQ(win.at(0x41), U'A');
+  EXPECT_EQ(win.count(0x81), 0u);  // undefined in WinAnsi
+  EXPECT_EQ(r.encodings.at("Mac").at(0x96), U'\u00F1');
+  EXPECT_EQ(r.encodings.at("None").size(), 1u);  // no base named: the array alone
+
+  FontMapCache cache;
+  SlotChoiceCache choice;
+  auto shown = [&](std::string_view font, std::string_view bytes) {
+    return decode_show_bytes(bytes, font, std::nullopt, cache, {}, {}, r.encodings, {}, choice)
+        .value_or("<none>");
+  };
+  EXPECT_EQ(shown("Mac", "\x96" "a \x1F" "nal"), "\xC3\xB1" "a " + utf8_of(*glyph_name_to_unicode("f_i")) + "nal");
 }
 
 TEST(FontsTables, CidWidths) {
