@@ -115,31 +115,46 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   file(cache, ref->number, std::move(a), std::move(b), build_predefined_cmap_map(font, doc));
 }
 
-void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
-  if (font.has_key("ToUnicode") || !identity_encoding(font)) return;
-  Object arr = font.get("DescendantFonts");
-  if (!arr.is_array() || arr.size() == 0) return;
-  Object first = arr.at(0);
-  if (!first.is_dictionary()) return;
-  Object descriptor = first.get("FontDescriptor");
-  if (!descriptor.is_dictionary()) return;
+// Where an Identity Type0 font without ToUnicode takes its maps from, and the
+// cache key both roads use for them: the embedded program's number, or the
+// descendant's when the descendant renumbers glyphs through a CIDToGIDMap
+// stream (two descendants may share a program with different maps) or names
+// no program at all.
+struct Type0Source {
   std::uint32_t key = 0;
+  Object descendant;
   std::optional<ObjectKey> program;
-  if (auto k = descriptor.get("FontFile2").reference()) {
-    program = k;
-  } else if (auto k3 = descriptor.get("FontFile3").reference()) {
-    program = k3;
-  }
-  if (program) {
-    key = program->number;
-  } else if (auto r = first.reference()) {
-    key = r->number;
+};
+
+std::optional<Type0Source> identity_type0_source(const Object& font) {
+  if (!identity_encoding(font)) return std::nullopt;
+  Object arr = font.get("DescendantFonts");
+  if (!arr.is_array() || arr.size() == 0) return std::nullopt;
+  Type0Source src{0, arr.at(0), std::nullopt};
+  if (!src.descendant.is_dictionary()) return std::nullopt;
+  Object descriptor = src.descendant.get("FontDescriptor");
+  if (!descriptor.is_dictionary()) return std::nullopt;
+  src.program = font_file_of(descriptor.get("FontFile2").reference(), descriptor);
+  auto own = src.descendant.reference();
+  if (src.program && !(own && src.descendant.get("CIDToGIDMap").is_stream())) {
+    src.key = src.program->number;
+  } else if (own) {
+    src.key = own->number;
   } else {
-    return;
+    return std::nullopt;
   }
-  if (key == 0 || cache.count(key)) return;
-  if (program) {
-    Object stream = doc.fetch(*program);
+  if (src.key == 0) return std::nullopt;
+  return src;
+}
+
+void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
+  if (font.has_key("ToUnicode")) return;
+  auto src = identity_type0_source(font);
+  if (!src || cache.count(src->key)) return;
+  const std::uint32_t key = src->key;
+  const Object& first = src->descendant;
+  if (src->program) {
+    Object stream = doc.fetch(*src->program);
     if (auto bytes = stream_bytes(doc, stream)) {
       if (auto m = parse_embedded_font(*bytes)) {
         file(cache, key, keyed_by_cid(std::move(*m), first, doc));
@@ -370,17 +385,7 @@ std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Ob
       if (auto self = font.reference(); self && !identity_encoding(font)) return self->number;
       return std::nullopt;
     }
-    auto arr = resolve_array(doc, font.get("DescendantFonts"));
-    if (!arr || arr->size() == 0) return std::nullopt;
-    Object first = arr->at(0);
-    auto desc = resolve_dict(doc, first);
-    if (!desc) return std::nullopt;
-    auto descriptor = resolve_dict(doc, desc->get("FontDescriptor"));
-    if (!descriptor) return std::nullopt;
-    if (auto k = font_file_of(descriptor->get("FontFile2").reference(), *descriptor)) {
-      return k->number;
-    }
-    if (auto r = first.reference()) return r->number;
+    if (auto src = identity_type0_source(font)) return src->key;
     return std::nullopt;
   }
   Object descriptor = font.get("FontDescriptor");

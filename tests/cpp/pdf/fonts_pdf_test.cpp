@@ -322,11 +322,17 @@ TEST(FontsComposite, CidFontMapSources) {
   auto by_glyph = build_cid_font_map(d.obj(11), d.doc);
   ASSERT_TRUE(by_glyph);
   EXPECT_EQ(text_of(*by_glyph, 1), "A");
-  // The document road, for a font without ToUnicode, reads the same map.
+  // The document road, for fonts without ToUnicode, reads the same maps. The
+  // two descendants share one program but number its glyphs differently, so
+  // each files under its own object, the key the page road gives it too.
   FontMapCache cache;
-  load_font_maps({{"F1", d.obj(5)}}, d.doc, cache);
-  ASSERT_EQ(cache.count(7), 1u);
-  EXPECT_EQ(text_of(cache.at(7).primary, 1), "B");
+  load_font_maps({{"F1", d.obj(5)}, {"F2", d.obj(11)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(6), 1u);
+  ASSERT_EQ(cache.count(9), 1u);
+  EXPECT_EQ(text_of(cache.at(6).primary, 1), "B");
+  EXPECT_EQ(text_of(cache.at(9).primary, 1), "A");
+  EXPECT_EQ(embedded_font_file(d.doc, d.obj(5)), 6u);
+  EXPECT_EQ(embedded_font_file(d.doc, d.obj(11)), 9u);
 }
 
 // ---------- ranked maps and the font cache ----------
