@@ -201,13 +201,18 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
   if (!s || *s == "Type0") return;
   Object descriptor = font.get("FontDescriptor");
   if (!descriptor.is_dictionary()) return;
+  // Type 1 and bare CFF programs are read for their built-in encodings alone;
+  // an OpenType program whose cmap tells nothing falls back on its CFF table's.
+  enum class Kind { Sfnt, Cff, Type1 };
+  Kind kind = Kind::Sfnt;
   std::optional<ObjectKey> program = descriptor.get("FontFile2").reference();
-  if (!program) program = descriptor.get("FontFile3").reference();
-  // A Type 1 program is read for its built-in encoding alone.
-  bool type1 = false;
+  if (!program) {
+    program = descriptor.get("FontFile3").reference();
+    kind = Kind::Cff;
+  }
   if (!program) {
     program = descriptor.get("FontFile").reference();
-    type1 = true;
+    kind = Kind::Type1;
   }
   if (!program || cache.count(program->number)) return;
   Object stream = doc.fetch(*program);
@@ -215,7 +220,8 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
   // On this pass an undecodable program skips the font.
   auto bytes = doc.decoded(stream);
   if (!bytes) return;
-  auto m = type1 ? read_type1_encoding(*bytes) : read_embedded_font_cmap(*bytes);
+  auto m = kind == Kind::Type1 ? read_type1_encoding(*bytes) : read_embedded_font_cmap(*bytes);
+  if (!m && kind == Kind::Cff) m = read_cff_encoding(*bytes);
   if (m) file(cache, program->number, std::move(*m));
 }
 

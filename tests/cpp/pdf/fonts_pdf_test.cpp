@@ -434,6 +434,41 @@ TEST(FontsMaps, Type1BuiltInEncoding) {
   EXPECT_EQ(t.value_or(""), "\xEF\xAC\x81lled");
 }
 
+TEST(FontsMaps, CffBuiltInEncoding) {
+  // A subset CFF program numbers its glyphs by its own encoding: code 14 is
+  // the ffi ligature.
+  const std::string program =
+      testing::cff_font({"f_f_i", "quotedblleft", "uni2022", "g7"}, {0x0E, 0x22, 0x80, 0x41});
+  auto m = read_cff_encoding(program);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code_width, 1);
+  EXPECT_EQ(text_of(*m, 0x0E), "\xEF\xAC\x83");
+  EXPECT_EQ(text_of(*m, 0x22), "\xE2\x80\x9C");
+  EXPECT_EQ(text_of(*m, 0x80), "\xE2\x80\xA2");
+  EXPECT_EQ(m->singles.size(), 3u);  // "g7" stands for no character
+  // The same table inside an OpenType font; the standard encoding tells
+  // nothing the library's own does not.
+  std::string otf = testing::sfnt_font({}, false, 5, {{"CFF ", program}});
+  otf.replace(0, 4, "OTTO");
+  auto wrapped = read_cff_encoding(otf);
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(text_of(*wrapped, 0x0E), "\xEF\xAC\x83");
+  EXPECT_FALSE(read_cff_encoding(testing::cff_font({"f_f_i"}, {})));
+  EXPECT_FALSE(read_cff_encoding("\x01\x00\x04\x02 garbage"));
+
+  // A simple font without Encoding whose FontFile3 is that program.
+  Doc d = load({"<< /Subtype /Type1 /FontDescriptor 3 0 R >>", "<< /FontFile3 4 0 R >>",
+                stream(program)});
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+  ASSERT_EQ(embedded_font_file(d.doc, d.obj(2)), 4u);
+  FontKeys keys{{"F1", 4}};
+  SlotChoiceCache choice;
+  auto t = decode_show_bytes(std::string_view("e\x0E" "ciency"), "F1", std::nullopt, cache, keys,
+                             {}, {}, {}, choice);
+  EXPECT_EQ(t.value_or(""), "e\xEF\xAC\x83" "ciency");
+}
+
 TEST(FontsMaps, FormResourcesAndVisitedSet) {
   std::string tu = stream(tounicode(1));
   Doc d = load({
