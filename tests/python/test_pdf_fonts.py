@@ -88,16 +88,19 @@ EMBEDDED_CMAP = (b"begincmap\n2 begincodespacerange\n<00> <80>\n<8140> <FEFE>\ne
                  b"2 begincidrange\n<20> <7E> 1\n<D6D0> <D6D0> 4559\nendcidrange\nendcmap")
 
 
-def cjk_pdf(encoding, ordering, shows):
+def cjk_pdf(encoding, ordering, shows, direct=""):
     """A Type0 font with a predefined (a name) or embedded (object 6) CMap
-    and no ToUnicode, one show per line."""
+    and no ToUnicode, one show per line. `direct`: "font" writes the font
+    dictionary in the resources, "both" its descendant too."""
     content = b"BT /F1 12 Tf 72 720 Td " + b" ".join(b"%s Tj 0 -20 Td" % s for s in shows) + b" ET"
-    font = [b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding %s /DescendantFonts [5 0 R] >>"
-            % (b"6 0 R" if encoding == b"embedded" else b"/" + encoding),
-            b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
-            b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering,
-            g.stream(EMBEDDED_CMAP, b" /Type /CMap", flate=True)]
-    return g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=font)
+    descendant = (b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
+                  b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering)
+    font = (b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding %s /DescendantFonts [%s] >>"
+            % (b"6 0 R" if encoding == b"embedded" else b"/" + encoding,
+               descendant if direct == "both" else b"5 0 R"))
+    extra = [font, descendant, g.stream(EMBEDDED_CMAP, b" /Type /CMap", flate=True)]
+    res = b"<< /Font << /F1 %s >> >>" % (font if direct else b"4 0 R")
+    return g.pages([content], res=res, extra=extra)
 
 
 @pytest.mark.parametrize("encoding,ordering,shows,text", [
@@ -108,7 +111,8 @@ def cjk_pdf(encoding, ordering, shows):
     (b"GBK-EUC-H", b"GB1", [b"(Hi) Tj <D6D0>"], "Hi中"),
     (b"embedded", b"GB1", [b"<41D6D042>"], "A中B"),
 ])
-def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text):
-    md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows), format="pdf")
+@pytest.mark.parametrize("direct", ["", "font", "both"])
+def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text, direct):
+    md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows, direct), format="pdf")
     assert text in md
     assert not UNREADABLE.search(md)

@@ -1,6 +1,7 @@
 #include "pdf/fonts/font_maps.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "pdf/fonts/cid_cmap.hpp"
@@ -174,21 +175,52 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
   }
 }
 
+// The key of a Type0 font whose Encoding is a predefined or embedded CMap:
+// the font's own object number. A font written directly in a resources
+// dictionary has none; its maps are the CMap composed with the collection's
+// Unicode map, so it files them under a key made of those two (the CMap's
+// name or stream object, the ordering), above every object number a document
+// can use, and fonts built alike share the entry.
+std::optional<std::uint32_t> cmap_type0_key(const Object& font) {
+  if (auto self = font.reference()) {
+    if (self->number == 0) return std::nullopt;
+    return self->number;
+  }
+  Object enc = font.get("Encoding");
+  std::string source;
+  if (auto r = enc.reference(); r && enc.is_stream()) {
+    source = "stream " + std::to_string(r->number) + " " + std::to_string(r->generation);
+  } else if (auto name = enc.name(); name && !enc.reference()) {
+    source = "name " + *name;
+  } else {
+    return std::nullopt;
+  }
+  source.push_back('\0');
+  Object arr = font.get("DescendantFonts");
+  if (arr.is_array() && arr.size() > 0) {
+    Object ordering = arr.at(0).get("CIDSystemInfo").get("Ordering");
+    if (auto o = ordering.string_bytes()) source += *o;
+  }
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : source) h = (h ^ c) * 16777619u;
+  return h | 0x80000000u;
+}
+
 // Type0 fonts whose Encoding is a predefined or embedded CMap rather than
 // Identity, without ToUnicode: the CMap composed with the collection's
-// Unicode map, filed under the font dictionary's own object number. A font
-// whose maps cannot be built files an empty map, so that no page tries again.
+// Unicode map. A font whose maps cannot be built files an empty map, so that
+// no page tries again.
 void pass_predefined(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
   if (font.has_key("ToUnicode") || identity_encoding(font)) return;
   if (!direct_name_is(font.get("Subtype"), "Type0")) return;
-  auto self = font.reference();
-  if (!self || self->number == 0 || cache.count(self->number)) return;
+  auto key = cmap_type0_key(font);
+  if (!key || cache.count(*key)) return;
   auto m = build_predefined_cmap_map(font, doc);
   if (!m) {
     m.emplace();
     m->code_width = 2;
   }
-  file(cache, self->number, std::move(*m));
+  file(cache, *key, std::move(*m));
 }
 
 void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
@@ -387,9 +419,9 @@ std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Ob
     Object enc = font.get("Encoding");
     auto e = enc.name();
     if (!e || (*e != "Identity-H" && *e != "Identity-V")) {
-      // A predefined or embedded CMap: its maps are filed under the font itself.
-      if (auto self = font.reference(); self && !identity_encoding(font)) return self->number;
-      return std::nullopt;
+      // A predefined or embedded CMap.
+      if (identity_encoding(font)) return std::nullopt;
+      return cmap_type0_key(font);
     }
     if (auto src = identity_type0_source(font)) return src->key;
     return std::nullopt;

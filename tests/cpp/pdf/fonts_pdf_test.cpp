@@ -255,6 +255,36 @@ TEST(FontsComposite, PredefinedMaps) {
   EXPECT_EQ(composed->code_width, 1);
 }
 
+TEST(FontsComposite, FontsWrittenInTheResourcesGetAKeyOfWhatTheyAreBuiltFrom) {
+  // Without an object of its own, a font with a CMap Encoding is keyed by its
+  // CMap and ordering on both roads: fonts built alike share the maps, the
+  // others do not, and no key can be an object number.
+  Doc d = load({
+      "<< /Font << /A << /Subtype /Type0 /Encoding /GBK-EUC-H /DescendantFonts [3 0 R] >> "
+      "/B << /Subtype /Type0 /Encoding /GBK-EUC-H /DescendantFonts [3 0 R] >> "
+      "/C << /Subtype /Type0 /Encoding /GBK-EUC-V /DescendantFonts [3 0 R] >> "
+      "/D << /Subtype /Type0 /Encoding 4 0 R /DescendantFonts [3 0 R] >> >> >>",  // 2
+      "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (GB1) >> >>",     // 3
+      stream("begincidchar\n<41> 2\nendcidchar"),                              // 4
+  });
+  FontDicts fonts;
+  for (auto& [name, font] : d.obj(2).get("Font").entries()) fonts.emplace(name, font);
+  std::map<std::string, std::uint32_t> keys;
+  for (auto& [name, font] : fonts) {
+    auto k = embedded_font_file(d.doc, font);
+    ASSERT_TRUE(k) << name;
+    EXPECT_GE(*k, 0x80000000u) << name;
+    keys[name] = *k;
+  }
+  EXPECT_EQ(keys["A"], keys["B"]);
+  EXPECT_NE(keys["A"], keys["C"]);
+  EXPECT_NE(keys["A"], keys["D"]);
+  FontMapCache cache;
+  load_font_maps(fonts, d.doc, cache);
+  EXPECT_EQ(cache.size(), 3u);
+  for (auto& [name, k] : keys) EXPECT_EQ(cache.count(k), 1u) << name;
+}
+
 TEST(FontsComposite, AlternateMapRenumbersCodes) {
   std::string t3 = "beginbfchar\n<0003> <0041>\n<0005> <0042>\n<0009> <0043>\nendbfchar";
   struct Case {
