@@ -116,3 +116,24 @@ def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text, 
     md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows, direct), format="pdf")
     assert text in md
     assert not UNREADABLE.search(md)
+
+
+@pytest.mark.parametrize("descendant,shows,text", [
+    # The collection's map: Japan1 CIDs 34 and 35 are A and B.
+    (b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>", b"<00220023>",
+     "AB"),
+    # No collection map, but W lists code points: each code is its character.
+    (b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+     b"/W [20013 [1000] 25991 [1000]]", b"<4E2D6587>", "中文"),
+])
+def test_identity_font_written_out_in_full(t, descendant, shows, text):
+    """An Identity-H font and its descendant written in the resources, with
+    no program and no ToUnicode, still decode through what they carry."""
+    font = (b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts "
+            b"[<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X %s "
+            b"/FontDescriptor << /Type /FontDescriptor /FontName /X /Flags 4 >> >>] >>" % descendant)
+    content = b"BT /F1 12 Tf 72 720 Td %s Tj ET" % shows
+    md = t.markdown_from_bytes(g.pages([content], res=b"<< /Font << /F1 %s >> >>" % font),
+                               format="pdf")
+    assert text in md
+    assert not UNREADABLE.search(md)

@@ -116,11 +116,26 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   file(cache, ref->number, std::move(a), std::move(b), build_predefined_cmap_map(font, doc));
 }
 
+// A cache key for maps that belong to no object of their own (a font written
+// directly in a resources dictionary): made of what the maps are built from,
+// and above every object number a document can use, which stay below 2^31.
+std::uint32_t content_key(std::string_view source) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : source) h = (h ^ c) * 16777619u;
+  return h | 0x80000000u;
+}
+
+std::string ordering_of(const Object& descendant) {
+  auto o = descendant.get("CIDSystemInfo").get("Ordering").string_bytes();
+  return o ? *o : std::string();
+}
+
 // Where an Identity Type0 font without ToUnicode takes its maps from, and the
 // cache key both roads use for them: the embedded program's number, or the
 // descendant's when the descendant renumbers glyphs through a CIDToGIDMap
 // stream (two descendants may share a program with different maps) or names
-// no program at all.
+// no program at all. A descendant written out in full with no program builds
+// its maps from its ordering or its W array alone, which make its key.
 struct Type0Source {
   std::uint32_t key = 0;
   Object descendant;
@@ -142,7 +157,9 @@ std::optional<Type0Source> identity_type0_source(const Object& font) {
   } else if (own) {
     src.key = own->number;
   } else {
-    return std::nullopt;
+    std::string source = "identity\n" + ordering_of(src.descendant);
+    if (w_cids_look_like_unicode(src.descendant)) source += "\nunicode";
+    src.key = content_key(source);
   }
   if (src.key == 0) return std::nullopt;
   return src;
@@ -176,11 +193,9 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
 }
 
 // The key of a Type0 font whose Encoding is a predefined or embedded CMap:
-// the font's own object number. A font written directly in a resources
-// dictionary has none; its maps are the CMap composed with the collection's
-// Unicode map, so it files them under a key made of those two (the CMap's
-// name or stream object, the ordering), above every object number a document
-// can use, and fonts built alike share the entry.
+// the font's own object number; for a font without one, its CMap (name or
+// stream object) and ordering, the two its maps are composed of, so fonts
+// built alike share the entry.
 std::optional<std::uint32_t> cmap_type0_key(const Object& font) {
   if (auto self = font.reference()) {
     if (self->number == 0) return std::nullopt;
@@ -195,15 +210,9 @@ std::optional<std::uint32_t> cmap_type0_key(const Object& font) {
   } else {
     return std::nullopt;
   }
-  source.push_back('\0');
   Object arr = font.get("DescendantFonts");
-  if (arr.is_array() && arr.size() > 0) {
-    Object ordering = arr.at(0).get("CIDSystemInfo").get("Ordering");
-    if (auto o = ordering.string_bytes()) source += *o;
-  }
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (unsigned char c : source) h = (h ^ c) * 16777619u;
-  return h | 0x80000000u;
+  if (arr.is_array() && arr.size() > 0) source += "\n" + ordering_of(arr.at(0));
+  return content_key(source);
 }
 
 // Type0 fonts whose Encoding is a predefined or embedded CMap rather than
