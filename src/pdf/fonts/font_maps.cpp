@@ -428,9 +428,7 @@ std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Ob
     Object enc = font.get("Encoding");
     auto e = enc.name();
     if (!e || (*e != "Identity-H" && *e != "Identity-V")) {
-      // A predefined or embedded CMap.
-      if (identity_encoding(font)) return std::nullopt;
-      return cmap_type0_key(font);
+      return cmap_type0_key(font);  // a predefined or embedded CMap
     }
     if (auto src = identity_type0_source(font)) return src->key;
     return std::nullopt;

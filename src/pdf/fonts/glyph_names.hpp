@@ -18,7 +18,7 @@ std::optional<char32_t> glyph_name_to_unicode(std::string_view name);
 
 // The text a font program's glyph name stands for: the name up to its first
 // '.' ("a.sc" is a), else a ligature of '_'-joined pieces, each a glyph name
-// or a single character ("f_f_i" is ffi, "x_1" is x1), else the two-letter
+// or a single character ("T_h" is Th, "x_1" is x1), else the two-letter
 // TeX ligatures ti, tt and tz. None for ".notdef" and unknown names.
 std::optional<std::string> glyph_name_text(std::string_view name);
 

@@ -437,14 +437,15 @@ TEST(FontsMaps, Type1BuiltInEncoding) {
   const std::string program =
       "%!PS-AdobeFont-1.0: CMR10\n/FontName /CMR10 def\n/Encoding 256 array\n"
       "0 1 255 {1 index exch /.notdef put} for\n"
-      "dup 12 /fi put\ndup 65/A put\ndup 32 /suppress put % no character\n"
+      "dup 12 /fi put\ndup 65/A put\ndup 32 /suppress put % no character\ndup 66 /T_h put\n"
       "dup 300 /B put\nreadonly def\ncurrentfile eexec\ndup 67 /C put";
   auto m = read_type1_encoding(program);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->code_width, 1);
   EXPECT_EQ(text_of(*m, 12), "\xEF\xAC\x81");
   EXPECT_EQ(text_of(*m, 65), "A");
-  EXPECT_EQ(m->singles.size(), 2u);  // no value, no byte code, or past eexec
+  EXPECT_EQ(text_of(*m, 66), "Th");  // glyph names read as in other programs
+  EXPECT_EQ(m->singles.size(), 3u);  // no value, no byte code, or past eexec
   EXPECT_FALSE(read_type1_encoding("/FontName /X def /Encoding StandardEncoding def eexec"));
   EXPECT_FALSE(read_type1_encoding("/FontName /X def eexec"));
 
