@@ -36,6 +36,9 @@ def corpus_markdown(t, name):
     ("pdfjs__issue918.pdf", ["Ideology as ritual", "Václav Havel", "greengrocer"], ["\u2701"]),
     # The fi ligature sits at code 12 of a TeX font's built-in encoding.
     ("pdfsamples__multicolumn.pdf", ["two columns filled"], ["columns lled"]),
+    # WinAnsi beneath a Differences array that names only the fi ligature: code
+    # 0x96 is an en dash.
+    ("tika__testPDF_childAttachments.pdf", ["\u2013 The final release"], []),
 ])
 def test_corpus_words(t, name, present, absent):
     md = corpus_markdown(t, name)
