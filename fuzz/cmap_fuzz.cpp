@@ -1,6 +1,6 @@
 // Fuzz target: the CMap parsers of the PDF text decoder. The input is read
 // as a ToUnicode CMap, a text CID CMap and a binary CMap file (both readers)
-// and a Type 1 program's encoding; every map that comes out is looked up
+// and the built-in encoding of a Type 1 or CFF program; every map that comes out is looked up
 // across the code space and decodes the input as a shown string.
 #include <cstddef>
 #include <cstdint>
@@ -37,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto m = parse_bcmap(bytes)) probe(*m, bytes);
   (void)parse_cid_bcmap(bytes);
   if (auto m = read_type1_encoding(bytes)) probe(*m, bytes);
+  if (auto m = read_cff_encoding(bytes)) probe(*m, bytes);
   return 0;
 }

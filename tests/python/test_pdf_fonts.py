@@ -36,6 +36,9 @@ def corpus_markdown(t, name):
     ("pdfjs__issue918.pdf", ["Ideology as ritual", "Václav Havel", "greengrocer"], ["\u2701"]),
     # The fi ligature sits at code 12 of a TeX font's built-in encoding.
     ("pdfsamples__multicolumn.pdf", ["two columns filled"], ["columns lled"]),
+    # WinAnsi beneath a Differences array that names only the fi ligature: code
+    # 0x96 is an en dash.
+    ("tika__testPDF_childAttachments.pdf", ["\u2013 The final release"], []),
 ])
 def test_corpus_words(t, name, present, absent):
     md = corpus_markdown(t, name)
@@ -88,16 +91,19 @@ EMBEDDED_CMAP = (b"begincmap\n2 begincodespacerange\n<00> <80>\n<8140> <FEFE>\ne
                  b"2 begincidrange\n<20> <7E> 1\n<D6D0> <D6D0> 4559\nendcidrange\nendcmap")
 
 
-def cjk_pdf(encoding, ordering, shows):
+def cjk_pdf(encoding, ordering, shows, direct=""):
     """A Type0 font with a predefined (a name) or embedded (object 6) CMap
-    and no ToUnicode, one show per line."""
+    and no ToUnicode, one show per line. `direct`: "font" writes the font
+    dictionary in the resources, "both" its descendant too."""
     content = b"BT /F1 12 Tf 72 720 Td " + b" ".join(b"%s Tj 0 -20 Td" % s for s in shows) + b" ET"
-    font = [b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding %s /DescendantFonts [5 0 R] >>"
-            % (b"6 0 R" if encoding == b"embedded" else b"/" + encoding),
-            b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
-            b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering,
-            g.stream(EMBEDDED_CMAP, b" /Type /CMap", flate=True)]
-    return g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=font)
+    descendant = (b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
+                  b"<< /Registry (Adobe) /Ordering (%s) /Supplement 2 >> /DW 1000 >>" % ordering)
+    font = (b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding %s /DescendantFonts [%s] >>"
+            % (b"6 0 R" if encoding == b"embedded" else b"/" + encoding,
+               descendant if direct == "both" else b"5 0 R"))
+    extra = [font, descendant, g.stream(EMBEDDED_CMAP, b" /Type /CMap", flate=True)]
+    res = b"<< /Font << /F1 %s >> >>" % (font if direct else b"4 0 R")
+    return g.pages([content], res=res, extra=extra)
 
 
 @pytest.mark.parametrize("encoding,ordering,shows,text", [
@@ -108,7 +114,29 @@ def cjk_pdf(encoding, ordering, shows):
     (b"GBK-EUC-H", b"GB1", [b"(Hi) Tj <D6D0>"], "Hi中"),
     (b"embedded", b"GB1", [b"<41D6D042>"], "A中B"),
 ])
-def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text):
-    md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows), format="pdf")
+@pytest.mark.parametrize("direct", ["", "font", "both"])
+def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text, direct):
+    md = t.markdown_from_bytes(cjk_pdf(encoding, ordering, shows, direct), format="pdf")
+    assert text in md
+    assert not UNREADABLE.search(md)
+
+
+@pytest.mark.parametrize("descendant,shows,text", [
+    # The collection's map: Japan1 CIDs 34 and 35 are A and B.
+    (b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>", b"<00220023>",
+     "AB"),
+    # No collection map, but W lists code points: each code is its character.
+    (b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+     b"/W [20013 [1000] 25991 [1000]]", b"<4E2D6587>", "中文"),
+])
+def test_identity_font_written_out_in_full(t, descendant, shows, text):
+    """An Identity-H font and its descendant written in the resources, with
+    no program and no ToUnicode, still decode through what they carry."""
+    font = (b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts "
+            b"[<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X %s "
+            b"/FontDescriptor << /Type /FontDescriptor /FontName /X /Flags 4 >> >>] >>" % descendant)
+    content = b"BT /F1 12 Tf 72 720 Td %s Tj ET" % shows
+    md = t.markdown_from_bytes(g.pages([content], res=b"<< /Font << /F1 %s >> >>" % font),
+                               format="pdf")
     assert text in md
     assert not UNREADABLE.search(md)

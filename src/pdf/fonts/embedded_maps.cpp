@@ -36,37 +36,6 @@ std::optional<std::string> program_bytes(const PdfDocument& doc, const Object& d
   return *bytes;
 }
 
-// The part of a glyph name before its first '.'; empty for ".notdef".
-std::string_view name_base(std::string_view name) {
-  return name.substr(0, name.find('.'));
-}
-
-std::optional<std::string> text_of_glyph_name(std::string_view base) {
-  if (auto u = glyph_name_to_unicode(base)) return utf8_of(*u);
-  if (base.find('_') != std::string_view::npos) {
-    std::string out;
-    std::size_t from = 0;
-    while (true) {
-      std::size_t us = base.find('_', from);
-      std::string_view piece =
-          base.substr(from, us == std::string_view::npos ? std::string_view::npos : us - from);
-      if (piece.empty()) return std::nullopt;
-      if (auto u = glyph_name_to_unicode(piece)) {
-        append_utf8(out, *u);
-      } else if (utf8_at(piece, 0).second == piece.size()) {
-        out.append(piece);
-      } else {
-        return std::nullopt;
-      }
-      if (us == std::string_view::npos) break;
-      from = us + 1;
-    }
-    return out;
-  }
-  if (base == "ti" || base == "tt" || base == "tz") return std::string(base);
-  return std::nullopt;
-}
-
 }  // namespace
 
 void record_glyph_code_point(const FontFace& face, const CmapSubtable& table,
@@ -154,7 +123,7 @@ std::optional<CodeMap> read_embedded_font_cmap(std::string_view program) {
       if (m.singles.count(code)) continue;
       auto name = face->glyph_name(code);
       if (!name) continue;
-      if (auto text = text_of_glyph_name(name_base(*name))) m.singles.emplace(code, std::move(*text));
+      if (auto text = glyph_name_text(*name)) m.singles.emplace(code, std::move(*text));
     }
   }
   if (m.singles.empty()) return std::nullopt;

@@ -65,6 +65,58 @@ bool font_program_maps_unicode(std::string_view program) {
   return false;
 }
 
+std::vector<std::pair<std::uint8_t, std::string>> cff_encoding_glyph_names(
+    std::string_view program) {
+  std::vector<std::pair<std::uint8_t, std::string>> out;
+  Library library;
+  if (FT_Init_FreeType(&library.lib) != 0) return out;
+  std::string table;  // the CFF table of an OpenType font
+  if (is_sfnt(program)) {
+    Face outer;
+    if (FT_New_Memory_Face(library.lib, reinterpret_cast<const FT_Byte*>(program.data()),
+                           static_cast<FT_Long>(program.size()), 0, &outer.face) != 0) {
+      return out;
+    }
+    FT_ULong length = 0;
+    if (FT_Load_Sfnt_Table(outer.face, TTAG_CFF, 0, nullptr, &length) != 0 || length == 0) {
+      return out;
+    }
+    table.resize(length);
+    if (FT_Load_Sfnt_Table(outer.face, TTAG_CFF, 0, reinterpret_cast<FT_Byte*>(table.data()),
+                           &length) != 0) {
+      return out;
+    }
+    program = table;
+  }
+  // Only CFF (major version 1) comes through this door.
+  if (program.size() < 4 || program[0] != 1) return out;
+  Face face;
+  if (FT_New_Memory_Face(library.lib, reinterpret_cast<const FT_Byte*>(program.data()),
+                         static_cast<FT_Long>(program.size()), 0, &face.face) != 0) {
+    return out;
+  }
+  FT_Face f = face.face;
+  if (!FT_HAS_GLYPH_NAMES(f)) return out;
+  // The parser gives the program's own encoding as an Adobe charmap: expert
+  // or custom ones are what the standard encoding would not tell.
+  FT_CharMap own = nullptr;
+  for (FT_Int i = 0; i < f->num_charmaps; ++i) {
+    FT_CharMap cm = f->charmaps[i];
+    if (cm->encoding == FT_ENCODING_ADOBE_CUSTOM || cm->encoding == FT_ENCODING_ADOBE_EXPERT) {
+      own = cm;
+    }
+  }
+  if (!own || FT_Set_Charmap(f, own) != 0) return out;
+  for (FT_ULong code = 0; code < 256; ++code) {
+    FT_UInt g = FT_Get_Char_Index(f, code);
+    if (g == 0) continue;
+    char buf[256];
+    if (FT_Get_Glyph_Name(f, g, buf, sizeof buf) != 0 || buf[0] == '\0') continue;
+    out.emplace_back(static_cast<std::uint8_t>(code), buf);
+  }
+  return out;
+}
+
 struct FontFace::Impl {
   std::string bytes;  // the parser reads from these for the face's life
   Library library;

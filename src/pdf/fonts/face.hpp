@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::pdf::fonts {
@@ -20,6 +21,13 @@ namespace tarnwick::pdf::fonts {
 // synthesises, and formats 8 and 14, do not count. The bytes are borrowed for
 // the call only.
 bool font_program_maps_unicode(std::string_view program);
+
+// The built-in encoding of a CFF program, bare or the CFF table of an
+// OpenType font: (code, glyph name) for the codes 0 to 255 that reach a
+// glyph. Empty when the program uses the standard encoding, has no glyph
+// names (CID-keyed) or does not open. The bytes are borrowed for the call.
+std::vector<std::pair<std::uint8_t, std::string>> cff_encoding_glyph_names(
+    std::string_view program);
 
 // One subtable of a face's cmap table, in the table's order.
 struct CmapSubtable {

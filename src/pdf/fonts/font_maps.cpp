@@ -1,6 +1,7 @@
 #include "pdf/fonts/font_maps.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "pdf/fonts/cid_cmap.hpp"
@@ -115,31 +116,63 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   file(cache, ref->number, std::move(a), std::move(b), build_predefined_cmap_map(font, doc));
 }
 
-void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
-  if (font.has_key("ToUnicode") || !identity_encoding(font)) return;
-  Object arr = font.get("DescendantFonts");
-  if (!arr.is_array() || arr.size() == 0) return;
-  Object first = arr.at(0);
-  if (!first.is_dictionary()) return;
-  Object descriptor = first.get("FontDescriptor");
-  if (!descriptor.is_dictionary()) return;
+// A cache key for maps that belong to no object of their own (a font written
+// directly in a resources dictionary): made of what the maps are built from,
+// and above every object number a document can use, which stay below 2^31.
+std::uint32_t content_key(std::string_view source) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : source) h = (h ^ c) * 16777619u;
+  return h | 0x80000000u;
+}
+
+std::string ordering_of(const Object& descendant) {
+  auto o = descendant.get("CIDSystemInfo").get("Ordering").string_bytes();
+  return o ? *o : std::string();
+}
+
+// Where an Identity Type0 font without ToUnicode takes its maps from, and the
+// cache key both roads use for them: the embedded program's number, or the
+// descendant's when the descendant renumbers glyphs through a CIDToGIDMap
+// stream (two descendants may share a program with different maps) or names
+// no program at all. A descendant written out in full with no program builds
+// its maps from its ordering or its W array alone, which make its key.
+struct Type0Source {
   std::uint32_t key = 0;
+  Object descendant;
   std::optional<ObjectKey> program;
-  if (auto k = descriptor.get("FontFile2").reference()) {
-    program = k;
-  } else if (auto k3 = descriptor.get("FontFile3").reference()) {
-    program = k3;
-  }
-  if (program) {
-    key = program->number;
-  } else if (auto r = first.reference()) {
-    key = r->number;
+};
+
+std::optional<Type0Source> identity_type0_source(const Object& font) {
+  if (!identity_encoding(font)) return std::nullopt;
+  Object arr = font.get("DescendantFonts");
+  if (!arr.is_array() || arr.size() == 0) return std::nullopt;
+  Type0Source src{0, arr.at(0), std::nullopt};
+  if (!src.descendant.is_dictionary()) return std::nullopt;
+  Object descriptor = src.descendant.get("FontDescriptor");
+  if (!descriptor.is_dictionary()) return std::nullopt;
+  src.program = font_file_of(descriptor.get("FontFile2").reference(), descriptor);
+  auto own = src.descendant.reference();
+  if (src.program && !(own && src.descendant.get("CIDToGIDMap").is_stream())) {
+    src.key = src.program->number;
+  } else if (own) {
+    src.key = own->number;
   } else {
-    return;
+    std::string source = "identity\n" + ordering_of(src.descendant);
+    if (w_cids_look_like_unicode(src.descendant)) source += "\nunicode";
+    src.key = content_key(source);
   }
-  if (key == 0 || cache.count(key)) return;
-  if (program) {
-    Object stream = doc.fetch(*program);
+  if (src.key == 0) return std::nullopt;
+  return src;
+}
+
+void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
+  if (font.has_key("ToUnicode")) return;
+  auto src = identity_type0_source(font);
+  if (!src || cache.count(src->key)) return;
+  const std::uint32_t key = src->key;
+  const Object& first = src->descendant;
+  if (src->program) {
+    Object stream = doc.fetch(*src->program);
     if (auto bytes = stream_bytes(doc, stream)) {
       if (auto m = parse_embedded_font(*bytes)) {
         file(cache, key, keyed_by_cid(std::move(*m), first, doc));
@@ -159,21 +192,44 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
   }
 }
 
+// The key of a Type0 font whose Encoding is a predefined or embedded CMap:
+// the font's own object number; for a font without one, its CMap (name or
+// stream object) and ordering, the two its maps are composed of, so fonts
+// built alike share the entry.
+std::optional<std::uint32_t> cmap_type0_key(const Object& font) {
+  if (auto self = font.reference()) {
+    if (self->number == 0) return std::nullopt;
+    return self->number;
+  }
+  Object enc = font.get("Encoding");
+  std::string source;
+  if (auto r = enc.reference(); r && enc.is_stream()) {
+    source = "stream " + std::to_string(r->number) + " " + std::to_string(r->generation);
+  } else if (auto name = enc.name(); name && !enc.reference()) {
+    source = "name " + *name;
+  } else {
+    return std::nullopt;
+  }
+  Object arr = font.get("DescendantFonts");
+  if (arr.is_array() && arr.size() > 0) source += "\n" + ordering_of(arr.at(0));
+  return content_key(source);
+}
+
 // Type0 fonts whose Encoding is a predefined or embedded CMap rather than
 // Identity, without ToUnicode: the CMap composed with the collection's
-// Unicode map, filed under the font dictionary's own object number. A font
-// whose maps cannot be built files an empty map, so that no page tries again.
+// Unicode map. A font whose maps cannot be built files an empty map, so that
+// no page tries again.
 void pass_predefined(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
   if (font.has_key("ToUnicode") || identity_encoding(font)) return;
   if (!direct_name_is(font.get("Subtype"), "Type0")) return;
-  auto self = font.reference();
-  if (!self || self->number == 0 || cache.count(self->number)) return;
+  auto key = cmap_type0_key(font);
+  if (!key || cache.count(*key)) return;
   auto m = build_predefined_cmap_map(font, doc);
   if (!m) {
     m.emplace();
     m->code_width = 2;
   }
-  file(cache, self->number, std::move(*m));
+  file(cache, *key, std::move(*m));
 }
 
 void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
@@ -186,13 +242,18 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
   if (!s || *s == "Type0") return;
   Object descriptor = font.get("FontDescriptor");
   if (!descriptor.is_dictionary()) return;
+  // Type 1 and bare CFF programs are read for their built-in encodings alone;
+  // an OpenType program whose cmap tells nothing falls back on its CFF table's.
+  enum class Kind { Sfnt, Cff, Type1 };
+  Kind kind = Kind::Sfnt;
   std::optional<ObjectKey> program = descriptor.get("FontFile2").reference();
-  if (!program) program = descriptor.get("FontFile3").reference();
-  // A Type 1 program is read for its built-in encoding alone.
-  bool type1 = false;
+  if (!program) {
+    program = descriptor.get("FontFile3").reference();
+    kind = Kind::Cff;
+  }
   if (!program) {
     program = descriptor.get("FontFile").reference();
-    type1 = true;
+    kind = Kind::Type1;
   }
   if (!program || cache.count(program->number)) return;
   Object stream = doc.fetch(*program);
@@ -200,7 +261,8 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
   // On this pass an undecodable program skips the font.
   auto bytes = doc.decoded(stream);
   if (!bytes) return;
-  auto m = type1 ? read_type1_encoding(*bytes) : read_embedded_font_cmap(*bytes);
+  auto m = kind == Kind::Type1 ? read_type1_encoding(*bytes) : read_embedded_font_cmap(*bytes);
+  if (!m && kind == Kind::Cff) m = read_cff_encoding(*bytes);
   if (m) file(cache, program->number, std::move(*m));
 }
 
@@ -366,21 +428,9 @@ std::optional<std::uint32_t> embedded_font_file(const PdfDocument& doc, const Ob
     Object enc = font.get("Encoding");
     auto e = enc.name();
     if (!e || (*e != "Identity-H" && *e != "Identity-V")) {
-      // A predefined or embedded CMap: its maps are filed under the font itself.
-      if (auto self = font.reference(); self && !identity_encoding(font)) return self->number;
-      return std::nullopt;
+      return cmap_type0_key(font);  // a predefined or embedded CMap
     }
-    auto arr = resolve_array(doc, font.get("DescendantFonts"));
-    if (!arr || arr->size() == 0) return std::nullopt;
-    Object first = arr->at(0);
-    auto desc = resolve_dict(doc, first);
-    if (!desc) return std::nullopt;
-    auto descriptor = resolve_dict(doc, desc->get("FontDescriptor"));
-    if (!descriptor) return std::nullopt;
-    if (auto k = font_file_of(descriptor->get("FontFile2").reference(), *descriptor)) {
-      return k->number;
-    }
-    if (auto r = first.reference()) return r->number;
+    if (auto src = identity_type0_source(font)) return src->key;
     return std::nullopt;
   }
   Object descriptor = font.get("FontDescriptor");

@@ -6,6 +6,7 @@
 #include "pdf/fonts/cid_painter.hpp"
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/glyph_names.hpp"
+#include "pdf/fonts/simple_encodings.hpp"
 
 namespace tarnwick::pdf::fonts {
 
@@ -94,6 +95,7 @@ std::optional<Differences> parse_differences(const PdfDocument& doc, const Objec
   }
   const bool by_code = numbered_by_code && !dingbat_names;
   for (const Entry& e : entries) {
+    out.named.set(e.code);
     if (by_code && code_numbered_name(e.name)) {
       if (e.code >= 0x20 && !(e.code >= 0x7F && e.code <= 0x9F)) out.map.insert_or_assign(e.code, e.code);
       continue;
@@ -112,6 +114,17 @@ FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts
     auto diffs = parse_differences(doc, *dict);
     if (!diffs) continue;
     if (diffs->gid_name_count > 0) out.has_gid_glyph_names = true;
+    // Codes the array does not name keep their glyphs from the base encoding.
+    if (auto base = dict->get("BaseEncoding").name()) {
+      if (auto b = base_encoding_named(*base)) {
+        const ByteEncodingTable& table = base_encoding_table(*b);
+        for (unsigned code = 0; code < 256; ++code) {
+          if (!diffs->named.test(code) && table[code] != 0) {
+            diffs->map.emplace(static_cast<std::uint8_t>(code), table[code]);
+          }
+        }
+      }
+    }
     if (!diffs->map.empty()) out.encodings.insert_or_assign(lossy_utf8(name), std::move(diffs->map));
   }
   return out;

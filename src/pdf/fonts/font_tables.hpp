@@ -4,6 +4,7 @@
 // page or form starts; nothing here fails: unreadable entries are left out.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,7 +20,8 @@ namespace tarnwick::pdf::fonts {
 // ascending byte order of the names.
 using FontDicts = std::map<std::string, Object>;
 
-// Differences of one font: code to scalar value, only names with a value.
+// Differences of one font: code to scalar value, only names with a value;
+// with a named BaseEncoding, also the codes the array leaves to the base.
 using FontEncodingMap = std::unordered_map<std::uint8_t, char32_t>;
 using FontEncodings = std::unordered_map<std::string, FontEncodingMap>;
 
@@ -44,6 +46,7 @@ FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts
 struct Differences {
   FontEncodingMap map;
   std::uint32_t gid_name_count = 0;
+  std::bitset<256> named;  // codes the array names, with a value or not
 };
 // None when the encoding dictionary has no Differences array.
 std::optional<Differences> parse_differences(const PdfDocument& doc, const Object& encoding);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "pdf/fonts/code_map.hpp"
+
 namespace tarnwick::pdf::fonts {
 
 namespace {
@@ -86,6 +88,34 @@ std::optional<char32_t> glyph_name_to_unicode(std::string_view name) {
       return static_cast<char32_t>(*v);
     }
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> glyph_name_text(std::string_view name) {
+  // The part before the first '.' (empty for ".notdef").
+  std::string_view base = name.substr(0, name.find('.'));
+  if (auto u = glyph_name_to_unicode(base)) return utf8_of(*u);
+  if (base.find('_') != std::string_view::npos) {
+    std::string out;
+    std::size_t from = 0;
+    while (true) {
+      std::size_t us = base.find('_', from);
+      std::string_view piece =
+          base.substr(from, us == std::string_view::npos ? std::string_view::npos : us - from);
+      if (piece.empty()) return std::nullopt;
+      if (auto u = glyph_name_to_unicode(piece)) {
+        append_utf8(out, *u);
+      } else if (utf8_at(piece, 0).second == piece.size()) {
+        out.append(piece);
+      } else {
+        return std::nullopt;
+      }
+      if (us == std::string_view::npos) break;
+      from = us + 1;
+    }
+    return out;
+  }
+  if (base == "ti" || base == "tt" || base == "tz") return std::string(base);
   return std::nullopt;
 }
 

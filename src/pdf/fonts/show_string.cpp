@@ -160,8 +160,11 @@ std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
     // An empty text is an answer: the code shows nothing.
     if (!has_bad_char(*t) && passes_case_check(maps.primary, code, *t)) return t;
   }
-  if (maps.tertiary) {
-    if (auto t = acceptable(*maps.tertiary, code)) return t;
+  // A code the first map cannot show goes to the others in rank order: a
+  // small ToUnicode map ranked behind an embedded font's map still serves.
+  for (const auto* next : {&maps.secondary, &maps.tertiary}) {
+    if (!*next) continue;
+    if (auto t = acceptable(**next, code)) return t;
   }
   if (encoding) {
     if (auto it = encoding->find(code); it != encoding->end()) return utf8_of(it->second);

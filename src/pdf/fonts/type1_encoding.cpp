@@ -1,7 +1,9 @@
 #include "pdf/fonts/type1_encoding.hpp"
 
 #include <cstdint>
+#include <utility>
 
+#include "pdf/fonts/face.hpp"
 #include "pdf/fonts/glyph_names.hpp"
 
 namespace tarnwick::pdf::fonts {
@@ -81,9 +83,19 @@ std::optional<CodeMap> read_type1_encoding(std::string_view program) {
     }
     auto code = byte_code(window[1]);
     if (!code) continue;
-    if (auto u = glyph_name_to_unicode(window[2].substr(1))) {
-      map.singles.insert_or_assign(*code, utf8_of(*u));
+    if (auto text = glyph_name_text(window[2].substr(1))) {
+      map.singles.insert_or_assign(*code, std::move(*text));
     }
+  }
+  if (map.singles.empty()) return std::nullopt;
+  return map;
+}
+
+std::optional<CodeMap> read_cff_encoding(std::string_view program) {
+  CodeMap map;
+  map.code_width = 1;
+  for (auto& [code, name] : cff_encoding_glyph_names(program)) {
+    if (auto text = glyph_name_text(name)) map.singles.insert_or_assign(code, std::move(*text));
   }
   if (map.singles.empty()) return std::nullopt;
   return map;

@@ -1,6 +1,8 @@
-// The built-in encoding of an embedded Type 1 font program: the clear-text
-// part before "eexec" may define /Encoding as an array of glyph names
-// ("dup 12 /fi put"). TeX fonts rely on it for their ligatures and symbols.
+// The built-in encodings of embedded Type 1 and CFF font programs, for simple
+// fonts without an Encoding: the clear-text part of a Type 1 program before
+// "eexec" may define /Encoding as an array of glyph names ("dup 12 /fi put");
+// a CFF program may carry its own code-to-glyph table. Fonts from TeX and
+// many subset fonts rely on them for their ligatures and symbols.
 #pragma once
 
 #include <optional>
@@ -14,5 +16,9 @@ namespace tarnwick::pdf::fonts {
 // uses StandardEncoding, defines no encoding array, or names no glyph with
 // a Unicode value.
 std::optional<CodeMap> read_type1_encoding(std::string_view program);
+
+// The same for a CFF program (bare, or inside an OpenType font); none when
+// it uses the standard encoding.
+std::optional<CodeMap> read_cff_encoding(std::string_view program);
 
 }  // namespace tarnwick::pdf::fonts

@@ -73,6 +73,17 @@ TEST(FontsDecode, OneByteCodes) {
   EXPECT_EQ(t.decode("Aa"), "ABb");
 }
 
+TEST(FontsDecode, OneByteCodesTryEveryMapInRankOrder) {
+  // A small ToUnicode map ranked second behind an embedded font's map: the
+  // ligature only it knows still shows, and the first map keeps the codes
+  // both know.
+  Tables t;
+  t.maps.emplace("F1", FontUnicodeMaps{singles({{0x41, "A"}, {0x42, "B"}}, 1),
+                                       singles({{0x1F, "fi"}, {0x41, "Z"}}, 1),
+                                       singles({{0x1E, "fl"}, {0x1F, "ff"}}, 1)});
+  EXPECT_EQ(t.decode("\x1F" "A\x1E" "B"), "fiAflB");
+}
+
 TEST(FontsDecode, ToUnicodeLettersAreTakenAsStated) {
   // A subset font numbers its glyphs freely: capital-letter codes may show
   // lower-case letters, and its ToUnicode map says which.

@@ -122,4 +122,52 @@ class BcmapDir {
   std::filesystem::path dir_;
 };
 
+// A CFF INDEX with 4-byte offsets.
+inline std::string cff_index(const std::vector<std::string>& items) {
+  std::string out;
+  be16(out, unsigned(items.size()));
+  if (items.empty()) return out;
+  out.push_back('\x04');
+  std::uint32_t off = 1;
+  be32(out, off);
+  for (const auto& it : items) be32(out, off += std::uint32_t(it.size()));
+  for (const auto& it : items) out += it;
+  return out;
+}
+
+// A bare CFF program whose glyphs 1, 2, ... are named `names` (custom
+// strings) and drawn by the codes `codes` of its own encoding (format 0); with
+// no codes, the standard encoding. Every glyph is empty.
+inline std::string cff_font(const std::vector<std::string>& names,
+                            const std::vector<unsigned>& codes) {
+  auto int5 = [](std::int32_t v) {
+    std::string s(1, '\x1D');
+    be32(s, std::uint32_t(v));
+    return s;
+  };
+  const std::string header("\x01\x00\x04\x01", 4);
+  const std::string name = cff_index({"Test"});
+  const std::string strings = cff_index(names);
+  const std::string subrs = cff_index({});
+  std::string charset(1, '\0');
+  for (std::size_t i = 0; i < names.size(); ++i) be16(charset, unsigned(391 + i));
+  std::string encoding{'\0', char(codes.size())};
+  for (unsigned c : codes) encoding.push_back(char(c));
+  const std::string charstrings =
+      cff_index(std::vector<std::string>(names.size() + 1, std::string("\x0E")));
+  const std::string priv("\x8B\x14", 2);  // defaultWidthX 0
+  const std::size_t top_size = 29;          // five five-byte numbers and four operators
+  const std::size_t base = header.size() + name.size() + (2 + 1 + 8 + top_size) +
+                           strings.size() + subrs.size();
+  const std::size_t at_encoding = base + charset.size();
+  const std::size_t at_charstrings = at_encoding + (codes.empty() ? 0 : encoding.size());
+  const std::size_t at_private = at_charstrings + charstrings.size();
+  std::string top = int5(std::int32_t(base)) + "\x0F" +
+                    int5(codes.empty() ? 0 : std::int32_t(at_encoding)) + "\x10" +
+                    int5(std::int32_t(at_charstrings)) + "\x11" +
+                    int5(std::int32_t(priv.size())) + int5(std::int32_t(at_private)) + "\x12";
+  return header + name + cff_index({top}) + strings + subrs + charset +
+         (codes.empty() ? "" : encoding) + charstrings + priv;
+}
+
 }  // namespace tarnwick::pdf::testing

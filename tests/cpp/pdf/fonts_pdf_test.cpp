@@ -11,6 +11,7 @@
 #include "pdf/fonts/embedded_maps.hpp"
 #include "pdf/fonts/font_maps.hpp"
 #include "pdf/fonts/font_tables.hpp"
+#include "pdf/fonts/glyph_names.hpp"
 #include "pdf/fonts/show_string.hpp"
 #include "pdf/fonts/simple_encodings.hpp"
 #include "pdf/fonts/tounicode.hpp"
@@ -100,6 +101,35 @@ TEST(FontsTables, EncodingsTable) {
   EXPECT_TRUE(r.has_gid_glyph_names);
   EXPECT_EQ(r.encodings.size(), 1u);  // F2's map is empty, F3 has a name, F4 no Differences
   EXPECT_EQ(r.encodings.at("F1").at(65), U'B');
+}
+
+TEST(FontsTables, DifferencesOverANamedBaseEncoding) {
+  // Codes the Differences array leaves alone keep the base encoding's
+  // characters (0x96 is an en dash in WinAnsi, not a control character); a
+  // code it names keeps its own glyph, even one without a Unicode value.
+  Doc d = load({"<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /WinAnsiEncoding "
+                "/Differences [31 /f_i 150 /gid7] >> >>",
+                "<< /Type /Font /Subtype /Type1 /Encoding << /BaseEncoding /MacRomanEncoding "
+                "/Differences [31 /f_i] >> >>",
+                "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [31 /f_i] >> >>"});
+  FontDicts fonts{{"Win", d.obj(2)}, {"Mac", d.obj(3)}, {"None", d.obj(4)}};
+  auto r = build_font_encodings(d.doc, fonts);
+  const auto& win = r.encodings.at("Win");
+  EXPECT_EQ(win.at(0x1F), glyph_name_to_unicode("f_i"));
+  EXPECT_EQ(win.at(0x93), U'\u201C');
+  EXPECT_EQ(win.count(0x96), 0u);  // named /gid7
+  EXPECT_EQ(win.at(0x41), U'A');
+  EXPECT_EQ(win.count(0x81), 0u);  // undefined in WinAnsi
+  EXPECT_EQ(r.encodings.at("Mac").at(0x96), U'\u00F1');
+  EXPECT_EQ(r.encodings.at("None").size(), 1u);  // no base named: the array alone
+
+  FontMapCache cache;
+  SlotChoiceCache choice;
+  auto shown = [&](std::string_view font, std::string_view bytes) {
+    return decode_show_bytes(bytes, font, std::nullopt, cache, {}, {}, r.encodings, {}, choice)
+        .value_or("<none>");
+  };
+  EXPECT_EQ(shown("Mac", "\x96" "a \x1F" "nal"), "\xC3\xB1" "a " + utf8_of(*glyph_name_to_unicode("f_i")) + "nal");
 }
 
 TEST(FontsTables, CidWidths) {
@@ -225,6 +255,36 @@ TEST(FontsComposite, PredefinedMaps) {
   EXPECT_EQ(composed->code_width, 1);
 }
 
+TEST(FontsComposite, FontsWrittenInTheResourcesGetAKeyOfWhatTheyAreBuiltFrom) {
+  // Without an object of its own, a font with a CMap Encoding is keyed by its
+  // CMap and ordering on both roads: fonts built alike share the maps, the
+  // others do not, and no key can be an object number.
+  Doc d = load({
+      "<< /Font << /A << /Subtype /Type0 /Encoding /GBK-EUC-H /DescendantFonts [3 0 R] >> "
+      "/B << /Subtype /Type0 /Encoding /GBK-EUC-H /DescendantFonts [3 0 R] >> "
+      "/C << /Subtype /Type0 /Encoding /GBK-EUC-V /DescendantFonts [3 0 R] >> "
+      "/D << /Subtype /Type0 /Encoding 4 0 R /DescendantFonts [3 0 R] >> >> >>",  // 2
+      "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (GB1) >> >>",     // 3
+      stream("begincidchar\n<41> 2\nendcidchar"),                              // 4
+  });
+  FontDicts fonts;
+  for (auto& [name, font] : d.obj(2).get("Font").entries()) fonts.emplace(name, font);
+  std::map<std::string, std::uint32_t> keys;
+  for (auto& [name, font] : fonts) {
+    auto k = embedded_font_file(d.doc, font);
+    ASSERT_TRUE(k) << name;
+    EXPECT_GE(*k, 0x80000000u) << name;
+    keys[name] = *k;
+  }
+  EXPECT_EQ(keys["A"], keys["B"]);
+  EXPECT_NE(keys["A"], keys["C"]);
+  EXPECT_NE(keys["A"], keys["D"]);
+  FontMapCache cache;
+  load_font_maps(fonts, d.doc, cache);
+  EXPECT_EQ(cache.size(), 3u);
+  for (auto& [name, k] : keys) EXPECT_EQ(cache.count(k), 1u) << name;
+}
+
 TEST(FontsComposite, AlternateMapRenumbersCodes) {
   std::string t3 = "beginbfchar\n<0003> <0041>\n<0005> <0042>\n<0009> <0043>\nendbfchar";
   struct Case {
@@ -292,11 +352,17 @@ TEST(FontsComposite, CidFontMapSources) {
   auto by_glyph = build_cid_font_map(d.obj(11), d.doc);
   ASSERT_TRUE(by_glyph);
   EXPECT_EQ(text_of(*by_glyph, 1), "A");
-  // The document road, for a font without ToUnicode, reads the same map.
+  // The document road, for fonts without ToUnicode, reads the same maps. The
+  // two descendants share one program but number its glyphs differently, so
+  // each files under its own object, the key the page road gives it too.
   FontMapCache cache;
-  load_font_maps({{"F1", d.obj(5)}}, d.doc, cache);
-  ASSERT_EQ(cache.count(7), 1u);
-  EXPECT_EQ(text_of(cache.at(7).primary, 1), "B");
+  load_font_maps({{"F1", d.obj(5)}, {"F2", d.obj(11)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(6), 1u);
+  ASSERT_EQ(cache.count(9), 1u);
+  EXPECT_EQ(text_of(cache.at(6).primary, 1), "B");
+  EXPECT_EQ(text_of(cache.at(9).primary, 1), "A");
+  EXPECT_EQ(embedded_font_file(d.doc, d.obj(5)), 6u);
+  EXPECT_EQ(embedded_font_file(d.doc, d.obj(11)), 9u);
 }
 
 // ---------- ranked maps and the font cache ----------
@@ -371,14 +437,15 @@ TEST(FontsMaps, Type1BuiltInEncoding) {
   const std::string program =
       "%!PS-AdobeFont-1.0: CMR10\n/FontName /CMR10 def\n/Encoding 256 array\n"
       "0 1 255 {1 index exch /.notdef put} for\n"
-      "dup 12 /fi put\ndup 65/A put\ndup 32 /suppress put % no character\n"
+      "dup 12 /fi put\ndup 65/A put\ndup 32 /suppress put % no character\ndup 66 /T_h put\n"
       "dup 300 /B put\nreadonly def\ncurrentfile eexec\ndup 67 /C put";
   auto m = read_type1_encoding(program);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->code_width, 1);
   EXPECT_EQ(text_of(*m, 12), "\xEF\xAC\x81");
   EXPECT_EQ(text_of(*m, 65), "A");
-  EXPECT_EQ(m->singles.size(), 2u);  // no value, no byte code, or past eexec
+  EXPECT_EQ(text_of(*m, 66), "Th");  // glyph names read as in other programs
+  EXPECT_EQ(m->singles.size(), 3u);  // no value, no byte code, or past eexec
   EXPECT_FALSE(read_type1_encoding("/FontName /X def /Encoding StandardEncoding def eexec"));
   EXPECT_FALSE(read_type1_encoding("/FontName /X def eexec"));
 
@@ -396,6 +463,41 @@ TEST(FontsMaps, Type1BuiltInEncoding) {
   auto t = decode_show_bytes(std::string_view("\x0C" "lled"), "F1", std::nullopt, cache, keys, {},
                              {}, {}, choice);
   EXPECT_EQ(t.value_or(""), "\xEF\xAC\x81lled");
+}
+
+TEST(FontsMaps, CffBuiltInEncoding) {
+  // A subset CFF program numbers its glyphs by its own encoding: code 14 is
+  // the ffi ligature.
+  const std::string program =
+      testing::cff_font({"f_f_i", "quotedblleft", "uni2022", "g7"}, {0x0E, 0x22, 0x80, 0x41});
+  auto m = read_cff_encoding(program);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->code_width, 1);
+  EXPECT_EQ(text_of(*m, 0x0E), "\xEF\xAC\x83");
+  EXPECT_EQ(text_of(*m, 0x22), "\xE2\x80\x9C");
+  EXPECT_EQ(text_of(*m, 0x80), "\xE2\x80\xA2");
+  EXPECT_EQ(m->singles.size(), 3u);  // "g7" stands for no character
+  // The same table inside an OpenType font; the standard encoding tells
+  // nothing the library's own does not.
+  std::string otf = testing::sfnt_font({}, false, 5, {{"CFF ", program}});
+  otf.replace(0, 4, "OTTO");
+  auto wrapped = read_cff_encoding(otf);
+  ASSERT_TRUE(wrapped);
+  EXPECT_EQ(text_of(*wrapped, 0x0E), "\xEF\xAC\x83");
+  EXPECT_FALSE(read_cff_encoding(testing::cff_font({"f_f_i"}, {})));
+  EXPECT_FALSE(read_cff_encoding("\x01\x00\x04\x02 garbage"));
+
+  // A simple font without Encoding whose FontFile3 is that program.
+  Doc d = load({"<< /Subtype /Type1 /FontDescriptor 3 0 R >>", "<< /FontFile3 4 0 R >>",
+                stream(program)});
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+  ASSERT_EQ(embedded_font_file(d.doc, d.obj(2)), 4u);
+  FontKeys keys{{"F1", 4}};
+  SlotChoiceCache choice;
+  auto t = decode_show_bytes(std::string_view("e\x0E" "ciency"), "F1", std::nullopt, cache, keys,
+                             {}, {}, {}, choice);
+  EXPECT_EQ(t.value_or(""), "e\xEF\xAC\x83" "ciency");
 }
 
 TEST(FontsMaps, FormResourcesAndVisitedSet) {
