@@ -114,9 +114,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
   std::size_t i = 0;
   while (i < group.size()) {
     TextItem first = std::move(group[i]);
+    // Measured before its text moves into the run: the effective width reads the text.
+    float end = first.x + effective_item_width(first);
     std::string acc = std::move(first.text);
     float start = first.x;
-    float end = first.x + effective_item_width(first);
     float size = first.font_size;
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
