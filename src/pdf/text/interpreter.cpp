@@ -14,7 +14,6 @@
 
 namespace tarnwick::pdf::text {
 
-using detail::TjRun;
 
 namespace {
 
@@ -251,7 +250,7 @@ class PageInterpreter {
     Matrix m = multiply_matrices(tm_, ctm_);
     count_show(m);
     float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
-    float width = w ? std::fabs(*w * k) : 0.0f;
+    float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
       emit(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
@@ -276,33 +275,19 @@ class PageInterpreter {
     if (!in_text_ || operand.kind != Operand::Kind::Array) return;
     const fonts::FontWidths* fw = tables_.find_widths(font_);
     mark_first_show();
-    const float t = detail::tj_threshold(fw);
     const bool hidden = !visible() || span_open_;
-    std::vector<TjRun> runs;
-    TjRun cur;
+    TjRunSplitter split(tables_.tj_threshold(font_), font_size_, char_spacing_, hidden, true);
     for (const Operand& e : ops_->items(operand)) {
       if (auto n = num(e)) {
-        float adv = *n / -1000.0f * font_size_;
-        if (!hidden && *n < -4.0f * t && !cur.text.empty()) {
-          runs.push_back(cur);
-          cur.end = cur.end + adv;
-          cur.start = cur.end;
-          cur.text.clear();
-        } else {
-          float limit = ends_with_two_capitals(cur.text) ? -1.6f * t : -t;
-          cur.end = cur.end + adv;
-          if (!hidden && *n < limit && !cur.text.empty() && cur.text.back() != ' ') {
-            cur.text.push_back(' ');
-          }
-        }
+        split.adjust(*n);
       } else if (auto bytes = detail::string_operand(*ops_, e)) {
-        if (fw) cur.end = cur.end + string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
-        if (!hidden) {
-          if (auto text = decode(e)) cur.text += *text;
-        }
+        float adv = fw ? string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_) : 0.0f;
+        std::optional<std::string> text;
+        if (!hidden) text = decode(e);
+        split.show(adv, text ? &*text : nullptr);
       }
     }
-    if (!hidden && !detail::is_blank(cur.text)) runs.push_back(cur);
+    std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
       Matrix m = multiply_matrices(tm_, ctm_);
       count_show(m);
@@ -320,7 +305,7 @@ class PageInterpreter {
                                mcid));
       }
     }
-    if (fw) detail::advance(tm_, cur.end);
+    if (fw) detail::advance(tm_, split.end());
   }
 
   // A shown item, kept while the document's budget lasts.

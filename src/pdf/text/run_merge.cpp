@@ -110,6 +110,16 @@ bool is_closing_punct(char32_t c) {
 }
 bool is_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 
+// Another size that touches the run on its baseline continues the word:
+// small capitals drawn as a larger first letter and a smaller rest.
+bool touches_on_baseline(const TextItem& first, float size, const TextItem& n, float gap) {
+  float smaller = std::fmin(size, n.font_size);
+  float larger = std::fmax(size, n.font_size);
+  if (!(smaller >= 0.5f * larger)) return false;
+  if (!(std::fabs(n.y - first.y) <= 0.1f * smaller)) return false;
+  return gap <= 0.13f * smaller && gap >= -0.5f * smaller;
+}
+
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
   std::size_t i = 0;
   while (i < group.size()) {
@@ -122,8 +132,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
       const TextItem& n = group[j];
-      if (std::fabs(n.font_size - size) > 0.2f * size) break;
       float gap = n.x - end;
+      if (std::fabs(n.font_size - size) > 0.2f * size && !touches_on_baseline(first, size, n, gap)) {
+        break;
+      }
       if (gap > 0.75f * size) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);

@@ -40,5 +40,45 @@ TEST(Words, JustifiedSpaceThenNextWordJoinsTheRun) {
             Texts{"abcd efghijk"});
 }
 
+TEST(Words, TjAdjustmentsKerningOrSpace) {
+  // 4: code 32 is a visible-space glyph as wide as every other glyph (500).
+  std::string widths = "[500";
+  for (int c = 33; c <= 126; ++c) widths += " 500";
+  const std::vector<std::string> objects = {
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Termes /FirstChar 32 /LastChar 126 /Widths " +
+      widths + "] >>"};
+  const std::string resources = "<< /Font << /F1 3 0 R /F2 4 0 R >> >>";
+  struct Case {
+    std::string content;
+    Texts expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           // Condensed text pulled apart after every glyph: -111 is kerning, -487 a space.
+           {"BT -0.0835 Tc 10 0 0 10 72 700 Tm /F1 1 Tf [(p) -111 (e) -84 (r) -487 (to)] TJ ET",
+            {"per to"}},
+           {"BT /F1 10 Tf 72 700 Td [(p) -111 (e)] TJ ET", {"p e"}},
+           // A space glyph as wide as the letters does not set the threshold at 200.
+           {"BT /F2 10 Tf 72 700 Td [(tical) -186 (galaxy) -60 (s)] TJ ET", {"tical galaxys"}},
+           // An adjustment before the first glyph places the item at that glyph.
+           {"BT /F1 10 Tf 72 700 Td [(Figures)] TJ [-318 (2)] TJ [-318 (and)] TJ ET",
+            {"Figures 2 and"}},
+           // Negative spacing after the last glyph does not cut its ink short.
+           {"BT /F1 14 Tf -3 Tc 72 700 Td (R) Tj 0 Tc 7 0 Td (S) Tj ET", {"RS"}},
+       }) {
+    EXPECT_EQ(page_texts(c.content, objects, resources), c.expected) << c.content;
+  }
+}
+
+TEST(Words, SmallCapitalsStayOneWord) {
+  EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 11 Tf 7 0 Td (XES) Tj ET "
+                       "BT /F1 14 Tf 100 700 Td (R) Tj /F1 11 Tf 7 0 Td (ESSOURCES) Tj ET"),
+            (Texts{"AXES RESSOURCES"}));
+  // A smaller item off the baseline, or apart from the word, stays on its own.
+  EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 9 Tf 7 4 Td (bc) Tj ET"),
+            (Texts{"A", "bc"}));
+  EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 11 Tf 10 0 Td (b) Tj ET"),
+            (Texts{"A", "b"}));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text

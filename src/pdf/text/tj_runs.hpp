@@ -1,0 +1,70 @@
+// Word breaks inside a TJ array: its position adjustments are kerning, a
+// word space, or a gap wide enough to start a new run of text. The decision
+// reads the font's own space (or, where code 32 is no plausible space, its
+// average glyph) and the character spacing that the adjustments may undo.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pdf/fonts/font_tables.hpp"
+
+namespace tarnwick::pdf::text {
+
+// The adjustment, in thousandths of the font size, above which a TJ number
+// opens a word space (four times this breaks the run): 0.4 of the space
+// width, at least 80; 120 for a font without widths. A code-32 glyph wider
+// than 0.6 of the font's mean glyph (a visible-space glyph in some encodings,
+// or any glyph of a monospaced font) counts at that 0.6.
+float tj_space_threshold(const fonts::FontWidths* widths);
+
+// How far a shown string's ink reaches, from its advance: negative
+// character spacing after the last glyph pulls the pen back, not the ink.
+inline float ink_advance(float advance, float char_spacing) {
+  return char_spacing < 0.0f ? advance - char_spacing : advance;
+}
+
+// One run of a TJ array: its text and its offsets along the line, in text
+// space from the text matrix at which the TJ began. The end is that of the
+// run's ink: negative character spacing after its last glyph does not
+// shorten it.
+struct TjRun {
+  std::string text;
+  float start = 0.0f;
+  float end = 0.0f;
+};
+
+// Walks one TJ array, element by element, into runs.
+class TjRunSplitter {
+ public:
+  // `threshold` from tj_space_threshold. `char_spacing` is Tc in unscaled
+  // text space. `hidden`: nothing is gathered, only offsets move.
+  // `capitals_rule`: after two capitals a space needs 1.6 times the gap.
+  TjRunSplitter(float threshold, float font_size, float char_spacing, bool hidden,
+                bool capitals_rule);
+
+  // A number of the array.
+  void adjust(float n);
+  // A string of the array: its advance (0 without widths) and its decoded
+  // text (none when it could not be decoded, or when hidden).
+  void show(float advance, const std::string* text);
+  // Closes the last run and hands the runs over.
+  std::vector<TjRun> finish();
+  // The offset after everything so far: where the text matrix moves.
+  float end() const { return cur_.end; }
+
+ private:
+  void close_run();
+
+  float threshold_;
+  float font_size_;
+  float char_spacing_;
+  float condensed_;  // negative character spacing in thousandths of the size, else 0
+  float ink_end_ = 0.0f;  // where the current run's last glyph ends
+  bool hidden_;
+  bool capitals_rule_;
+  std::vector<TjRun> runs_;
+  TjRun cur_;
+};
+
+}  // namespace tarnwick::pdf::text
