@@ -34,38 +34,55 @@ TjRunSplitter::TjRunSplitter(float threshold, float font_size, float char_spacin
 
 void TjRunSplitter::adjust(float n) {
   float adv = n / -1000.0f * font_size_;
-  float gap = -n + condensed_;
-  if (!hidden_ && !cur_.text.empty() && gap > 4.0f * threshold_) {
-    close_run();
-    float end = cur_.end + adv;
+  if (cur_.text.empty()) {
+    // Before its first glyph a run starts where that glyph will be drawn.
+    cur_.end = cur_.end + adv;
+    cur_.start = cur_.end;
+    return;
+  }
+  // Adjustments in a row make one gap, judged when the next glyph comes.
+  if (!gap_open_) {
+    gap_open_ = true;
+    gap_from_ = cur_.end;
+    gap_ = 0.0f;
+  }
+  gap_ += -n;
+  cur_.end = cur_.end + adv;
+}
+
+void TjRunSplitter::close_gap(const std::string* next) {
+  if (!gap_open_) return;
+  gap_open_ = false;
+  if (hidden_) return;
+  float gap = gap_ + condensed_;
+  if (gap > 4.0f * threshold_) {
+    close_run(gap_from_);
+    float end = cur_.end;
     cur_ = TjRun{};
     cur_.start = cur_.end = ink_end_ = end;
     return;
   }
-  cur_.end = cur_.end + adv;
-  // Before its first glyph a run starts where that glyph will be drawn.
-  if (cur_.text.empty()) {
-    cur_.start = cur_.end;
-    return;
-  }
-  if (hidden_) return;
-  float limit = capitals_rule_ && ends_with_two_capitals(cur_.text) ? 1.6f * threshold_ : threshold_;
+  // Capitals kern wider: between two capitals and a third the gap must be larger.
+  bool capitals = capitals_rule_ && ends_with_two_capitals(cur_.text) && next &&
+                  !next->empty() && (*next)[0] >= 'A' && (*next)[0] <= 'Z';
+  float limit = capitals ? 1.6f * threshold_ : threshold_;
   if (gap > limit && cur_.text.back() != ' ') cur_.text.push_back(' ');
 }
 
 void TjRunSplitter::show(float advance, const std::string* text) {
+  close_gap(text);
   cur_.end = cur_.end + advance;
   if (advance != 0.0f) ink_end_ = ink_advance(cur_.end, char_spacing_);
   if (!hidden_ && text) cur_.text += *text;
 }
 
-void TjRunSplitter::close_run() {
-  runs_.push_back(cur_);
-  runs_.back().end = std::fmax(cur_.end, ink_end_);
+void TjRunSplitter::close_run(float end) {
+  runs_.push_back(TjRun{cur_.text, cur_.start, std::fmax(end, ink_end_)});
 }
 
 std::vector<TjRun> TjRunSplitter::finish() {
-  if (!hidden_ && !trim_white_space(cur_.text).empty()) close_run();
+  close_gap(nullptr);
+  if (!hidden_ && !trim_white_space(cur_.text).empty()) close_run(cur_.end);
   return std::move(runs_);
 }
 

@@ -39,7 +39,8 @@ class TjRunSplitter {
  public:
   // `threshold` from tj_space_threshold. `char_spacing` is Tc in unscaled
   // text space. `hidden`: nothing is gathered, only offsets move.
-  // `capitals_rule`: after two capitals a space needs 1.6 times the gap.
+  // `capitals_rule`: between two capitals and a third a space needs 1.6
+  // times the gap.
   TjRunSplitter(float threshold, float font_size, float char_spacing, bool hidden,
                 bool capitals_rule);
 
@@ -54,13 +55,17 @@ class TjRunSplitter {
   float end() const { return cur_.end; }
 
  private:
-  void close_run();
+  void close_gap(const std::string* next);
+  void close_run(float end);
 
   float threshold_;
   float font_size_;
   float char_spacing_;
   float condensed_;  // negative character spacing in thousandths of the size, else 0
   float ink_end_ = 0.0f;  // where the current run's last glyph ends
+  bool gap_open_ = false;  // adjustments since the last string
+  float gap_ = 0.0f;       // their sum, in thousandths of the size
+  float gap_from_ = 0.0f;  // the offset where they began
   bool hidden_;
   bool capitals_rule_;
   std::vector<TjRun> runs_;

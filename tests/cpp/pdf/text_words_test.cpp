@@ -59,6 +59,9 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
            {"BT /F1 10 Tf 72 700 Td [(p) -111 (e)] TJ ET", {"p e"}},
            // A space glyph as wide as the letters does not set the threshold at 200.
            {"BT /F2 10 Tf 72 700 Td [(tical) -186 (galaxy) -60 (s)] TJ ET", {"tical galaxys"}},
+           // The wider gap between capitals holds only before another capital.
+           {"BT /F1 10 Tf 72 700 Td [(FRB) -130 (2019) -130 (MHZ) -130 (X) -60 -60 (y)] TJ ET",
+            {"FRB 2019 MHZX y"}},
            // An adjustment before the first glyph places the item at that glyph.
            {"BT /F1 10 Tf 72 700 Td [(Figures)] TJ [-318 (2)] TJ [-318 (and)] TJ ET",
             {"Figures 2 and"}},
