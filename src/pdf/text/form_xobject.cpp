@@ -211,7 +211,7 @@ class FormInterpreter {
     if (operand.kind != Operand::Kind::Array) return;
     const fonts::FontWidths* fw = form_.tables.find_widths(font_);
     const bool hidden = white_fill_;
-    TjRunSplitter split(form_.tables.tj_threshold(font_), font_size_, 0.0f, hidden, false);
+    TjRunSplitter split(form_.tables.tj_threshold(font_), font_size_, 0.0f, 0.0f, hidden, false);
     for (const Operand& e : ops_.items(operand)) {
       if (auto n = num(e)) {
         split.adjust(*n);

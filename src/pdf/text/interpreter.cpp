@@ -276,7 +276,10 @@ class PageInterpreter {
     const fonts::FontWidths* fw = tables_.find_widths(font_);
     mark_first_show();
     const bool hidden = !visible() || span_open_;
-    TjRunSplitter split(tables_.tj_threshold(font_), font_size_, char_spacing_, hidden, true);
+    float largest = -std::numeric_limits<float>::infinity();
+    for (const Operand& e : ops_->items(operand)) largest = std::fmax(largest, num(e).value_or(largest));
+    TjRunSplitter split(tables_.tj_threshold(font_), font_size_, char_spacing_, largest, hidden,
+                        true);
     for (const Operand& e : ops_->items(operand)) {
       if (auto n = num(e)) {
         split.adjust(*n);

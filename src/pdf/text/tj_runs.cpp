@@ -23,13 +23,18 @@ float tj_space_threshold(const fonts::FontWidths* widths) {
   return std::fmax(t, 80.0f);
 }
 
-TjRunSplitter::TjRunSplitter(float threshold, float font_size, float char_spacing, bool hidden,
-                             bool capitals_rule)
-    : threshold_(threshold), font_size_(font_size), char_spacing_(char_spacing), condensed_(0.0f),
-      hidden_(hidden), capitals_rule_(capitals_rule) {
-  // Text set with negative character spacing is often pulled apart again by
-  // an adjustment after every glyph: only what exceeds that undoing is a gap.
-  if (char_spacing < 0.0f && font_size_ > 0.0f) condensed_ = char_spacing * 1000.0f / font_size_;
+TjRunSplitter::TjRunSplitter(float threshold, float font_size, float char_spacing,
+                             float largest_adjustment, bool hidden, bool capitals_rule)
+    : threshold_(threshold), font_size_(font_size), char_spacing_(char_spacing),
+      spacing_gap_(0.0f), hidden_(hidden), capitals_rule_(capitals_rule) {
+  // The gap a reader sees between two glyphs is the character spacing less
+  // the adjustment. Condensed text, and text whose wide spacing the
+  // adjustments pull back, are judged by that; plain tracking is the text's
+  // own letter distance and adds nothing.
+  if (font_size_ > 0.0f) {
+    float spacing = char_spacing * 1000.0f / font_size_;
+    if (spacing < 0.0f || largest_adjustment >= 0.5f * spacing) spacing_gap_ = spacing;
+  }
 }
 
 void TjRunSplitter::adjust(float n) {
@@ -54,12 +59,13 @@ void TjRunSplitter::close_gap(const std::string* next) {
   if (!gap_open_) return;
   gap_open_ = false;
   if (hidden_) return;
-  float gap = gap_ + condensed_;
+  float gap = gap_ + spacing_gap_;
   if (gap > 4.0f * threshold_) {
     close_run(gap_from_);
     float end = cur_.end;
     cur_ = TjRun{};
-    cur_.start = cur_.end = ink_end_ = end;
+    cur_.start = cur_.end = end;
+    has_ink_ = false;
     return;
   }
   // Capitals kern wider: between two capitals and a third the gap must be larger.
@@ -72,12 +78,15 @@ void TjRunSplitter::close_gap(const std::string* next) {
 void TjRunSplitter::show(float advance, const std::string* text) {
   close_gap(text);
   cur_.end = cur_.end + advance;
-  if (advance != 0.0f) ink_end_ = ink_advance(cur_.end, char_spacing_);
+  if (advance != 0.0f) {
+    ink_end_ = ink_advance(cur_.end, char_spacing_);
+    has_ink_ = true;
+  }
   if (!hidden_ && text) cur_.text += *text;
 }
 
 void TjRunSplitter::close_run(float end) {
-  runs_.push_back(TjRun{cur_.text, cur_.start, std::fmax(end, ink_end_)});
+  runs_.push_back(TjRun{cur_.text, cur_.start, has_ink_ ? ink_end_ : end});
 }
 
 std::vector<TjRun> TjRunSplitter::finish() {

@@ -18,16 +18,13 @@ namespace tarnwick::pdf::text {
 // or any glyph of a monospaced font) counts at that 0.6.
 float tj_space_threshold(const fonts::FontWidths* widths);
 
-// How far a shown string's ink reaches, from its advance: negative
-// character spacing after the last glyph pulls the pen back, not the ink.
-inline float ink_advance(float advance, float char_spacing) {
-  return char_spacing < 0.0f ? advance - char_spacing : advance;
-}
+// How far a shown string's ink reaches, from its advance: the character
+// spacing after the last glyph moves the pen, not the ink.
+inline float ink_advance(float advance, float char_spacing) { return advance - char_spacing; }
 
 // One run of a TJ array: its text and its offsets along the line, in text
 // space from the text matrix at which the TJ began. The end is that of the
-// run's ink: negative character spacing after its last glyph does not
-// shorten it.
+// run's ink, not moved by the character spacing after its last glyph.
 struct TjRun {
   std::string text;
   float start = 0.0f;
@@ -38,11 +35,12 @@ struct TjRun {
 class TjRunSplitter {
  public:
   // `threshold` from tj_space_threshold. `char_spacing` is Tc in unscaled
-  // text space. `hidden`: nothing is gathered, only offsets move.
-  // `capitals_rule`: between two capitals and a third a space needs 1.6
-  // times the gap.
-  TjRunSplitter(float threshold, float font_size, float char_spacing, bool hidden,
-                bool capitals_rule);
+  // text space; `largest_adjustment` the largest number of the array (a
+  // generator that places each glyph pulls a wide Tc back after every one).
+  // `hidden`: nothing is gathered, only offsets move. `capitals_rule`:
+  // between two capitals and a third a space needs 1.6 times the gap.
+  TjRunSplitter(float threshold, float font_size, float char_spacing, float largest_adjustment,
+                bool hidden, bool capitals_rule);
 
   // A number of the array.
   void adjust(float n);
@@ -61,8 +59,9 @@ class TjRunSplitter {
   float threshold_;
   float font_size_;
   float char_spacing_;
-  float condensed_;  // negative character spacing in thousandths of the size, else 0
+  float spacing_gap_;  // what the character spacing adds to a gap, in thousandths of the size
   float ink_end_ = 0.0f;  // where the current run's last glyph ends
+  bool has_ink_ = false;  // a string of the current run was measured
   bool gap_open_ = false;  // adjustments since the last string
   float gap_ = 0.0f;       // their sum, in thousandths of the size
   float gap_from_ = 0.0f;  // the offset where they began

@@ -57,6 +57,12 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
            {"BT -0.0835 Tc 10 0 0 10 72 700 Tm /F1 1 Tf [(p) -111 (e) -84 (r) -487 (to)] TJ ET",
             {"per to"}},
            {"BT /F1 10 Tf 72 700 Td [(p) -111 (e)] TJ ET", {"p e"}},
+           // Wide spacing pulled back after every glyph: the glyph that is not pulled back
+           // far stands apart.
+           {"BT 2.6 Tc 5 0 0 5 72 700 Tm /F1 1 Tf [(0) 2610 (5) 246 (1) 2610 (4)] TJ ET",
+            {"05", "14"}},
+           // Plain tracking is the text's letter distance: kerning stays kerning.
+           {"BT 1 Tc /F1 10 Tf 72 700 Td [(t) -30 (r) -20 (a) -150 (c) 20 (k)] TJ ET", {"tra ck"}},
            // A space glyph as wide as the letters does not set the threshold at 200.
            {"BT /F2 10 Tf 72 700 Td [(tical) -186 (galaxy) -60 (s)] TJ ET", {"tical galaxys"}},
            // The wider gap between capitals holds only before another capital.
