@@ -366,7 +366,8 @@ class PageInterpreter {
       count_show(p);
       if (!detail::is_blank(*entry.actual_text)) {
         auto mcid = entry.mcid ? entry.mcid : current_mcid();
-        float width = std::fabs((tm_.e - s.e) * (s.a * ctm_.a + s.b * ctm_.c));
+        // The text matrix moved in its own units, already scaled: only the CTM is left to apply.
+        float width = std::fabs((tm_.e - s.e) * ctm_.a + (tm_.f - s.f) * ctm_.c);
         float size = detail::matrix_scale(p) * font_size_;
         emit(detail::make_item(clean_text(*entry.actual_text), font_, tables_.style_name(font_),
                                p.e, p.f, width, size, page_, mcid));

@@ -78,6 +78,14 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
   }
 }
 
+TEST(Words, ReplacementTextIsAsWideAsItsGlyphs) {
+  // Under a scaled text matrix the span is as wide as its one space glyph (2.25), so the word
+  // 18 units on stays apart.
+  EXPECT_EQ(page_texts("BT 9 0 0 9 72 700 Tm /F1 1 Tf /Span << /ActualText (y) >> BDC ( ) Tj EMC "
+                       "2 0 Td (Children) Tj ET"),
+            (Texts{"y", "Children"}));
+}
+
 TEST(Words, SmallCapitalsStayOneWord) {
   EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 11 Tf 7 0 Td (XES) Tj ET "
                        "BT /F1 14 Tf 100 700 Td (R) Tj /F1 11 Tf 7 0 Td (ESSOURCES) Tj ET"),
