@@ -89,7 +89,8 @@ class PageInterpreter {
     out.gid_glyph_names = tables_.gid_glyph_names;
     if (passes) {
       out.rotated =
-          run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_);
+          run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_,
+                          downward_shows_);
     }
     return out;
   }
@@ -208,6 +209,7 @@ class PageInterpreter {
       ++horizontal_shows_;
     } else {
       ++vertical_shows_;
+      if (m.b < 0.0f) ++downward_shows_;
     }
   }
 
@@ -577,6 +579,7 @@ class PageInterpreter {
 
   std::uint32_t vertical_shows_ = 0;
   std::uint32_t horizontal_shows_ = 0;
+  std::uint32_t downward_shows_ = 0;  // vertical shows whose text runs down the page
   std::vector<TextItem> items_;
 };
 

@@ -217,27 +217,36 @@ void attach_digits(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
+// Turns a page whose text runs up (a quarter turn clockwise) or down (a
+// quarter turn counter-clockwise) so that its lines read left to right and
+// follow each other down the page.
 void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
-               std::vector<PdfSegment>& segments) {
+               std::vector<PdfSegment>& segments, bool downward) {
   for (TextItem& it : items) {
     float x = it.x;
-    it.x = it.y;
-    it.y = -x;
+    float y = it.y;
+    it.x = downward ? -y : y;
+    it.y = downward ? x : -x;
     if (it.width < 0.5f) it.width = (static_cast<float>(utf8_count(it.text)) * it.font_size) * 0.5f;
   }
   for (PdfRect& r : rects) {
     PdfRect o = r;
-    r.x = o.y;
-    r.y = -(o.x + std::fabs(o.width));
+    if (downward) {
+      r.x = -(o.y + std::fabs(o.height));
+      r.y = o.x;
+    } else {
+      r.x = o.y;
+      r.y = -(o.x + std::fabs(o.width));
+    }
     r.width = o.height;
     r.height = o.width;
   }
   for (PdfSegment& s : segments) {
     PdfSegment o = s;
-    s.x1 = o.y1;
-    s.y1 = -o.x1;
-    s.x2 = o.y2;
-    s.y2 = -o.x2;
+    s.x1 = downward ? -o.y1 : o.y1;
+    s.y1 = downward ? o.x1 : -o.x1;
+    s.x2 = downward ? -o.y2 : o.y2;
+    s.y2 = downward ? o.x2 : -o.x2;
   }
 }
 
@@ -256,10 +265,10 @@ float effective_item_width(const TextItem& item) {
 
 bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
                      std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
-                     std::uint32_t horizontal_shows) {
+                     std::uint32_t horizontal_shows, std::uint32_t downward_shows) {
   std::uint32_t shows = vertical_shows + horizontal_shows;
   bool rotated = items.size() >= 2 && shows > 0 && 3u * vertical_shows >= 2u * shows;
-  if (rotated) turn_page(items, rects, segments);
+  if (rotated) turn_page(items, rects, segments, downward_shows > vertical_shows - downward_shows);
   if (items.empty()) return rotated;
 
   LineGrouper lines;

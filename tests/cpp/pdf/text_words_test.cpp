@@ -78,6 +78,20 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
   }
 }
 
+TEST(Words, TurnedPagesReadInTheirOwnOrder) {
+  // Two lines of two shows each, turned a quarter either way; the second line follows the first
+  // in the direction the text's own "down" points.
+  const std::string lines = "/F1 10 Tf (first) Tj ( line) Tj ET BT {m2} Tm /F1 10 Tf (next) Tj "
+                            "( one) Tj ET";
+  auto page = [&](const std::string& m1, const std::string& m2) {
+    std::string c = "BT " + m1 + " Tm " + lines;
+    c.replace(c.find("{m2}"), 4, m2);
+    return page_texts(c);
+  };
+  EXPECT_EQ(page("0 1 -1 0 100 100", "0 1 -1 0 112 100"), (Texts{"first line", "next one"}));
+  EXPECT_EQ(page("0 -1 1 0 100 700", "0 -1 1 0 88 700"), (Texts{"first line", "next one"}));
+}
+
 TEST(Words, ReplacementTextIsAsWideAsItsGlyphs) {
   // Under a scaled text matrix the span is as wide as its one space glyph (2.25), so the word
   // 18 units on stays apart.
