@@ -201,7 +201,7 @@ class FormInterpreter {
     float width = w ? std::fabs(*w * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      emit(detail::make_item(clean_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
+      emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
                              width, size, page_, std::nullopt));
     }
     if (w) detail::advance(tm_, *w);
@@ -234,7 +234,7 @@ class FormInterpreter {
         start.f = tm_.f + r.start * tm_.b;
         Matrix p = multiply_matrices(start, ctm_);
         float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        emit(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size, page_,
+        emit(detail::make_item(shown_text(r.text), font_, style, p.e, p.f, width, size, page_,
                                std::nullopt));
       }
     }

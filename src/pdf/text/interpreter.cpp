@@ -255,7 +255,7 @@ class PageInterpreter {
     float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      emit(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
+      emit(detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
                              size, page_, current_mcid()));
     }
     if (w) detail::advance(tm_, *w);
@@ -269,7 +269,7 @@ class PageInterpreter {
     Matrix m = multiply_matrices(tm_, ctm_);
     count_show(m);
     float size = detail::matrix_scale(m) * font_size_;
-    emit(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e, m.f, 0.0f,
+    emit(detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e, m.f, 0.0f,
                            size, page_, current_mcid()));
   }
 
@@ -306,7 +306,7 @@ class PageInterpreter {
         start.f = tm_.f + r.start * tm_.b;
         Matrix p = multiply_matrices(start, ctm_);
         float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        emit(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size, page_,
+        emit(detail::make_item(shown_text(r.text), font_, style, p.e, p.f, width, size, page_,
                                mcid));
       }
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pdf/text/layout_lines.hpp"
 #include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::text {
@@ -69,21 +70,6 @@ void sort_by_x(std::vector<TextItem>& items, bool descending) {
   });
 }
 
-bool mostly_rtl(const std::vector<TextItem>& items) {
-  std::size_t rtl = 0, ltr = 0;
-  for (const TextItem& it : items) {
-    for (std::size_t i = 0, len = 0; i < it.text.size(); i += len) {
-      char32_t c = utf8_at(it.text, i, len);
-      if (is_rtl(c)) {
-        ++rtl;
-      } else if (!is_cjk(c) && is_alphabetic(c)) {
-        ++ltr;
-      }
-    }
-  }
-  return rtl > 0 && rtl > ltr;
-}
-
 std::optional<char32_t> first_non_space(std::string_view s) {
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
     char32_t c = utf8_at(s, i, len);
@@ -120,7 +106,9 @@ bool touches_on_baseline(const TextItem& first, float size, const TextItem& n, f
   return gap <= 0.13f * smaller && gap >= -0.5f * smaller;
 }
 
-void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
+// Walks one ordered line into runs. On a right-to-left line an item to the
+// left of the run continues it from the run's left edge.
+void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl) {
   std::size_t i = 0;
   while (i < group.size()) {
     TextItem first = std::move(group[i]);
@@ -129,10 +117,12 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
     std::string acc = std::move(first.text);
     float start = first.x;
     float size = first.font_size;
+    std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
       const TextItem& n = group[j];
-      float gap = n.x - end;
+      bool leftward = rtl && n.x < start;
+      float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
       if (std::fabs(n.font_size - size) > 0.2f * size && !touches_on_baseline(first, size, n, gap)) {
         break;
       }
@@ -146,9 +136,27 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
       } else if (f && l && is_capital(*f) && is_capital(*l)) {
         threshold = 0.18f * size;
       }
-      if (gap > threshold) acc.push_back(' ');
-      acc += n.text;
-      end = n.x + effective_item_width(n);
+      // A combining mark sits on the letter before it, whatever its offset.
+      bool space = gap > threshold && !(f && is_nonspacing_mark(*f));
+      if (leftward && reads_left_to_right(n)) {
+        // Latin words and numbers of a right-to-left line keep their own order.
+        if (ltr_from != std::string::npos) {
+          acc.insert(ltr_from, space ? n.text + ' ' : n.text);
+        } else {
+          if (space) acc.push_back(' ');
+          ltr_from = acc.size();
+          acc += n.text;
+        }
+      } else {
+        if (space) acc.push_back(' ');
+        acc += n.text;
+        ltr_from = std::string::npos;
+      }
+      if (leftward) {
+        start = n.x;
+      } else {
+        end = n.x + effective_item_width(n);
+      }
     }
     first.text = std::move(acc);
     first.x = start;
@@ -274,8 +282,10 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   LineGrouper lines;
   for (TextItem& it : items) lines.add(std::move(it));
   auto& groups = lines.groups();
-  for (auto& g : groups) {
-    if (g.size() >= 2) sort_by_x(g, mostly_rtl(g));
+  std::vector<bool> rtl(groups.size(), false);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    rtl[g] = reads_right_to_left(groups[g]);
+    if (groups[g].size() >= 2) sort_by_x(groups[g], rtl[g]);
   }
   std::vector<std::size_t> order(groups.size());
   for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
@@ -287,7 +297,7 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   }
   std::vector<TextItem> merged;
   merged.reserve(items.size());
-  for (std::size_t g : order) merge_group(groups[g], merged);
+  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g]);
   attach_digits(merged);
   items = std::move(merged);
   return rotated;

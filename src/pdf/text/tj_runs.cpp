@@ -72,6 +72,9 @@ void TjRunSplitter::close_gap(const std::string* next) {
   bool capitals = capitals_rule_ && ends_with_two_capitals(cur_.text) && next &&
                   !next->empty() && (*next)[0] >= 'A' && (*next)[0] <= 'Z';
   float limit = capitals ? 1.6f * threshold_ : threshold_;
+  // A combining mark is placed on the letter before it, not after a space.
+  std::size_t len = 0;
+  if (next && !next->empty() && is_nonspacing_mark(utf8_at(*next, 0, len))) return;
   if (gap > limit && cur_.text.back() != ' ') cur_.text.push_back(' ');
 }
 

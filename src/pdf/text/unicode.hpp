@@ -39,5 +39,17 @@ bool is_cjk(char32_t c);
 // Characters of right-to-left scripts (Hebrew, Arabic, Syriac, Thaana, NKo,
 // Samaritan, Mandaic and their presentation forms).
 bool is_rtl(char32_t c);
+// Combining marks that take no room of their own (Unicode category Mn).
+bool is_nonspacing_mark(char32_t c);
+
+// Text of one shown string, whose glyphs the page draws left to right, in
+// reading order: right-to-left runs are reversed (their mirrored brackets
+// swapped) while Latin words and numbers inside keep their order; in text
+// that is mostly right-to-left the runs themselves are reversed too. Text
+// without right-to-left characters, or whose words already read in logical
+// order (more words closed than opened by a letter that only ends words:
+// Hebrew final forms, Arabic teh marbuta and alef maksura), comes back
+// unchanged.
+std::string visual_to_logical(std::string_view text);
 
 }  // namespace tarnwick::pdf::text

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "pdf/text/extract.hpp"
 #include "pdf/text/interpreter.hpp"
+#include "pdf/text/item_text.hpp"
+#include "pdf/text/unicode.hpp"
 #include "text_fixtures.hpp"
 
 namespace tarnwick::pdf::text {
@@ -20,7 +23,7 @@ std::vector<std::string> page_texts(const std::string& content,
                                     const std::vector<std::string>& objects = {},
                                     const std::string& resources = "<< /Font << /F1 3 0 R >> >>") {
   auto pdf = open_pdf(text_pdf({{content, resources}}, objects));
-  FontCache cache;
+  FontCache cache = load_all_fonts(*pdf.doc);
   auto r = interpret_page_content(*pdf.doc, ObjectKey{testing::page_object(objects.size(), 0), 0},
                                   1, cache, false);
   EXPECT_TRUE(r) << r.error().display();
@@ -109,6 +112,60 @@ TEST(Words, SmallCapitalsStayOneWord) {
             (Texts{"A", "bc"}));
   EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 11 Tf 10 0 Td (b) Tj ET"),
             (Texts{"A", "b"}));
+}
+
+TEST(Words, ShownRightToLeftTextInReadingOrder) {
+  struct Case {
+    std::u32string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           // Hebrew drawn left to right: reversed; its number keeps its digits' order.
+           {U"\u05DD\u05D5\u05DC\u05E9 2024", U"2024 \u05E9\u05DC\u05D5\u05DD"},
+           // Latin words inside keep their order; a mirrored bracket is turned back.
+           {U"\u05D1\u05D0 OK \u05D3\u05D2\u05D4", U"\u05D4\u05D2\u05D3 OK \u05D0\u05D1"},
+           {U"(\u05D2\u05D3)", U"(\u05D3\u05D2)"},
+           // Space at an edge stays on its side.
+           {U" \u05D1\u05D0", U" \u05D0\u05D1"},
+           // A word of its own in left-to-right text.
+           {U"habibi \u064A\u0628\u064A\u0628\u064E\u062D",
+            U"habibi \u062D\u064E\u0628\u064A\u0628\u064A"},
+           // Presentation forms, once normalized.
+           {U"\uFE8D\uFEDF", U"\u0644\u0627"},
+           // Already in reading order: final letters close the words.
+           {U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",
+            U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"},
+           {U"plain", U"plain"},
+       }) {
+    std::string in, out;
+    for (char32_t ch : c.in) append_utf8(in, ch);
+    for (char32_t ch : c.out) append_utf8(out, ch);
+    EXPECT_EQ(shown_text(in), out) << in;
+  }
+}
+
+TEST(Words, RightToLeftLinesInLogicalOrder) {
+  // Hebrew drawn in visual order in one show, then one word per show placed right to left with
+  // two Latin words between: the line reads in logical order either way.
+  const std::string objects_font =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Hebrew /FirstChar 32 /LastChar 126 /Widths [250";
+  std::string widths;
+  for (int c = 33; c <= 126; ++c) widths += " 500";
+  // Codes a..e show Hebrew letters alef..he.
+  const std::vector<std::string> objects = {
+      objects_font + widths + "] /ToUnicode 5 0 R >>",
+      testing::stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                      "1 begincodespacerange <00> <FF> endcodespacerange 5 beginbfchar "
+                      "<61> <05D0> <62> <05D1> <63> <05D2> <64> <05D3> <65> <05D4> endbfchar "
+                      "endcmap end end")};
+  const std::string res = "<< /Font << /F1 3 0 R /F2 4 0 R >> >>";
+  // Visual: the line shows "ed cba" from the left: logically "abc de".
+  EXPECT_EQ(page_texts("BT /F2 10 Tf 72 700 Td (ed cba) Tj ET", objects, res),
+            (Texts{"\xD7\x90\xD7\x91\xD7\x92 \xD7\x93\xD7\x94"}));
+  // One word per show, placed from the right; "OK NY" between them.
+  EXPECT_EQ(page_texts("BT /F2 10 Tf 200 700 Td (cba) Tj ET BT /F1 10 Tf 187.5 700 Td (NY) Tj "
+                       "ET BT /F1 10 Tf 175 700 Td (OK) Tj ET BT /F2 10 Tf 162.5 700 Td (ed) Tj ET",
+                       objects, res),
+            (Texts{"\xD7\x90\xD7\x91\xD7\x92 OK NY \xD7\x93\xD7\x94"}));
 }
 
 }  // namespace
