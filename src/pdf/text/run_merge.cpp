@@ -118,14 +118,14 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     float start = first.x;
     float size = first.font_size;
     std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
+    bool small_caps = false;  // the last item joined was smaller, touching the word
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
       const TextItem& n = group[j];
       bool leftward = rtl && n.x < start;
       float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
-      if (std::fabs(n.font_size - size) > 0.2f * size && !touches_on_baseline(first, size, n, gap)) {
-        break;
-      }
+      bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
+      if (other_size && !touches_on_baseline(first, size, n, gap)) break;
       if (gap > 0.75f * size) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);
@@ -138,6 +138,9 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       }
       // A combining mark sits on the letter before it, whatever its offset.
       bool space = gap > threshold && !(f && is_nonspacing_mark(*f));
+      // After small capitals a full-size capital starts the next word.
+      if (small_caps && !other_size && f && is_uppercase(*f)) space = true;
+      small_caps = other_size && n.font_size < size;
       if (leftward && reads_left_to_right(n)) {
         // Latin words and numbers of a right-to-left line keep their own order.
         if (ltr_from != std::string::npos) {

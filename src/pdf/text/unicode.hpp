@@ -24,6 +24,7 @@ using core::append_utf8;
 bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);
 bool is_lowercase(char32_t c);
+bool is_uppercase(char32_t c);
 // Full Unicode lower-casing of UTF-8 text.
 std::string to_lower(std::string_view s);
 // Normalization Form KC of UTF-8 text.

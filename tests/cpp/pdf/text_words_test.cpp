@@ -107,6 +107,13 @@ TEST(Words, SmallCapitalsStayOneWord) {
   EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 11 Tf 7 0 Td (XES) Tj ET "
                        "BT /F1 14 Tf 100 700 Td (R) Tj /F1 11 Tf 7 0 Td (ESSOURCES) Tj ET"),
             (Texts{"AXES RESSOURCES"}));
+  // A full-size capital after small capitals starts the next word; punctuation does not.
+  EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (F) Tj /F1 11 Tf 7 0 Td (ORCES) Tj /F1 14 Tf "
+                       "27.5 0 Td (S) Tj /F1 11 Tf 7 0 Td (TACK) Tj ET"),
+            (Texts{"FORCES STACK"}));
+  EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 11 Tf 7 0 Td (XES D) Tj /F1 14 Tf 24.75 0 "
+                       "Td (') Tj /F1 11 Tf 7 0 Td (EVALUATION) Tj ET"),
+            (Texts{"AXES D\xE2\x80\x99" "EVALUATION"}));
   // A smaller item off the baseline, or apart from the word, stays on its own.
   EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 9 Tf 7 4 Td (bc) Tj ET"),
             (Texts{"A", "bc"}));
