@@ -106,11 +106,71 @@ bool touches_on_baseline(const TextItem& first, float size, const TextItem& n, f
   return gap <= 0.13f * smaller && gap >= -0.5f * smaller;
 }
 
+// The combining form of an item that is a lone spacing accent, else 0.
+char32_t lone_accent(const TextItem& item) {
+  std::string_view t = trim_white_space(item.text);
+  std::size_t len = 0;
+  if (t.empty()) return 0;
+  char32_t c = utf8_at(t, 0, len);
+  return len == t.size() ? combining_accent(c) : 0;
+}
+
+// `text` with `mark` on its character at byte `at` (a dotless i or j under an
+// accent is the plain letter), composed where Unicode has one character.
+void put_accent(std::string& text, std::size_t at, char32_t mark) {
+  std::size_t len = 0;
+  char32_t c = utf8_at(text, at, len);
+  if (c == 0x0131) c = 'i';
+  if (c == 0x0237) c = 'j';
+  std::string cluster;
+  append_utf8(cluster, c);
+  append_utf8(cluster, mark);
+  text.replace(at, len, to_nfc(cluster));
+}
+
+// Accents that TeX and others draw as glyphs of their own over a letter: one
+// set over the next item's first letter moves onto it; the caller then skips
+// the accent.
+bool fold_accent_forward(std::vector<TextItem>& group, std::size_t k) {
+  if (k + 1 >= group.size()) return false;
+  const TextItem& accent = group[k];
+  char32_t mark = lone_accent(accent);
+  if (mark == 0 || !(accent.width > 0.0f)) return false;
+  TextItem& next = group[k + 1];
+  float centre = accent.x + accent.width / 2.0f;
+  if (!(next.x <= centre && centre < next.x + effective_item_width(next))) return false;
+  std::size_t at = 0, len = 0;
+  while (at < next.text.size() && is_white_space(utf8_at(next.text, at, len))) at += len;
+  if (at >= next.text.size() || !is_alphabetic(utf8_at(next.text, at, len))) return false;
+  put_accent(next.text, at, mark);
+  return true;
+}
+
+// An accent drawn after its letter, its middle inside the run's end, goes
+// onto the run's last letter.
+bool fold_accent_back(std::string& acc, float end, const TextItem& accent) {
+  char32_t mark = lone_accent(accent);
+  if (mark == 0 || !(accent.width > 0.0f) || !(accent.x + accent.width / 2.0f < end)) return false;
+  std::size_t at = acc.size();
+  while (at > 0 && (static_cast<unsigned char>(acc[at - 1]) & 0xC0) == 0x80) --at;
+  if (at == 0) return false;
+  --at;
+  while (at > 0 && (static_cast<unsigned char>(acc[at]) & 0xC0) == 0x80) --at;
+  std::size_t len = 0;
+  if (!is_alphabetic(utf8_at(acc, at, len))) return false;
+  put_accent(acc, at, mark);
+  return true;
+}
+
 // Walks one ordered line into runs. On a right-to-left line an item to the
 // left of the run continues it from the run's left edge.
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl) {
   std::size_t i = 0;
   while (i < group.size()) {
+    if (fold_accent_forward(group, i)) {
+      ++i;
+      continue;
+    }
     TextItem first = std::move(group[i]);
     // Measured before its text moves into the run: the effective width reads the text.
     float end = first.x + effective_item_width(first);
@@ -121,6 +181,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     bool small_caps = false;  // the last item joined was smaller, touching the word
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
+      if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
       const TextItem& n = group[j];
       bool leftward = rtl && n.x < start;
       float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;

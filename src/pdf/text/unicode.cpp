@@ -120,9 +120,9 @@ std::string to_lower(std::string_view s) {
   return from_utf16(dst);
 }
 
-std::string to_nfkc(std::string_view s) {
-  UErrorCode status = U_ZERO_ERROR;
-  const UNormalizer2* norm = unorm2_getNFKCInstance(&status);
+namespace {
+
+std::string normalize(const UNormalizer2* norm, UErrorCode status, std::string_view s) {
   if (U_FAILURE(status)) return std::string(s);
   std::u16string src = to_utf16(s);
   // NFKC expands a character to at most 18 units; grow once if needed.
@@ -140,6 +140,38 @@ std::string to_nfkc(std::string_view s) {
   if (U_FAILURE(status) || n < 0) return std::string(s);
   dst.resize(static_cast<std::size_t>(n));
   return from_utf16(dst);
+}
+
+}  // namespace
+
+std::string to_nfkc(std::string_view s) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* norm = unorm2_getNFKCInstance(&status);
+  return normalize(norm, status, s);
+}
+
+std::string to_nfc(std::string_view s) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* norm = unorm2_getNFCInstance(&status);
+  return normalize(norm, status, s);
+}
+
+char32_t combining_accent(char32_t c) {
+  switch (c) {
+    case 0x00A8: return 0x0308;
+    case 0x00B4: return 0x0301;
+    case 0x00AF: return 0x0304;
+    case 0x00B8: return 0x0327;
+    case 0x02C6: return 0x0302;
+    case 0x02C7: return 0x030C;
+    case 0x02D8: return 0x0306;
+    case 0x02D9: return 0x0307;
+    case 0x02DA: return 0x030A;
+    case 0x02DB: return 0x0328;
+    case 0x02DC: return 0x0303;
+    case 0x02DD: return 0x030B;
+    default: return 0;
+  }
 }
 
 std::string_view trim_white_space(std::string_view s) { return core::trim_unicode_white_space(s); }

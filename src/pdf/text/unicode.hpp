@@ -29,6 +29,12 @@ bool is_uppercase(char32_t c);
 std::string to_lower(std::string_view s);
 // Normalization Form KC of UTF-8 text.
 std::string to_nfkc(std::string_view s);
+// Normalization Form C of UTF-8 text.
+std::string to_nfc(std::string_view s);
+// The combining mark of a spacing accent (diaeresis, acute, macron, cedilla,
+// circumflex, caron, breve, dot above, ring, ogonek, tilde, double acute),
+// or 0 for any other character.
+char32_t combining_accent(char32_t c);
 
 // `s` without White_Space characters at either end.
 std::string_view trim_white_space(std::string_view s);

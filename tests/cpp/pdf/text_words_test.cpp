@@ -9,6 +9,7 @@
 #include "pdf/text/extract.hpp"
 #include "pdf/text/interpreter.hpp"
 #include "pdf/text/item_text.hpp"
+#include "pdf/text/run_merge.hpp"
 #include "pdf/text/unicode.hpp"
 #include "text_fixtures.hpp"
 
@@ -119,6 +120,35 @@ TEST(Words, SmallCapitalsStayOneWord) {
             (Texts{"A", "bc"}));
   EXPECT_EQ(page_texts("BT /F1 14 Tf 72 700 Td (A) Tj /F1 11 Tf 10 0 Td (b) Tj ET"),
             (Texts{"A", "b"}));
+}
+
+TextItem at(std::string text, float x, float width) {
+  TextItem it;
+  it.text = std::move(text);
+  it.x = x;
+  it.y = 700;
+  it.width = width;
+  it.font_size = it.height = 10;
+  it.page = 1;
+  return it;
+}
+
+TEST(Words, SpacingAccentsGoOntoTheirLetter) {
+  auto merged = [](std::vector<TextItem> items) {
+    std::vector<PdfRect> rects;
+    std::vector<PdfSegment> segs;
+    run_page_passes(items, rects, segs, 0, 1);
+    Texts out;
+    for (const TextItem& it : items) out.push_back(it.text);
+    return out;
+  };
+  // Over the next letter (a dotless i under the accent is an i), or after its letter.
+  EXPECT_EQ(merged({at("a na", 80, 30), at("\xC2\xA8", 109.5f, 3), at("\xC4\xB1ve", 110, 12)}),
+            Texts{"a na\xC3\xAFve"});
+  EXPECT_EQ(merged({at("caf", 100, 15), at("e", 115, 5), at("\xC2\xB4", 115.5f, 3), at("s", 120, 5)}),
+            Texts{"caf\xC3\xA9s"});
+  // An accent off any letter stays as it is.
+  EXPECT_EQ(merged({at("a", 100, 5), at("\xC2\xA8", 106, 3)}), Texts{"a\xC2\xA8"});
 }
 
 TEST(Words, ShownRightToLeftTextInReadingOrder) {
