@@ -251,6 +251,10 @@ char32_t mirrored(char32_t c) {
 }  // namespace
 
 std::string visual_to_logical(std::string_view text) {
+  // Right-to-left characters start with one of these UTF-8 lead bytes; most text has none.
+  bool maybe_rtl = false;
+  for (unsigned char b : text) maybe_rtl = maybe_rtl || (b >= 0xD6 && b <= 0xE0) || b == 0xEF;
+  if (!maybe_rtl) return std::string(text);
   // White space at either edge keeps its side: it parts the text from its neighbours there.
   std::string_view core = trim_white_space(text);
   if (core.size() != text.size() && !core.empty()) {
