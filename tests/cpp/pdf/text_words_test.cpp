@@ -10,6 +10,7 @@
 #include "pdf/text/interpreter.hpp"
 #include "pdf/text/item_text.hpp"
 #include "pdf/text/run_merge.hpp"
+#include "pdf/text/tj_runs.hpp"
 #include "pdf/text/unicode.hpp"
 #include "text_fixtures.hpp"
 
@@ -44,14 +45,35 @@ TEST(Words, JustifiedSpaceThenNextWordJoinsTheRun) {
             Texts{"abcd efghijk"});
 }
 
+TEST(Words, TjSpaceThreshold) {
+  auto font = [](std::uint16_t space, std::uint16_t others) {
+    fonts::FontWidths w;
+    w.space_width = space;
+    w.widths[32] = space;
+    for (std::uint16_t c = 33; c < 127; ++c) w.widths[c] = others;
+    return w;
+  };
+  EXPECT_FLOAT_EQ(tj_space_threshold(nullptr), 120.0f);
+  auto plain = font(250, 500), none = font(0, 500), visible = font(500, 500), mono = font(600, 600);
+  EXPECT_FLOAT_EQ(tj_space_threshold(&plain), 100.0f);
+  EXPECT_FLOAT_EQ(tj_space_threshold(&none), 80.0f);
+  // A space glyph as wide as the font's glyphs counts at 0.6 of their mean.
+  EXPECT_NEAR(tj_space_threshold(&visible), 0.4f * 0.6f * (500.0f * 94 + 500) / 95, 0.01f);
+  EXPECT_NEAR(tj_space_threshold(&mono), 144.0f, 0.01f);
+}
+
 TEST(Words, TjAdjustmentsKerningOrSpace) {
   // 4: code 32 is a visible-space glyph as wide as every other glyph (500).
   std::string widths = "[500";
   for (int c = 33; c <= 126; ++c) widths += " 500";
+  std::string mono = "[600";
+  for (int c = 33; c <= 126; ++c) mono += " 600";
   const std::vector<std::string> objects = {
       "<< /Type /Font /Subtype /Type1 /BaseFont /Termes /FirstChar 32 /LastChar 126 /Widths " +
-      widths + "] >>"};
-  const std::string resources = "<< /Font << /F1 3 0 R /F2 4 0 R >> >>";
+          widths + "] >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 32 /LastChar 126 /Widths " +
+          mono + "] >>"};
+  const std::string resources = "<< /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >>";
   struct Case {
     std::string content;
     Texts expected;
@@ -72,6 +94,9 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
            // The wider gap between capitals holds only before another capital.
            {"BT /F1 10 Tf 72 700 Td [(FRB) -130 (2019) -130 (MHZ) -130 (X) -60 -60 (y)] TJ ET",
             {"FRB 2019 MHZX y"}},
+           // Monospaced code: a space drawn as an adjustment, or one word per show.
+           {"BT /F3 10 Tf 72 700 Td [(int) -600 (main\\(\\))] TJ ET", {"int main()"}},
+           {"BT /F3 10 Tf 72 700 Td (int) Tj 24 0 Td (main) Tj ET", {"int main"}},
            // An adjustment before the first glyph places the item at that glyph.
            {"BT /F1 10 Tf 72 700 Td [(Figures)] TJ [-318 (2)] TJ [-318 (and)] TJ ET",
             {"Figures 2 and"}},
