@@ -249,6 +249,18 @@ bool ends_in_letter(std::string_view s) {
   return c >= 0xAA && is_alphabetic(c);
 }
 
+// One to three lower-case letters.
+bool is_ordinal_suffix(std::string_view s) {
+  std::vector<char32_t> cs = utf8_chars(s);
+  if (cs.empty() || cs.size() > 3) return false;
+  for (char32_t c : cs) {
+    if (!is_lowercase(c) || !is_alphabetic(c)) return false;
+  }
+  return true;
+}
+
+bool ends_in_digit(std::string_view s) { return !s.empty() && s.back() >= '0' && s.back() <= '9'; }
+
 void attach_digits(std::vector<TextItem>& items) {
   if (items.size() < 2) return;
   LineGrouper lines;
@@ -275,8 +287,10 @@ void attach_digits(std::vector<TextItem>& items) {
       if (out.size() > line_start) {
         TextItem& p = out.back();
         float gap = d.x - (p.x + p.width);
-        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
-            only_digits(d.text) && !p.text.empty() && ends_in_letter(p.text) &&
+        // A footnote mark after a word, or an ordinal suffix raised after a number (1er, 2nd).
+        bool mark = (only_digits(d.text) && ends_in_letter(p.text)) ||
+                    (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text));
+        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 && mark &&
             p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size) {
           p.text += d.text;
           p.width = (d.x + d.width) - p.x;

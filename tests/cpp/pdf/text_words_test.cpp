@@ -176,6 +176,26 @@ TEST(Words, SpacingAccentsGoOntoTheirLetter) {
   EXPECT_EQ(merged({at("a", 100, 5), at("\xC2\xA8", 106, 3)}), Texts{"a\xC2\xA8"});
 }
 
+TEST(Words, OrdinalSuffixRaisedAfterANumber) {
+  auto merged = [](std::vector<TextItem> items) {
+    std::vector<PdfRect> rects;
+    std::vector<PdfSegment> segs;
+    run_page_passes(items, rects, segs, 0, 1);
+    Texts out;
+    for (const TextItem& it : items) out.push_back(it.text);
+    return out;
+  };
+  auto small = [](TextItem it, float dy) {
+    it.y += dy;
+    it.font_size = it.height = 6.5f;
+    return it;
+  };
+  EXPECT_EQ(merged({at("Le 1", 90, 20), small(at("er", 110, 6), 3)}), Texts{"Le 1er"});
+  // Apart from the number, or after a word, it is not a suffix.
+  EXPECT_EQ(merged({at("Le 1", 90, 20), small(at("er", 113, 6), 3)}), (Texts{"Le 1", "er"}));
+  EXPECT_EQ(merged({at("Le a", 90, 20), small(at("er", 110, 6), 3)}), (Texts{"Le a", "er"}));
+}
+
 TEST(Words, ShownRightToLeftTextInReadingOrder) {
   struct Case {
     std::u32string in, out;
