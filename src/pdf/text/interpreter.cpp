@@ -289,7 +289,8 @@ class PageInterpreter {
         float adv = fw ? string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_) : 0.0f;
         std::optional<std::string> text;
         if (!hidden) text = decode(e);
-        split.show(adv, text ? &*text : nullptr);
+        std::size_t codes = fw ? (fw->is_cid_font ? bytes->size() / 2 : bytes->size()) : 0;
+        split.show(adv, text ? &*text : nullptr, codes);
       }
     }
     std::vector<TjRun> runs = split.finish();

@@ -78,14 +78,24 @@ void TjRunSplitter::close_gap(const std::string* next) {
   if (gap > limit && cur_.text.back() != ' ') cur_.text.push_back(' ');
 }
 
-void TjRunSplitter::show(float advance, const std::string* text) {
+void TjRunSplitter::show(float advance, const std::string* text, std::size_t codes) {
   close_gap(text);
   cur_.end = cur_.end + advance;
   if (advance != 0.0f) {
     ink_end_ = ink_advance(cur_.end, char_spacing_);
     has_ink_ = true;
   }
-  if (!hidden_ && text) cur_.text += *text;
+  if (hidden_ || !text) return;
+  if (spacing_gap_ > threshold_ && codes >= 2 && utf8_count(*text) == codes) {
+    // Glyphs set that far apart by the spacing alone are words of their own.
+    for (std::size_t i = 0, len = 0; i < text->size(); i += len) {
+      char32_t c = utf8_at(*text, i, len);
+      if (i > 0 && c != ' ' && !cur_.text.empty() && cur_.text.back() != ' ') cur_.text.push_back(' ');
+      cur_.text.append(*text, i, len);
+    }
+    return;
+  }
+  cur_.text += *text;
 }
 
 void TjRunSplitter::close_run(float end) {

@@ -44,9 +44,11 @@ class TjRunSplitter {
 
   // A number of the array.
   void adjust(float n);
-  // A string of the array: its advance (0 without widths) and its decoded
-  // text (none when it could not be decoded, or when hidden).
-  void show(float advance, const std::string* text);
+  // A string of the array: its advance (0 without widths), its decoded text
+  // (none when it could not be decoded, or when hidden) and its number of
+  // codes (0 when unknown). Where the character spacing alone parts glyphs
+  // by more than a space, a text of one character per code is spaced too.
+  void show(float advance, const std::string* text, std::size_t codes = 0);
   // Closes the last run and hands the runs over.
   std::vector<TjRun> finish();
   // The offset after everything so far: where the text matrix moves.

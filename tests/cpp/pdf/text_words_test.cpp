@@ -87,6 +87,10 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
            // far stands apart.
            {"BT 2.6 Tc 5 0 0 5 72 700 Tm /F1 1 Tf [(0) 2610 (5) 246 (1) 2610 (4)] TJ ET",
             {"05", "14"}},
+           // ... and glyphs of one string set apart by that spacing alone stand apart too.
+           {"BT 0.23 Tc 10 0 0 10 72 700 Tm /F1 1 Tf [(S) 230 (i) 230 (g) 230 (n) 230 (e) 230 "
+            "(do) 230 (na) 230 (s) 9 (A)] TJ ET",
+            {"Signed on as A"}},
            // Plain tracking is the text's letter distance: kerning stays kerning.
            {"BT 1 Tc /F1 10 Tf 72 700 Td [(t) -30 (r) -20 (a) -150 (c) 20 (k)] TJ ET", {"tra ck"}},
            // A space glyph as wide as the letters does not set the threshold at 200.
