@@ -162,15 +162,17 @@ TextItem at(std::string text, float x, float width) {
   return it;
 }
 
+// The texts of items after the page passes.
+Texts merged(std::vector<TextItem> items) {
+  std::vector<PdfRect> rects;
+  std::vector<PdfSegment> segs;
+  run_page_passes(items, rects, segs, 0, 1);
+  Texts out;
+  for (const TextItem& it : items) out.push_back(it.text);
+  return out;
+}
+
 TEST(Words, SpacingAccentsGoOntoTheirLetter) {
-  auto merged = [](std::vector<TextItem> items) {
-    std::vector<PdfRect> rects;
-    std::vector<PdfSegment> segs;
-    run_page_passes(items, rects, segs, 0, 1);
-    Texts out;
-    for (const TextItem& it : items) out.push_back(it.text);
-    return out;
-  };
   // Over the next letter (a dotless i under the accent is an i), or after its letter.
   EXPECT_EQ(merged({at("a na", 80, 30), at("\xC2\xA8", 109.5f, 3), at("\xC4\xB1ve", 110, 12)}),
             Texts{"a na\xC3\xAFve"});
@@ -181,14 +183,6 @@ TEST(Words, SpacingAccentsGoOntoTheirLetter) {
 }
 
 TEST(Words, OrdinalSuffixRaisedAfterANumber) {
-  auto merged = [](std::vector<TextItem> items) {
-    std::vector<PdfRect> rects;
-    std::vector<PdfSegment> segs;
-    run_page_passes(items, rects, segs, 0, 1);
-    Texts out;
-    for (const TextItem& it : items) out.push_back(it.text);
-    return out;
-  };
   auto small = [](TextItem it, float dy) {
     it.y += dy;
     it.font_size = it.height = 6.5f;
