@@ -14,6 +14,7 @@
 #include "pdf/fonts/font_tables.hpp"
 #include "pdf/fonts/show_string.hpp"
 #include "pdf/load/qpdf_document.hpp"
+#include "pdf/text/tj_runs.hpp"
 
 namespace tarnwick::pdf::text {
 
@@ -29,6 +30,13 @@ struct FontTables {
   fonts::PageFontMaps unicode_maps;  // fonts whose ToUnicode stream is written in place
   fonts::FontKeys object_numbers;    // fonts whose maps the document cache holds
   fonts::LibraryEncodings library_encodings;
+  std::unordered_map<std::string, float> tj_thresholds;  // per font with widths
+
+  // The TJ space threshold of the font (tj_space_threshold).
+  float tj_threshold(const std::string& font) const {
+    auto it = tj_thresholds.find(font);
+    return it == tj_thresholds.end() ? tj_space_threshold(nullptr) : it->second;
+  }
 
   const fonts::FontWidths* find_widths(const std::string& font) const {
     auto it = widths.find(font);

@@ -7,7 +7,6 @@
 
 namespace tarnwick::pdf::text {
 
-using detail::TjRun;
 
 void xobject_kinds(const PdfDocument& doc, const Object& resources, XObjectKinds& out) {
   (void)doc;
@@ -214,7 +213,7 @@ class FormInterpreter {
     float width = w ? std::fabs(*w * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      emit(detail::make_item(clean_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
+      emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
                              width, size, page_, std::nullopt));
     }
     if (w) detail::advance(tm_, *w);
@@ -235,32 +234,19 @@ class FormInterpreter {
   void show_tj_array(const Operand& operand) {
     if (operand.kind != Operand::Kind::Array) return;
     const fonts::FontWidths* fw = form_.tables.find_widths(font_);
-    const float t = detail::tj_threshold(fw);
     const bool hidden = white_fill_;
-    std::vector<TjRun> runs;
-    TjRun cur;
+    TjRunSplitter split(form_.tables.tj_threshold(font_), font_size_, 0.0f, 0.0f, hidden, false);
     for (const Operand& e : ops_.items(operand)) {
       if (auto n = num(e)) {
-        float adv = *n / -1000.0f * font_size_;
-        if (!hidden && *n < -4.0f * t && !cur.text.empty()) {
-          runs.push_back(cur);
-          cur.end = cur.end + adv;
-          cur.start = cur.end;
-          cur.text.clear();
-        } else {
-          cur.end = cur.end + adv;
-          if (!hidden && *n < -t && !cur.text.empty() && cur.text.back() != ' ') {
-            cur.text.push_back(' ');
-          }
-        }
+        split.adjust(*n);
       } else if (auto bytes = detail::string_operand(ops_, e)) {
-        if (fw) cur.end = cur.end + string_width(*bytes, *fw, font_size_, 0.0f, 0.0f);
-        if (!hidden) {
-          if (auto text = decode(e)) cur.text += *text;
-        }
+        float adv = fw ? string_width(*bytes, *fw, font_size_, 0.0f, 0.0f) : 0.0f;
+        std::optional<std::string> text;
+        if (!hidden) text = decode(e);
+        split.show(adv, text ? &*text : nullptr);
       }
     }
-    if (!hidden && !detail::is_blank(cur.text)) runs.push_back(cur);
+    std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
       Matrix m = multiply_matrices(tm_, ctm_);
       float size = detail::matrix_scale(m) * font_size_;
@@ -272,11 +258,11 @@ class FormInterpreter {
         start.f = tm_.f + r.start * tm_.b;
         Matrix p = multiply_matrices(start, ctm_);
         float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        emit(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size, page_,
+        emit(detail::make_item(shown_text(r.text), font_, style, p.e, p.f, width, size, page_,
                                std::nullopt));
       }
     }
-    if (fw) detail::advance(tm_, cur.end);
+    if (fw) detail::advance(tm_, split.end());
   }
 
   void emit(TextItem item) {

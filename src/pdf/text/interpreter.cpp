@@ -14,7 +14,6 @@
 
 namespace tarnwick::pdf::text {
 
-using detail::TjRun;
 
 namespace {
 
@@ -90,7 +89,8 @@ class PageInterpreter {
     out.gid_glyph_names = tables_.gid_glyph_names;
     if (passes) {
       out.rotated =
-          run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_);
+          run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_,
+                          downward_shows_);
     }
     return out;
   }
@@ -208,6 +208,7 @@ class PageInterpreter {
       ++horizontal_shows_;
     } else {
       ++vertical_shows_;
+      if (m.b < 0.0f) ++downward_shows_;
     }
   }
 
@@ -250,10 +251,10 @@ class PageInterpreter {
     Matrix m = multiply_matrices(tm_, ctm_);
     count_show(m);
     float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
-    float width = w ? std::fabs(*w * k) : 0.0f;
+    float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      emit(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
+      emit(detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
                              size, page_, current_mcid()));
     }
     if (w) detail::advance(tm_, *w);
@@ -267,7 +268,7 @@ class PageInterpreter {
     Matrix m = multiply_matrices(tm_, ctm_);
     count_show(m);
     float size = detail::matrix_scale(m) * font_size_;
-    emit(detail::make_item(clean_text(*text), font_, tables_.style_name(font_), m.e, m.f, 0.0f,
+    emit(detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e, m.f, 0.0f,
                            size, page_, current_mcid()));
   }
 
@@ -275,33 +276,23 @@ class PageInterpreter {
     if (!in_text_ || operand.kind != Operand::Kind::Array) return;
     const fonts::FontWidths* fw = tables_.find_widths(font_);
     mark_first_show();
-    const float t = detail::tj_threshold(fw);
     const bool hidden = !visible() || span_open_;
-    std::vector<TjRun> runs;
-    TjRun cur;
+    float largest = -std::numeric_limits<float>::infinity();
+    for (const Operand& e : ops_->items(operand)) largest = std::fmax(largest, num(e).value_or(largest));
+    TjRunSplitter split(tables_.tj_threshold(font_), font_size_, char_spacing_, largest, hidden,
+                        true);
     for (const Operand& e : ops_->items(operand)) {
       if (auto n = num(e)) {
-        float adv = *n / -1000.0f * font_size_;
-        if (!hidden && *n < -4.0f * t && !cur.text.empty()) {
-          runs.push_back(cur);
-          cur.end = cur.end + adv;
-          cur.start = cur.end;
-          cur.text.clear();
-        } else {
-          float limit = ends_with_two_capitals(cur.text) ? -1.6f * t : -t;
-          cur.end = cur.end + adv;
-          if (!hidden && *n < limit && !cur.text.empty() && cur.text.back() != ' ') {
-            cur.text.push_back(' ');
-          }
-        }
+        split.adjust(*n);
       } else if (auto bytes = detail::string_operand(*ops_, e)) {
-        if (fw) cur.end = cur.end + string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
-        if (!hidden) {
-          if (auto text = decode(e)) cur.text += *text;
-        }
+        float adv = fw ? string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_) : 0.0f;
+        std::optional<std::string> text;
+        if (!hidden) text = decode(e);
+        std::size_t codes = fw ? (fw->is_cid_font ? bytes->size() / 2 : bytes->size()) : 0;
+        split.show(adv, text ? &*text : nullptr, codes);
       }
     }
-    if (!hidden && !detail::is_blank(cur.text)) runs.push_back(cur);
+    std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
       Matrix m = multiply_matrices(tm_, ctm_);
       count_show(m);
@@ -315,11 +306,11 @@ class PageInterpreter {
         start.f = tm_.f + r.start * tm_.b;
         Matrix p = multiply_matrices(start, ctm_);
         float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        emit(detail::make_item(clean_text(r.text), font_, style, p.e, p.f, width, size, page_,
+        emit(detail::make_item(shown_text(r.text), font_, style, p.e, p.f, width, size, page_,
                                mcid));
       }
     }
-    if (fw) detail::advance(tm_, cur.end);
+    if (fw) detail::advance(tm_, split.end());
   }
 
   // A shown item, kept while the document's budget lasts.
@@ -377,7 +368,8 @@ class PageInterpreter {
       count_show(p);
       if (!detail::is_blank(*entry.actual_text)) {
         auto mcid = entry.mcid ? entry.mcid : current_mcid();
-        float width = std::fabs((tm_.e - s.e) * (s.a * ctm_.a + s.b * ctm_.c));
+        // The text matrix moved in its own units, already scaled: only the CTM is left to apply.
+        float width = std::fabs((tm_.e - s.e) * ctm_.a + (tm_.f - s.f) * ctm_.c);
         float size = detail::matrix_scale(p) * font_size_;
         emit(detail::make_item(clean_text(*entry.actual_text), font_, tables_.style_name(font_),
                                p.e, p.f, width, size, page_, mcid));
@@ -587,6 +579,7 @@ class PageInterpreter {
 
   std::uint32_t vertical_shows_ = 0;
   std::uint32_t horizontal_shows_ = 0;
+  std::uint32_t downward_shows_ = 0;  // vertical shows whose text runs down the page
   std::vector<TextItem> items_;
 };
 

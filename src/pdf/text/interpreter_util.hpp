@@ -10,6 +10,7 @@
 #include "pdf/text/content_ops.hpp"
 #include "pdf/text/item_text.hpp"
 #include "pdf/text/page_text.hpp"
+#include "pdf/text/tj_runs.hpp"
 #include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::text::detail {
@@ -44,20 +45,6 @@ inline std::optional<std::string_view> string_operand(const ContentOps& ops, con
   if (o.kind != Operand::Kind::String) return std::nullopt;
   return ops.text(o);
 }
-
-// The TJ threshold: a space inferred above t, a run broken above 4t
-// (thousandths of text space).
-inline float tj_threshold(const fonts::FontWidths* w) {
-  if (!w) return 120.0f;
-  float t = static_cast<float>(w->space_width) * w->scale * 1000.0f * 0.4f;
-  return std::fmax(t, 80.0f);
-}
-
-struct TjRun {
-  std::string text;
-  float start = 0.0f;
-  float end = 0.0f;
-};
 
 inline void advance(Matrix& tm, float w) {
   tm.e = tm.e + w * tm.a;

@@ -23,65 +23,6 @@ bool is_presentation_form(char32_t c) {
   return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
 }
 
-bool is_ascii_alnum(char32_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_ascii_punct(char32_t c) {
-  return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) ||
-         (c >= 0x7B && c <= 0x7E);
-}
-
-// Arabic in presentation forms is stored in visual order: reverse the runs,
-// and the characters inside right-to-left runs, keeping Latin runs readable.
-std::string visual_to_logical(const std::string& text) {
-  std::vector<char32_t> cs = utf8_chars(text);
-  bool any_ltr = false;
-  for (char32_t c : cs) any_ltr = any_ltr || is_ascii_alnum(c);
-  std::string out;
-  out.reserve(text.size());
-  if (!any_ltr) {
-    for (auto it = cs.rbegin(); it != cs.rend(); ++it) append_utf8(out, *it);
-    return out;
-  }
-  std::vector<bool> ltr(cs.size());
-  for (std::size_t i = 0; i < cs.size(); ++i) {
-    char32_t c = cs[i];
-    if (is_ascii_alnum(c)) {
-      ltr[i] = true;
-    } else if (is_ascii_punct(c)) {
-      if (i > 0 && is_ascii_alnum(cs[i - 1])) {
-        ltr[i] = true;
-      } else if (i + 1 < cs.size()) {
-        ltr[i] = is_ascii_alnum(cs[i + 1]);
-      } else {
-        ltr[i] = false;
-      }
-    } else {
-      ltr[i] = false;
-    }
-  }
-  struct Run {
-    std::size_t begin, end;
-    bool ltr;
-  };
-  std::vector<Run> runs;
-  for (std::size_t i = 0; i < cs.size();) {
-    std::size_t j = i;
-    while (j < cs.size() && ltr[j] == ltr[i]) ++j;
-    runs.push_back({i, j, ltr[i]});
-    i = j;
-  }
-  for (auto r = runs.rbegin(); r != runs.rend(); ++r) {
-    if (r->ltr) {
-      for (std::size_t k = r->begin; k < r->end; ++k) append_utf8(out, cs[k]);
-    } else {
-      for (std::size_t k = r->end; k > r->begin; --k) append_utf8(out, cs[k - 1]);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string clean_text(std::string_view text) {
@@ -103,7 +44,6 @@ std::string clean_text(std::string_view text) {
     step1.assign(text);
   }
 
-  bool normalized = false;
   // Presentation forms live at U+FB50..U+FEFE: three-byte sequences EF AD..EF BB.
   bool maybe_forms = false;
   for (std::size_t i = 0; i + 1 < step1.size(); ++i) {
@@ -122,7 +62,6 @@ std::string clean_text(std::string_view text) {
     }
     if (forms) {
       step1 = to_nfkc(step1);
-      normalized = true;
     }
   }
 
@@ -156,9 +95,10 @@ std::string clean_text(std::string_view text) {
     }
     out.append(step1, i, len);
   }
-  if (normalized) return visual_to_logical(out);
   return out;
 }
+
+std::string shown_text(std::string_view text) { return visual_to_logical(clean_text(text)); }
 
 bool is_bold_font_name(std::string_view name) {
   std::string n = to_lower(name);

@@ -22,9 +22,12 @@ Matrix multiply_matrices(const Matrix& m1, const Matrix& m2);
 
 // Decoded text as an item stores it: stray control characters dropped,
 // ligatures split, invisible format characters dropped, typographic spaces
-// made plain; text in Arabic presentation forms normalized (NFKC) and turned
-// from visual into logical order.
+// made plain; text in Arabic presentation forms normalized (NFKC).
 std::string clean_text(std::string_view text);
+
+// The text of glyphs that a page draws left to right: cleaned, and put from
+// visual into reading order (visual_to_logical).
+std::string shown_text(std::string_view text);
 
 bool is_bold_font_name(std::string_view name);
 bool is_italic_font_name(std::string_view name);

@@ -73,8 +73,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
   return lines;
 }
 
-void order_line_items(std::vector<TextItem>& items) {
-  if (items.size() < 2) return;
+bool reads_right_to_left(const std::vector<TextItem>& items) {
   std::size_t rtl = 0;
   std::size_t ltr = 0;
   for (const TextItem& item : items) {
@@ -90,14 +89,38 @@ void order_line_items(std::vector<TextItem>& items) {
       }
     }
   }
-  if (rtl > 0 && rtl > ltr) {
-    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
-      return total_order_key(a.x) > total_order_key(b.x);
-    });
-  } else {
+  return rtl > 0 && rtl > ltr;
+}
+
+bool reads_left_to_right(const TextItem& item) {
+  bool strong = false;
+  std::string_view s = item.text;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 1;
+    char32_t c = utf8_at(s, i, len);
+    i += len == 0 ? 1 : len;
+    if (is_rtl(c)) return false;
+    strong = strong || (c >= '0' && c <= '9') || (!is_cjk(c) && is_alphabetic(c));
+  }
+  return strong;
+}
+
+void order_line_items(std::vector<TextItem>& items) {
+  if (items.size() < 2) return;
+  if (!reads_right_to_left(items)) {
     std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
       return total_order_key(a.x) < total_order_key(b.x);
     });
+    return;
+  }
+  std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+    return total_order_key(a.x) > total_order_key(b.x);
+  });
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i;
+    while (j < items.size() && reads_left_to_right(items[j])) ++j;
+    if (j - i > 1) std::reverse(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(j));
+    i = j == i ? i + 1 : j;
   }
 }
 

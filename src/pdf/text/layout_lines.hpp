@@ -18,9 +18,18 @@ namespace tarnwick::pdf::text {
 // has had `order_line_items` applied. Empty input gives no lines.
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap);
 
-// Re-orders the items of one line in place: by x descending when the line
-// holds more right-to-left characters than left-to-right letters (and at
-// least one), else by x ascending. Stable; fewer than two items stay as they are.
+// The line holds more right-to-left characters than left-to-right letters,
+// and at least one.
+bool reads_right_to_left(const std::vector<TextItem>& items);
+
+// An item of Latin words or numbers: no right-to-left character, some
+// letter or digit.
+bool reads_left_to_right(const TextItem& item);
+
+// Re-orders the items of one line in place: by x descending when it reads
+// right to left, else by x ascending; on a right-to-left line, neighbouring
+// items of Latin words or numbers keep their left-to-right order among
+// themselves. Stable; fewer than two items stay as they are.
 void order_line_items(std::vector<TextItem>& items);
 
 }  // namespace tarnwick::pdf::text

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pdf/text/layout_lines.hpp"
 #include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::text {
@@ -69,21 +70,6 @@ void sort_by_x(std::vector<TextItem>& items, bool descending) {
   });
 }
 
-bool mostly_rtl(const std::vector<TextItem>& items) {
-  std::size_t rtl = 0, ltr = 0;
-  for (const TextItem& it : items) {
-    for (std::size_t i = 0, len = 0; i < it.text.size(); i += len) {
-      char32_t c = utf8_at(it.text, i, len);
-      if (is_rtl(c)) {
-        ++rtl;
-      } else if (!is_cjk(c) && is_alphabetic(c)) {
-        ++ltr;
-      }
-    }
-  }
-  return rtl > 0 && rtl > ltr;
-}
-
 std::optional<char32_t> first_non_space(std::string_view s) {
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
     char32_t c = utf8_at(s, i, len);
@@ -115,22 +101,100 @@ std::size_t ink_bytes(std::string_view s) {
   return s.size() - static_cast<std::size_t>(std::count(s.begin(), s.end(), ' '));
 }
 
-void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
+// Another size that touches the run on its baseline continues the word:
+// small capitals drawn as a larger first letter and a smaller rest.
+bool touches_on_baseline(const TextItem& first, float size, const TextItem& n, float gap) {
+  float smaller = std::fmin(size, n.font_size);
+  float larger = std::fmax(size, n.font_size);
+  if (!(smaller >= 0.5f * larger)) return false;
+  if (!(std::fabs(n.y - first.y) <= 0.1f * smaller)) return false;
+  return gap <= 0.13f * smaller && gap >= -0.5f * smaller;
+}
+
+// The combining form of an item that is a lone spacing accent, else 0.
+char32_t lone_accent(const TextItem& item) {
+  std::string_view t = trim_white_space(item.text);
+  std::size_t len = 0;
+  if (t.empty()) return 0;
+  char32_t c = utf8_at(t, 0, len);
+  return len == t.size() ? combining_accent(c) : 0;
+}
+
+// `text` with `mark` on its character at byte `at` (a dotless i or j under an
+// accent is the plain letter), composed where Unicode has one character.
+void put_accent(std::string& text, std::size_t at, char32_t mark) {
+  std::size_t len = 0;
+  char32_t c = utf8_at(text, at, len);
+  if (c == 0x0131) c = 'i';
+  if (c == 0x0237) c = 'j';
+  std::string cluster;
+  append_utf8(cluster, c);
+  append_utf8(cluster, mark);
+  text.replace(at, len, to_nfc(cluster));
+}
+
+// Accents that TeX and others draw as glyphs of their own over a letter: one
+// set over the next item's first letter moves onto it; the caller then skips
+// the accent.
+bool fold_accent_forward(std::vector<TextItem>& group, std::size_t k) {
+  if (k + 1 >= group.size()) return false;
+  const TextItem& accent = group[k];
+  char32_t mark = lone_accent(accent);
+  if (mark == 0 || !(accent.width > 0.0f)) return false;
+  TextItem& next = group[k + 1];
+  float centre = accent.x + accent.width / 2.0f;
+  if (!(next.x <= centre && centre < next.x + effective_item_width(next))) return false;
+  std::size_t at = 0, len = 0;
+  while (at < next.text.size() && is_white_space(utf8_at(next.text, at, len))) at += len;
+  if (at >= next.text.size() || !is_alphabetic(utf8_at(next.text, at, len))) return false;
+  put_accent(next.text, at, mark);
+  return true;
+}
+
+// An accent drawn after its letter, its middle inside the run's end, goes
+// onto the run's last letter.
+bool fold_accent_back(std::string& acc, float end, const TextItem& accent) {
+  char32_t mark = lone_accent(accent);
+  if (mark == 0 || !(accent.width > 0.0f) || !(accent.x + accent.width / 2.0f < end)) return false;
+  std::size_t at = acc.size();
+  while (at > 0 && (static_cast<unsigned char>(acc[at - 1]) & 0xC0) == 0x80) --at;
+  if (at == 0) return false;
+  --at;
+  while (at > 0 && (static_cast<unsigned char>(acc[at]) & 0xC0) == 0x80) --at;
+  std::size_t len = 0;
+  if (!is_alphabetic(utf8_at(acc, at, len))) return false;
+  put_accent(acc, at, mark);
+  return true;
+}
+
+// Walks one ordered line into runs. On a right-to-left line an item to the
+// left of the run continues it from the run's left edge.
+void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl) {
   std::size_t i = 0;
   while (i < group.size()) {
+    if (fold_accent_forward(group, i)) {
+      ++i;
+      continue;
+    }
     TextItem first = std::move(group[i]);
+    // Measured before its text moves into the run: the effective width reads the text.
+    float end = first.x + effective_item_width(first);
     std::string acc = std::move(first.text);
     float start = first.x;
-    float end = first.x + effective_item_width(first);
     float size = first.font_size;
     // The merged run takes the style of most of its text, so a bold or code
     // word does not lend its face to the words after it.
     std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
+    std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
+    bool small_caps = false;  // the last item joined was smaller, touching the word
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
+      if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
       const TextItem& n = group[j];
-      if (std::fabs(n.font_size - size) > 0.2f * size) break;
-      float gap = n.x - end;
+      bool leftward = rtl && n.x < start;
+      float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
+      bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
+      if (other_size && !touches_on_baseline(first, size, n, gap)) break;
       if (gap > 0.75f * size) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);
@@ -141,9 +205,30 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out) {
       } else if (f && l && is_capital(*f) && is_capital(*l)) {
         threshold = 0.18f * size;
       }
-      if (gap > threshold) acc.push_back(' ');
-      acc += n.text;
-      end = n.x + effective_item_width(n);
+      // A combining mark sits on the letter before it, whatever its offset.
+      bool space = gap > threshold && !(f && is_nonspacing_mark(*f));
+      // After small capitals a full-size capital starts the next word.
+      if (small_caps && !other_size && f && is_uppercase(*f)) space = true;
+      small_caps = other_size && n.font_size < size;
+      if (leftward && reads_left_to_right(n)) {
+        // Latin words and numbers of a right-to-left line keep their own order.
+        if (ltr_from != std::string::npos) {
+          acc.insert(ltr_from, space ? n.text + ' ' : n.text);
+        } else {
+          if (space) acc.push_back(' ');
+          ltr_from = acc.size();
+          acc += n.text;
+        }
+      } else {
+        if (space) acc.push_back(' ');
+        acc += n.text;
+        ltr_from = std::string::npos;
+      }
+      if (leftward) {
+        start = n.x;
+      } else {
+        end = n.x + effective_item_width(n);
+      }
       auto same = std::find_if(styles.begin(), styles.end(), [&](const auto& st) {
         return st.first->bold == n.bold && st.first->italic == n.italic &&
                st.first->base_font == n.base_font;
@@ -194,6 +279,18 @@ bool ends_in_letter(std::string_view s) {
   return c >= 0xAA && is_alphabetic(c);
 }
 
+// One to three lower-case letters.
+bool is_ordinal_suffix(std::string_view s) {
+  std::vector<char32_t> cs = utf8_chars(s);
+  if (cs.empty() || cs.size() > 3) return false;
+  for (char32_t c : cs) {
+    if (!is_lowercase(c) || !is_alphabetic(c)) return false;
+  }
+  return true;
+}
+
+bool ends_in_digit(std::string_view s) { return !s.empty() && s.back() >= '0' && s.back() <= '9'; }
+
 void attach_digits(std::vector<TextItem>& items) {
   if (items.size() < 2) return;
   LineGrouper lines;
@@ -220,8 +317,10 @@ void attach_digits(std::vector<TextItem>& items) {
       if (out.size() > line_start) {
         TextItem& p = out.back();
         float gap = d.x - (p.x + p.width);
-        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
-            only_digits(d.text) && !p.text.empty() && ends_in_letter(p.text) &&
+        // A footnote mark after a word, or an ordinal suffix raised after a number (1er, 2nd).
+        bool mark = (only_digits(d.text) && ends_in_letter(p.text)) ||
+                    (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text));
+        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 && mark &&
             p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size) {
           p.text += d.text;
           p.width = (d.x + d.width) - p.x;
@@ -234,27 +333,36 @@ void attach_digits(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
+// Turns a page whose text runs up (a quarter turn clockwise) or down (a
+// quarter turn counter-clockwise) so that its lines read left to right and
+// follow each other down the page.
 void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
-               std::vector<PdfSegment>& segments) {
+               std::vector<PdfSegment>& segments, bool downward) {
   for (TextItem& it : items) {
     float x = it.x;
-    it.x = it.y;
-    it.y = -x;
+    float y = it.y;
+    it.x = downward ? -y : y;
+    it.y = downward ? x : -x;
     if (it.width < 0.5f) it.width = (static_cast<float>(utf8_count(it.text)) * it.font_size) * 0.5f;
   }
   for (PdfRect& r : rects) {
     PdfRect o = r;
-    r.x = o.y;
-    r.y = -(o.x + std::fabs(o.width));
+    if (downward) {
+      r.x = -(o.y + std::fabs(o.height));
+      r.y = o.x;
+    } else {
+      r.x = o.y;
+      r.y = -(o.x + std::fabs(o.width));
+    }
     r.width = o.height;
     r.height = o.width;
   }
   for (PdfSegment& s : segments) {
     PdfSegment o = s;
-    s.x1 = o.y1;
-    s.y1 = -o.x1;
-    s.x2 = o.y2;
-    s.y2 = -o.x2;
+    s.x1 = downward ? -o.y1 : o.y1;
+    s.y1 = downward ? o.x1 : -o.x1;
+    s.x2 = downward ? -o.y2 : o.y2;
+    s.y2 = downward ? o.x2 : -o.x2;
   }
 }
 
@@ -273,17 +381,19 @@ float effective_item_width(const TextItem& item) {
 
 bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
                      std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
-                     std::uint32_t horizontal_shows) {
+                     std::uint32_t horizontal_shows, std::uint32_t downward_shows) {
   std::uint32_t shows = vertical_shows + horizontal_shows;
   bool rotated = items.size() >= 2 && shows > 0 && 3u * vertical_shows >= 2u * shows;
-  if (rotated) turn_page(items, rects, segments);
+  if (rotated) turn_page(items, rects, segments, downward_shows > vertical_shows - downward_shows);
   if (items.empty()) return rotated;
 
   LineGrouper lines;
   for (TextItem& it : items) lines.add(std::move(it));
   auto& groups = lines.groups();
-  for (auto& g : groups) {
-    if (g.size() >= 2) sort_by_x(g, mostly_rtl(g));
+  std::vector<bool> rtl(groups.size(), false);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    rtl[g] = reads_right_to_left(groups[g]);
+    if (groups[g].size() >= 2) sort_by_x(groups[g], rtl[g]);
   }
   std::vector<std::size_t> order(groups.size());
   for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
@@ -295,7 +405,7 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   }
   std::vector<TextItem> merged;
   merged.reserve(items.size());
-  for (std::size_t g : order) merge_group(groups[g], merged);
+  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g]);
   attach_digits(merged);
   items = std::move(merged);
   return rotated;

@@ -18,9 +18,11 @@ float effective_item_width(const TextItem& item);
 
 // Runs the passes over one page's content in place; returns whether the page
 // was turned. `vertical_shows` and `horizontal_shows` count the page's shown
-// strings by the direction of their text rendering matrix.
+// strings by the direction of their text rendering matrix; `downward_shows`
+// are the vertical ones whose text runs down the page, which turn the page
+// the other way.
 bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
                      std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
-                     std::uint32_t horizontal_shows);
+                     std::uint32_t horizontal_shows, std::uint32_t downward_shows = 0);
 
 }  // namespace tarnwick::pdf::text

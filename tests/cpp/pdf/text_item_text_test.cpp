@@ -23,9 +23,9 @@ TEST(ItemText, CleanText) {
            {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},              // U+00A0 stays
            {"a\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBF" "b", "ab"},
            {"\xD7\xA9\xD7\x9C", "\xD7\xA9\xD7\x9C"},        // Hebrew: untouched
-           // Arabic presentation forms: NFKC, then reversed into logical order.
-           {"\xEF\xBA\x8D\xEF\xBB\x9F", "\xD9\x84\xD8\xA7"},  // U+FE8D U+FEDF -> U+0644 U+0627
-           {"\xEF\xBA\x8D ABC 123", "123 ABC \xD8\xA7"},
+           // Arabic presentation forms: NFKC; the reading order is shown_text's.
+           {"\xEF\xBA\x8D\xEF\xBB\x9F", "\xD8\xA7\xD9\x84"},  // U+FE8D U+FEDF -> U+0627 U+0644
+           {"\xEF\xBA\x8D ABC 123", "\xD8\xA7 ABC 123"},
        }) {
     EXPECT_EQ(clean_text(c.in), c.out) << c.in;
   }

@@ -59,7 +59,7 @@ TEST(RunMerge, GapDecidesSpaceJoinOrSplit) {
            {"word", ",", 2.6f, 10, {"word ,"}},
            {"AB", "CD", 1.5f, 10, {"ABCD"}},
            {"ab", "cd", 1.5f, 10, {"ab cd"}},
-           {"ab", "cd", 0.0f, 12.5f, {"ab", "cd"}},
+           {"ab", "cd", 1.5f, 12.5f, {"ab", "cd"}},
            {"ab", "cd", 0.0f, 12.0f, {"abcd"}},
            {"ab", "cd", -5.1f, 10, {"ab", "cd"}},
        }) {
