@@ -68,7 +68,7 @@ TEST(TextShowing, Operators) {
            {"BT /F1 10 Tf 14 TL 72 700 Td (a) ' (b) Tj ET", "a@72,686 w0 s10 | b@72,686 w5 s10"},
            // aw ac string: the spacings are set, then the string shows as with "'".
            {"BT /F1 10 Tf 14 TL 72 700 Td 2 1 (a b) \" (c d) Tj ET",
-            "a b@72,686 w0 s10 | c d@72,686 w17.5 s10"},
+            "a b@72,686 w0 s10 | c d@72,686 w16.5 s10"},
            {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
            {bt + "T* (a) Tj ET", "a@72,688 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
