@@ -89,6 +89,55 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   return flags;
 }
 
+// The glyph extent of a line when it reads as running text: three words or
+// more and no gap between its items wider than twice its font size (a gap
+// that wide parts table cells or form fields); otherwise nothing (-1).
+float prose_extent(const TextLine& line) {
+  std::size_t words = 0;
+  float left = kInf;
+  float right = -kInf;
+  float size = 0.0f;
+  for (const TextItem& item : line.items) {
+    bool in_word = false;
+    for (char c : item.text) {
+      const bool space = c == ' ' || c == '\t';
+      if (!space && !in_word) ++words;
+      in_word = !space;
+    }
+    const InkSpan ink = ink_span(item);
+    if (ink.blank) continue;
+    size = max_skip_nan(size, item.font_size);
+    if (right > -kInf && ink.left - right > 2.0f * size) return -1.0f;
+    left = min_skip_nan(left, ink.left);
+    right = max_skip_nan(right, ink.right);
+  }
+  if (words < 3 || !(right > left)) return -1.0f;
+  return right - left;
+}
+
+// Columns that each hold running text: in every column at least 60% of the
+// lines are prose lines at least half as wide as its widest one. Such
+// columns are read one after another however short they are and however
+// their lines fall against each other's: merged into rows they would
+// interleave sentences. A table or form cut into columns has short cells or
+// a column of labels, and fails.
+bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
+  std::vector<float> extents;
+  for (const std::vector<TextLine>& lines : columns) {
+    if (lines.size() < 2) return false;
+    extents.clear();
+    float widest = 0.0f;
+    for (const TextLine& line : lines) {
+      extents.push_back(prose_extent(line));
+      widest = max_skip_nan(widest, extents.back());
+    }
+    std::size_t prose = 0;
+    for (float e : extents) prose += e > 0.0f && e >= 0.5f * widest;
+    if (!(static_cast<float>(prose) >= 0.6f * static_cast<float>(lines.size()))) return false;
+  }
+  return true;
+}
+
 // Row order: all lines top down, lines of one height merged across columns.
 void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
@@ -237,16 +286,40 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   for (TextLine& line : trailing) out.push_back(std::move(line));
 }
 
-void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
-                     bool gutters_only, std::vector<TextLine>& out) {
-  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
-  if (ranges.size() < 2) {
-    for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
-      out.push_back(std::move(line));
-    }
-    return;
+// Cuts a page into sections stacked from the top down at every blank strip
+// across the whole page taller than three times the median font size (at
+// least 36 units): a figure or a wide space between two stretches of text.
+// Returns each item's section, 0 for the top one; `count` receives the
+// number of sections.
+std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, std::size_t& count) {
+  std::vector<std::size_t> section(items.size(), 0);
+  count = 1;
+  if (items.size() < 2) return section;
+  std::vector<float> sizes;
+  for (const TextItem& item : items) sizes.push_back(item.font_size);
+  std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end(),
+                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float blank = max_skip_nan(36.0f, 3.0f * sizes[sizes.size() / 2]);
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(items[a].y) > total_order_key(items[b].y);
+  });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank) ++count;
+    section[order[k]] = count - 1;
   }
-  const std::vector<bool> flags = full_width_bands(items, ranges);
+  return section;
+}
+
+// Lays out the items of one stretch of a split page: items running across
+// the columns apart, lines per column, then column or row order. `flags`
+// marks the full-width items. With `skip_empty`, columns without lines take
+// no part in the choice of order (a stretch of the page may use only some
+// of the page's columns).
+void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
+                    const std::vector<ColumnRange>& ranges, float word_gap, bool skip_empty,
+                    std::vector<TextLine>& out) {
   std::vector<TextItem> full_items;
   std::vector<std::vector<TextItem>> column_items(ranges.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -274,17 +347,62 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     }
   }
   std::vector<std::vector<TextLine>> columns;
-  for (auto& col : column_items) columns.push_back(group_items_into_lines(std::move(col), word_gap));
+  std::vector<ColumnRange> used;
+  for (std::size_t c = 0; c < column_items.size(); ++c) {
+    if (skip_empty && column_items[c].empty()) continue;
+    columns.push_back(group_items_into_lines(std::move(column_items[c]), word_gap));
+    used.push_back(ranges[c]);
+  }
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
-  if (columns_align_as_rows(columns, ranges)) {
+  if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns))) {
     append_columns(std::move(full), std::move(columns), out);
     return;
   }
+  std::size_t longest = 0;
+  for (const auto& col : columns) longest = std::max(longest, col.size());
   std::vector<TextLine> all = std::move(full);
   for (auto& col : columns) {
     for (TextLine& line : col) all.push_back(std::move(line));
   }
+  if (skip_empty && longest < 2) {
+    // One line per column at most (headings over the columns, a caption
+    // row): kept as lines of their own, top down, as a header block is.
+    std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
+      return total_order_key(a.y) > total_order_key(b.y);
+    });
+    for (TextLine& line : all) out.push_back(std::move(line));
+    return;
+  }
   append_rows(std::move(all), out);
+}
+
+void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
+                     bool gutters_only, std::vector<TextLine>& out) {
+  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  if (ranges.size() < 2) {
+    for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
+      out.push_back(std::move(line));
+    }
+    return;
+  }
+  const std::vector<bool> flags = full_width_bands(items, ranges);
+  std::size_t count = 1;
+  const std::vector<std::size_t> section = page_sections(items, count);
+  if (count == 1) {
+    layout_columns(std::move(items), flags, ranges, word_gap, false, out);
+    return;
+  }
+  // Each section is read on its own, top section first: text below a
+  // figure that spans the page never joins the columns above it.
+  std::vector<std::vector<TextItem>> section_items(count);
+  std::vector<std::vector<bool>> section_flags(count);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    section_items[section[i]].push_back(std::move(items[i]));
+    section_flags[section[i]].push_back(flags[i]);
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    layout_columns(std::move(section_items[s]), section_flags[s], ranges, word_gap, true, out);
+  }
 }
 
 }  // namespace
