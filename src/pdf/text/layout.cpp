@@ -91,23 +91,32 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
 
 // The glyph extent of a line when it reads as running text: three words or
 // more and no gap between its items wider than twice its font size (a gap
-// that wide parts table cells or form fields); otherwise nothing (-1).
+// that wide parts table cells or form fields); otherwise nothing (-1). A
+// lone mark opening the line (a bullet, a check box) counts as no word, and
+// the gap after it is allowed.
 float prose_extent(const TextLine& line) {
   std::size_t words = 0;
   float left = kInf;
   float right = -kInf;
   float size = 0.0f;
+  bool after_mark = false;
   for (const TextItem& item : line.items) {
-    bool in_word = false;
-    for (char c : item.text) {
-      const bool space = c == ' ' || c == '\t';
-      if (!space && !in_word) ++words;
-      in_word = !space;
-    }
     const InkSpan ink = ink_span(item);
     if (ink.blank) continue;
+    const bool opening = !(right > -kInf);
+    const std::string_view glyphs = trim_white_space(item.text);
+    const bool mark = opening && utf8_count(glyphs) == 1;
+    std::size_t item_words = 0;
+    bool in_word = false;
+    for (char c : glyphs) {
+      const bool space = c == ' ' || c == '\t';
+      if (!space && !in_word) ++item_words;
+      in_word = !space;
+    }
+    if (!mark) words += item_words;
     size = max_skip_nan(size, item.font_size);
-    if (right > -kInf && ink.left - right > 2.0f * size) return -1.0f;
+    if (!opening && !after_mark && ink.left - right > 2.0f * size) return -1.0f;
+    after_mark = mark;
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }
@@ -255,6 +264,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   std::vector<TextLine> trailing;
   std::vector<std::vector<TextLine>> bodies(runs.size());
   std::vector<std::vector<TextLine>> leftovers(runs.size());
+  std::vector<std::vector<TextLine>> pieces(runs.size());
   // Everything not above the top goes below it, so a line whose y is NaN is kept.
   for (TextLine& line : full) (line.y > top ? header : trailing).push_back(std::move(line));
   for (std::size_t c = 0; c < runs.size(); ++c) {
@@ -263,7 +273,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
       if (runs[c].in_main(k)) {
         bodies[c].push_back(std::move(line));
       } else if (line.y > head) {
-        header.push_back(std::move(line));
+        pieces[c].push_back(std::move(line));
       } else if (line.y > top || beside_other_column(c, line.y)) {
         bodies[c].push_back(std::move(line));
       } else {
@@ -274,9 +284,35 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   auto by_y_desc = [](const TextLine& a, const TextLine& b) {
     return total_order_key(a.y) > total_order_key(b.y);
   };
+  // Pieces of two or more columns above the main runs that each hold
+  // running text are a stretch of columns of their own (text above a figure
+  // that spans only part of the page): read piece after piece, below the
+  // full-width header lines above them. Any other pieces join the header
+  // and are read top down.
+  std::vector<std::vector<TextLine>> stretch;
+  for (auto& lines : pieces) {
+    if (!lines.empty()) stretch.push_back(std::move(lines));
+  }
+  float stretch_top = -kInf;
+  if (stretch.size() >= 2 && prose_columns(stretch)) {
+    for (const auto& lines : stretch) {
+      for (const TextLine& line : lines) stretch_top = max_skip_nan(stretch_top, line.y);
+    }
+  } else {
+    for (auto& lines : stretch) {
+      for (TextLine& line : lines) header.push_back(std::move(line));
+    }
+    stretch.clear();
+  }
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
-  for (TextLine& line : header) out.push_back(std::move(line));
+  std::size_t above = 0;
+  while (above < header.size() && header[above].y > stretch_top) ++above;
+  for (std::size_t k = 0; k < above; ++k) out.push_back(std::move(header[k]));
+  for (auto& lines : stretch) {
+    for (TextLine& line : lines) out.push_back(std::move(line));
+  }
+  for (std::size_t k = above; k < header.size(); ++k) out.push_back(std::move(header[k]));
   for (auto& lines : bodies) {
     for (TextLine& line : lines) out.push_back(std::move(line));
   }

@@ -222,6 +222,38 @@ TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
   EXPECT_NE(d.find("B2.2 word|C0.0 word"), std::string::npos) << d;
 }
 
+TEST(LayoutPage, RunningTextAboveEveryMainRunIsReadPieceByPiece) {
+  // Each column: six lines, a gap of 50 (a figure beside the other column's
+  // gap, so no blank strip crosses the page), then its main run of 20 lines.
+  // The upper pieces sit above every main run. As running text they are
+  // read one after the other; as single words they are read top down, as a
+  // header block is.
+  for (const bool prose : {true, false}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 6; ++r) {
+      const std::string n = std::to_string(r);
+      if (prose) {
+        column_line(items, "A" + n, 50, 700 - 12.0f * r, 5);
+        column_line(items, "B" + n, 320, 676 - 12.0f * r, 5);
+      } else {
+        items.push_back(item("A" + n, 50, 700 - 12.0f * r, 200));
+        items.push_back(item("B" + n, 320, 676 - 12.0f * r, 200));
+      }
+    }
+    for (int r = 0; r < 20; ++r) {
+      items.push_back(item("L" + std::to_string(r), 50, 590 - 12.0f * r, 200));
+      items.push_back(item("R" + std::to_string(r), 320, 566 - 12.0f * r, 200));
+    }
+    const std::string d = dump(layout(items));
+    if (prose) {
+      EXPECT_NE(d.find("A5.2 word|B0.0 word"), std::string::npos) << d;
+      EXPECT_NE(d.find("B5.2 word|L0|"), std::string::npos) << d;
+    } else {
+      EXPECT_EQ(d.substr(0, 17), "A0|A1|A2|B0|A3|B1") << d;
+    }
+  }
+}
+
 TEST(LayoutPage, EveryItemLandsInExactlyOneLine) {
   std::vector<TextItem> items = two_columns(30, 25, 690);
   items.push_back(item("wide", 60, 200, 400));
