@@ -91,32 +91,23 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
 
 // The glyph extent of a line when it reads as running text: three words or
 // more and no gap between its items wider than twice its font size (a gap
-// that wide parts table cells or form fields); otherwise nothing (-1). A
-// lone mark opening the line (a bullet, a check box) counts as no word, and
-// the gap after it is allowed.
+// that wide parts table cells or form fields); otherwise nothing (-1).
 float prose_extent(const TextLine& line) {
   std::size_t words = 0;
   float left = kInf;
   float right = -kInf;
   float size = 0.0f;
-  bool after_mark = false;
   for (const TextItem& item : line.items) {
-    const InkSpan ink = ink_span(item);
-    if (ink.blank) continue;
-    const bool opening = !(right > -kInf);
-    const std::string_view glyphs = trim_white_space(item.text);
-    const bool mark = opening && utf8_count(glyphs) == 1;
-    std::size_t item_words = 0;
     bool in_word = false;
-    for (char c : glyphs) {
+    for (char c : item.text) {
       const bool space = c == ' ' || c == '\t';
-      if (!space && !in_word) ++item_words;
+      if (!space && !in_word) ++words;
       in_word = !space;
     }
-    if (!mark) words += item_words;
+    const InkSpan ink = ink_span(item);
+    if (ink.blank) continue;
     size = max_skip_nan(size, item.font_size);
-    if (!opening && !after_mark && ink.left - right > 2.0f * size) return -1.0f;
-    after_mark = mark;
+    if (right > -kInf && ink.left - right > 2.0f * size) return -1.0f;
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }
