@@ -122,9 +122,25 @@ float prose_extent(const TextLine& line) {
 // interleave sentences. A table or form cut into columns has short cells or
 // a column of labels, and fails.
 bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
+  // A lone line beside the others' text at no line's height (a caption, a
+  // side title) would cut into a sentence in rows: it does not count.
+  auto lone = [&](std::size_t c) {
+    if (columns[c].size() != 1) return false;
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      if (d == c) continue;
+      for (const TextLine& line : columns[d]) {
+        if (std::fabs(line.y - columns[c][0].y) < 3.0f) return false;
+      }
+    }
+    return true;
+  };
   std::vector<float> extents;
-  for (const std::vector<TextLine>& lines : columns) {
+  std::size_t judged = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<TextLine>& lines = columns[c];
+    if (lone(c)) continue;
     if (lines.size() < 2) return false;
+    ++judged;
     extents.clear();
     float widest = 0.0f;
     for (const TextLine& line : lines) {
@@ -135,7 +151,7 @@ bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
     for (float e : extents) prose += e > 0.0f && e >= 0.5f * widest;
     if (!(static_cast<float>(prose) >= 0.6f * static_cast<float>(lines.size()))) return false;
   }
-  return true;
+  return judged > 0;
 }
 
 // Row order: all lines top down, lines of one height merged across columns.

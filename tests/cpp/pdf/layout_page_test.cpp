@@ -222,6 +222,27 @@ TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
   EXPECT_NE(d.find("B2.2 word|C0.0 word"), std::string::npos) << d;
 }
 
+TEST(LayoutPage, LoneLineBesideRunningTextFollowsIt) {
+  // Upper section: four lines of running text and, in the other column, one
+  // title between two of their heights; it is read after the text rather
+  // than cutting into it. At a line's height it joins that line, as in rows.
+  for (const float title_y : {694.0f, 700.0f}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 4; ++r) column_line(items, "L" + std::to_string(r), 50, 700 - 12.0f * r, 5);
+    items.push_back(item("T", 360, title_y, 40));
+    for (int r = 0; r < 5; ++r) {
+      items.push_back(item("a" + std::to_string(r), 50, 500 - 12.0f * r, 100));
+      items.push_back(item("b" + std::to_string(r), 360, 500 - 12.0f * r, 100));
+    }
+    const std::string d = dump(layout(items));
+    if (title_y == 694.0f) {
+      EXPECT_NE(d.find("L3.2 word|T|a0 b0|"), std::string::npos) << d;
+    } else {
+      EXPECT_EQ(d.substr(0, 32), "L0.0 word L0.1 word L0.2 word T|") << d;
+    }
+  }
+}
+
 TEST(LayoutPage, RunningTextAboveEveryMainRunIsReadPieceByPiece) {
   // Each column: six lines, a gap of 50 (a figure beside the other column's
   // gap, so no blank strip crosses the page), then its main run of 20 lines.
