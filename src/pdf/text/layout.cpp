@@ -89,6 +89,71 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   return flags;
 }
 
+// The glyph extent of a line when it reads as running text: three words or
+// more and no gap between its items wider than twice its font size (a gap
+// that wide parts table cells or form fields); otherwise nothing (-1).
+float prose_extent(const TextLine& line) {
+  std::size_t words = 0;
+  float left = kInf;
+  float right = -kInf;
+  float size = 0.0f;
+  for (const TextItem& item : line.items) {
+    bool in_word = false;
+    for (char c : item.text) {
+      const bool space = c == ' ' || c == '\t';
+      if (!space && !in_word) ++words;
+      in_word = !space;
+    }
+    const InkSpan ink = ink_span(item);
+    if (ink.blank) continue;
+    size = max_skip_nan(size, item.font_size);
+    if (right > -kInf && ink.left - right > 2.0f * size) return -1.0f;
+    left = min_skip_nan(left, ink.left);
+    right = max_skip_nan(right, ink.right);
+  }
+  if (words < 3 || !(right > left)) return -1.0f;
+  return right - left;
+}
+
+// Columns that each hold running text: in every column at least 60% of the
+// lines are prose lines at least half as wide as its widest one. Such
+// columns are read one after another however short they are and however
+// their lines fall against each other's: merged into rows they would
+// interleave sentences. A table or form cut into columns has short cells or
+// a column of labels, and fails.
+bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
+  // A lone line beside the others' text at no line's height (a caption, a
+  // side title) would cut into a sentence in rows: it does not count.
+  auto lone = [&](std::size_t c) {
+    if (columns[c].size() != 1) return false;
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      if (d == c) continue;
+      for (const TextLine& line : columns[d]) {
+        if (std::fabs(line.y - columns[c][0].y) < 3.0f) return false;
+      }
+    }
+    return true;
+  };
+  std::vector<float> extents;
+  std::size_t judged = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<TextLine>& lines = columns[c];
+    if (lone(c)) continue;
+    if (lines.size() < 2) return false;
+    ++judged;
+    extents.clear();
+    float widest = 0.0f;
+    for (const TextLine& line : lines) {
+      extents.push_back(prose_extent(line));
+      widest = max_skip_nan(widest, extents.back());
+    }
+    std::size_t prose = 0;
+    for (float e : extents) prose += e > 0.0f && e >= 0.5f * widest;
+    if (!(static_cast<float>(prose) >= 0.6f * static_cast<float>(lines.size()))) return false;
+  }
+  return judged > 0;
+}
+
 // Row order: all lines top down, lines of one height merged across columns.
 void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
@@ -206,6 +271,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   std::vector<TextLine> trailing;
   std::vector<std::vector<TextLine>> bodies(runs.size());
   std::vector<std::vector<TextLine>> leftovers(runs.size());
+  std::vector<std::vector<TextLine>> pieces(runs.size());
   // Everything not above the top goes below it, so a line whose y is NaN is kept.
   for (TextLine& line : full) (line.y > top ? header : trailing).push_back(std::move(line));
   for (std::size_t c = 0; c < runs.size(); ++c) {
@@ -214,7 +280,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
       if (runs[c].in_main(k)) {
         bodies[c].push_back(std::move(line));
       } else if (line.y > head) {
-        header.push_back(std::move(line));
+        pieces[c].push_back(std::move(line));
       } else if (line.y > top || beside_other_column(c, line.y)) {
         bodies[c].push_back(std::move(line));
       } else {
@@ -225,9 +291,35 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   auto by_y_desc = [](const TextLine& a, const TextLine& b) {
     return total_order_key(a.y) > total_order_key(b.y);
   };
+  // Pieces of two or more columns above the main runs that each hold
+  // running text are a stretch of columns of their own (text above a figure
+  // that spans only part of the page): read piece after piece, below the
+  // full-width header lines above them. Any other pieces join the header
+  // and are read top down.
+  std::vector<std::vector<TextLine>> stretch;
+  for (auto& lines : pieces) {
+    if (!lines.empty()) stretch.push_back(std::move(lines));
+  }
+  float stretch_top = -kInf;
+  if (stretch.size() >= 2 && prose_columns(stretch)) {
+    for (const auto& lines : stretch) {
+      for (const TextLine& line : lines) stretch_top = max_skip_nan(stretch_top, line.y);
+    }
+  } else {
+    for (auto& lines : stretch) {
+      for (TextLine& line : lines) header.push_back(std::move(line));
+    }
+    stretch.clear();
+  }
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
-  for (TextLine& line : header) out.push_back(std::move(line));
+  std::size_t above = 0;
+  while (above < header.size() && header[above].y > stretch_top) ++above;
+  for (std::size_t k = 0; k < above; ++k) out.push_back(std::move(header[k]));
+  for (auto& lines : stretch) {
+    for (TextLine& line : lines) out.push_back(std::move(line));
+  }
+  for (std::size_t k = above; k < header.size(); ++k) out.push_back(std::move(header[k]));
   for (auto& lines : bodies) {
     for (TextLine& line : lines) out.push_back(std::move(line));
   }
@@ -237,16 +329,40 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   for (TextLine& line : trailing) out.push_back(std::move(line));
 }
 
-void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
-                     bool gutters_only, std::vector<TextLine>& out) {
-  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
-  if (ranges.size() < 2) {
-    for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
-      out.push_back(std::move(line));
-    }
-    return;
+// Cuts a page into sections stacked from the top down at every blank strip
+// across the whole page taller than three times the median font size (at
+// least 36 units): a figure or a wide space between two stretches of text.
+// Returns each item's section, 0 for the top one; `count` receives the
+// number of sections.
+std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, std::size_t& count) {
+  std::vector<std::size_t> section(items.size(), 0);
+  count = 1;
+  if (items.size() < 2) return section;
+  std::vector<float> sizes;
+  for (const TextItem& item : items) sizes.push_back(item.font_size);
+  std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end(),
+                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float blank = max_skip_nan(36.0f, 3.0f * sizes[sizes.size() / 2]);
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(items[a].y) > total_order_key(items[b].y);
+  });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank) ++count;
+    section[order[k]] = count - 1;
   }
-  const std::vector<bool> flags = full_width_bands(items, ranges);
+  return section;
+}
+
+// Lays out the items of one stretch of a split page: items running across
+// the columns apart, lines per column, then column or row order. `flags`
+// marks the full-width items. With `skip_empty`, columns without lines take
+// no part in the choice of order (a stretch of the page may use only some
+// of the page's columns).
+void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
+                    const std::vector<ColumnRange>& ranges, float word_gap, bool skip_empty,
+                    std::vector<TextLine>& out) {
   std::vector<TextItem> full_items;
   std::vector<std::vector<TextItem>> column_items(ranges.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -274,17 +390,62 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     }
   }
   std::vector<std::vector<TextLine>> columns;
-  for (auto& col : column_items) columns.push_back(group_items_into_lines(std::move(col), word_gap));
+  std::vector<ColumnRange> used;
+  for (std::size_t c = 0; c < column_items.size(); ++c) {
+    if (skip_empty && column_items[c].empty()) continue;
+    columns.push_back(group_items_into_lines(std::move(column_items[c]), word_gap));
+    used.push_back(ranges[c]);
+  }
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
-  if (columns_align_as_rows(columns, ranges)) {
+  if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns))) {
     append_columns(std::move(full), std::move(columns), out);
     return;
   }
+  std::size_t longest = 0;
+  for (const auto& col : columns) longest = std::max(longest, col.size());
   std::vector<TextLine> all = std::move(full);
   for (auto& col : columns) {
     for (TextLine& line : col) all.push_back(std::move(line));
   }
+  if (skip_empty && longest < 2) {
+    // One line per column at most (headings over the columns, a caption
+    // row): kept as lines of their own, top down, as a header block is.
+    std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
+      return total_order_key(a.y) > total_order_key(b.y);
+    });
+    for (TextLine& line : all) out.push_back(std::move(line));
+    return;
+  }
   append_rows(std::move(all), out);
+}
+
+void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
+                     bool gutters_only, std::vector<TextLine>& out) {
+  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  if (ranges.size() < 2) {
+    for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
+      out.push_back(std::move(line));
+    }
+    return;
+  }
+  const std::vector<bool> flags = full_width_bands(items, ranges);
+  std::size_t count = 1;
+  const std::vector<std::size_t> section = page_sections(items, count);
+  if (count == 1) {
+    layout_columns(std::move(items), flags, ranges, word_gap, false, out);
+    return;
+  }
+  // Each section is read on its own, top section first: text below a
+  // figure that spans the page never joins the columns above it.
+  std::vector<std::vector<TextItem>> section_items(count);
+  std::vector<std::vector<bool>> section_flags(count);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    section_items[section[i]].push_back(std::move(items[i]));
+    section_flags[section[i]].push_back(flags[i]);
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    layout_columns(std::move(section_items[s]), section_flags[s], ranges, word_gap, true, out);
+  }
 }
 
 }  // namespace

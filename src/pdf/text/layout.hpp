@@ -1,11 +1,13 @@
 // Page layout: the text items of a document (or any subset) become text lines
 // in reading order, page after page. Per page, page-number items are dropped,
 // the column ranges are found, and on a multi-column page the items running
-// across the columns are set apart; the page is then read column by column
-// (header block, each column's text, leftovers below every other column,
-// trailing full-width lines) or row by row across the columns, as
-// `columns_align_as_rows` decides. Pure functions: nothing is kept between
-// calls and nothing fails.
+// across the columns are set apart. A split page cut by a blank strip across
+// its whole width (a figure) is read section by section, top first. Each
+// section is then read column by column (header block, each column's text,
+// leftovers below every other column, trailing full-width lines) when
+// `columns_align_as_rows` says so or when every column holds running text,
+// and otherwise row by row across the columns. Pure functions: nothing is
+// kept between calls and nothing fails.
 #pragma once
 
 #include <cstdint>

@@ -170,6 +170,111 @@ TEST(LayoutPage, ColumnInterruptedByAFigureStaysOneColumn) {
   EXPECT_EQ(d.substr(0, 17), "U0|U1|U2|U3|wide|") << d;
 }
 
+// One line of a column: three items of two words each, `gap` apart. With
+// gaps of 5 the line is running text; with gaps of 40 (over twice the font
+// size) its items are cells.
+void column_line(std::vector<TextItem>& items, const std::string& name, float x, float y,
+                 float gap) {
+  for (int k = 0; k < 3; ++k) {
+    items.push_back(item(name + "." + std::to_string(k) + " word", x + k * (60 + gap), y, 60));
+  }
+}
+
+TEST(LayoutPage, ShortProseColumnsAreReadColumnByColumn) {
+  // Two columns of four lines (fewer than five: the row-alignment test alone
+  // would merge them into rows). Running text is read column by column; the
+  // same layout cut into cells stays in rows.
+  for (const float gap : {5.0f, 40.0f}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 4; ++r) {
+      column_line(items, "L" + std::to_string(r), 50, 700 - 12.0f * r, gap);
+      column_line(items, "R" + std::to_string(r), 360, 700 - 12.0f * r, gap);
+    }
+    std::string d = dump(layout(items));
+    if (gap == 5.0f) {
+      EXPECT_EQ(d.substr(0, 40), "L0.0 word L0.1 word L0.2 word|L1.0 word ") << d;
+      EXPECT_NE(d.find("L3.2 word|R0.0 word"), std::string::npos) << d;
+    } else {
+      EXPECT_NE(d.find("L0.2 word R0.0 word"), std::string::npos) << d;
+    }
+  }
+}
+
+TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
+  // Two columns of 20 lines, a blank 150 high across the page, then two
+  // columns of 5 lines: the upper columns are read before the lower ones.
+  std::vector<TextItem> items = two_columns(20);
+  for (int r = 0; r < 5; ++r) {
+    items.push_back(item("B" + std::to_string(r), 50, 284 - 14.0f * r, 200));
+    items.push_back(item("C" + std::to_string(r), 320, 284 - 14.0f * r, 200));
+  }
+  std::string d = dump(layout(items));
+  EXPECT_NE(d.find("L19|R0|"), std::string::npos) << d;
+  EXPECT_NE(d.find("R19|B0 C0|B1 C1"), std::string::npos) << d;
+  // The lower columns as running text: read column by column too.
+  items = two_columns(20);
+  for (int r = 0; r < 3; ++r) {
+    column_line(items, "B" + std::to_string(r), 50, 284 - 14.0f * r, 5);
+    column_line(items, "C" + std::to_string(r), 320, 284 - 14.0f * r, 5);
+  }
+  d = dump(layout(items));
+  EXPECT_NE(d.find("R19|B0.0 word B0.1 word B0.2 word|B1.0"), std::string::npos) << d;
+  EXPECT_NE(d.find("B2.2 word|C0.0 word"), std::string::npos) << d;
+}
+
+TEST(LayoutPage, LoneLineBesideRunningTextFollowsIt) {
+  // Upper section: four lines of running text and, in the other column, one
+  // title between two of their heights; it is read after the text rather
+  // than cutting into it. At a line's height it joins that line, as in rows.
+  for (const float title_y : {694.0f, 700.0f}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 4; ++r) column_line(items, "L" + std::to_string(r), 50, 700 - 12.0f * r, 5);
+    items.push_back(item("T", 360, title_y, 40));
+    for (int r = 0; r < 5; ++r) {
+      items.push_back(item("a" + std::to_string(r), 50, 500 - 12.0f * r, 100));
+      items.push_back(item("b" + std::to_string(r), 360, 500 - 12.0f * r, 100));
+    }
+    const std::string d = dump(layout(items));
+    if (title_y == 694.0f) {
+      EXPECT_NE(d.find("L3.2 word|T|a0 b0|"), std::string::npos) << d;
+    } else {
+      EXPECT_EQ(d.substr(0, 32), "L0.0 word L0.1 word L0.2 word T|") << d;
+    }
+  }
+}
+
+TEST(LayoutPage, RunningTextAboveEveryMainRunIsReadPieceByPiece) {
+  // Each column: six lines, a gap of 50 (a figure beside the other column's
+  // gap, so no blank strip crosses the page), then its main run of 20 lines.
+  // The upper pieces sit above every main run. As running text they are
+  // read one after the other; as single words they are read top down, as a
+  // header block is.
+  for (const bool prose : {true, false}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 6; ++r) {
+      const std::string n = std::to_string(r);
+      if (prose) {
+        column_line(items, "A" + n, 50, 700 - 12.0f * r, 5);
+        column_line(items, "B" + n, 320, 676 - 12.0f * r, 5);
+      } else {
+        items.push_back(item("A" + n, 50, 700 - 12.0f * r, 200));
+        items.push_back(item("B" + n, 320, 676 - 12.0f * r, 200));
+      }
+    }
+    for (int r = 0; r < 20; ++r) {
+      items.push_back(item("L" + std::to_string(r), 50, 590 - 12.0f * r, 200));
+      items.push_back(item("R" + std::to_string(r), 320, 566 - 12.0f * r, 200));
+    }
+    const std::string d = dump(layout(items));
+    if (prose) {
+      EXPECT_NE(d.find("A5.2 word|B0.0 word"), std::string::npos) << d;
+      EXPECT_NE(d.find("B5.2 word|L0|"), std::string::npos) << d;
+    } else {
+      EXPECT_EQ(d.substr(0, 17), "A0|A1|A2|B0|A3|B1") << d;
+    }
+  }
+}
+
 TEST(LayoutPage, EveryItemLandsInExactlyOneLine) {
   std::vector<TextItem> items = two_columns(30, 25, 690);
   items.push_back(item("wide", 60, 200, 400));
