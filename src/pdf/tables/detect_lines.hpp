@@ -1,6 +1,11 @@
 // Tables drawn with stroked ruling lines: long, nearly horizontal and
 // vertical segments give row and column edges; a grid that looks like a real
 // table (not a page frame or an evenly ruled form) is filled with the text.
+// Rules drawn piece by piece are joined first, and every group of rules that
+// touch one another is a candidate table of its own, so two ruled tables on
+// one page stay apart and a figure's frame joins no table. A group whose
+// rules run on past its outermost rules has open sides, closed where the
+// rules end.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +23,9 @@ struct RulingLine {
   float end = 0;
 };
 
-// At most one table from the segments of `page` (`segments` may hold other
-// pages). Indices refer to `items`.
+// The tables of the segments of `page` (`segments` may hold other pages), one
+// per group of touching rules, top first; when no group makes a table, at
+// most one from all the page's rules together. Indices refer to `items`.
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
                                               std::span<const PdfSegment> segments,
                                               std::uint32_t page);
