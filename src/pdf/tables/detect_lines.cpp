@@ -330,8 +330,10 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
     if (any) ++rows_with_text;
   }
   if (rows_with_text < 2) return std::nullopt;
-  if (nrows * ncols > 0 &&
-      static_cast<float>(non_empty) / static_cast<float>(nrows * ncols) < 0.15f) {
+  // A group's grid is held to a fuller grid: gridlines and bar outlines
+  // of a chart make sparse ones.
+  if (nrows * ncols > 0 && static_cast<float>(non_empty) / static_cast<float>(nrows * ncols) <
+                               (split_rows ? 0.3f : 0.15f)) {
     return std::nullopt;
   }
   std::size_t used_columns = 0;
@@ -347,8 +349,12 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
     return std::nullopt;
   }
 
-  // A filled-in form ruled at an even pitch is no table.
-  if (row_edges.size() > 4) {
+  // A form ruled at an even pitch is no table; a group's grid of three or
+  // more columns whose cells are nearly all filled is one, however even its
+  // rows (a label and value form has two).
+  const bool full = split_rows && ncols >= 3 &&
+                    static_cast<float>(non_empty) >= 0.75f * static_cast<float>(nrows * ncols);
+  if (row_edges.size() > 4 && !full) {
     std::vector<float> gaps;
     for (std::size_t i = 0; i + 1 < row_edges.size(); ++i) {
       gaps.push_back(std::fabs(row_edges[i] - row_edges[i + 1]));
@@ -367,23 +373,26 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
     }
   }
 
+  bool split = false;
   if (split_rows) {
     std::vector<float> edges = add_unruled_rows(items, col_edges, row_edges, page);
     if (edges.size() != row_edges.size()) {
+      split = true;
       row_edges = std::move(edges);
       grid = fill_grid_from_edges(items, col_edges, row_edges, page);
     }
   }
   std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);
-  return build_detected_table(std::move(col_edges), std::move(rows), std::move(grid.cells),
-                              std::move(grid.item_indices));
+  DetectedTable table = build_detected_table(std::move(col_edges), std::move(rows),
+                                             std::move(grid.cells), std::move(grid.item_indices));
+  // The rows of a group are ruled; those of a body split at its lines are not.
+  table.ruled_rows = split_rows && !split;
+  return table;
 }
 
-}  // namespace
-
-std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
-                                              std::span<const PdfSegment> segments,
-                                              std::uint32_t page) {
+std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
+                                       std::span<const PdfSegment> segments, std::uint32_t page,
+                                       bool whole_page) {
   // Every straight piece, and apart from them the pieces of 20 or longer.
   std::vector<RulingLine> pieces_h;
   std::vector<RulingLine> pieces_v;
@@ -414,18 +423,39 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
 
   // Each group of touching rules is a table of its own, its open sides
   // closed by the reach of its rules.
+  // A table ruled inside a cell of another is text of that cell: it is
+  // left out rather than written twice.
   std::vector<DetectedTable> out;
+  std::vector<bool> taken(items.size(), false);
   for (auto& g : group_rules(joined_h, joined_v)) {
     if (g.horizontal.size() < 2) continue;
     add_open_sides(g);
-    if (auto t = table_from_rules(items, g.horizontal, g.vertical, page, true)) {
-      out.push_back(std::move(*t));
+    auto t = table_from_rules(items, g.horizontal, g.vertical, page, true);
+    if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
+                          [&](std::size_t i) { return taken[i]; })) {
+      continue;
     }
+    for (std::size_t i : t->item_indices) taken[i] = true;
+    out.push_back(std::move(*t));
   }
-  if (!out.empty()) return out;
+  if (!out.empty() || !whole_page) return out;
   // No group makes a table: all the page's rules, as drawn, may still.
   if (auto t = table_from_rules(items, horizontal, vertical, page, false)) out.push_back(std::move(*t));
   return out;
+}
+
+}  // namespace
+
+std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
+                                              std::span<const PdfSegment> segments,
+                                              std::uint32_t page) {
+  return line_tables(items, segments, page, true);
+}
+
+std::vector<DetectedTable> detect_rule_group_tables(std::span<const TextItem> items,
+                                                    std::span<const PdfSegment> segments,
+                                                    std::uint32_t page) {
+  return line_tables(items, segments, page, false);
 }
 
 }  // namespace tarnwick::pdf::tables

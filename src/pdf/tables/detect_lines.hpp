@@ -30,6 +30,12 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
                                               std::span<const PdfSegment> segments,
                                               std::uint32_t page);
 
+// The tables of the groups of touching rules alone, without the page-wide
+// attempt: for rules that may be something else, such as thin drawn bars.
+std::vector<DetectedTable> detect_rule_group_tables(std::span<const TextItem> items,
+                                                    std::span<const PdfSegment> segments,
+                                                    std::uint32_t page);
+
 // The number of lines longer than share x span.
 std::size_t count_long_segments(std::span<const RulingLine> lines, float span, float share);
 

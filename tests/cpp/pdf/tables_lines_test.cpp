@@ -185,5 +185,40 @@ TEST(TablesLines, BodyFramedAsOneRuledRowSplitsAtItsLines) {
                                  {"From", "To"}, {"a0 a1 a2", "b0 b1 b2"}, {"a0 a1 a2", "b0 b1 b2"}}));
 }
 
+TEST(TablesLines, EvenPitchOfAFullGrid) {
+  // Five rows 20 apart: a two-column form is rejected however full; three
+  // columns of filled cells are a table, a sparse one is not.
+  auto grid = [](std::size_t cols, bool full) {
+    std::vector<TextItem> items;
+    for (float y : {788.0f, 768.0f, 748.0f, 728.0f}) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (full || c == 0) items.push_back(item("v", 120.0f + 100.0f * static_cast<float>(c), y));
+      }
+    }
+    std::vector<float> xs;
+    for (std::size_t c = 0; c <= cols; ++c) xs.push_back(100.0f + 100.0f * static_cast<float>(c));
+    return detect_line_tables(items, ruled(xs, {800, 780, 760, 740, 720}), 1).size();
+  };
+  EXPECT_EQ(grid(2, true), 0u);
+  EXPECT_EQ(grid(3, true), 1u);
+  EXPECT_EQ(grid(3, false), 0u);
+}
+
+TEST(TablesLines, TableRuledInsideACellIsLeftToThatCell) {
+  // The outer table's right cell holds a small ruled table of its own.
+  std::vector<TextItem> items = {item("Place", 120, 780), item("Notes", 300, 780),
+                                 item("Kota", 120, 700),  item("Village", 270, 725),
+                                 item("HI", 360, 725),    item("Zulmi", 270, 705),
+                                 item("54", 360, 705)};
+  auto segs = ruled({100, 250, 450}, {800, 760, 640});
+  auto inner = ruled({260, 350, 440}, {740, 715, 695});
+  segs.insert(segs.end(), inner.begin(), inner.end());
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"Place", "Notes"}, {"Kota", "Village HI Zulmi 54"}}));
+  EXPECT_TRUE(tables[0].ruled_rows);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
