@@ -285,6 +285,63 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
   return out;
 }
 
+// For each edge, which of the intervals between `spans` a rule at that edge
+// covers for more than half its length. Rules are looked up by position,
+// so each rule is weighed against the intervals of at most two edges.
+std::vector<std::vector<bool>> ruled_intervals(std::vector<RulingLine> rules,
+                                               const std::vector<float>& edges,
+                                               const std::vector<float>& spans, bool descending) {
+  std::stable_sort(rules.begin(), rules.end(), [](const RulingLine& a, const RulingLine& b) {
+    return total_less(a.position, b.position);
+  });
+  const std::size_t n = spans.size() - 1;
+  std::vector<std::vector<bool>> out(edges.size(), std::vector<bool>(n, false));
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    auto it = std::partition_point(rules.begin(), rules.end(), [&](const RulingLine& l) {
+      return l.position < edges[e] - 3.0f;
+    });
+    for (; it != rules.end() && it->position <= edges[e] + 3.0f; ++it) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const float low = descending ? spans[i + 1] : spans[i];
+        const float high = descending ? spans[i] : spans[i + 1];
+        const float covered = std::min(it->end, high) - std::max(it->start, low);
+        if (covered > 0.5f * (high - low)) out[e][i] = true;
+      }
+    }
+  }
+  return out;
+}
+
+// A cell whose rule stops short of it spans the neighbouring cell: its text
+// joins that of the cell above, or of the cell to its left, which starts the
+// span; the cells it spans are left empty.
+void join_spanned_cells(std::vector<std::vector<std::string>>& cells,
+                        const std::vector<float>& col_edges, const std::vector<float>& row_edges,
+                        const std::vector<RulingLine>& horizontal,
+                        const std::vector<RulingLine>& vertical) {
+  auto join = [](std::string& into, std::string& from) {
+    if (from.empty()) return;
+    if (!into.empty()) into += ' ';
+    into += from;
+    from.clear();
+  };
+  // ruled_cols[c][r]: the rule at column edge c bounds row r; ruled_rows[r][c]:
+  // the rule at row edge r bounds column c.
+  const auto ruled_cols = ruled_intervals(vertical, col_edges, row_edges, true);
+  const auto ruled_rows = ruled_intervals(horizontal, row_edges, col_edges, false);
+  const std::size_t nrows = cells.size();
+  for (std::size_t r = 0; r < nrows; ++r) {
+    for (std::size_t c = cells[r].size(); c-- > 1;) {
+      if (!ruled_cols[c][r]) join(cells[r][c - 1], cells[r][c]);
+    }
+  }
+  for (std::size_t r = nrows; r-- > 1;) {
+    for (std::size_t c = 0; c < cells[r].size(); ++c) {
+      if (!ruled_rows[r][c]) join(cells[r - 1][c], cells[r][c]);
+    }
+  }
+}
+
 // The table of one group of rules, or nothing.
 std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
                                               const std::vector<RulingLine>& horizontal,
@@ -380,6 +437,8 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
       split = true;
       row_edges = std::move(edges);
       grid = fill_grid_from_edges(items, col_edges, row_edges, page);
+    } else {
+      join_spanned_cells(grid.cells, col_edges, row_edges, horizontal, vertical);
     }
   }
   std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);

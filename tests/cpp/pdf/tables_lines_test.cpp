@@ -220,5 +220,27 @@ TEST(TablesLines, TableRuledInsideACellIsLeftToThatCell) {
   EXPECT_TRUE(tables[0].ruled_rows);
 }
 
+TEST(TablesLines, RulesStoppingShortMakeSpannedCells) {
+  // A title row without inner column rules; a header whose rule under
+  // "Scores" spans only the two right columns, so "#" and "layers" share
+  // one cell over both header rows.
+  std::vector<TextItem> items = {
+      item("Results", 230, 790), item("#", 120, 765),      item("Scores", 280, 765),
+      item("layers", 120, 748),  item("low", 220, 748),    item("high", 320, 748),
+      item("6", 120, 725),       item("0.9", 220, 725),    item("0.8", 320, 725)};
+  std::vector<PdfSegment> segs;
+  for (float y : {800.0f, 780.0f, 740.0f, 715.0f}) segs.push_back(seg(100, y, 400, y));
+  segs.push_back(seg(200, 760, 400, 760));
+  for (float x : {100.0f, 400.0f}) segs.push_back(seg(x, 715, x, 800));
+  segs.push_back(seg(200, 715, 200, 780));
+  segs.push_back(seg(300, 715, 300, 760));
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{{"Results", "", ""},
+                                                                     {"# layers", "Scores", ""},
+                                                                     {"", "low", "high"},
+                                                                     {"6", "0.9", "0.8"}}));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
