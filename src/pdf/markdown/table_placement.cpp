@@ -223,13 +223,14 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   }
   // Ruling lines, stroked or drawn as thin bars.
   if (column_used.empty()) {
-    std::vector<DetectedTable> ruled = tables::detect_line_tables(slice.items, slice.segments, page);
+    std::vector<DetectedTable> ruled =
+        tables::detect_line_tables(slice.items, slice.segments, page, slice.rects);
     if (ruled.empty()) {
       std::vector<PdfSegment> rules = slice.segments;
       std::vector<PdfSegment> bars = thin_bars(slice.rects, page);
       if (!bars.empty()) {
         rules.insert(rules.end(), bars.begin(), bars.end());
-        ruled = tables::detect_rule_group_tables(slice.items, rules, page);
+        ruled = tables::detect_rule_group_tables(slice.items, rules, page, slice.rects);
       }
     }
     for (const auto& t : ruled) {

@@ -104,6 +104,8 @@ std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
 struct RuleGroup {
   std::vector<RulingLine> horizontal;
   std::vector<RulingLine> vertical;
+  // The bands (low y, high y) between an open side and the outermost rule.
+  std::vector<std::pair<float, float>> open_bands;
 };
 
 // Groups of rules that cross or touch one another, each a candidate table,
@@ -126,7 +128,7 @@ std::vector<RuleGroup> group_rules(const std::vector<RulingLine>& horizontal,
       return vertical[v].position < hl.start - kTouch;
     });
     for (auto it = first; it != by_x.end() && vertical[*it].position <= hl.end + kTouch; ++it) {
-      if (++tests > kMaxCrossingTests) return {{horizontal, vertical}};
+      if (++tests > kMaxCrossingTests) return {{horizontal, vertical, {}}};
       if (!crosses(hl, vertical[*it])) continue;
       std::size_t a = find_root(parent, h);
       std::size_t b = find_root(parent, nh + *it);
@@ -212,9 +214,11 @@ void add_open_sides(RuleGroup& g) {
   }
   if (const float y = second_lowest(starts); y < outer_low - kOpenSide) {
     g.horizontal.push_back({y, left, right});
+    g.open_bands.emplace_back(y, outer_low);
   }
   if (const float y = second_highest(ends); y > outer_high + kOpenSide) {
     g.horizontal.push_back({y, left, right});
+    g.open_bands.emplace_back(outer_high, y);
   }
   g.vertical.insert(g.vertical.end(), sides.begin(), sides.end());
 }
@@ -449,8 +453,33 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
   return table;
 }
 
+// Where a group has an open side, the band between it and the outermost
+// rule is bounded by no rule: the upper and lower sides of the boxes drawn
+// there (a shaded header row, say) divide its rows.
+void add_box_sides(RuleGroup& g, std::span<const PdfRect> boxes, std::uint32_t page) {
+  if (g.open_bands.empty()) return;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -left;
+  for (const auto& h : g.horizontal) {
+    left = detail::nan_min(left, h.start);
+    right = detail::nan_max(right, h.end);
+  }
+  for (const auto& r : boxes) {
+    if (r.page != page) continue;
+    const float x0 = detail::nan_min(r.x, r.x + r.width);
+    const float x1 = detail::nan_max(r.x, r.x + r.width);
+    if (!(x1 - x0 >= 2.0f && x0 >= left - kTouch && x1 <= right + kTouch)) continue;
+    for (const float y : {detail::nan_min(r.y, r.y + r.height), detail::nan_max(r.y, r.y + r.height)}) {
+      for (const auto& [low, high] : g.open_bands) {
+        if (y > low + kTouch && y < high - kTouch) g.horizontal.push_back({y, x0, x1});
+      }
+    }
+  }
+}
+
 std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
-                                       std::span<const PdfSegment> segments, std::uint32_t page,
+                                       std::span<const PdfSegment> segments,
+                                       std::span<const PdfRect> boxes, std::uint32_t page,
                                        bool whole_page) {
   // Every straight piece, and apart from them the pieces of 20 or longer.
   std::vector<RulingLine> pieces_h;
@@ -489,6 +518,7 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
   for (auto& g : group_rules(joined_h, joined_v)) {
     if (g.horizontal.size() < 2) continue;
     add_open_sides(g);
+    add_box_sides(g, boxes, page);
     auto t = table_from_rules(items, g.horizontal, g.vertical, page, true);
     if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
                           [&](std::size_t i) { return taken[i]; })) {
@@ -507,14 +537,15 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
 
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
                                               std::span<const PdfSegment> segments,
-                                              std::uint32_t page) {
-  return line_tables(items, segments, page, true);
+                                              std::uint32_t page, std::span<const PdfRect> boxes) {
+  return line_tables(items, segments, boxes, page, true);
 }
 
 std::vector<DetectedTable> detect_rule_group_tables(std::span<const TextItem> items,
                                                     std::span<const PdfSegment> segments,
-                                                    std::uint32_t page) {
-  return line_tables(items, segments, page, false);
+                                                    std::uint32_t page,
+                                                    std::span<const PdfRect> boxes) {
+  return line_tables(items, segments, boxes, page, false);
 }
 
 }  // namespace tarnwick::pdf::tables

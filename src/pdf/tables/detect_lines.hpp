@@ -25,16 +25,19 @@ struct RulingLine {
 
 // The tables of the segments of `page` (`segments` may hold other pages), one
 // per group of touching rules, top first; when no group makes a table, at
-// most one from all the page's rules together. Indices refer to `items`.
+// most one from all the page's rules together. The sides of the `boxes` that
+// lie within a group bound its cells too. Indices refer to `items`.
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
                                               std::span<const PdfSegment> segments,
-                                              std::uint32_t page);
+                                              std::uint32_t page,
+                                              std::span<const PdfRect> boxes = {});
 
 // The tables of the groups of touching rules alone, without the page-wide
 // attempt: for rules that may be something else, such as thin drawn bars.
 std::vector<DetectedTable> detect_rule_group_tables(std::span<const TextItem> items,
                                                     std::span<const PdfSegment> segments,
-                                                    std::uint32_t page);
+                                                    std::uint32_t page,
+                                                    std::span<const PdfRect> boxes = {});
 
 // The number of lines longer than share x span.
 std::size_t count_long_segments(std::span<const RulingLine> lines, float span, float share);

@@ -11,6 +11,7 @@ namespace tarnwick::pdf::tables {
 namespace {
 
 using testing::item;
+using testing::rect;
 using testing::seg;
 
 // A ruled box from x 100 to 400 with column rules at the given x values
@@ -240,6 +241,27 @@ TEST(TablesLines, RulesStoppingShortMakeSpannedCells) {
                                                                      {"# layers", "Scores", ""},
                                                                      {"", "low", "high"},
                                                                      {"6", "0.9", "0.8"}}));
+}
+
+TEST(TablesLines, ShadedHeaderBoxesDivideTheOpenBand) {
+  // The column rules run 40 above the top row rule; the header is a shaded
+  // box 20 high at the top of that band, so its lower side parts the header
+  // from the first row. A box below the ruled rows divides nothing.
+  std::vector<TextItem> items = {item("Kind", 120, 765),  item("Value", 270, 765),
+                                 item("Apple", 120, 745), item("3", 270, 745),
+                                 item("Pear", 120, 728),  item("5", 270, 728),
+                                 item("Plum", 120, 708),  item("7", 270, 708)};
+  std::vector<PdfSegment> segs = {seg(100, 740, 400, 740), seg(100, 722, 400, 722),
+                                  seg(100, 700, 400, 700)};
+  for (float x : {100.0f, 250.0f, 400.0f}) segs.push_back(seg(x, 700, x, 780));
+  std::vector<PdfRect> boxes = {rect(100, 760, 300, 20), rect(100, 704, 150, 14)};
+  auto tables = detect_line_tables(items, segs, 1, boxes);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"Kind", "Value"}, {"Apple", "3"}, {"Pear", "5"}, {"Plum", "7"}}));
+  tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Kind Apple", "Value 3"}));
 }
 
 }  // namespace
