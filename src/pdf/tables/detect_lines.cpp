@@ -346,6 +346,105 @@ void join_spanned_cells(std::vector<std::vector<std::string>>& cells,
   }
 }
 
+// Items cut where a column rule runs through their text, with the index
+// of the item each piece comes from.
+struct CutItems {
+  std::vector<TextItem> items;
+  std::vector<std::size_t> source;
+};
+
+// The cuts of one item's text nearest to where the rules at `xs` cross it:
+// a run of white space whose place in the text lies within a fifth of the
+// text of where the rule crosses the item. Code point offsets [start, end).
+std::vector<std::pair<std::size_t, std::size_t>> cuts_at(const std::vector<char32_t>& text,
+                                                         float x, float width,
+                                                         const std::vector<float>& xs) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!detail::is_white_space(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && detail::is_white_space(text[j])) ++j;
+    if (i > 0 && j < text.size()) runs.emplace_back(i, j);
+    i = j;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const float n = static_cast<float>(text.size());
+  for (float cross : xs) {
+    const float at = (cross - x) / width;
+    std::optional<std::size_t> best;
+    float best_distance = 0.2f;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      const float centre = static_cast<float>(runs[k].first + runs[k].second) * 0.5f / n;
+      const float d = std::fabs(centre - at);
+      if (d <= best_distance) {
+        best = k;
+        best_distance = d;
+      }
+    }
+    if (best && (out.empty() || out.back() != runs[*best])) out.push_back(runs[*best]);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// A text drawn across a column rule is the text of two cells that the page
+// set as one string: it is cut at the white space nearest each rule that
+// runs through it. Nothing when no item is cut.
+std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
+                                     const std::vector<RulingLine>& vertical,
+                                     std::uint32_t page) {
+  std::optional<CutItems> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    std::vector<float> xs;
+    if (it.page == page && it.width > 0.0f) {
+      for (const auto& v : vertical) {
+        if (v.position > it.x + 2.0f && v.position < it.x + it.width - 2.0f &&
+            it.y >= v.start && it.y <= v.end) {
+          xs.push_back(v.position);
+        }
+      }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    std::vector<char32_t> text;
+    if (!xs.empty()) {
+      std::sort(xs.begin(), xs.end());
+      text = detail::code_points(it.text);
+      cuts = cuts_at(text, it.x, it.width, xs);
+    }
+    if (cuts.empty()) {
+      if (out) {
+        out->items.push_back(it);
+        out->source.push_back(i);
+      }
+      continue;
+    }
+    if (!out) {
+      out.emplace();
+      out->items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i));
+      for (std::size_t k = 0; k < i; ++k) out->source.push_back(k);
+    }
+    const float n = static_cast<float>(text.size());
+    std::size_t start = 0;
+    cuts.emplace_back(text.size(), text.size());
+    for (const auto& [cut_start, cut_end] : cuts) {
+      TextItem piece = it;
+      piece.text.clear();
+      for (std::size_t k = start; k < cut_start; ++k) core::append_utf8(piece.text, text[k]);
+      piece.x = it.x + it.width * static_cast<float>(start) / n;
+      piece.width = it.width * static_cast<float>(cut_start - start) / n;
+      out->items.push_back(std::move(piece));
+      out->source.push_back(i);
+      start = cut_end;
+    }
+  }
+  return out;
+}
+
 // The table of one group of rules, or nothing.
 std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
                                               const std::vector<RulingLine>& horizontal,
@@ -373,7 +472,19 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
   }
 
   detail::sort_descending(row_edges);
-  GridFill grid = fill_grid_from_edges(items, col_edges, row_edges, page);
+  const std::optional<CutItems> cut =
+      split_rows ? cut_at_rules(items, vertical, page) : std::nullopt;
+  const std::span<const TextItem> cell_items = cut ? std::span<const TextItem>(cut->items) : items;
+  auto fill = [&] {
+    GridFill g = fill_grid_from_edges(cell_items, col_edges, row_edges, page);
+    if (cut) {
+      for (std::size_t& i : g.item_indices) i = cut->source[i];
+      g.item_indices.erase(std::unique(g.item_indices.begin(), g.item_indices.end()),
+                           g.item_indices.end());
+    }
+    return g;
+  };
+  GridFill grid = fill();
 
   const std::size_t nrows = grid.cells.size();
   const std::size_t ncols = nrows > 0 ? grid.cells[0].size() : 0;
@@ -436,11 +547,11 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
 
   bool split = false;
   if (split_rows) {
-    std::vector<float> edges = add_unruled_rows(items, col_edges, row_edges, page);
+    std::vector<float> edges = add_unruled_rows(cell_items, col_edges, row_edges, page);
     if (edges.size() != row_edges.size()) {
       split = true;
       row_edges = std::move(edges);
-      grid = fill_grid_from_edges(items, col_edges, row_edges, page);
+      grid = fill();
     } else {
       join_spanned_cells(grid.cells, col_edges, row_edges, horizontal, vertical);
     }

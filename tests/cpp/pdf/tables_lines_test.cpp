@@ -264,5 +264,24 @@ TEST(TablesLines, ShadedHeaderBoxesDivideTheOpenBand) {
   EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Kind Apple", "Value 3"}));
 }
 
+TEST(TablesLines, TextSetAcrossAColumnRuleIsCut) {
+  // One string holds the texts of both cells of the second row; the column
+  // rule at 250 runs through it, about half way, so it is cut at the white
+  // space there. The title above crosses no rule and stays whole.
+  std::vector<TextItem> items = {item("Fruit prices this week", 200, 765, 120),
+                                 item("Name", 120, 735),     item("Origin", 270, 735),
+                                 item("Cox apple  Kent", 120, 705, 260)};
+  auto segs = ruled({100, 250, 400}, {750, 720, 690});
+  segs.push_back(seg(100, 780, 400, 780));
+  segs.push_back(seg(100, 750, 100, 780));
+  segs.push_back(seg(400, 750, 400, 780));
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells,
+            (std::vector<std::vector<std::string>>{
+                {"Fruit prices this week", ""}, {"Name", "Origin"}, {"Cox apple", "Kent"}}));
+  EXPECT_EQ(tables[0].item_indices, (std::vector<std::size_t>{0, 1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
