@@ -602,16 +602,21 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
     const float dx = s.x2 - s.x1;
     const float dy = s.y2 - s.y1;
     const bool long_enough = std::sqrt(dx * dx + dy * dy) >= 20.0f;
+    // Only pieces with finite ends are sorted and joined.
+    const bool finite = std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) &&
+                        std::isfinite(s.y2);
     const float adx = std::fabs(dx);
     const float ady = std::fabs(dy);
     if (adx > 0.01f && ady / adx <= kMaxSlope) {
-      pieces_h.push_back({(s.y1 + s.y2) * 0.5f, detail::nan_min(s.x1, s.x2),
-                          detail::nan_max(s.x1, s.x2)});
-      if (long_enough) horizontal.push_back(pieces_h.back());
+      const RulingLine l{(s.y1 + s.y2) * 0.5f, detail::nan_min(s.x1, s.x2),
+                         detail::nan_max(s.x1, s.x2)};
+      if (finite) pieces_h.push_back(l);
+      if (long_enough) horizontal.push_back(l);
     } else if (ady > 0.01f && adx / ady <= kMaxSlope) {
-      pieces_v.push_back({(s.x1 + s.x2) * 0.5f, detail::nan_min(s.y1, s.y2),
-                          detail::nan_max(s.y1, s.y2)});
-      if (long_enough) vertical.push_back(pieces_v.back());
+      const RulingLine l{(s.x1 + s.x2) * 0.5f, detail::nan_min(s.y1, s.y2),
+                         detail::nan_max(s.y1, s.y2)};
+      if (finite) pieces_v.push_back(l);
+      if (long_enough) vertical.push_back(l);
     }
   }
   auto short_line = [](const RulingLine& l) { return !(l.end - l.start >= 20.0f); };
@@ -621,9 +626,8 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
   std::erase_if(joined_v, short_line);
 
   // Each group of touching rules is a table of its own, its open sides
-  // closed by the reach of its rules.
-  // A table ruled inside a cell of another is text of that cell: it is
-  // left out rather than written twice.
+  // closed by the reach of its rules. A table ruled inside a cell of another
+  // is text of that cell: it is left out rather than written twice.
   std::vector<DetectedTable> out;
   std::vector<bool> taken(items.size(), false);
   for (auto& g : group_rules(joined_h, joined_v)) {
