@@ -84,6 +84,24 @@ PdfRect normalised(const PdfRect& r) {
   return n;
 }
 
+// The rectangles of `page` that are thin bars (at least 10 long, under 2
+// thick), as the segments along their middles.
+std::vector<PdfSegment> thin_bars(std::span<const PdfRect> rects, std::uint32_t page) {
+  std::vector<PdfSegment> bars;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    PdfRect n = normalised(r);
+    if (n.width >= 10.0f && n.height < 2.0f) {
+      float y = n.y + n.height / 2.0f;
+      bars.push_back({n.x, y, n.x + n.width, y, page});
+    } else if (n.width < 2.0f && n.height >= 10.0f) {
+      float x = n.x + n.width / 2.0f;
+      bars.push_back({x, n.y, x, n.y + n.height, page});
+    }
+  }
+  return bars;
+}
+
 // The two column ranges of a page whose drawn-box grid stands in two
 // side-by-side groups, or nothing.
 std::vector<ColumnRange> rect_grid_split(std::span<const PdfRect> rects, std::uint32_t page,
@@ -203,9 +221,19 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
                              [&](std::size_t i) { return column_used.count(i) > 0; });
     if (!clash) place_table(ctx, t, &column_used);
   }
-  // Ruling lines.
+  // Ruling lines, stroked or drawn as thin bars.
   if (column_used.empty()) {
-    for (const auto& t : tables::detect_line_tables(slice.items, slice.segments, page)) {
+    std::vector<DetectedTable> ruled =
+        tables::detect_line_tables(slice.items, slice.segments, page, slice.rects);
+    if (ruled.empty()) {
+      std::vector<PdfSegment> rules = slice.segments;
+      std::vector<PdfSegment> bars = thin_bars(slice.rects, page);
+      if (!bars.empty()) {
+        rules.insert(rules.end(), bars.begin(), bars.end());
+        ruled = tables::detect_rule_group_tables(slice.items, rules, page, slice.rects);
+      }
+    }
+    for (const auto& t : ruled) {
       place_table(ctx, t, &column_used);
     }
   }
@@ -676,18 +704,7 @@ void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
   const std::vector<std::size_t> page_identity = identity(all.size());
   // Thin drawn bars stand in for ruling lines on pages still without a table.
   if (!out.tables_by_page.count(page)) {
-    std::vector<PdfSegment> bars;
-    for (const auto& r : rects) {
-      if (r.page != page) continue;
-      PdfRect n = normalised(r);
-      if (n.width >= 10.0f && n.height < 2.0f) {
-        float y = n.y + n.height / 2.0f;
-        bars.push_back({n.x, y, n.x + n.width, y, page});
-      } else if (n.width < 2.0f && n.height >= 10.0f) {
-        float x = n.x + n.width / 2.0f;
-        bars.push_back({x, n.y, x, n.y + n.height, page});
-      }
-    }
+    std::vector<PdfSegment> bars = thin_bars(rects, page);
     if (bars.size() >= 10) {
       SliceContext ctx{body_size, page, page_identity, page_items, out.used_items, out.tables_by_page};
       for (const auto& t : tables::detect_line_tables(all, bars, page)) place_table(ctx, t, nullptr);

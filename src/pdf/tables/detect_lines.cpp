@@ -1,6 +1,10 @@
 #include "pdf/tables/detect_lines.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "pdf/tables/table_text.hpp"
 
@@ -28,52 +32,459 @@ std::size_t count_long_segments(std::span<const RulingLine> lines, float span, f
   return n;
 }
 
-std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
-                                              std::span<const PdfSegment> segments,
-                                              std::uint32_t page) {
+namespace {
+
+// Pieces of one rule drawn one cell at a time: same position within this,
+// ends at most this far apart.
+constexpr float kPiecePositionSlack = 1.0f;
+constexpr float kPieceGap = 2.0f;
+// Rules that reach this close to each other touch.
+constexpr float kTouch = 3.0f;
+// An outer column or row without its own rule: at least two rules reach this
+// far past the outermost rule across them.
+constexpr float kOpenSide = 10.0f;
+// Crossings examined while grouping the rules of a page; past this the page's
+// rules stay one group.
+constexpr std::size_t kMaxCrossingTests = 200'000;
+
+// Collinear pieces that continue each other become one line.
+std::vector<RulingLine> join_pieces(std::vector<RulingLine> lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const RulingLine& a, const RulingLine& b) {
+    if (total_less(a.position, b.position)) return true;
+    if (total_less(b.position, a.position)) return false;
+    return total_less(a.start, b.start);
+  });
+  std::vector<RulingLine> out;
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    // Lines of one position run, sorted by start.
+    std::size_t j = i + 1;
+    while (j < lines.size() && lines[j].position - lines[j - 1].position <= kPiecePositionSlack) ++j;
+    std::vector<RulingLine> run(lines.begin() + static_cast<std::ptrdiff_t>(i),
+                                lines.begin() + static_cast<std::ptrdiff_t>(j));
+    std::stable_sort(run.begin(), run.end(), [](const RulingLine& a, const RulingLine& b) {
+      return total_less(a.start, b.start);
+    });
+    std::vector<RulingLine> joined;
+    std::vector<std::size_t> pieces;
+    for (const auto& l : run) {
+      if (!joined.empty() && l.start <= joined.back().end + kPieceGap) {
+        RulingLine& last = joined.back();
+        last.position = (last.position * static_cast<float>(pieces.back()) + l.position) /
+                        static_cast<float>(pieces.back() + 1);
+        last.end = detail::nan_max(last.end, l.end);
+        ++pieces.back();
+      } else {
+        joined.push_back(l);
+        pieces.push_back(1);
+      }
+    }
+    out.insert(out.end(), joined.begin(), joined.end());
+    i = j;
+  }
+  return out;
+}
+
+bool crosses(const RulingLine& h, const RulingLine& v) {
+  return v.position >= h.start - kTouch && v.position <= h.end + kTouch &&
+         h.position >= v.start - kTouch && h.position <= v.end + kTouch;
+}
+
+std::size_t find_root(std::vector<std::size_t>& parent, std::size_t i) {
+  std::size_t root = i;
+  while (parent[root] != root) root = parent[root];
+  while (parent[i] != root) {
+    std::size_t next = parent[i];
+    parent[i] = root;
+    i = next;
+  }
+  return root;
+}
+
+struct RuleGroup {
   std::vector<RulingLine> horizontal;
   std::vector<RulingLine> vertical;
-  for (const auto& s : segments) {
-    if (s.page != page) continue;
-    const float dx = s.x2 - s.x1;
-    const float dy = s.y2 - s.y1;
-    const float dx2 = dx * dx;
-    const float dy2 = dy * dy;
-    const float length = std::sqrt(dx2 + dy2);
-    if (!(length >= 20.0f)) continue;
-    const float adx = std::fabs(dx);
-    const float ady = std::fabs(dy);
-    if (adx > 0.01f && ady / adx <= kMaxSlope) {
-      horizontal.push_back({(s.y1 + s.y2) * 0.5f, detail::nan_min(s.x1, s.x2),
-                            detail::nan_max(s.x1, s.x2)});
-    } else if (ady > 0.01f && adx / ady <= kMaxSlope) {
-      vertical.push_back({(s.x1 + s.x2) * 0.5f, detail::nan_min(s.y1, s.y2),
-                          detail::nan_max(s.y1, s.y2)});
+  // The bands (low y, high y) between an open side and the outermost rule.
+  std::vector<std::pair<float, float>> open_bands;
+};
+
+// Groups of rules that cross or touch one another, each a candidate table,
+// top group first. Groups without a vertical rule are left out.
+std::vector<RuleGroup> group_rules(const std::vector<RulingLine>& horizontal,
+                                   const std::vector<RulingLine>& vertical) {
+  const std::size_t nh = horizontal.size();
+  std::vector<std::size_t> parent(nh + vertical.size());
+  for (std::size_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  // Verticals by x, so each horizontal looks only at those within its span.
+  std::vector<std::size_t> by_x(vertical.size());
+  for (std::size_t i = 0; i < by_x.size(); ++i) by_x[i] = i;
+  std::stable_sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(vertical[a].position, vertical[b].position);
+  });
+  std::size_t tests = 0;
+  for (std::size_t h = 0; h < nh; ++h) {
+    const RulingLine& hl = horizontal[h];
+    auto first = std::partition_point(by_x.begin(), by_x.end(), [&](std::size_t v) {
+      return vertical[v].position < hl.start - kTouch;
+    });
+    for (auto it = first; it != by_x.end() && vertical[*it].position <= hl.end + kTouch; ++it) {
+      if (++tests > kMaxCrossingTests) return {{horizontal, vertical, {}}};
+      if (!crosses(hl, vertical[*it])) continue;
+      std::size_t a = find_root(parent, h);
+      std::size_t b = find_root(parent, nh + *it);
+      if (a != b) parent[std::max(a, b)] = std::min(a, b);
     }
   }
-  if (horizontal.size() < 3 || vertical.size() < 2) return {};
+  std::vector<RuleGroup> groups;
+  std::vector<std::size_t> group_of(parent.size(), SIZE_MAX);
+  auto group = [&](std::size_t i) -> RuleGroup& {
+    std::size_t root = find_root(parent, i);
+    if (group_of[root] == SIZE_MAX) {
+      group_of[root] = groups.size();
+      groups.emplace_back();
+    }
+    return groups[group_of[root]];
+  };
+  for (std::size_t h = 0; h < nh; ++h) group(h).horizontal.push_back(horizontal[h]);
+  for (std::size_t v = 0; v < vertical.size(); ++v) group(nh + v).vertical.push_back(vertical[v]);
+  std::erase_if(groups, [](const RuleGroup& g) { return g.vertical.empty(); });
+  auto top = [](const RuleGroup& g) {
+    float t = -std::numeric_limits<float>::infinity();
+    for (const auto& v : g.vertical) t = detail::nan_max(t, v.end);
+    return t;
+  };
+  std::stable_sort(groups.begin(), groups.end(),
+                   [&](const RuleGroup& a, const RuleGroup& b) { return total_greater(top(a), top(b)); });
+  return groups;
+}
+
+// The second smallest of the values (the smallest when there is one).
+float second_lowest(std::vector<float> v) {
+  detail::sort_ascending(v);
+  return v.size() >= 2 ? v[1] : v[0];
+}
+
+float second_highest(std::vector<float> v) {
+  detail::sort_descending(v);
+  return v.size() >= 2 ? v[1] : v[0];
+}
+
+// Rules that no stroke draws on the open sides of a group: where at least two
+// rules run on past the outermost rule across them, their common reach is a
+// side of the table, as if ruled from end to end of the group.
+void add_open_sides(RuleGroup& g) {
+  float left = std::numeric_limits<float>::infinity();
+  float right = -left;
+  float bottom = left;
+  float top = -left;
+  std::vector<float> starts;
+  std::vector<float> ends;
+  float outer_low = left;
+  float outer_high = -left;
+  for (const auto& h : g.horizontal) {
+    left = detail::nan_min(left, h.start);
+    right = detail::nan_max(right, h.end);
+    bottom = detail::nan_min(bottom, h.position);
+    top = detail::nan_max(top, h.position);
+    starts.push_back(h.start);
+    ends.push_back(h.end);
+  }
+  for (const auto& v : g.vertical) {
+    left = detail::nan_min(left, v.position);
+    right = detail::nan_max(right, v.position);
+    bottom = detail::nan_min(bottom, v.start);
+    top = detail::nan_max(top, v.end);
+    outer_low = detail::nan_min(outer_low, v.position);
+    outer_high = detail::nan_max(outer_high, v.position);
+  }
+  std::vector<RulingLine> sides;
+  if (const float x = second_lowest(starts); x < outer_low - kOpenSide) sides.push_back({x, bottom, top});
+  if (const float x = second_highest(ends); x > outer_high + kOpenSide) sides.push_back({x, bottom, top});
+  starts.clear();
+  ends.clear();
+  outer_low = std::numeric_limits<float>::infinity();
+  outer_high = -outer_low;
+  for (const auto& v : g.vertical) {
+    starts.push_back(v.start);
+    ends.push_back(v.end);
+  }
+  for (const auto& h : g.horizontal) {
+    outer_low = detail::nan_min(outer_low, h.position);
+    outer_high = detail::nan_max(outer_high, h.position);
+  }
+  if (const float y = second_lowest(starts); y < outer_low - kOpenSide) {
+    g.horizontal.push_back({y, left, right});
+    g.open_bands.emplace_back(y, outer_low);
+  }
+  if (const float y = second_highest(ends); y > outer_high + kOpenSide) {
+    g.horizontal.push_back({y, left, right});
+    g.open_bands.emplace_back(outer_high, y);
+  }
+  g.vertical.insert(g.vertical.end(), sides.begin(), sides.end());
+}
+
+// Index of the first interval between edges that holds v with 2 units of
+// slack on each side (ascending edges, or descending when `down`), or none.
+std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v, bool down) {
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    const float low = down ? edges[i + 1] : edges[i];
+    const float high = down ? edges[i] : edges[i + 1];
+    if (low - 2.0f <= v && v <= high + 2.0f) return i;
+  }
+  return std::nullopt;
+}
+
+// Row edges with the rows that the ruling leaves out. A line of text that
+// runs across two or more columns of a ruled row is a row line. A ruled row
+// that holds most of the table's row lines, with two or more columns three
+// lines deep, is a body of unruled rows framed as one: it is split midway
+// between its row lines. Tables ruled entry by entry, cells wrapped in one
+// column and two lines beside a centred cell split nothing.
+std::vector<float> add_unruled_rows(std::span<const TextItem> items,
+                                    const std::vector<float>& col_edges,
+                                    const std::vector<float>& row_edges, std::uint32_t page) {
+  const std::size_t bands = row_edges.size() - 1;
+  std::vector<std::vector<std::pair<float, std::size_t>>> placed(bands);
+  for (const auto& it : items) {
+    if (it.page != page) continue;
+    auto col = interval_of(col_edges, it.x + it.width * 0.5f, false);
+    auto row = interval_of(row_edges, it.y, true);
+    if (col && row) placed[*row].push_back({it.y, *col});
+  }
+  // Per ruled row: its row lines, and whether two columns run three deep.
+  std::vector<std::vector<float>> row_lines(bands);
+  std::vector<bool> running(bands, false);
+  std::size_t total = 0;
+  for (std::size_t r = 0; r < bands; ++r) {
+    auto& band = placed[r];
+    std::stable_sort(band.begin(), band.end(),
+                     [](const auto& a, const auto& b) { return total_greater(a.first, b.first); });
+    std::vector<std::size_t> lines_per_column(col_edges.size());
+    std::size_t i = 0;
+    while (i < band.size()) {
+      const float line = band[i].first;
+      std::vector<std::size_t> cols;
+      std::size_t j = i;
+      for (; j < band.size() && line - band[j].first <= 2.0f; ++j) cols.push_back(band[j].second);
+      std::sort(cols.begin(), cols.end());
+      cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+      if (cols.size() >= 2) {
+        row_lines[r].push_back(line);
+        for (std::size_t c : cols) ++lines_per_column[c];
+      }
+      i = j;
+    }
+    running[r] = std::count_if(lines_per_column.begin(), lines_per_column.end(),
+                               [](std::size_t n) { return n >= 3; }) >= 2;
+    total += row_lines[r].size();
+  }
+  std::vector<float> out{row_edges.front()};
+  for (std::size_t r = 0; r < bands; ++r) {
+    const auto& lines = row_lines[r];
+    if (running[r] && 2 * lines.size() > total) {
+      for (std::size_t k = 1; k < lines.size(); ++k) out.push_back((lines[k - 1] + lines[k]) * 0.5f);
+    }
+    out.push_back(row_edges[r + 1]);
+  }
+  return out;
+}
+
+// For each edge, which of the intervals between `spans` a rule at that edge
+// covers for more than half its length. Rules are looked up by position,
+// so each rule is weighed against the intervals of at most two edges.
+std::vector<std::vector<bool>> ruled_intervals(std::vector<RulingLine> rules,
+                                               const std::vector<float>& edges,
+                                               const std::vector<float>& spans, bool descending) {
+  std::stable_sort(rules.begin(), rules.end(), [](const RulingLine& a, const RulingLine& b) {
+    return total_less(a.position, b.position);
+  });
+  const std::size_t n = spans.size() - 1;
+  std::vector<std::vector<bool>> out(edges.size(), std::vector<bool>(n, false));
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    auto it = std::partition_point(rules.begin(), rules.end(), [&](const RulingLine& l) {
+      return l.position < edges[e] - 3.0f;
+    });
+    for (; it != rules.end() && it->position <= edges[e] + 3.0f; ++it) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const float low = descending ? spans[i + 1] : spans[i];
+        const float high = descending ? spans[i] : spans[i + 1];
+        const float covered = std::min(it->end, high) - std::max(it->start, low);
+        if (covered > 0.5f * (high - low)) out[e][i] = true;
+      }
+    }
+  }
+  return out;
+}
+
+// A cell whose rule stops short of it spans the neighbouring cell: its text
+// joins that of the cell above, or of the cell to its left, which starts the
+// span; the cells it spans are left empty.
+void join_spanned_cells(std::vector<std::vector<std::string>>& cells,
+                        const std::vector<float>& col_edges, const std::vector<float>& row_edges,
+                        const std::vector<RulingLine>& horizontal,
+                        const std::vector<RulingLine>& vertical) {
+  auto join = [](std::string& into, std::string& from) {
+    if (from.empty()) return;
+    if (!into.empty()) into += ' ';
+    into += from;
+    from.clear();
+  };
+  // ruled_cols[c][r]: the rule at column edge c bounds row r; ruled_rows[r][c]:
+  // the rule at row edge r bounds column c.
+  const auto ruled_cols = ruled_intervals(vertical, col_edges, row_edges, true);
+  const auto ruled_rows = ruled_intervals(horizontal, row_edges, col_edges, false);
+  const std::size_t nrows = cells.size();
+  for (std::size_t r = 0; r < nrows; ++r) {
+    for (std::size_t c = cells[r].size(); c-- > 1;) {
+      if (!ruled_cols[c][r]) join(cells[r][c - 1], cells[r][c]);
+    }
+  }
+  for (std::size_t r = nrows; r-- > 1;) {
+    for (std::size_t c = 0; c < cells[r].size(); ++c) {
+      if (!ruled_rows[r][c]) join(cells[r - 1][c], cells[r][c]);
+    }
+  }
+}
+
+// Items cut where a column rule runs through their text, with the index
+// of the item each piece comes from.
+struct CutItems {
+  std::vector<TextItem> items;
+  std::vector<std::size_t> source;
+};
+
+// The cuts of one item's text nearest to where the rules at `xs` cross it:
+// a run of white space whose place in the text lies within a fifth of the
+// text of where the rule crosses the item. Code point offsets [start, end).
+std::vector<std::pair<std::size_t, std::size_t>> cuts_at(const std::vector<char32_t>& text,
+                                                         float x, float width,
+                                                         const std::vector<float>& xs) {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!detail::is_white_space(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && detail::is_white_space(text[j])) ++j;
+    if (i > 0 && j < text.size()) runs.emplace_back(i, j);
+    i = j;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const float n = static_cast<float>(text.size());
+  for (float cross : xs) {
+    const float at = (cross - x) / width;
+    std::optional<std::size_t> best;
+    float best_distance = 0.2f;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      const float centre = static_cast<float>(runs[k].first + runs[k].second) * 0.5f / n;
+      const float d = std::fabs(centre - at);
+      if (d <= best_distance) {
+        best = k;
+        best_distance = d;
+      }
+    }
+    if (best && (out.empty() || out.back() != runs[*best])) out.push_back(runs[*best]);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+// A text drawn across a column rule is the text of two cells that the page
+// set as one string: it is cut at the white space nearest each rule that
+// runs through it. Nothing when no item is cut.
+std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
+                                     const std::vector<RulingLine>& vertical,
+                                     std::uint32_t page) {
+  std::optional<CutItems> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    std::vector<float> xs;
+    if (it.page == page && it.width > 0.0f) {
+      for (const auto& v : vertical) {
+        if (v.position > it.x + 2.0f && v.position < it.x + it.width - 2.0f &&
+            it.y >= v.start && it.y <= v.end) {
+          xs.push_back(v.position);
+        }
+      }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    std::vector<char32_t> text;
+    if (!xs.empty()) {
+      std::sort(xs.begin(), xs.end());
+      text = detail::code_points(it.text);
+      cuts = cuts_at(text, it.x, it.width, xs);
+    }
+    if (cuts.empty()) {
+      if (out) {
+        out->items.push_back(it);
+        out->source.push_back(i);
+      }
+      continue;
+    }
+    if (!out) {
+      out.emplace();
+      out->items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i));
+      for (std::size_t k = 0; k < i; ++k) out->source.push_back(k);
+    }
+    const float n = static_cast<float>(text.size());
+    std::size_t start = 0;
+    cuts.emplace_back(text.size(), text.size());
+    for (const auto& [cut_start, cut_end] : cuts) {
+      TextItem piece = it;
+      piece.text.clear();
+      for (std::size_t k = start; k < cut_start; ++k) core::append_utf8(piece.text, text[k]);
+      piece.x = it.x + it.width * static_cast<float>(start) / n;
+      piece.width = it.width * static_cast<float>(cut_start - start) / n;
+      out->items.push_back(std::move(piece));
+      out->source.push_back(i);
+      start = cut_end;
+    }
+  }
+  return out;
+}
+
+// The table of one group of rules, or nothing.
+std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
+                                              const std::vector<RulingLine>& horizontal,
+                                              const std::vector<RulingLine>& vertical,
+                                              std::uint32_t page, bool split_rows) {
+  if (horizontal.size() < 3 || vertical.size() < 2) return std::nullopt;
 
   std::vector<float> row_edges = dedup_coordinates(positions(horizontal), 3.0f);
   std::vector<float> col_edges = dedup_coordinates(positions(vertical), 3.0f);
-  if (col_edges.size() < 3 || col_edges.size() > 21) return {};
-  if (row_edges.size() < 3 || row_edges.size() > 80) return {};
+  if (col_edges.size() < 3 || col_edges.size() > 21) return std::nullopt;
+  if (row_edges.size() < 3 || row_edges.size() > 80) return std::nullopt;
 
   const float width = col_edges.back() - col_edges.front();
   const float height = std::fabs(row_edges.back() - row_edges.front());
-  if (width < 50.0f || height < 20.0f) return {};
-  if (width > 500.0f && height > 700.0f) return {};
+  if (width < 50.0f || height < 20.0f) return std::nullopt;
+  if (width > 500.0f && height > 700.0f) return std::nullopt;
 
   if (!(count_long_segments(horizontal, width, 0.5f) > 2 ||
         count_long_segments(horizontal, width, 0.15f) > 5)) {
-    return {};
+    return std::nullopt;
   }
   if (!(count_long_segments(vertical, height, 0.3f) > 1 ||
         count_long_segments(vertical, height, 0.1f) > 3)) {
-    return {};
+    return std::nullopt;
   }
 
   detail::sort_descending(row_edges);
-  GridFill grid = fill_grid_from_edges(items, col_edges, row_edges, page);
+  const std::optional<CutItems> cut =
+      split_rows ? cut_at_rules(items, vertical, page) : std::nullopt;
+  const std::span<const TextItem> cell_items = cut ? std::span<const TextItem>(cut->items) : items;
+  auto fill = [&] {
+    GridFill g = fill_grid_from_edges(cell_items, col_edges, row_edges, page);
+    if (cut) {
+      for (std::size_t& i : g.item_indices) i = cut->source[i];
+      g.item_indices.erase(std::unique(g.item_indices.begin(), g.item_indices.end()),
+                           g.item_indices.end());
+    }
+    return g;
+  };
+  GridFill grid = fill();
 
   const std::size_t nrows = grid.cells.size();
   const std::size_t ncols = nrows > 0 ? grid.cells[0].size() : 0;
@@ -90,14 +501,16 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
     }
     if (any) ++rows_with_text;
   }
-  if (rows_with_text < 2) return {};
-  if (nrows * ncols > 0 &&
-      static_cast<float>(non_empty) / static_cast<float>(nrows * ncols) < 0.15f) {
-    return {};
+  if (rows_with_text < 2) return std::nullopt;
+  // A group's grid is held to a fuller grid: gridlines and bar outlines
+  // of a chart make sparse ones.
+  if (nrows * ncols > 0 && static_cast<float>(non_empty) / static_cast<float>(nrows * ncols) <
+                               (split_rows ? 0.3f : 0.15f)) {
+    return std::nullopt;
   }
   std::size_t used_columns = 0;
   for (bool u : column_used) used_columns += u ? 1 : 0;
-  if (used_columns < 2) return {};
+  if (used_columns < 2) return std::nullopt;
 
   std::size_t on_page = 0;
   for (const auto& it : items) {
@@ -105,11 +518,15 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
   }
   if (on_page > 0 &&
       static_cast<float>(grid.item_indices.size()) / static_cast<float>(on_page) < 0.2f) {
-    return {};
+    return std::nullopt;
   }
 
-  // A filled-in form ruled at an even pitch is no table.
-  if (row_edges.size() > 4) {
+  // A form ruled at an even pitch is no table; a group's grid of three or
+  // more columns whose cells are nearly all filled is one, however even its
+  // rows (a label and value form has two).
+  const bool full = split_rows && ncols >= 3 &&
+                    static_cast<float>(non_empty) >= 0.75f * static_cast<float>(nrows * ncols);
+  if (row_edges.size() > 4 && !full) {
     std::vector<float> gaps;
     for (std::size_t i = 0; i + 1 < row_edges.size(); ++i) {
       gaps.push_back(std::fabs(row_edges[i] - row_edges[i + 1]));
@@ -124,15 +541,126 @@ std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
         var += d * d;
       }
       var /= static_cast<float>(gaps.size());
-      if (std::sqrt(var) / mean < 0.02f) return {};
+      if (std::sqrt(var) / mean < 0.02f) return std::nullopt;
     }
   }
 
+  bool split = false;
+  if (split_rows) {
+    std::vector<float> edges = add_unruled_rows(cell_items, col_edges, row_edges, page);
+    if (edges.size() != row_edges.size()) {
+      split = true;
+      row_edges = std::move(edges);
+      grid = fill();
+    } else {
+      join_spanned_cells(grid.cells, col_edges, row_edges, horizontal, vertical);
+    }
+  }
   std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);
+  DetectedTable table = build_detected_table(std::move(col_edges), std::move(rows),
+                                             std::move(grid.cells), std::move(grid.item_indices));
+  // The rows of a group are ruled; those of a body split at its lines are not.
+  table.ruled_rows = split_rows && !split;
+  return table;
+}
+
+// Where a group has an open side, the band between it and the outermost
+// rule is bounded by no rule: the upper and lower sides of the boxes drawn
+// there (a shaded header row, say) divide its rows.
+void add_box_sides(RuleGroup& g, std::span<const PdfRect> boxes, std::uint32_t page) {
+  if (g.open_bands.empty()) return;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -left;
+  for (const auto& h : g.horizontal) {
+    left = detail::nan_min(left, h.start);
+    right = detail::nan_max(right, h.end);
+  }
+  for (const auto& r : boxes) {
+    if (r.page != page) continue;
+    const float x0 = detail::nan_min(r.x, r.x + r.width);
+    const float x1 = detail::nan_max(r.x, r.x + r.width);
+    if (!(x1 - x0 >= 2.0f && x0 >= left - kTouch && x1 <= right + kTouch)) continue;
+    for (const float y : {detail::nan_min(r.y, r.y + r.height), detail::nan_max(r.y, r.y + r.height)}) {
+      for (const auto& [low, high] : g.open_bands) {
+        if (y > low + kTouch && y < high - kTouch) g.horizontal.push_back({y, x0, x1});
+      }
+    }
+  }
+}
+
+std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
+                                       std::span<const PdfSegment> segments,
+                                       std::span<const PdfRect> boxes, std::uint32_t page,
+                                       bool whole_page) {
+  // Every straight piece, and apart from them the pieces of 20 or longer.
+  std::vector<RulingLine> pieces_h;
+  std::vector<RulingLine> pieces_v;
+  std::vector<RulingLine> horizontal;
+  std::vector<RulingLine> vertical;
+  for (const auto& s : segments) {
+    if (s.page != page) continue;
+    const float dx = s.x2 - s.x1;
+    const float dy = s.y2 - s.y1;
+    const bool long_enough = std::sqrt(dx * dx + dy * dy) >= 20.0f;
+    // Only pieces with finite ends are sorted and joined.
+    const bool finite = std::isfinite(s.x1) && std::isfinite(s.y1) && std::isfinite(s.x2) &&
+                        std::isfinite(s.y2);
+    const float adx = std::fabs(dx);
+    const float ady = std::fabs(dy);
+    if (adx > 0.01f && ady / adx <= kMaxSlope) {
+      const RulingLine l{(s.y1 + s.y2) * 0.5f, detail::nan_min(s.x1, s.x2),
+                         detail::nan_max(s.x1, s.x2)};
+      if (finite) pieces_h.push_back(l);
+      if (long_enough) horizontal.push_back(l);
+    } else if (ady > 0.01f && adx / ady <= kMaxSlope) {
+      const RulingLine l{(s.x1 + s.x2) * 0.5f, detail::nan_min(s.y1, s.y2),
+                         detail::nan_max(s.y1, s.y2)};
+      if (finite) pieces_v.push_back(l);
+      if (long_enough) vertical.push_back(l);
+    }
+  }
+  auto short_line = [](const RulingLine& l) { return !(l.end - l.start >= 20.0f); };
+  std::vector<RulingLine> joined_h = join_pieces(std::move(pieces_h));
+  std::vector<RulingLine> joined_v = join_pieces(std::move(pieces_v));
+  std::erase_if(joined_h, short_line);
+  std::erase_if(joined_v, short_line);
+
+  // Each group of touching rules is a table of its own, its open sides
+  // closed by the reach of its rules. A table ruled inside a cell of another
+  // is text of that cell: it is left out rather than written twice.
   std::vector<DetectedTable> out;
-  out.push_back(build_detected_table(std::move(col_edges), std::move(rows), std::move(grid.cells),
-                                     std::move(grid.item_indices)));
+  std::vector<bool> taken(items.size(), false);
+  for (auto& g : group_rules(joined_h, joined_v)) {
+    if (g.horizontal.size() < 2) continue;
+    add_open_sides(g);
+    add_box_sides(g, boxes, page);
+    auto t = table_from_rules(items, g.horizontal, g.vertical, page, true);
+    if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
+                          [&](std::size_t i) { return taken[i]; })) {
+      continue;
+    }
+    for (std::size_t i : t->item_indices) taken[i] = true;
+    out.push_back(std::move(*t));
+  }
+  if (!out.empty() || !whole_page) return out;
+  // No group makes a table: all the page's rules, as drawn, may still.
+  if (auto t = table_from_rules(items, horizontal, vertical, page, false)) out.push_back(std::move(*t));
   return out;
+}
+
+}  // namespace
+
+std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
+                                              std::span<const PdfSegment> segments,
+                                              std::uint32_t page, std::span<const PdfRect> boxes) {
+  return line_tables(items, segments, boxes, page, true);
+}
+
+std::vector<DetectedTable> detect_rule_group_tables(std::span<const TextItem> items,
+                                                    std::span<const PdfSegment> segments,
+                                                    std::uint32_t page,
+                                                    std::span<const PdfRect> boxes) {
+  return line_tables(items, segments, boxes, page, false);
 }
 
 }  // namespace tarnwick::pdf::tables

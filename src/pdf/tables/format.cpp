@@ -205,7 +205,7 @@ std::string pipe_form(const DetectedTable& table) {
     } else {
       append = single_short && k == 1 && !continuation;
     }
-    if (append || rows.empty()) {
+    if (append || rows.empty() || table.ruled_rows) {
       rows.push_back(std::move(trimmed));
       continue;
     }

@@ -166,9 +166,10 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
                                      row.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     }
   }
-  return GridAttempt{GridAttempt::Kind::Table,
-                     build_detected_table(std::move(col_centres), std::move(row_centres),
-                                          std::move(cells), std::move(grid.item_indices))};
+  DetectedTable table = build_detected_table(std::move(col_centres), std::move(row_centres),
+                                             std::move(cells), std::move(grid.item_indices));
+  table.ruled_rows = true;
+  return GridAttempt{GridAttempt::Kind::Table, std::move(table)};
 }
 
 std::optional<DetectedTable> detect_cluster_table(std::span<const TextItem> items,

@@ -156,9 +156,12 @@ std::optional<DetectedTable> detect_row_band_table(std::span<const TextItem> ite
                                      row.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     }
   }
-  return build_detected_table(edge_midpoints(col_edges, 0, col_edges.size() - 1),
-                              edge_midpoints(row_edges, 0, row_edges.size() - 1), std::move(cells),
-                              std::move(grid.item_indices));
+  DetectedTable table = build_detected_table(edge_midpoints(col_edges, 0, col_edges.size() - 1),
+                                             edge_midpoints(row_edges, 0, row_edges.size() - 1),
+                                             std::move(cells), std::move(grid.item_indices));
+  // Each band is a row of its own.
+  table.ruled_rows = true;
+  return table;
 }
 
 }  // namespace tarnwick::pdf::tables

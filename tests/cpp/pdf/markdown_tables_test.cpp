@@ -104,5 +104,35 @@ TEST(TablePlacement, FourFilledCellsAreNoGrid) {
   EXPECT_EQ(column_used, (std::set<std::size_t>{0}));
 }
 
+TEST(TablePlacement, ThinBarsRuleATableBeforeTheTextIsAligned) {
+  // A grid drawn with bars half a unit thick, one per cell side: the wrapped
+  // name stays in its cell, and the row under it keeps its empty first cell.
+  std::vector<TextItem> items = {
+      item("Code", 110, 735, 30), item("Name", 210, 735, 30),  item("Rate", 330, 735, 30),
+      item("A1", 110, 705, 15),   item("Long name", 210, 710, 60), item("continued", 210, 700, 55),
+      item("4.5", 330, 705, 15),  item("Short", 210, 675, 30),     item("5.0", 330, 675, 15)};
+  std::vector<PdfRect> rects;
+  const std::vector<float> xs = {100, 200, 300, 400};
+  const std::vector<float> ys = {750, 720, 690, 660};
+  for (std::size_t r = 0; r + 1 < ys.size(); ++r) {
+    for (std::size_t c = 0; c + 1 < xs.size(); ++c) {
+      rects.push_back({xs[c], ys[r], xs[c + 1] - xs[c], 0.5f, 1});           // top side
+      rects.push_back({xs[c], ys[r + 1], 0.5f, ys[r] - ys[r + 1], 1});       // left side
+    }
+    rects.push_back({xs.back(), ys[r + 1], 0.5f, ys[r] - ys[r + 1], 1});     // right side
+  }
+  for (std::size_t c = 0; c + 1 < xs.size(); ++c) rects.push_back({xs[c], 660, xs[c + 1] - xs[c], 0.5f, 1});
+  ItemsByPage by_page;
+  for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
+  BlocksByPage blocks;
+  std::set<std::size_t> used;
+  ColumnRangesByPage ranges;
+  place_page_tables(1, by_page, rects, {}, {}, 10.0f, PlacementOutput{blocks, used, ranges});
+  ASSERT_EQ(blocks[1].size(), 1u);
+  EXPECT_EQ(blocks[1][0].markdown,
+            "|Code|Name|Rate|\n|---|---|---|\n|A1|Long name continued|4.5|\n||Short|5.0|\n");
+  EXPECT_EQ(used.size(), items.size());
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown

@@ -203,5 +203,16 @@ TEST(TablesFormat, PipeForm) {
   EXPECT_EQ(md({{"A", "B"}, {"", ""}, {"NOTES: x", ""}}, false), "|A|B|\n|---|---|\n\nNOTES: x\n");
 }
 
+TEST(TablesFormat, RuledRowsAreNeverMerged) {
+  // The rows that the text alone would take for wrapped lines of the row
+  // above stay rows when rules bound them; notes and empty rows still go.
+  DetectedTable t;
+  t.cells = {{"Item", "Price"}, {"Tea", "4.50"}, {"green", ""}, {"", "continued text"},
+             {"", ""}, {"(1) Fresh only", ""}};
+  t.ruled_rows = true;
+  EXPECT_EQ(format_table(t),
+            "|Item|Price|\n|---|---|\n|Tea|4.50|\n|green||\n||continued text|\n\n(1) Fresh only\n");
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables

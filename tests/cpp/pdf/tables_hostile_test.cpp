@@ -58,11 +58,26 @@ TEST(TablesHostile, OddNumbersEverywhere) {
       auto& row = tagged[0].rows.emplace_back();
       for (int c = 0; c < 3; ++c) row.push_back(TaggedCell{{{r * 3 + c, 1}, {-1, 1}}, r == 0});
     }
-    for (const auto& t : detect_line_tables(items, segs, 1)) (void)format_table(t);
+    for (const auto& t : detect_line_tables(items, segs, 1, rects)) (void)format_table(t);
     for (const auto& t : detect_rect_tables(items, rects, 1).tables) (void)format_table(t);
     for (const auto& t : detect_heuristic_tables(items, round % 2, pick())) (void)format_table(t);
     for (const auto& t : detect_struct_tables(items, tagged, 1)) (void)format_table(t);
   }
+}
+
+TEST(TablesHostile, DenseLatticeOfRules) {
+  // Millions of crossings: the grouping stops counting and the page's rules
+  // stay one group; pieces of rules by the thousand join in one sort.
+  std::vector<PdfSegment> segs;
+  for (int i = 0; i < 2000; ++i) {
+    const float p = 100.0f + 2.0f * static_cast<float>(i);
+    segs.push_back({100, p, 4100, p, 1});
+    segs.push_back({p, 100, p, 4100, 1});
+    segs.push_back({5000, p, 5000, p + 1.9f, 1});
+  }
+  std::vector<TextItem> items = {item("a", 150, 150), item("b", 300, 300)};
+  for (const auto& t : detect_line_tables(items, segs, 1)) (void)format_table(t);
+  for (const auto& t : detect_rule_group_tables(items, segs, 1)) (void)format_table(t);
 }
 
 }  // namespace

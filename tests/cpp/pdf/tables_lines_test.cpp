@@ -1,6 +1,7 @@
 // Tables from ruling lines.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "pdf/tables/detect_lines.hpp"
@@ -10,6 +11,7 @@ namespace tarnwick::pdf::tables {
 namespace {
 
 using testing::item;
+using testing::rect;
 using testing::seg;
 
 // A ruled box from x 100 to 400 with column rules at the given x values
@@ -54,26 +56,29 @@ TEST(TablesLines, Rejections) {
 }
 
 TEST(TablesLines, SegmentLengthAndSlope) {
-  const auto items = two_by_two();
-  auto with_extra = [&](PdfSegment extra) {
-    // Two real rows plus one rule given separately: the grid needs it.
-    auto segs = ruled({100, 250, 400}, {750, 720});
+  // A rule between the two rows of items splits them into rows of their own
+  // when it counts as horizontal.
+  std::vector<TextItem> items = {item("Name", 120, 740), item("Qty", 270, 740),
+                                 item("Apple", 120, 725), item("3", 270, 725),
+                                 item("Pear", 120, 700), item("5", 270, 700)};
+  auto rows_with = [&](PdfSegment extra) -> std::size_t {
+    auto segs = ruled({100, 250, 400}, {750, 690});
+    segs.push_back(seg(100, 720, 400, 720));
     segs.push_back(extra);
-    for (auto& s : segs) {
-      if (s.x1 == s.x2) s.y2 = 690;  // column rules reach the missing bottom rule
-    }
-    return detect_line_tables(items, segs, 1).size();
+    auto tables = detect_line_tables(items, segs, 1);
+    return tables.empty() ? 0 : tables[0].rows.size();
   };
-  EXPECT_EQ(with_extra(seg(100, 690, 400, 690)), 1u);
+  EXPECT_EQ(rows_with(seg(100, 735, 400, 735)), 3u);
   // 300 long, rising 10.47 (slope 0.0349) is still horizontal; 10.5 is not.
-  EXPECT_EQ(with_extra(seg(100, 690, 400, 700.47f)), 1u);
-  EXPECT_EQ(with_extra(seg(100, 690, 400, 700.5f)), 0u);
+  EXPECT_EQ(rows_with(seg(100, 730, 400, 740.47f)), 3u);
+  EXPECT_EQ(rows_with(seg(100, 730, 400, 740.5f)), 2u);
   // The middle column rule alone decides the column count: 20 long it
   // counts, 19.9 long it is dropped.
+  const auto two = two_by_two();
   auto middle_rule = [&](float length) {
     auto segs = ruled({100, 400}, {750, 720, 690});
     segs.push_back(seg(250, 700, 250, 700 + length));
-    return detect_line_tables(items, segs, 1).size();
+    return detect_line_tables(two, segs, 1).size();
   };
   EXPECT_EQ(middle_rule(20), 1u);
   EXPECT_EQ(middle_rule(19.9f), 0u);
@@ -90,6 +95,192 @@ TEST(TablesLines, EvenlyRuledFormIsRejected) {
   // One row of double height breaks the even pitch.
   std::vector<float> uneven = {800, 780, 760, 740, 700};
   EXPECT_EQ(detect_line_tables(items, ruled({100, 250, 400}, uneven), 1).size(), 1u);
+}
+
+TEST(TablesLines, RulesDrawnCellByCellJoin) {
+  // Column rules drawn as one short piece per row: each piece is under 20
+  // long, the rule they make is 60 long.
+  std::vector<PdfSegment> segs;
+  for (float y : {750.0f, 720.0f, 690.0f}) segs.push_back(seg(100, y, 400, y));
+  for (float x : {100.0f, 250.0f, 400.0f}) {
+    for (float y = 690; y < 750; y += 15) segs.push_back(seg(x, y, x, y + 15));
+  }
+  auto tables = detect_line_tables(two_by_two(), segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells,
+            (std::vector<std::vector<std::string>>{{"Name", "Qty"}, {"Apple", "3"}}));
+}
+
+TEST(TablesLines, OpenSidesCloseAtTheReachOfTheRules) {
+  // Rows ruled from 60 to 440 and a doubled column rule at 250, none at the
+  // sides: the outer columns end where the rules end. The column rules run
+  // 30 below the last row rule, which closes a third row there.
+  std::vector<TextItem> items = {item("Name", 120, 735), item("Qty", 270, 735),
+                                 item("Apple", 120, 705), item("3", 270, 705),
+                                 item("Pear", 120, 675), item("5", 270, 675)};
+  std::vector<PdfSegment> segs = {seg(60, 750, 440, 750), seg(60, 720, 440, 720),
+                                  seg(60, 690, 440, 690), seg(250, 660, 250, 750),
+                                  seg(252, 660, 252, 750)};
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].columns, (std::vector<float>{60, 250, 440}));
+  EXPECT_EQ(tables[0].rows, (std::vector<float>{750, 720, 690}));
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"Name", "Qty"}, {"Apple", "3"}, {"Pear", "5"}}));
+  // A single rule running past the others opens no side.
+  segs = ruled({100, 250, 400}, {750, 720, 690});
+  segs.push_back(seg(40, 690, 400, 690));
+  tables = detect_line_tables(two_by_two(), segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].columns, (std::vector<float>{100, 250, 400}));
+}
+
+TEST(TablesLines, EachGroupOfTouchingRulesIsATable) {
+  // Two ruled tables on one page, and a framed box below them: each table
+  // keeps its own columns, the box makes none.
+  std::vector<TextItem> items = two_by_two();
+  for (const auto& it : std::vector<TextItem>{item("Code", 70, 535), item("Unit", 170, 535),
+                                              item("Rate", 320, 535), item("A1", 70, 505),
+                                              item("kg", 170, 505), item("4.5", 320, 505)}) {
+    items.push_back(it);
+  }
+  items.push_back(item("Figure text", 110, 300));
+  auto segs = ruled({100, 250, 400}, {750, 720, 690});
+  auto lower = ruled({50, 150, 300, 450}, {550, 520, 490});
+  segs.insert(segs.end(), lower.begin(), lower.end());
+  auto box = ruled({100, 260}, {400, 200});
+  segs.insert(segs.end(), box.begin(), box.end());
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].columns, (std::vector<float>{100, 250, 400}));
+  EXPECT_EQ(tables[0].rows, (std::vector<float>{750, 720}));
+  EXPECT_EQ(tables[1].columns, (std::vector<float>{50, 150, 300, 450}));
+  EXPECT_EQ(tables[1].cells, (std::vector<std::vector<std::string>>{{"Code", "Unit", "Rate"},
+                                                                     {"A1", "kg", "4.5"}}));
+}
+
+TEST(TablesLines, BodyFramedAsOneRuledRowSplitsAtItsLines) {
+  // A header row, then one ruled row holding four lines of figures.
+  std::vector<TextItem> items = {item("From", 120, 735), item("To", 270, 735)};
+  for (int i = 0; i < 4; ++i) {
+    const float y = 705.0f - 12.0f * static_cast<float>(i);
+    items.push_back(item(std::to_string(10 * i), 120, y));
+    items.push_back(item(std::to_string(10 * i + 9), 270, y));
+  }
+  auto tables = detect_line_tables(items, ruled({100, 250, 400}, {750, 720, 660}), 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"From", "To"}, {"0", "9"}, {"10", "19"}, {"20", "29"}, {"30", "39"}}));
+  // Ruled entry by entry, cells wrapped over three lines stay whole.
+  items = {item("From", 120, 735), item("To", 270, 735)};
+  for (float top : {720.0f, 680.0f}) {
+    for (int i = 0; i < 3; ++i) {
+      const float y = top - 10.0f - 10.0f * static_cast<float>(i);
+      items.push_back(item("a" + std::to_string(i), 120, y));
+      items.push_back(item("b" + std::to_string(i), 270, y));
+    }
+  }
+  tables = detect_line_tables(items, ruled({100, 250, 400}, {750, 720, 680, 640}), 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"From", "To"}, {"a0 a1 a2", "b0 b1 b2"}, {"a0 a1 a2", "b0 b1 b2"}}));
+}
+
+TEST(TablesLines, EvenPitchOfAFullGrid) {
+  // Five rows 20 apart: a two-column form is rejected however full; three
+  // columns of filled cells are a table, a sparse one is not.
+  auto grid = [](std::size_t cols, bool full) {
+    std::vector<TextItem> items;
+    for (float y : {788.0f, 768.0f, 748.0f, 728.0f}) {
+      for (std::size_t c = 0; c < cols; ++c) {
+        if (full || c == 0) items.push_back(item("v", 120.0f + 100.0f * static_cast<float>(c), y));
+      }
+    }
+    std::vector<float> xs;
+    for (std::size_t c = 0; c <= cols; ++c) xs.push_back(100.0f + 100.0f * static_cast<float>(c));
+    return detect_line_tables(items, ruled(xs, {800, 780, 760, 740, 720}), 1).size();
+  };
+  EXPECT_EQ(grid(2, true), 0u);
+  EXPECT_EQ(grid(3, true), 1u);
+  EXPECT_EQ(grid(3, false), 0u);
+}
+
+TEST(TablesLines, TableRuledInsideACellIsLeftToThatCell) {
+  // The outer table's right cell holds a small ruled table of its own.
+  std::vector<TextItem> items = {item("Place", 120, 780), item("Notes", 300, 780),
+                                 item("Kota", 120, 700),  item("Village", 270, 725),
+                                 item("HI", 360, 725),    item("Zulmi", 270, 705),
+                                 item("54", 360, 705)};
+  auto segs = ruled({100, 250, 450}, {800, 760, 640});
+  auto inner = ruled({260, 350, 440}, {740, 715, 695});
+  segs.insert(segs.end(), inner.begin(), inner.end());
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"Place", "Notes"}, {"Kota", "Village HI Zulmi 54"}}));
+  EXPECT_TRUE(tables[0].ruled_rows);
+}
+
+TEST(TablesLines, RulesStoppingShortMakeSpannedCells) {
+  // A title row without inner column rules; a header whose rule under
+  // "Scores" spans only the two right columns, so "#" and "layers" share
+  // one cell over both header rows.
+  std::vector<TextItem> items = {
+      item("Results", 230, 790), item("#", 120, 765),      item("Scores", 280, 765),
+      item("layers", 120, 748),  item("low", 220, 748),    item("high", 320, 748),
+      item("6", 120, 725),       item("0.9", 220, 725),    item("0.8", 320, 725)};
+  std::vector<PdfSegment> segs;
+  for (float y : {800.0f, 780.0f, 740.0f, 715.0f}) segs.push_back(seg(100, y, 400, y));
+  segs.push_back(seg(200, 760, 400, 760));
+  for (float x : {100.0f, 400.0f}) segs.push_back(seg(x, 715, x, 800));
+  segs.push_back(seg(200, 715, 200, 780));
+  segs.push_back(seg(300, 715, 300, 760));
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{{"Results", "", ""},
+                                                                     {"# layers", "Scores", ""},
+                                                                     {"", "low", "high"},
+                                                                     {"6", "0.9", "0.8"}}));
+}
+
+TEST(TablesLines, ShadedHeaderBoxesDivideTheOpenBand) {
+  // The column rules run 40 above the top row rule; the header is a shaded
+  // box 20 high at the top of that band, so its lower side parts the header
+  // from the first row. A box below the ruled rows divides nothing.
+  std::vector<TextItem> items = {item("Kind", 120, 765),  item("Value", 270, 765),
+                                 item("Apple", 120, 745), item("3", 270, 745),
+                                 item("Pear", 120, 728),  item("5", 270, 728),
+                                 item("Plum", 120, 708),  item("7", 270, 708)};
+  std::vector<PdfSegment> segs = {seg(100, 740, 400, 740), seg(100, 722, 400, 722),
+                                  seg(100, 700, 400, 700)};
+  for (float x : {100.0f, 250.0f, 400.0f}) segs.push_back(seg(x, 700, x, 780));
+  std::vector<PdfRect> boxes = {rect(100, 760, 300, 20), rect(100, 704, 150, 14)};
+  auto tables = detect_line_tables(items, segs, 1, boxes);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"Kind", "Value"}, {"Apple", "3"}, {"Pear", "5"}, {"Plum", "7"}}));
+  tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Kind Apple", "Value 3"}));
+}
+
+TEST(TablesLines, TextSetAcrossAColumnRuleIsCut) {
+  // One string holds the texts of both cells of the second row; the column
+  // rule at 250 runs through it, about half way, so it is cut at the white
+  // space there. The title above crosses no rule and stays whole.
+  std::vector<TextItem> items = {item("Fruit prices this week", 200, 765, 120),
+                                 item("Name", 120, 735),     item("Origin", 270, 735),
+                                 item("Cox apple  Kent", 120, 705, 260)};
+  auto segs = ruled({100, 250, 400}, {750, 720, 690});
+  segs.push_back(seg(100, 780, 400, 780));
+  segs.push_back(seg(100, 750, 100, 780));
+  segs.push_back(seg(400, 750, 400, 780));
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells,
+            (std::vector<std::vector<std::string>>{
+                {"Fruit prices this week", ""}, {"Name", "Origin"}, {"Cox apple", "Kent"}}));
+  EXPECT_EQ(tables[0].item_indices, (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/tables/detect_rects.hpp"
+#include "pdf/tables/format.hpp"
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/rect_regions.hpp"
@@ -136,6 +137,15 @@ TEST(TablesRectGrid, CellBoxesGiveCentres) {
   EXPECT_EQ(t->columns, (std::vector<float>{140, 220, 300}));
   EXPECT_EQ(t->rows, (std::vector<float>{690, 670, 650}));
   EXPECT_EQ(t->cells, (Grid{{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}}));
+}
+
+TEST(TablesRectGrid, BoxedRowsAreRuled) {
+  // The last row's empty first cell would make it a wrapped line of the row
+  // above, were its box not a row of its own.
+  auto g = cell_grid({{"A", "B", "C"}, {"1", "2", "3"}, {"", "beta", "gamma"}});
+  auto t = detect_cluster_table(g.items, g.boxes, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(format_table(*t), "|A|B|C|\n|---|---|---|\n|1|2|3|\n||beta|gamma|\n");
 }
 
 TEST(TablesRectGrid, Rejections) {
