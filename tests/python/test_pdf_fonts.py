@@ -33,7 +33,9 @@ def corpus_markdown(t, name):
     # A math italic i beyond the first plane, given by a ToUnicode range.
     ("pymupdf__2201.00069.pdf", ["\U0001d456-band"], ["8-band"]),
     # TeX bitmap fonts name their glyphs a44, a97, ... after their codes.
-    ("pdfjs__issue918.pdf", ["Ideology as ritual", "Václav Havel", "greengrocer"], ["\u2701"]),
+    # Their codes 27-31 are ligatures when the font follows the Cork layout.
+    ("pdfjs__issue918.pdf", ["Ideology as ritual", "Václav Havel", "greengrocer", "signifier",
+                             "suffice", "\u201cexcusatory"], ["\u2701", "signier"]),
     # The fi ligature sits at code 12 of a TeX font's built-in encoding.
     ("pdfsamples__multicolumn.pdf", ["two columns filled"], ["columns lled"]),
     # WinAnsi beneath a Differences array that names only the fi ligature: code

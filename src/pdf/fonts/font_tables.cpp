@@ -43,6 +43,30 @@ std::optional<unsigned> code_numbered_name(std::string_view n) {
   return v;
 }
 
+// The character TeX's text encodings put at a control code, once the font's
+// own codes tell which encoding it follows; 0 for a code that shows no text of
+// its own (accent pieces, dotless letters, the boundary mark).
+//
+// The Cork (T1) encoding, with accented letters above 127, holds quotes and
+// dashes at 13-22 and the ff, fi, fl, ffi and ffl ligatures at 27-31. The older
+// (OT1) layout of 128 codes has the ligatures at 11-15 and ß æ œ ø Æ Œ Ø at
+// 25-31 instead. A font that names codes 11 or 12 (ff and fi, in almost every
+// text of that layout; lone accents in the other, hardly ever drawn alone) and
+// no code above 127 follows the older layout; any other, the Cork one, since
+// ligatures between letters are far more common than œ ø Æ Œ Ø.
+char32_t tex_control_char(std::uint8_t code, bool old_layout) {
+  static constexpr char32_t kCork[32] = {
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, U'\u201A', U'\u2039', U'\u203A',
+      U'\u201C', U'\u201D', U'\u201E', U'\u00AB', U'\u00BB', U'\u2013', U'\u2014', 0,
+      0, 0, 0, U'\uFB00', U'\uFB01', U'\uFB02', U'\uFB03', U'\uFB04'};
+  static constexpr char32_t kOld[32] = {
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, U'\uFB00', U'\uFB01', U'\uFB02', U'\uFB03', U'\uFB04',
+      0, 0, 0, 0, 0, 0, 0, 0, 0, U'\u00DF', U'\u00E6', U'\u0153', U'\u00F8', U'\u00C6', U'\u0152',
+      U'\u00D8'};
+  if (code >= 32) return 0;
+  return old_layout ? kOld[code] : kCork[code];
+}
+
 }  // namespace
 
 std::optional<std::uint16_t> pdf_u16(const Object& o) {
@@ -76,7 +100,8 @@ std::optional<Differences> parse_differences(const PdfDocument& doc, const Objec
   // Names "a<digits>" are Zapf Dingbats glyphs, unless every one of them
   // carries its own code, as in the fonts TeX draws as bitmaps: those glyphs
   // are numbered by code, and the code is all there is to read (as Latin-1,
-  // which TeX's text encodings follow for letters; control codes show nothing).
+  // which TeX's text encodings follow for letters; control codes as the
+  // encoding the font's codes point to).
   bool numbered_by_code = false, dingbat_names = false;
   for (std::size_t i = 0; i < n; ++i) {
     Object e = diffs->at(i);
@@ -94,10 +119,24 @@ std::optional<Differences> parse_differences(const PdfDocument& doc, const Objec
     }
   }
   const bool by_code = numbered_by_code && !dingbat_names;
+  bool old_layout = false;
+  if (by_code) {
+    bool low_ligature = false, high = false;
+    for (const Entry& e : entries) {
+      if (!code_numbered_name(e.name)) continue;
+      low_ligature = low_ligature || e.code == 11 || e.code == 12;
+      high = high || e.code > 127;
+    }
+    old_layout = low_ligature && !high;
+  }
   for (const Entry& e : entries) {
     out.named.set(e.code);
     if (by_code && code_numbered_name(e.name)) {
-      if (e.code >= 0x20 && !(e.code >= 0x7F && e.code <= 0x9F)) out.map.insert_or_assign(e.code, e.code);
+      if (e.code < 0x20) {
+        if (char32_t c = tex_control_char(e.code, old_layout)) out.map.insert_or_assign(e.code, c);
+      } else if (!(e.code >= 0x7F && e.code <= 0x9F)) {
+        out.map.insert_or_assign(e.code, e.code);
+      }
       continue;
     }
     if (auto u = glyph_name_to_unicode(e.name)) out.map.insert_or_assign(e.code, *u);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pdf/markdown/chars.hpp"
+#include "pdf/text/run_merge.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -102,9 +103,11 @@ bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out
   if (ends_with(out, " ") || starts_with(cur.text, " ")) return false;
   if (ends_with(out, "-")) return false;
   if (starts_with(cur.text, "-") || trim(cur.text) == "-") return false;
-  // A raised or lowered mark in smaller type belongs to the word it follows. The word after
-  // such a mark, or a mark set far off, is spaced by the gap like any other.
+  // A raised or lowered mark in smaller type belongs to the word it follows, unless it is a
+  // number set visibly apart from a word. The word after such a mark, or a mark set far off,
+  // is spaced by the gap like any other.
   if (std::fabs(cur.y - prev.y) > 1.0f && cur.font_size / prev.font_size < 0.85f) {
+    if (text::digit_mark_set_apart(prev, cur)) return true;
     float gap = cur.x - (prev.x + prev.width);
     if (!(prev.width > 0.0f) || gap < prev.font_size) return false;
   }

@@ -269,15 +269,24 @@ bool only_digits(std::string_view s) {
   return true;
 }
 
-bool ends_in_letter(std::string_view s) {
-  if (s.empty()) return false;
-  std::size_t i = s.size() - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  std::size_t len = 0;
-  char32_t c = utf8_at(s, i, len);
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-  return c >= 0xAA && is_alphabetic(c);
+// How many letters `s` ends in, counting up to `limit`.
+std::size_t trailing_letters(std::string_view s, std::size_t limit) {
+  std::size_t n = 0;
+  std::size_t end = s.size();
+  while (n < limit && end > 0) {
+    std::size_t i = end - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    std::size_t len = 0;
+    char32_t c = utf8_at(s, i, len);
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xAA && is_alphabetic(c));
+    if (!letter) break;
+    ++n;
+    end = i;
+  }
+  return n;
 }
+
+bool ends_in_letter(std::string_view s) { return trailing_letters(s, 1) == 1; }
 
 // One to three lower-case letters.
 bool is_ordinal_suffix(std::string_view s) {
@@ -322,6 +331,7 @@ void attach_digits(std::vector<TextItem>& items) {
                     (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text));
         if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 && mark &&
             p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size) {
+          if (digit_mark_set_apart(p, d)) p.text.push_back(' ');
           p.text += d.text;
           p.width = (d.x + d.width) - p.x;
           continue;
@@ -367,6 +377,14 @@ void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
 }
 
 }  // namespace
+
+bool digit_mark_set_apart(const TextItem& word, const TextItem& mark) {
+  const float size = word.font_size;
+  if (!(size > 0.0f) || !(word.width > 0.0f) || !(mark.font_size < size)) return false;
+  if (!only_digits(mark.text) || !(mark.y - word.y > 0.1f * size)) return false;
+  float gap = mark.x - (word.x + word.width);
+  return gap >= 0.08f * size && trailing_letters(word.text, 2) == 2;
+}
 
 float effective_item_width(const TextItem& item) {
   if (item.width <= 0.0f || item.font_size <= 0.0f) return item.width;

@@ -16,6 +16,12 @@ namespace tarnwick::pdf::text {
 // size per character is measured at 0.6 of its size per character.
 float effective_item_width(const TextItem& item);
 
+// Whether a small raised digit mark (a footnote or citation number) after a
+// word reads apart from it: set a visible gap after a word of letters, it is
+// a mark of its own; set tight, or after a single letter (an exponent), it is
+// part of what it follows.
+bool digit_mark_set_apart(const TextItem& word, const TextItem& mark);
+
 // Runs the passes over one page's content in place; returns whether the page
 // was turned. `vertical_shows` and `horizontal_shows` count the page's shown
 // strings by the direction of their text rendering matrix; `downward_shows`

@@ -72,7 +72,16 @@ TEST(FontsTables, Differences) {
       {"[1 /zzz /A]", {{2, 'A'}}, 0},
       // Glyphs numbered by their own codes (TeX bitmap fonts) are no dingbats.
       {"[16 /a16 /a17 44 /a44 45 /B 159 /a159 225 /a225]",
-       {{44, ','}, {45, 'B'}, {225, U'\u00E1'}}, 0},
+       {{16, U'\u201C'}, {17, U'\u201D'}, {44, ','}, {45, 'B'}, {225, U'\u00E1'}}, 0},
+      // Their control codes follow the layout the named codes point to: ligatures at
+      // 27-31 (with accent pieces at 11-12 showing nothing) ...
+      {"[12 /a12 21 /a21 27 /a27 /a28 /a29 /a30 /a31 97 /a97 243 /a243]",
+       {{21, U'\u2013'}, {27, U'\uFB00'}, {28, U'\uFB01'}, {29, U'\uFB02'}, {30, U'\uFB03'},
+        {31, U'\uFB04'}, {97, 'a'}, {243, U'\u00F3'}}, 0},
+      {"[28 /a28 105 /a105]", {{28, U'\uFB01'}, {105, 'i'}}, 0},
+      // ... or, with fi at 12 and nothing above 127, ligatures at 11-15 and letters at 25-31.
+      {"[11 /a11 /a12 16 /a16 27 /a27 /a28 97 /a97]",
+       {{11, U'\uFB00'}, {12, U'\uFB01'}, {27, U'\u0153'}, {28, U'\u00F8'}, {97, 'a'}}, 0},
       // Dingbat names away from their own numbers keep their values.
       {"[33 /a1 /a2 65 /a65]", {{33, U'\u2701'}, {34, U'\u2702'}, {65, U'\u2746'}}, 0},
   };

@@ -1,6 +1,8 @@
 // Spaces around raised or lowered marks in smaller type (footnote numbers).
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "markdown_fixtures.hpp"
 #include "pdf/markdown/line_text.hpp"
 
@@ -16,14 +18,23 @@ text::TextItem shifted(text::TextItem it, float dy, float size) {
 }
 
 TEST(NeedsSpace, AroundSmallMarks) {
-  // "AFM" (size 9), a footnote "14" (size 7, raised 2.3) 1.5 after it, then "used" 2.5 on.
+  // "AFM" (size 9), a footnote "14" (size 7, raised 2.3) 1.5 after it, then "used" 2.5 on:
+  // a reader sees a word, a raised number and the next word.
   auto word = item("AFM", 0, 0, 96, 9);
   auto mark = shifted(item("14", 97.5f, 0, 7.8f, 9), 2.3f, 7);
   auto next = item("used", 107.8f, 0, 50, 9);
-  EXPECT_FALSE(needs_space(word, mark, "AFM", 0.1f));
-  EXPECT_TRUE(needs_space(mark, next, "AFM14", 0.1f));
+  EXPECT_TRUE(needs_space(word, mark, "AFM", 0.1f));
+  EXPECT_TRUE(needs_space(mark, next, "AFM 14", 0.1f));
   // A word set right against the mark still joins it.
-  EXPECT_FALSE(needs_space(mark, item("used", 105.4f, 0, 50, 9), "AFM14", 0.1f));
+  EXPECT_FALSE(needs_space(mark, item("used", 105.4f, 0, 50, 9), "AFM 14", 0.1f));
+  // A mark set tight against the word, a mark after punctuation or a single letter, and a
+  // mark that is not a number all belong to what they follow.
+  for (auto [before, mark_text, x] : {std::tuple{"AFM", "14", 96.2f}, {"AFM,", "14", 97.5f},
+                                      {"x", "2", 97.5f}, {"AFM", "a", 97.5f}}) {
+    EXPECT_FALSE(needs_space(item(before, 0, 0, 96, 9), shifted(item(mark_text, x, 0, 4, 9), 2.3f, 7),
+                             before, 0.1f))
+        << before << " " << mark_text;
+  }
   // A small shifted item far along the line is not a mark of the word before it.
   EXPECT_TRUE(needs_space(item("06AUP1", 0, 0, 24, 6.5f), shifted(item("EP06", 168, 0, 0, 6.5f), -2, 4),
                           "06AUP1", 0.1f));

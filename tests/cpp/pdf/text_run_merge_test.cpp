@@ -93,12 +93,21 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
   struct Case {
     std::string word;
     float size;
+    float gap;
+    float rise;
     std::vector<std::string> expected;
   };
   for (const Case& c : std::vector<Case>{
-           {"word", 7.4f, {"word12"}}, {"word.", 6, {"word.", "12"}}, {"word", 7.6f, {"word", "12"}}}) {
-    auto out = merge({item(c.word, 100, 700, 40), item("12", 140.5f, 703, 6, c.size)});
-    EXPECT_EQ(texts(out), c.expected) << c.word << " " << c.size;
+           {"word", 7.4f, 0.5f, 3, {"word12"}},
+           {"word.", 6, 0.5f, 3, {"word.", "12"}},
+           {"word", 7.6f, 0.5f, 3, {"word", "12"}},
+           // A raised number set visibly apart from a word is a mark of its own ...
+           {"word", 6, 1.5f, 3, {"word 12"}},
+           // ... but not after a single letter (an exponent), nor when it is lowered.
+           {"x", 6, 1.5f, 3, {"x12"}},
+           {"word", 6, 1.5f, -2, {"word12"}}}) {
+    auto out = merge({item(c.word, 100, 700, 40), item("12", 140 + c.gap, 700 + c.rise, 6, c.size)});
+    EXPECT_EQ(texts(out), c.expected) << c.word << " " << c.size << " " << c.gap << " " << c.rise;
   }
 }
 
