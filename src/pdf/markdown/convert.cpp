@@ -91,14 +91,26 @@ bool overlaps(const TextLine& line, const PlacedBlock& b) {
   return left < b.right && right > b.left;
 }
 
+// The index of the first line in (from, to] that lies more than `step`
+// above the line before it (the reading moved up into another column), or
+// `to` + 1 when there is none.
+std::size_t first_rise(std::span<const TextLine> lines, std::size_t from, std::size_t to,
+                       float step) {
+  for (std::size_t j = from + 1; j <= to; ++j) {
+    if (lines[j].y - lines[j - 1].y > step) return j;
+  }
+  return to + 1;
+}
+
 // Where a block goes among the lines of its page, in reading order: before
 // the first line below its top, unless that line belongs to another column
 // (it does not overlap the block across). Then the block follows the text
-// of its own column: after the last line of that column above it, or, when
-// nothing of its column lies above it, before its column's first line below
-// it, where the reading order has moved up into that column (a rise of more
-// than `column_step`). Returns the line count when the block waits for the
-// page's end.
+// of its own column: after that column's last line above it when the
+// column is read later; at the move into the next column when its column
+// was read before and ended above it; before its column's first line below
+// it when nothing of the column lies above it. A move between columns is a
+// rise of more than `column_step`. Returns the line count when the block
+// waits for the page's end.
 std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, float column_step) {
   const std::size_t n = lines.size();
   std::size_t first_below = n;
@@ -108,25 +120,26 @@ std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, fl
       break;
     }
   }
-  if (first_below == n || !(b.right > b.left) || overlaps(lines[first_below], b)) {
+  if (n == 0 || !(b.right > b.left) || (first_below < n && overlaps(lines[first_below], b))) {
     return first_below;
   }
   std::size_t last_above = n;
-  for (std::size_t k = first_below + 1; k < n; ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
     if (lines[k].y > b.y && overlaps(lines[k], b)) last_above = k;
   }
-  if (last_above != n) {
+  if (last_above != n && first_below < n && last_above > first_below) {
     for (std::size_t k = last_above + 1; k < n; ++k) {
       if (b.y > lines[k].y) return k;
     }
     return n;
   }
+  if (last_above != n) {
+    return std::min(first_rise(lines, last_above, std::min(first_below, n - 1), column_step),
+                    first_below);
+  }
   for (std::size_t k = first_below + 1; k < n; ++k) {
     if (!(b.y > lines[k].y) || !overlaps(lines[k], b)) continue;
-    for (std::size_t j = first_below + 1; j <= k; ++j) {
-      if (lines[j].y - lines[j - 1].y > column_step) return k;
-    }
-    break;
+    return first_rise(lines, first_below, k, column_step) <= k ? k : first_below;
   }
   return first_below;
 }

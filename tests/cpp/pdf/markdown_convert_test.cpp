@@ -66,8 +66,16 @@ TEST(ConvertLines, BlocksBesideAnotherColumnFollowTheirOwnColumn) {
     const char* name;
     std::vector<text::TextLine> lines;
     PlacedBlock block;
-    const char* expected;
+    std::string expected;
   };
+  // The table after the whole left column, or where the left column's
+  // text reaches it.
+  const std::string between_columns =
+      "left 1 left 2 left 3 left 4 left 5 left 6\n\n| t |\n|---|\n\n"
+      "right 1 right 2 right 3 right 4 right 5 right 6\n";
+  const std::string inside_left =
+      "left 1 left 2 left 3\n\n| t |\n|---|\n\nleft 4 left 5 left 6\n\n"
+      "right 1 right 2 right 3 right 4 right 5 right 6\n";
   std::vector<text::TextLine> narrow;  // one column of short lines beside the block
   for (int k = 0; k < 6; ++k) {
     narrow.push_back(text_line("line " + std::to_string(k + 1), 72, 700.0f - 12.0f * k));
@@ -81,20 +89,27 @@ TEST(ConvertLines, BlocksBesideAnotherColumnFollowTheirOwnColumn) {
       {"table opening the right column",
        two_columns(700, 660),
        {690, table, 320, 500},
-       "left 1 left 2 left 3 left 4 left 5 left 6\n\n| t |\n|---|\n\n"
-       "right 1 right 2 right 3 right 4 right 5 right 6\n"},
+       between_columns},
+      // The left column ends above the table: it goes where the reading
+      // moves on to the right column, also with nothing below it.
+      {"table ending the left column",
+       two_columns(700, 660),
+       {630, table, 72, 200},
+       between_columns},
+      {"table ending the left column, nothing below it",
+       two_columns(700, 900),
+       {630, table, 72, 200},
+       between_columns},
       {"left-column table",
        two_columns(700, 700),
        {670, table, 72, 200},
-       "left 1 left 2 left 3\n\n| t |\n|---|\n\nleft 4 left 5 left 6\n\n"
-       "right 1 right 2 right 3 right 4 right 5 right 6\n"},
+       inside_left},
       // Across both columns, and beside a single column, the block goes
       // before the first line below it.
       {"table across the columns",
        two_columns(700, 700),
        {670, table, 72, 500},
-       "left 1 left 2 left 3\n\n| t |\n|---|\n\nleft 4 left 5 left 6\n\n"
-       "right 1 right 2 right 3 right 4 right 5 right 6\n"},
+       inside_left},
       {"table beside one column",
        narrow,
        {670, table, 320, 500},
@@ -102,8 +117,7 @@ TEST(ConvertLines, BlocksBesideAnotherColumnFollowTheirOwnColumn) {
       {"table without an x range",
        two_columns(700, 700),
        {670, table},
-       "left 1 left 2 left 3\n\n| t |\n|---|\n\nleft 4 left 5 left 6\n\n"
-       "right 1 right 2 right 3 right 4 right 5 right 6\n"},
+       inside_left},
   };
   MarkdownOptions options;
   options.page_markers = false;
