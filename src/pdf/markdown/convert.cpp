@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
@@ -78,6 +80,70 @@ bool is_toc_line(std::string_view plain) {
   return plain.find("....") != std::string_view::npos || ellipsis_runs(plain) >= 2;
 }
 
+bool overlaps(const TextLine& line, const PlacedBlock& b) {
+  if (line.items.empty()) return false;
+  float left = line.items[0].x;
+  float right = left;
+  for (const auto& it : line.items) {
+    left = std::min(left, it.x);
+    right = std::max(right, it.x + std::max(it.width, 0.0f));
+  }
+  return left < b.right && right > b.left;
+}
+
+// The index of the first line in (from, to] that lies more than `step`
+// above the line before it (the reading moved up into another column), or
+// `to` + 1 when there is none.
+std::size_t first_rise(std::span<const TextLine> lines, std::size_t from, std::size_t to,
+                       float step) {
+  for (std::size_t j = from + 1; j <= to; ++j) {
+    if (lines[j].y - lines[j - 1].y > step) return j;
+  }
+  return to + 1;
+}
+
+// Where a block goes among the lines of its page, in reading order: before
+// the first line below its top, unless that line belongs to another column
+// (it does not overlap the block across). Then the block follows the text
+// of its own column: after that column's last line above it when the
+// column is read later; at the move into the next column when its column
+// was read before and ended above it; before its column's first line below
+// it when nothing of the column lies above it. A move between columns is a
+// rise of more than `column_step`. Returns the line count when the block
+// waits for the page's end.
+std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, float column_step) {
+  const std::size_t n = lines.size();
+  std::size_t first_below = n;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (b.y > lines[k].y) {
+      first_below = k;
+      break;
+    }
+  }
+  if (n == 0 || !(b.right > b.left) || (first_below < n && overlaps(lines[first_below], b))) {
+    return first_below;
+  }
+  std::size_t last_above = n;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (lines[k].y > b.y && overlaps(lines[k], b)) last_above = k;
+  }
+  if (last_above != n && first_below < n && last_above > first_below) {
+    for (std::size_t k = last_above + 1; k < n; ++k) {
+      if (b.y > lines[k].y) return k;
+    }
+    return n;
+  }
+  if (last_above != n) {
+    return std::min(first_rise(lines, last_above, std::min(first_below, n - 1), column_step),
+                    first_below);
+  }
+  for (std::size_t k = first_below + 1; k < n; ++k) {
+    if (!(b.y > lines[k].y) || !overlaps(lines[k], b)) continue;
+    return first_rise(lines, first_below, k, column_step) <= k ? k : first_below;
+  }
+  return first_below;
+}
+
 struct Emitter {
   BlocksByPage& tables;
   BlocksByPage& images;
@@ -114,13 +180,30 @@ struct Emitter {
     flush(images, emitted_images);
   }
 
-  // The blocks of `page` whose top lies above `y`.
-  void blocks_above(std::uint32_t page, float y) {
-    auto write = [&](BlocksByPage& map, auto& emitted) {
+  // Line index before which each block of the current page is written (the
+  // page's line count: with the page's flush), tables and images apart.
+  std::vector<std::size_t> table_slots;
+  std::vector<std::size_t> image_slots;
+
+  void place_page_blocks(std::uint32_t page, std::span<const TextLine> page_lines,
+                         float column_step) {
+    auto place = [&](BlocksByPage& map, std::vector<std::size_t>& slots) {
+      slots.clear();
       auto it = map.find(page);
       if (it == map.end()) return;
-      for (std::size_t j = 0; j < it->second.size(); ++j) {
-        if (!(it->second[j].y > y) || emitted.count({page, j})) continue;
+      for (const PlacedBlock& b : it->second) slots.push_back(block_slot(page_lines, b, column_step));
+    };
+    place(tables, table_slots);
+    place(images, image_slots);
+  }
+
+  // The blocks of `page` that go before its line `slot`.
+  void blocks_before(std::uint32_t page, std::size_t slot) {
+    auto write = [&](BlocksByPage& map, const std::vector<std::size_t>& slots, auto& emitted) {
+      auto it = map.find(page);
+      if (it == map.end()) return;
+      for (std::size_t j = 0; j < it->second.size() && j < slots.size(); ++j) {
+        if (slots[j] != slot || emitted.count({page, j})) continue;
         if (quote_open) {
           out += "\n";
           quote_open = false;
@@ -132,8 +215,8 @@ struct Emitter {
         emitted.insert({page, j});
       }
     };
-    write(tables, emitted_tables);
-    write(images, emitted_images);
+    write(tables, table_slots, emitted_tables);
+    write(images, image_slots, emitted_images);
   }
 
   void end_quote_and_paragraph() {
@@ -163,9 +246,10 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
   for (const auto& [page, blocks] : images_by_page) block_pages.insert(page);
 
-  Emitter e{tables_by_page, images_by_page, {}, {}, {}, false, false, false, false};
+  Emitter e{tables_by_page, images_by_page, {}, {}, {}, false, false, false, false, {}, {}};
   std::string& out = e.out;
   std::uint32_t current_page = 0;
+  std::size_t page_first = 0;  // index of the current page's first line
   float list_x = 0.0f;
   float prev_y = kTop;
   float prev_x = 0.0f;
@@ -204,13 +288,18 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         out += "\n\n";
       }
       current_page = line.page;
+      page_first = i;
+      std::size_t page_end = i;
+      while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
+      e.place_page_blocks(current_page,
+                          std::span<const TextLine>(lines).subspan(i, page_end - i), body);
       prev_x = 0.0f;
       write_marker(current_page);
       prev_y = kTop;
     }
 
     // 2. Blocks above the line.
-    e.blocks_above(current_page, line.y);
+    e.blocks_before(current_page, i - page_first);
 
     const std::string plain = plain_text(line);
     const std::size_t words = count_words(plain);

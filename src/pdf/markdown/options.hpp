@@ -29,10 +29,14 @@ struct MarkdownOptions {
 };
 
 // A finished Markdown block and the top of what it shows (PDF units, larger
-// is higher); written before the first line of its page that lies below it.
+// is higher); written before the first line of its page that lies below it,
+// or, beside text of another column, where its own column's text reaches it.
+// The x range [left, right] is known when right > left.
 struct PlacedBlock {
   float y = 0.0f;
   std::string markdown;
+  float left = 0.0f;
+  float right = 0.0f;
 };
 
 // Page -> blocks in insertion order.

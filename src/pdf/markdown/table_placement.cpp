@@ -51,16 +51,27 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
   std::string markdown = tables::format_table(table);
   // A grid that writes nothing leaves its items to the running text.
   if (markdown.empty()) return;
+  PlacedBlock block;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
   for (std::size_t idx : table.item_indices) {
     std::size_t slice_pos = idx;
     if (have_positions) {
       if (idx >= positions.size()) continue;
       slice_pos = positions[idx];
     }
-    if (auto doc_index = translate(ctx, slice_pos)) ctx.used_items.insert(*doc_index);
+    if (auto doc_index = translate(ctx, slice_pos)) {
+      ctx.used_items.insert(*doc_index);
+      const TextItem& it = *ctx.page_items[ctx.index_map[slice_pos]].second;
+      left = std::min(left, it.x);
+      right = std::max(right, it.x + std::max(it.width, 0.0f));
+    }
     if (column_used) column_used->insert(slice_pos);
   }
-  PlacedBlock block;
+  if (std::isfinite(left) && std::isfinite(right)) {
+    block.left = left;
+    block.right = right;
+  }
   block.y = table.rows.empty() ? 0.0f : table.rows[0];
   block.markdown = std::move(markdown);
   ctx.tables_by_page[ctx.page].push_back(std::move(block));

@@ -148,7 +148,8 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
         name = name.substr(8, name.size() - 9);
       }
       images_by_page[item.page].push_back(
-          PlacedBlock{item.y, "![Image: " + std::string(name) + "](image)\n"});
+          PlacedBlock{item.y, "![Image: " + std::string(name) + "](image)\n", item.x,
+                      item.x + item.width});
     }
   }
   image_items.clear();

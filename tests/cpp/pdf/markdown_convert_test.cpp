@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "markdown_fixtures.hpp"
@@ -44,6 +45,88 @@ TEST(ConvertLines, BlocksGoAboveTheFirstLineBelowThem) {
                                     text_line("Below text", 72, 600)};
   EXPECT_EQ(convert(lines, tables),
             "<!-- Page 1 -->\n\nAbove text\n\n| a |\n|---|\n\nBelow text\n\n| b |\n|---|\n");
+}
+
+// Two columns read one after the other: left at x 72, right at x 320, lines
+// 12 units apart from `top` down.
+std::vector<text::TextLine> two_columns(float left_top, float right_top) {
+  std::vector<text::TextLine> lines;
+  for (int k = 0; k < 6; ++k) {
+    lines.push_back(text_line("left " + std::to_string(k + 1), 72, left_top - 12.0f * k));
+  }
+  for (int k = 0; k < 6; ++k) {
+    lines.push_back(text_line("right " + std::to_string(k + 1), 320, right_top - 12.0f * k));
+  }
+  return lines;
+}
+
+TEST(ConvertLines, BlocksBesideAnotherColumnFollowTheirOwnColumn) {
+  const char* table = "| t |\n|---|\n";
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    PlacedBlock block;
+    std::string expected;
+  };
+  // The table after the whole left column, or where the left column's
+  // text reaches it.
+  const std::string between_columns =
+      "left 1 left 2 left 3 left 4 left 5 left 6\n\n| t |\n|---|\n\n"
+      "right 1 right 2 right 3 right 4 right 5 right 6\n";
+  const std::string inside_left =
+      "left 1 left 2 left 3\n\n| t |\n|---|\n\nleft 4 left 5 left 6\n\n"
+      "right 1 right 2 right 3 right 4 right 5 right 6\n";
+  std::vector<text::TextLine> narrow;  // one column of short lines beside the block
+  for (int k = 0; k < 6; ++k) {
+    narrow.push_back(text_line("line " + std::to_string(k + 1), 72, 700.0f - 12.0f * k));
+  }
+  const Case cases[] = {
+      {"right-column table below right text",
+       two_columns(700, 700),
+       {670, table, 320, 500},
+       "left 1 left 2 left 3 left 4 left 5 left 6\n\nright 1 right 2 right 3\n\n| t |\n|---|\n\n"
+       "right 4 right 5 right 6\n"},
+      {"table opening the right column",
+       two_columns(700, 660),
+       {690, table, 320, 500},
+       between_columns},
+      // The left column ends above the table: it goes where the reading
+      // moves on to the right column, also with nothing below it.
+      {"table ending the left column",
+       two_columns(700, 660),
+       {630, table, 72, 200},
+       between_columns},
+      {"table ending the left column, nothing below it",
+       two_columns(700, 900),
+       {630, table, 72, 200},
+       between_columns},
+      {"left-column table",
+       two_columns(700, 700),
+       {670, table, 72, 200},
+       inside_left},
+      // Across both columns, and beside a single column, the block goes
+      // before the first line below it.
+      {"table across the columns",
+       two_columns(700, 700),
+       {670, table, 72, 500},
+       inside_left},
+      {"table beside one column",
+       narrow,
+       {670, table, 320, 500},
+       "line 1 line 2 line 3\n\n| t |\n|---|\n\nline 4 line 5 line 6\n"},
+      {"table without an x range",
+       two_columns(700, 700),
+       {670, table},
+       inside_left},
+  };
+  MarkdownOptions options;
+  options.page_markers = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlocksByPage tables;
+    tables[1].push_back(c.block);
+    EXPECT_EQ(convert(c.lines, tables, {}, options), c.expected);
+  }
 }
 
 TEST(ConvertLines, BlocksOfPagesWithoutLines) {

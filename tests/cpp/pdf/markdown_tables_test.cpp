@@ -79,6 +79,9 @@ TEST(TablePlacement, RegionGridSplitsDigitWords) {
   EXPECT_NE(md.find("12"), std::string::npos) << md;
   EXPECT_EQ(md.find("13"), std::string::npos) << md;
   EXPECT_FLOAT_EQ(f.blocks[1][0].y, 705.0f);
+  // The block spans its items across: the first one's x to "B"'s right end.
+  EXPECT_FLOAT_EQ(f.blocks[1][0].left, 100.0f);
+  EXPECT_FLOAT_EQ(f.blocks[1][0].right, 310.0f);
   EXPECT_EQ(f.used, (std::set<std::size_t>{10, 11, 12, 13}));
   EXPECT_EQ(column_used, (std::set<std::size_t>{0, 1, 2, 3}));
 }
