@@ -95,6 +95,16 @@ void fold_drop_caps(std::vector<TextLine>& lines, float body_size, std::vector<T
   }
 }
 
+// A title broken over lines in one face that steps down a little in size
+// (33 then 30 points) at the same left edge: one heading over two levels.
+bool one_title(const TextLine& upper, const TextLine& lower, float body) {
+  if (upper.items.empty() || lower.items.empty()) return false;
+  const float up = line_size(upper, body);
+  const float low = line_size(lower, body);
+  return low <= up && low >= 0.85f * up && upper.items[0].base_font == lower.items[0].base_font &&
+         std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f;
+}
+
 }  // namespace
 
 std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
@@ -148,8 +158,8 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
           heading_level(prev, a.heading_sizes, a.level_count, roles, body);
       float dy = prev.y - line.y;
       float size = line_size(line, body);
-      if (prev_heading && prev_level == level && prev.page == line.page && dy > 0.0f &&
-          dy < 2.0f * size && prev_words + words < 21) {
+      if (prev_heading && (prev_level == level || one_title(prev, line, body)) &&
+          prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;
           first = " " + std::string(trim_start(first));

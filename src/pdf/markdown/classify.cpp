@@ -92,14 +92,27 @@ float line_size(const text::TextLine& line, float fallback) {
   return best->first;
 }
 
-bool line_all_bold(const text::TextLine& line) {
+namespace {
+
+template <typename Style>
+bool line_all(const text::TextLine& line, Style style) {
   bool any = false;
   for (const auto& item : line.items) {
     if (trim(item.text).empty()) continue;
-    if (!item.bold) return false;
+    if (!style(item)) return false;
     any = true;
   }
   return any;
+}
+
+}  // namespace
+
+bool line_all_bold(const text::TextLine& line) {
+  return line_all(line, [](const text::TextItem& it) { return it.bold; });
+}
+
+bool line_all_italic(const text::TextLine& line) {
+  return line_all(line, [](const text::TextItem& it) { return it.italic; });
 }
 
 bool opens_with_marker_glyph(const text::TextLine& line) {

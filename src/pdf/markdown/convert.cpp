@@ -49,6 +49,10 @@ bool is_code_line(const TextLine& line) {
   return 2 * code > all;
 }
 
+bool ends_with_any(std::string_view text, std::string_view marks) {
+  return !text.empty() && marks.find(text.back()) != std::string_view::npos;
+}
+
 bool starts_with_bullet(std::string_view text) {
   for (std::string_view b : {"• ", "● ", "○ ", "◦ ", "- ", "* "}) {
     if (starts_with(text, b)) return true;
@@ -177,6 +181,15 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     out += "\n\n";
   };
   bool prev_bold = false;  // the open paragraph's last line is all bold
+  // The line after line i when it stands below it on the same page.
+  auto next_on_page = [&](std::size_t i) -> const TextLine* {
+    if (i + 1 >= lines.size()) return nullptr;
+    const TextLine& below = lines[i + 1];
+    if (below.page != lines[i].page || below.items.empty() || !(below.y < lines[i].y)) {
+      return nullptr;
+    }
+    return &below;
+  };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
@@ -315,22 +328,34 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
           }
           const bool short_heading = a.short_headings.count(i) > 0;
-          float score = 0.5f * rarity + (all_bold ? 0.3f : 0.0f) +
+          const TextLine* next = next_on_page(i);
+          // An italic line that opens a paragraph in the upright face below
+          // it is a run-in heading set on a line of its own; an italic
+          // paragraph goes on in italics.
+          const bool italic_lead =
+              !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
+              !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
+              line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f;
+          const bool emphasised = all_bold || italic_lead;
+          // A line set above the body size with text below the body size
+          // right under it is the label of a figure or a banner over small
+          // print, not a heading. (A lone mark such as a footnote number
+          // does not count as text.)
+          const bool over_small_print = next && size > body &&
+                                        line_size(*next, body) < 0.95f * body &&
+                                        count_words(plain_text(*next)) >= 2;
+          float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
                         (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
           // A bold line that wraps (long, or broken inside a word) into the
           // next line at the same size and indent is a sentence: a bold
           // paragraph or a run-in lead, not a heading.
-          bool bold_flow = false;
-          if (all_bold && (words > 8 || ends_with(plain, "-")) && i + 1 < lines.size()) {
-            const TextLine& next = lines[i + 1];
-            const float gap = line.y - next.y;
-            bold_flow = next.page == line.page && gap > 0.0f && gap <= a.para_gap &&
-                        line_size(next, body) == size && !next.items.empty() &&
-                        std::fabs(next.items[0].x - x) <= 5.0f;
-          }
+          const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && next &&
+                                 line.y - next->y <= a.para_gap &&
+                                 line_size(*next, body) == size &&
+                                 std::fabs(next->items[0].x - x) <= 5.0f;
           bool heading = false;
-          if (!e.paragraph_open && score >= 0.5f && !bold_flow) {
-            if (short_heading || all_bold) {
+          if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print) {
+            if (short_heading || emphasised) {
               heading = words >= 2;
             } else {
               heading = rarity >= 0.97f && words >= 2 && words <= 8;

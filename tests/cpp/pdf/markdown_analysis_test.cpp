@@ -53,6 +53,37 @@ TEST(AnalyseLines, BrokenHeadingMerged) {
   EXPECT_EQ(long_ones.size(), 4u);
 }
 
+TEST(AnalyseLines, TitleSteppingDownInSizeMerged) {
+  auto body = [](float y) { return text_line("plain body text", 72, y); };
+  auto title = [](const char* text, float x, float y, float size, const char* face) {
+    auto l = text_line(text, x, y, 1, size);
+    l.items[0].base_font = face;
+    return l;
+  };
+  struct Case {
+    const char* name;
+    text::TextLine lower;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"same face, a little smaller", title("Support in DB2", 72, 700, 30, "Cond-Bold"), 4},
+      {"much smaller: a subtitle", title("Support in DB2", 72, 700, 24, "Cond-Bold"), 5},
+      {"another face", title("Support in DB2", 72, 700, 30, "Serif"), 5},
+      {"another left edge", title("Support in DB2", 120, 700, 30, "Cond-Bold"), 5},
+      {"larger below", title("Support in DB2", 72, 700, 36, "Cond-Bold"), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<text::TextLine> lines{title("Row and Column Access", 72, 738, 33, "Cond-Bold"),
+                                      c.lower, body(650), body(638), body(626)};
+    analyse(lines);
+    EXPECT_EQ(lines.size(), c.lines);
+    if (c.lines == 4) {
+      EXPECT_EQ(line_text(lines[0], false, false), "Row and Column Access Support in DB2");
+    }
+  }
+}
+
 TEST(AnalyseLines, ParagraphGap) {
   std::vector<text::TextLine> few{text_line("a b", 72, 700), text_line("c d", 72, 688)};
   EXPECT_FLOAT_EQ(analyse(few).para_gap, 18.0f);

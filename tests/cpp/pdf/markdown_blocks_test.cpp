@@ -140,6 +140,60 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
   EXPECT_EQ(md.substr(0, 21), "## Who Are Employees\n") << md;
 }
 
+TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
+  auto italic = [](const char* t, float y) {
+    return line({testing::styled(item(t, 321, y, 130), false, true)});
+  };
+  auto body = [](const char* t, float y) { return text_line(t, 321, y); };
+  // Set apart above, its paragraph right below in the upright face.
+  std::string md = convert({body("insert to be compressed when the nut is tightened.", 700),
+                            italic("Elastic Stop Nut", 675),
+                            body("The elastic stop nut is a standard nut with the", 660),
+                            body("height increased to accommodate a collar.", 648)});
+  EXPECT_NE(md.find("\n## Elastic Stop Nut\n\nThe elastic"), std::string::npos) << md;
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+  };
+  const Case cases[] = {
+      {"italic paragraph",
+       {italic("Quoted words open this", 700), italic("italic paragraph here.", 688)}},
+      {"italic sentence", {italic("This is said in passing.", 700), body("Then more.", 688)}},
+      {"italic line alone", {italic("Elastic Stop Nut", 700)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    md = convert(c.lines);
+    EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  }
+}
+
+TEST(MarkdownBlocks, LabelOverSmallPrintIsNoHeading) {
+  // A figure: bold labels at 11.5 points, callouts at 9 under each, in a
+  // document of 10-point text.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(text_line("plain body text line", 72, 740 - 12 * static_cast<float>(i)));
+  }
+  auto label = [](const char* t, float y) {
+    return line({testing::styled(item(t, 148, y, 190, 11.5f), true, false)});
+  };
+  lines.push_back(text_line("Names the row permission", 300, 620, 1, 9));
+  lines.push_back(label("CREATE PERMISSION <name>", 600));
+  lines.push_back(text_line("Identifies the table", 300, 580, 1, 9));
+  lines.push_back(label("Column mask", 540));
+  lines.push_back(text_line("A column mask is a database object that", 72, 525));
+  lines.push_back(text_line("manifests a column value access rule.", 72, 513));
+  std::string md = convert(lines);
+  EXPECT_EQ(md.find("# CREATE"), std::string::npos) << md;
+  // The same kind of line over body text stays a heading.
+  EXPECT_NE(md.find("# Column mask\n"), std::string::npos) << md;
+  // So does one over a footnote mark alone.
+  lines[9 + 1] = text_line("3)", 300, 580, 1, 9);
+  md = convert(lines);
+  EXPECT_NE(md.find("# CREATE PERMISSION <name>\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
