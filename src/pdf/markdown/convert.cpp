@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
@@ -35,18 +40,68 @@ bool is_code_font(std::string_view font_name) {
   return false;
 }
 
-// Most of the line's visible text is set in a code font: a code word inside
-// a prose line leaves the line prose. The resource name is often a bare
-// "F1", so the BaseFont decides as well.
-bool is_code_line(const TextLine& line) {
+// Faces whose runs of Latin text nearly all advance the same width per
+// character: monospaced faces whose names do not say so. A face that sets
+// most of the document's text is its body, never code.
+std::set<std::string> monospaced_faces(const std::vector<TextLine>& lines) {
+  std::map<std::string, std::map<std::string, float>> advances;  // face -> text -> advance
+  std::map<std::string, std::size_t> chars;
+  std::size_t all = 0;
+  for (const auto& line : lines) {
+    for (const auto& item : line.items) {
+      const std::size_t n = visible_char_count(item.text);
+      chars[item.base_font] += n;
+      all += n;
+      const std::string& t = item.text;
+      if (!(item.width > 0.0f) || !(item.font_size > 0.0f) || t.size() < 8) continue;
+      std::size_t letters = 0;
+      bool ascii = true;
+      for (unsigned char c : t) {
+        ascii = ascii && c >= 0x20 && c < 0x7F;
+        letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      }
+      // Digits share one width in most faces: they say nothing.
+      if (!ascii || 2 * letters < t.size()) continue;
+      // A banner repeated on every page counts once.
+      advances[item.base_font].emplace(t, item.width /
+                                              (item.font_size * static_cast<float>(t.size())));
+    }
+  }
+  std::set<std::string> faces;
+  for (const auto& [face, by_text] : advances) {
+    if (by_text.size() < 4 || 2 * chars[face] > all) continue;
+    std::vector<float> v;
+    v.reserve(by_text.size());
+    for (const auto& [t, advance] : by_text) v.push_back(advance);
+    std::sort(v.begin(), v.end(), total_less);
+    const float median = v[v.size() / 2];
+    std::size_t near = 0;
+    for (float a : v) near += std::fabs(a - median) <= 0.02f * median;
+    if (5 * near >= 4 * v.size()) faces.insert(face);
+  }
+  return faces;
+}
+
+// Most of the line's visible text is set in faces that `code_face` accepts:
+// a code word inside a prose line leaves the line prose.
+template <typename Face>
+bool mostly_in(const TextLine& line, Face code_face) {
   std::size_t code = 0;
   std::size_t all = 0;
   for (const auto& item : line.items) {
     std::size_t n = visible_char_count(item.text);
     all += n;
-    if (is_code_font(item.font_name) || is_code_font(item.base_font)) code += n;
+    if (code_face(item)) code += n;
   }
   return 2 * code > all;
+}
+
+// A line of a code font. The resource name is often a bare "F1", so the
+// BaseFont decides as well.
+bool is_code_line(const TextLine& line) {
+  return mostly_in(line, [](const text::TextItem& item) {
+    return is_code_font(item.font_name) || is_code_font(item.base_font);
+  });
 }
 
 bool ends_with_any(std::string_view text, std::string_view marks) {
@@ -162,6 +217,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
 
   auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
   const float body = a.body_size;
+  const std::set<std::string> monospaced =
+      options.detect_code ? monospaced_faces(lines) : std::set<std::string>{};
 
   std::set<std::uint32_t> block_pages;
   for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
@@ -296,7 +353,14 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       }
       // Page furniture ("Page 3", "3 of 10"), contents entries and listing
       // lines are never headings by their size or rarity.
+      // A line in a face found monospaced by its widths is a listing line
+      // too, or an address set like one: it stays text, and no heading.
+      const bool monospaced_line =
+          !monospaced.empty() && mostly_in(line, [&](const text::TextItem& item) {
+            return monospaced.count(item.base_font) > 0;
+          });
       if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
+          monospaced_line ||
           marker_glyph || is_toc_line(plain)) {
         tests = false;
       }

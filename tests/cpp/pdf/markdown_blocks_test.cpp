@@ -276,6 +276,45 @@ TEST(MarkdownBlocks, CodeFontsByTheirBaseFont) {
   EXPECT_NE(md.find("```\nCHGFCNUSG FCNID(X) USAGE(Y)\n```\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, LineOfAMonospacedFaceIsNoHeading) {
+  // The face's name says nothing; its runs all advance half an em per
+  // character, unlike the body face's.
+  auto run = [](const char* text, float y, const char* face, float advance) {
+    auto l = text_line(text, 72, y);
+    l.items[0].base_font = face;
+    l.items[0].width = advance * 10.0f * static_cast<float>(l.items[0].text.size());
+    return l;
+  };
+  const char* prose[] = {"plain body text line of the manual", "more words in the body",
+                         "another body line here", "and it goes on for a while"};
+  const char* listing[] = {"SELECT function_id,", "user_name, usage", "FROM function_usage",
+                           "WHERE usage = 'ALLOWED'"};
+  for (float jitter : {0.0f, 0.08f}) {
+    SCOPED_TRACE(jitter);
+    std::vector<text::TextLine> lines;
+    float y = 740;
+    for (int para = 0; para < 3; ++para) {
+      for (int i = 0; i < 4; ++i, y -= 12) {
+        lines.push_back(run(prose[i], y, "Helvetica", 0.45f + 0.03f * static_cast<float>(i)));
+      }
+      y -= 20;
+    }
+    for (int i = 0; i < 4; ++i, y -= 12) {
+      float advance = 0.5f + (i % 2 ? jitter : -jitter) * 0.5f;
+      lines.push_back(run(listing[i], y, "BookMasterGothic", advance));
+    }
+    y -= 20;
+    lines.push_back(run("CHGFCNUSG FCNID(X) USER(Y) USAGE(Z)", y, "BookMasterGothic", 0.5f));
+    y -= 24;
+    for (int i = 0; i < 4; ++i, y -= 12) {
+      lines.push_back(run(prose[i], y, "Helvetica", 0.45f + 0.03f * static_cast<float>(i)));
+    }
+    std::string md = convert(lines);
+    // Only a face of runs that vary in width leaves the command a heading.
+    EXPECT_EQ(md.find("# CHGFCNUSG") != std::string::npos, jitter > 0.0f) << md;
+  }
+}
+
 TEST(MarkdownBlocks, RightColumnIsNoBlockQuote) {
   // Left column lines of several runs give the page margins; the right
   // column's lines start far right of them and run to the page's right edge.
