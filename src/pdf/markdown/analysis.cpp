@@ -105,6 +105,13 @@ bool one_title(const TextLine& upper, const TextLine& lower, float body) {
          std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f;
 }
 
+// A bold line that stops mid-phrase, and the bold line of its size that
+// finishes the phrase: one heading set over two lines near the body size.
+bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float body) {
+  return line_all_bold(upper) && line_all_bold(lower) &&
+         line_size(upper, body) == line_size(lower, body) && ends_mid_phrase(plain_text(upper));
+}
+
 }  // namespace
 
 std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
@@ -152,13 +159,14 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   for (auto& line : kept) {
     auto [is_heading, level] = heading_level(line, a.heading_sizes, a.level_count, roles, body);
     std::size_t words = count_words(plain_text(line));
-    if (!merged.empty() && is_heading) {
+    if (!merged.empty() && (is_heading || line_all_bold(line))) {
       TextLine& prev = merged.back();
       auto [prev_heading, prev_level] =
           heading_level(prev, a.heading_sizes, a.level_count, roles, body);
       float dy = prev.y - line.y;
       float size = line_size(line, body);
-      if (prev_heading && (prev_level == level || one_title(prev, line, body)) &&
+      if (((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
+           bold_phrase_goes_on(prev, line, body)) &&
           prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;

@@ -147,6 +147,14 @@ bool opens_with_marker_glyph(const text::TextLine& line) {
   return true;
 }
 
+bool ends_mid_phrase(std::string_view plain) {
+  if (!plain.empty() && plain.back() == ',') return true;
+  auto words = split_words(plain);
+  if (words.size() < 2) return false;
+  const std::string last = lower(words.back());
+  return last == "the" || last == "an" || last == "and" || last == "or" || last == "of";
+}
+
 bool is_list_item(std::string_view raw) {
   std::string_view s = trim_start(raw);
   for (std::string_view bullet : {"• ", "○ ", "● ", "◦ ", "- ", "* "}) {
@@ -186,6 +194,15 @@ bool is_caption(std::string_view raw) {
       "Image ",  "Imagem ",  "Photo ",  "Foto "};
   for (std::string_view p : kPrefixes) {
     if (starts_with(t, p)) return true;
+  }
+  // Korean captions put the label in brackets: "[표 1]", "<그림 2>".
+  for (std::string_view open : {"[", "<"}) {
+    for (std::string_view label : {"표 ", "그림 "}) {
+      if (starts_with(t, open) && starts_with(t.substr(open.size()), label)) {
+        std::string_view rest = t.substr(open.size() + label.size());
+        if (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') return true;
+      }
+    }
   }
   std::string low = lower(t);
   std::string_view l = low;

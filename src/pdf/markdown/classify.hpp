@@ -29,6 +29,10 @@ float line_size(const text::TextLine& line, float fallback);
 bool line_all_bold(const text::TextLine& line);
 bool line_all_italic(const text::TextLine& line);
 
+// Text that stops on an article, a conjunction or a comma: the first part of
+// a phrase that goes on in another line.
+bool ends_mid_phrase(std::string_view plain);
+
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);
 

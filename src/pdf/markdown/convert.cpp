@@ -361,7 +361,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           });
       if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || is_toc_line(plain)) {
+          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain)) {
         tests = false;
       }
       if (tests) {
@@ -400,6 +400,20 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
               !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
               !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
               line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f;
+          // A "Label: value" line inside a run of lines at one pitch and
+          // indent is a field of a form or a record, however it is set.
+          const bool field_in_run = [&] {
+            const std::size_t colon = plain.find(": ");
+            if (colon == std::string::npos || colon == 0 || i == 0 || !next) return false;
+            const TextLine& above = lines[i - 1];
+            auto in_run = [&](const TextLine& upper, const TextLine& lower) {
+              const float gap = upper.y - lower.y;
+              return gap > 0.0f && gap <= a.para_gap &&
+                     std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f;
+            };
+            return above.page == line.page && !above.items.empty() && in_run(above, line) &&
+                   in_run(line, *next);
+          }();
           const bool emphasised = all_bold || italic_lead;
           // A line set above the body size with text below the body size
           // right under it is the label of a figure or a banner over small
@@ -418,7 +432,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                                  line_size(*next, body) == size &&
                                  std::fabs(next->items[0].x - x) <= 5.0f;
           bool heading = false;
-          if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print) {
+          if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
+              !field_in_run) {
             if (short_heading || emphasised) {
               heading = words >= 2;
             } else {

@@ -84,6 +84,27 @@ TEST(AnalyseLines, TitleSteppingDownInSizeMerged) {
   }
 }
 
+TEST(AnalyseLines, BoldPhraseOverTwoLinesMerged) {
+  auto bold = [](const char* text, float x, float y) {
+    return line({testing::styled(item(text, x, y, 300, 11), true, false)});
+  };
+  auto body = [](float y) { return text_line("plain body text", 72, y); };
+  // Near the body size, so no heading by size: the phrase decides.
+  std::vector<text::TextLine> lines{bold("Information Residing on Systems at the", 108, 700),
+                                    bold("Direction of Users", 144, 686), body(660), body(648),
+                                    body(636)};
+  analyse(lines);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(line_text(lines[0], false, false),
+            "Information Residing on Systems at the Direction of Users");
+  // A bold line that ends its phrase stays a line of its own.
+  std::vector<text::TextLine> whole{bold("Information Residing on Systems", 108, 700),
+                                    bold("Direction of Users", 144, 686), body(660), body(648),
+                                    body(636)};
+  analyse(whole);
+  EXPECT_EQ(whole.size(), 5u);
+}
+
 TEST(AnalyseLines, ParagraphGap) {
   std::vector<text::TextLine> few{text_line("a b", 72, 700), text_line("c d", 72, 688)};
   EXPECT_FLOAT_EQ(analyse(few).para_gap, 18.0f);

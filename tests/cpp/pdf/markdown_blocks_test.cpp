@@ -194,6 +194,26 @@ TEST(MarkdownBlocks, LabelOverSmallPrintIsNoHeading) {
   EXPECT_NE(md.find("# CREATE PERMISSION <name>\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
+  auto bold = [](const char* t, float y, float size = 10) {
+    return line({testing::styled(item(t, 72, y, 150, size), true, false)});
+  };
+  // A bold field among the fields of a record.
+  std::string md = convert({text_line("Report ID: SPARSE-1234", 72, 700),
+                            bold("Report Date: 2024-11-15", 688),
+                            text_line("Prepared By: Sarah Martinez", 72, 676)});
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  // Set apart from the lines around it, the same line is a heading.
+  md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Date: 2024-11-15", 660),
+                text_line("Prepared By: Sarah Martinez", 72, 648)});
+  EXPECT_NE(md.find("# Report Date: 2024-11-15\n"), std::string::npos) << md;
+  // A large line that stops on an article is a fragment of a wrapped label.
+  md = with_body(bold("permissions on the", 0, 12));
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  md = with_body(bold("permissions on the database", 0, 12));
+  EXPECT_NE(md.find("# permissions on the database\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
