@@ -395,11 +395,16 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           const TextLine* next = next_on_page(i);
           // An italic line that opens a paragraph in the upright face below
           // it is a run-in heading set on a line of its own; an italic
-          // paragraph goes on in italics.
+          // paragraph goes on in italics, and an italic phrase that fills
+          // its line wraps into the next.
+          auto extent = [](const TextLine& l) {
+            return l.items.back().x + l.items.back().width - l.items[0].x;
+          };
           const bool italic_lead =
               !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
               !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
-              line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f;
+              line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f &&
+              extent(line) <= 0.7f * extent(*next);
           // A "Label: value" line inside a run of lines at one pitch and
           // indent is a field of a form or a record, however it is set.
           const bool field_in_run = [&] {

@@ -160,6 +160,10 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
        {italic("Quoted words open this", 700), italic("italic paragraph here.", 688)}},
       {"italic sentence", {italic("This is said in passing.", 700), body("Then more.", 688)}},
       {"italic line alone", {italic("Elastic Stop Nut", 700)}},
+      {"italic phrase wrapping into the next line",
+       {line({testing::styled(item("Rather than the Bracket Method or Percentage", 321, 700, 240),
+                              false, true)}),
+        body("Method described above, you can use another", 688)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
