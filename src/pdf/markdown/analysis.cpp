@@ -105,6 +105,28 @@ bool one_title(const TextLine& upper, const TextLine& lower, float body) {
          std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f;
 }
 
+// "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels
+// and a capitalised title numbers a section, not a list item.
+bool opens_with_section_number(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t levels = 0;
+  while (true) {
+    std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start) return false;
+    ++levels;
+    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] != ' ') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (i < text.size() && text[i] == '.') ++i;
+  if (levels < 2 || i >= text.size() || text[i] != ' ') return false;
+  std::string_view rest = trim_start(text.substr(i));
+  return !rest.empty() && is_upper(first_char(rest));
+}
+
 // A bold line that stops mid-phrase, and the bold line of its size that
 // finishes the phrase: one heading set over two lines near the body size.
 bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float body) {
@@ -210,7 +232,7 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     auto words = split_words(text);
     if (words.empty() || words.size() > 6 || text.size() <= 3) continue;
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
-    if (is_list_item(text) || is_caption(text)) continue;
+    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text)) continue;
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;
     std::string last_word = lower(words.back());

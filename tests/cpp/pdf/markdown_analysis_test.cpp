@@ -122,11 +122,17 @@ TEST(AnalyseLines, ShortHeadings) {
   lines.push_back(text_line("Results Overview", 72, 760));
   lines.push_back(text_line("Notes on the", 72, 720));
   lines.push_back(text_line("Items, more,", 72, 680));
-  for (int i = 0; i < 10; ++i) {
-    lines.push_back(text_line("a long body line of text", 72, 640 - 12 * static_cast<float>(i)));
+  // A section number of two levels numbers a heading; a measure or a
+  // one-level number opens a list item.
+  lines.push_back(text_line("5.1 Hyper Parameter Optimization", 72, 620));
+  lines.push_back(text_line("3.5 kg of flour", 72, 580));
+  lines.push_back(text_line("2. Second Step", 72, 540));
+  lines.push_back(text_line("2.1.7 Verifying usage", 72, 500));
+  for (int i = 0; i < 20; ++i) {
+    lines.push_back(text_line("a long body line of text", 72, 460 - 12 * static_cast<float>(i)));
   }
   auto a = analyse(lines);
-  EXPECT_EQ(a.short_headings, (std::set<std::size_t>{0}));
+  EXPECT_EQ(a.short_headings, (std::set<std::size_t>{0, 3, 6}));
 
   // More than a quarter of the page: none counts.
   std::vector<text::TextLine> crowded{text_line("First Heading", 72, 760),
