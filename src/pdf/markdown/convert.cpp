@@ -451,6 +451,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
     if (level > 0) {
       e.end_quote_and_paragraph();
+      e.start_block();
       out.append(static_cast<std::size_t>(level), '#');
       out += " ";
       out += plain;

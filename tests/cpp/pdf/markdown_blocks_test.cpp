@@ -45,6 +45,9 @@ TEST(MarkdownBlocks, TextAfterAListQuoteFenceOrCaptionStartsABlock) {
       // Below a paragraph gap, text at the item's indent is no continuation.
       {"list item, then a gap", {text_line("- one", 72, 700), text_line("After text", 72, 670)},
        "- one\n\nAfter text\n"},
+      {"list item, then a heading",
+       {text_line("- one", 72, 700), text_line("Big Title", 72, 680, 1, 20)},
+       "- one\n\n# Big Title\n"},
       {"list item, then its wrapped line",
        {text_line("- one", 72, 700), text_line("goes on", 80, 688)}, "- one goes on\n"},
       {"tagged quote", {quote, text_line("After text", 72, 688)}, "> Quoted words\n\nAfter text\n"},
