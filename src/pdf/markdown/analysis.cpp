@@ -96,13 +96,18 @@ void fold_drop_caps(std::vector<TextLine>& lines, float body_size, std::vector<T
 }
 
 // A title broken over lines in one face that steps down a little in size
-// (33 then 30 points) at the same left edge: one heading over two levels.
+// (33 then 30 points) at the same left edge and at its line spacing: one
+// heading over two levels. A numbered line below opens a section of its own,
+// and so does a line further down than a title's line spacing.
 bool one_title(const TextLine& upper, const TextLine& lower, float body) {
   if (upper.items.empty() || lower.items.empty()) return false;
   const float up = line_size(upper, body);
   const float low = line_size(lower, body);
-  return low <= up && low >= 0.85f * up && upper.items[0].base_font == lower.items[0].base_font &&
-         std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f;
+  const std::string text = plain_text(lower);
+  return low <= up && low >= 0.85f * up && upper.y - lower.y < 1.5f * low &&
+         upper.items[0].base_font == lower.items[0].base_font &&
+         std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f && !text.empty() &&
+         !is_ascii_digit(first_char(text)) && !is_list_item(text);
 }
 
 // "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels

@@ -71,6 +71,8 @@ TEST(AnalyseLines, TitleSteppingDownInSizeMerged) {
       {"another face", title("Support in DB2", 72, 700, 30, "Serif"), 5},
       {"another left edge", title("Support in DB2", 120, 700, 30, "Cond-Bold"), 5},
       {"larger below", title("Support in DB2", 72, 700, 36, "Cond-Bold"), 5},
+      {"further down than its spacing", title("Support in DB2", 72, 690, 30, "Cond-Bold"), 5},
+      {"a numbered section below", title("2.1 Support in DB2", 72, 700, 30, "Cond-Bold"), 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
