@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,13 +46,18 @@ bool is_code_font(std::string_view font_name) {
 // character: monospaced faces whose names do not say so. A face that sets
 // most of the document's text is its body, never code.
 std::set<std::string> monospaced_faces(const std::vector<TextLine>& lines) {
-  std::map<std::string, std::map<std::string, float>> advances;  // face -> text -> advance
-  std::map<std::string, std::size_t> chars;
+  struct Face {
+    std::size_t chars = 0;
+    std::unordered_set<std::size_t> seen;  // hashes of the sampled texts
+    std::vector<float> advances;
+  };
+  std::unordered_map<std::string_view, Face> faces;
   std::size_t all = 0;
   for (const auto& line : lines) {
     for (const auto& item : line.items) {
+      Face& face = faces[item.base_font];
       const std::size_t n = visible_char_count(item.text);
-      chars[item.base_font] += n;
+      face.chars += n;
       all += n;
       const std::string& t = item.text;
       if (!(item.width > 0.0f) || !(item.font_size > 0.0f) || t.size() < 8) continue;
@@ -60,26 +67,24 @@ std::set<std::string> monospaced_faces(const std::vector<TextLine>& lines) {
         ascii = ascii && c >= 0x20 && c < 0x7F;
         letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
       }
-      // Digits share one width in most faces: they say nothing.
+      // Digits share one width in most faces: they say nothing. A banner
+      // repeated on every page counts once.
       if (!ascii || 2 * letters < t.size()) continue;
-      // A banner repeated on every page counts once.
-      advances[item.base_font].emplace(t, item.width /
-                                              (item.font_size * static_cast<float>(t.size())));
+      if (!face.seen.insert(std::hash<std::string_view>{}(t)).second) continue;
+      face.advances.push_back(item.width / (item.font_size * static_cast<float>(t.size())));
     }
   }
-  std::set<std::string> faces;
-  for (const auto& [face, by_text] : advances) {
-    if (by_text.size() < 4 || 2 * chars[face] > all) continue;
-    std::vector<float> v;
-    v.reserve(by_text.size());
-    for (const auto& [t, advance] : by_text) v.push_back(advance);
+  std::set<std::string> out;
+  for (auto& [name, face] : faces) {
+    std::vector<float>& v = face.advances;
+    if (v.size() < 4 || 2 * face.chars > all) continue;
     std::sort(v.begin(), v.end(), total_less);
     const float median = v[v.size() / 2];
     std::size_t near = 0;
     for (float a : v) near += std::fabs(a - median) <= 0.02f * median;
-    if (5 * near >= 4 * v.size()) faces.insert(face);
+    if (5 * near >= 4 * v.size()) out.emplace(name);
   }
-  return faces;
+  return out;
 }
 
 // Most of the line's visible text is set in faces that `code_face` accepts:
