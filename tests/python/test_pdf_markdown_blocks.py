@@ -1,7 +1,9 @@
 """PDF Markdown blocks on real pages and on a small written PDF: listings
 set in a monospace face are fenced whatever the font's resource name, a
-checkbox glyph neither makes a heading nor hides a list item, and a page's
-right column is not a block quote."""
+checkbox glyph neither makes a heading nor hides a list item, a page's
+right column is not a block quote, and headings come from the page's shapes
+(italic leads, titles over two sizes, numbered sections) but not from figure
+labels, listing lines or record fields."""
 
 import os
 import re
@@ -69,3 +71,30 @@ def test_checkbox_options_are_list_items_not_headings():
     items = re.findall(r"^- .*$", md, flags=re.M)
     assert any("They work in parallel to State funded" in i for i in items), md
     assert any("Not applicable, there is no institutional legal aid provider" in i for i in items)
+
+
+@pytest.mark.parametrize("name, headings, not_headings", [
+    # Italic run-in headings on lines of their own.
+    ("docling__amt_handbook_sample.pdf",
+     ["Stainless Steel Self-Locking Nut", "Elastic Stop Nut"], []),
+    # A title stepping down from 33 to 30 points stays one heading; figure
+    # labels over small callouts and command lines of a monospaced face
+    # without a telling name are no headings.
+    ("docling__redp5110_sampled.pdf",
+     ["Row and Column Access Control Support in IBM DB2 for i"],
+     ["CREATE PERMISSION", "ON <table name>", "CHGFCNUSG", "VERIFY_GROUP_FOR_USER (",
+      "permissions on the"]),
+    # Section numbers of two levels above isolated titles.
+    ("docling__2305.03393v1-pg9.pdf",
+     ["5.1 Hyper Parameter Optimization", "5.2 Quantitative Results"], []),
+    # A bold field among the fields of a record.
+    ("markitdown__SPARSE-2024-INV-1234_borderless_table.pdf", [], ["Report Date"]),
+])
+def test_headings_on_real_pages(name, headings, not_headings):
+    md = corpus_markdown(name)
+    found = [h.strip() for h in re.findall(r"^#+ (.*)$", md, flags=re.M)
+             if not h.startswith("Page: ")]
+    for h in headings:
+        assert h in found, found
+    for h in not_headings:
+        assert not any(f.startswith(h) for f in found), found

@@ -95,6 +95,50 @@ void fold_drop_caps(std::vector<TextLine>& lines, float body_size, std::vector<T
   }
 }
 
+// A title broken over lines in one face that steps down a little in size
+// (33 then 30 points) at the same left edge and at its line spacing: one
+// heading over two levels. A numbered line below opens a section of its own,
+// and so does a line further down than a title's line spacing.
+bool one_title(const TextLine& upper, const TextLine& lower, float body) {
+  if (upper.items.empty() || lower.items.empty()) return false;
+  const float up = line_size(upper, body);
+  const float low = line_size(lower, body);
+  const std::string text = plain_text(lower);
+  return low <= up && low >= 0.85f * up && upper.y - lower.y < 1.5f * low &&
+         upper.items[0].base_font == lower.items[0].base_font &&
+         std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f && !text.empty() &&
+         !is_ascii_digit(first_char(text)) && !is_list_item(text);
+}
+
+// "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels
+// and a capitalised title numbers a section, not a list item.
+bool opens_with_section_number(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t levels = 0;
+  while (true) {
+    std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start) return false;
+    ++levels;
+    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] != ' ') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (i < text.size() && text[i] == '.') ++i;
+  if (levels < 2 || i >= text.size() || text[i] != ' ') return false;
+  std::string_view rest = trim_start(text.substr(i));
+  return !rest.empty() && is_upper(first_char(rest));
+}
+
+// A bold line that stops mid-phrase, and the bold line of its size that
+// finishes the phrase: one heading set over two lines near the body size.
+bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float body) {
+  return line_all_bold(upper) && line_all_bold(lower) &&
+         line_size(upper, body) == line_size(lower, body) && ends_mid_phrase(plain_text(upper));
+}
+
 }  // namespace
 
 std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
@@ -142,14 +186,15 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   for (auto& line : kept) {
     auto [is_heading, level] = heading_level(line, a.heading_sizes, a.level_count, roles, body);
     std::size_t words = count_words(plain_text(line));
-    if (!merged.empty() && is_heading) {
+    if (!merged.empty() && (is_heading || line_all_bold(line))) {
       TextLine& prev = merged.back();
       auto [prev_heading, prev_level] =
           heading_level(prev, a.heading_sizes, a.level_count, roles, body);
       float dy = prev.y - line.y;
       float size = line_size(line, body);
-      if (prev_heading && prev_level == level && prev.page == line.page && dy > 0.0f &&
-          dy < 2.0f * size && prev_words + words < 21) {
+      if (((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
+           bold_phrase_goes_on(prev, line, body)) &&
+          prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;
           first = " " + std::string(trim_start(first));
@@ -192,7 +237,7 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     auto words = split_words(text);
     if (words.empty() || words.size() > 6 || text.size() <= 3) continue;
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
-    if (is_list_item(text) || is_caption(text)) continue;
+    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text)) continue;
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;
     std::string last_word = lower(words.back());

@@ -92,14 +92,27 @@ float line_size(const text::TextLine& line, float fallback) {
   return best->first;
 }
 
-bool line_all_bold(const text::TextLine& line) {
+namespace {
+
+template <typename Style>
+bool line_all(const text::TextLine& line, Style style) {
   bool any = false;
   for (const auto& item : line.items) {
     if (trim(item.text).empty()) continue;
-    if (!item.bold) return false;
+    if (!style(item)) return false;
     any = true;
   }
   return any;
+}
+
+}  // namespace
+
+bool line_all_bold(const text::TextLine& line) {
+  return line_all(line, [](const text::TextItem& it) { return it.bold; });
+}
+
+bool line_all_italic(const text::TextLine& line) {
+  return line_all(line, [](const text::TextItem& it) { return it.italic; });
 }
 
 bool opens_with_marker_glyph(const text::TextLine& line) {
@@ -132,6 +145,14 @@ bool opens_with_marker_glyph(const text::TextLine& line) {
   if (!is_letter(r) || is_upper(g)) return false;
   if (is_lower(g) && !is_upper(r)) return false;
   return true;
+}
+
+bool ends_mid_phrase(std::string_view plain) {
+  if (!plain.empty() && plain.back() == ',') return true;
+  auto words = split_words(plain);
+  if (words.size() < 2) return false;
+  const std::string last = lower(words.back());
+  return last == "the" || last == "an" || last == "and" || last == "or" || last == "of";
 }
 
 bool is_list_item(std::string_view raw) {
@@ -173,6 +194,15 @@ bool is_caption(std::string_view raw) {
       "Image ",  "Imagem ",  "Photo ",  "Foto "};
   for (std::string_view p : kPrefixes) {
     if (starts_with(t, p)) return true;
+  }
+  // Korean captions put the label in brackets: "[표 1]", "<그림 2>".
+  for (std::string_view open : {"[", "<"}) {
+    for (std::string_view label : {"표 ", "그림 "}) {
+      if (starts_with(t, open) && starts_with(t.substr(open.size()), label)) {
+        std::string_view rest = t.substr(open.size() + label.size());
+        if (!rest.empty() && rest[0] >= '0' && rest[0] <= '9') return true;
+      }
+    }
   }
   std::string low = lower(t);
   std::string_view l = low;

@@ -24,9 +24,14 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
 // earlier size wins a tie, `fallback` stands for a line without items.
 float line_size(const text::TextLine& line, float fallback);
 
-// Whether every item that shows text is bold (items of white space alone do
+// Whether every item that shows text is bold (italic) (items of white space alone do
 // not count); false for a line without visible text.
 bool line_all_bold(const text::TextLine& line);
+bool line_all_italic(const text::TextLine& line);
+
+// Text that stops on an article, a conjunction or a comma: the first part of
+// a phrase that goes on in another line.
+bool ends_mid_phrase(std::string_view plain);
 
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 #include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
@@ -37,18 +43,75 @@ bool is_code_font(std::string_view font_name) {
   return false;
 }
 
-// Most of the line's visible text is set in a code font: a code word inside
-// a prose line leaves the line prose. The resource name is often a bare
-// "F1", so the BaseFont decides as well.
-bool is_code_line(const TextLine& line) {
+// Faces whose runs of Latin text nearly all advance the same width per
+// character: monospaced faces whose names do not say so. A face that sets
+// most of the document's text is its body, never code.
+std::set<std::string> monospaced_faces(const std::vector<TextLine>& lines) {
+  struct Face {
+    std::size_t chars = 0;
+    std::unordered_set<std::size_t> seen;  // hashes of the sampled texts
+    std::vector<float> advances;
+  };
+  std::unordered_map<std::string_view, Face> faces;
+  std::size_t all = 0;
+  for (const auto& line : lines) {
+    for (const auto& item : line.items) {
+      Face& face = faces[item.base_font];
+      const std::size_t n = visible_char_count(item.text);
+      face.chars += n;
+      all += n;
+      const std::string& t = item.text;
+      if (!(item.width > 0.0f) || !(item.font_size > 0.0f) || t.size() < 8) continue;
+      std::size_t letters = 0;
+      bool ascii = true;
+      for (unsigned char c : t) {
+        ascii = ascii && c >= 0x20 && c < 0x7F;
+        letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+      }
+      // Digits share one width in most faces: they say nothing. A banner
+      // repeated on every page counts once.
+      if (!ascii || 2 * letters < t.size()) continue;
+      if (!face.seen.insert(std::hash<std::string_view>{}(t)).second) continue;
+      face.advances.push_back(item.width / (item.font_size * static_cast<float>(t.size())));
+    }
+  }
+  std::set<std::string> out;
+  for (auto& [name, face] : faces) {
+    std::vector<float>& v = face.advances;
+    if (v.size() < 4 || 2 * face.chars > all) continue;
+    std::sort(v.begin(), v.end(), total_less);
+    const float median = v[v.size() / 2];
+    std::size_t near = 0;
+    for (float a : v) near += std::fabs(a - median) <= 0.02f * median;
+    if (5 * near >= 4 * v.size()) out.emplace(name);
+  }
+  return out;
+}
+
+// Most of the line's visible text is set in faces that `code_face` accepts:
+// a code word inside a prose line leaves the line prose.
+template <typename Face>
+bool mostly_in(const TextLine& line, Face code_face) {
   std::size_t code = 0;
   std::size_t all = 0;
   for (const auto& item : line.items) {
     std::size_t n = visible_char_count(item.text);
     all += n;
-    if (is_code_font(item.font_name) || is_code_font(item.base_font)) code += n;
+    if (code_face(item)) code += n;
   }
   return 2 * code > all;
+}
+
+// A line of a code font. The resource name is often a bare "F1", so the
+// BaseFont decides as well.
+bool is_code_line(const TextLine& line) {
+  return mostly_in(line, [](const text::TextItem& item) {
+    return is_code_font(item.font_name) || is_code_font(item.base_font);
+  });
+}
+
+bool ends_with_any(std::string_view text, std::string_view marks) {
+  return !text.empty() && marks.find(text.back()) != std::string_view::npos;
 }
 
 bool starts_with_bullet(std::string_view text) {
@@ -241,6 +304,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
 
   auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
   const float body = a.body_size;
+  const std::set<std::string> monospaced =
+      options.detect_code ? monospaced_faces(lines) : std::set<std::string>{};
 
   std::set<std::uint32_t> block_pages;
   for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
@@ -261,6 +326,15 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     out += "\n\n";
   };
   bool prev_bold = false;  // the open paragraph's last line is all bold
+  // The line after line i when it stands below it on the same page.
+  auto next_on_page = [&](std::size_t i) -> const TextLine* {
+    if (i + 1 >= lines.size()) return nullptr;
+    const TextLine& below = lines[i + 1];
+    if (below.page != lines[i].page || below.items.empty() || !(below.y < lines[i].y)) {
+      return nullptr;
+    }
+    return &below;
+  };
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
@@ -372,8 +446,15 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       }
       // Page furniture ("Page 3", "3 of 10"), contents entries and listing
       // lines are never headings by their size or rarity.
+      // A line in a face found monospaced by its widths is a listing line
+      // too, or an address set like one: it stays text, and no heading.
+      const bool monospaced_line =
+          !monospaced.empty() && mostly_in(line, [&](const text::TextItem& item) {
+            return monospaced.count(item.base_font) > 0;
+          });
       if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
-          marker_glyph || is_toc_line(plain)) {
+          monospaced_line ||
+          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain)) {
         tests = false;
       }
       if (tests) {
@@ -404,22 +485,54 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
           }
           const bool short_heading = a.short_headings.count(i) > 0;
-          float score = 0.5f * rarity + (all_bold ? 0.3f : 0.0f) +
+          const TextLine* next = next_on_page(i);
+          // An italic line that opens a paragraph in the upright face below
+          // it is a run-in heading set on a line of its own; an italic
+          // paragraph goes on in italics, and an italic phrase that fills
+          // its line wraps into the next.
+          auto extent = [](const TextLine& l) {
+            return l.items.back().x + l.items.back().width - l.items[0].x;
+          };
+          const bool italic_lead =
+              !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
+              !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
+              line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f &&
+              extent(line) <= 0.7f * extent(*next);
+          // A "Label: value" line inside a run of lines at one pitch and
+          // indent is a field of a form or a record, however it is set.
+          const bool field_in_run = [&] {
+            const std::size_t colon = plain.find(": ");
+            if (colon == std::string::npos || colon == 0 || i == 0 || !next) return false;
+            const TextLine& above = lines[i - 1];
+            auto in_run = [&](const TextLine& upper, const TextLine& lower) {
+              const float gap = upper.y - lower.y;
+              return gap > 0.0f && gap <= a.para_gap &&
+                     std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f;
+            };
+            return above.page == line.page && !above.items.empty() && in_run(above, line) &&
+                   in_run(line, *next);
+          }();
+          const bool emphasised = all_bold || italic_lead;
+          // A line set above the body size with text below the body size
+          // right under it is the label of a figure or a banner over small
+          // print, not a heading. (A lone mark such as a footnote number
+          // does not count as text.)
+          const bool over_small_print = next && size > body &&
+                                        line_size(*next, body) < 0.95f * body &&
+                                        count_words(plain_text(*next)) >= 2;
+          float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
                         (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
           // A bold line that wraps (long, or broken inside a word) into the
           // next line at the same size and indent is a sentence: a bold
           // paragraph or a run-in lead, not a heading.
-          bool bold_flow = false;
-          if (all_bold && (words > 8 || ends_with(plain, "-")) && i + 1 < lines.size()) {
-            const TextLine& next = lines[i + 1];
-            const float gap = line.y - next.y;
-            bold_flow = next.page == line.page && gap > 0.0f && gap <= a.para_gap &&
-                        line_size(next, body) == size && !next.items.empty() &&
-                        std::fabs(next.items[0].x - x) <= 5.0f;
-          }
+          const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && next &&
+                                 line.y - next->y <= a.para_gap &&
+                                 line_size(*next, body) == size &&
+                                 std::fabs(next->items[0].x - x) <= 5.0f;
           bool heading = false;
-          if (!e.paragraph_open && score >= 0.5f && !bold_flow) {
-            if (short_heading || all_bold) {
+          if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
+              !field_in_run) {
+            if (short_heading || emphasised) {
               heading = words >= 2;
             } else {
               heading = rarity >= 0.97f && words >= 2 && words <= 8;
@@ -431,6 +544,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
     if (level > 0) {
       e.end_quote_and_paragraph();
+      e.start_block();
       out.append(static_cast<std::size_t>(level), '#');
       out += " ";
       out += plain;

@@ -53,6 +53,60 @@ TEST(AnalyseLines, BrokenHeadingMerged) {
   EXPECT_EQ(long_ones.size(), 4u);
 }
 
+TEST(AnalyseLines, TitleSteppingDownInSizeMerged) {
+  auto body = [](float y) { return text_line("plain body text", 72, y); };
+  auto title = [](const char* text, float x, float y, float size, const char* face) {
+    auto l = text_line(text, x, y, 1, size);
+    l.items[0].base_font = face;
+    return l;
+  };
+  struct Case {
+    const char* name;
+    text::TextLine lower;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"same face, a little smaller", title("Support in DB2", 72, 700, 30, "Cond-Bold"), 4},
+      {"much smaller: a subtitle", title("Support in DB2", 72, 700, 24, "Cond-Bold"), 5},
+      {"another face", title("Support in DB2", 72, 700, 30, "Serif"), 5},
+      {"another left edge", title("Support in DB2", 120, 700, 30, "Cond-Bold"), 5},
+      {"larger below", title("Support in DB2", 72, 700, 36, "Cond-Bold"), 5},
+      {"further down than its spacing", title("Support in DB2", 72, 690, 30, "Cond-Bold"), 5},
+      {"a numbered section below", title("2.1 Support in DB2", 72, 700, 30, "Cond-Bold"), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<text::TextLine> lines{title("Row and Column Access", 72, 738, 33, "Cond-Bold"),
+                                      c.lower, body(650), body(638), body(626)};
+    analyse(lines);
+    EXPECT_EQ(lines.size(), c.lines);
+    if (c.lines == 4) {
+      EXPECT_EQ(line_text(lines[0], false, false), "Row and Column Access Support in DB2");
+    }
+  }
+}
+
+TEST(AnalyseLines, BoldPhraseOverTwoLinesMerged) {
+  auto bold = [](const char* text, float x, float y) {
+    return line({testing::styled(item(text, x, y, 300, 11), true, false)});
+  };
+  auto body = [](float y) { return text_line("plain body text", 72, y); };
+  // Near the body size, so no heading by size: the phrase decides.
+  std::vector<text::TextLine> lines{bold("Information Residing on Systems at the", 108, 700),
+                                    bold("Direction of Users", 144, 686), body(660), body(648),
+                                    body(636)};
+  analyse(lines);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(line_text(lines[0], false, false),
+            "Information Residing on Systems at the Direction of Users");
+  // A bold line that ends its phrase stays a line of its own.
+  std::vector<text::TextLine> whole{bold("Information Residing on Systems", 108, 700),
+                                    bold("Direction of Users", 144, 686), body(660), body(648),
+                                    body(636)};
+  analyse(whole);
+  EXPECT_EQ(whole.size(), 5u);
+}
+
 TEST(AnalyseLines, ParagraphGap) {
   std::vector<text::TextLine> few{text_line("a b", 72, 700), text_line("c d", 72, 688)};
   EXPECT_FLOAT_EQ(analyse(few).para_gap, 18.0f);
@@ -70,11 +124,17 @@ TEST(AnalyseLines, ShortHeadings) {
   lines.push_back(text_line("Results Overview", 72, 760));
   lines.push_back(text_line("Notes on the", 72, 720));
   lines.push_back(text_line("Items, more,", 72, 680));
-  for (int i = 0; i < 10; ++i) {
-    lines.push_back(text_line("a long body line of text", 72, 640 - 12 * static_cast<float>(i)));
+  // A section number of two levels numbers a heading; a measure or a
+  // one-level number opens a list item.
+  lines.push_back(text_line("5.1 Hyper Parameter Optimization", 72, 620));
+  lines.push_back(text_line("3.5 kg of flour", 72, 580));
+  lines.push_back(text_line("2. Second Step", 72, 540));
+  lines.push_back(text_line("2.1.7 Verifying usage", 72, 500));
+  for (int i = 0; i < 20; ++i) {
+    lines.push_back(text_line("a long body line of text", 72, 460 - 12 * static_cast<float>(i)));
   }
   auto a = analyse(lines);
-  EXPECT_EQ(a.short_headings, (std::set<std::size_t>{0}));
+  EXPECT_EQ(a.short_headings, (std::set<std::size_t>{0, 3, 6}));
 
   // More than a quarter of the page: none counts.
   std::vector<text::TextLine> crowded{text_line("First Heading", 72, 760),

@@ -45,6 +45,9 @@ TEST(MarkdownBlocks, TextAfterAListQuoteFenceOrCaptionStartsABlock) {
       // Below a paragraph gap, text at the item's indent is no continuation.
       {"list item, then a gap", {text_line("- one", 72, 700), text_line("After text", 72, 670)},
        "- one\n\nAfter text\n"},
+      {"list item, then a heading",
+       {text_line("- one", 72, 700), text_line("Big Title", 72, 680, 1, 20)},
+       "- one\n\n# Big Title\n"},
       {"list item, then its wrapped line",
        {text_line("- one", 72, 700), text_line("goes on", 80, 688)}, "- one goes on\n"},
       {"tagged quote", {quote, text_line("After text", 72, 688)}, "> Quoted words\n\nAfter text\n"},
@@ -140,6 +143,84 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
   EXPECT_EQ(md.substr(0, 21), "## Who Are Employees\n") << md;
 }
 
+TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
+  auto italic = [](const char* t, float y) {
+    return line({testing::styled(item(t, 321, y, 130), false, true)});
+  };
+  auto body = [](const char* t, float y) { return text_line(t, 321, y); };
+  // Set apart above, its paragraph right below in the upright face.
+  std::string md = convert({body("insert to be compressed when the nut is tightened.", 700),
+                            italic("Elastic Stop Nut", 675),
+                            body("The elastic stop nut is a standard nut with the", 660),
+                            body("height increased to accommodate a collar.", 648)});
+  EXPECT_NE(md.find("\n## Elastic Stop Nut\n\nThe elastic"), std::string::npos) << md;
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+  };
+  const Case cases[] = {
+      {"italic paragraph",
+       {italic("Quoted words open this", 700), italic("italic paragraph here.", 688)}},
+      {"italic sentence", {italic("This is said in passing.", 700), body("Then more.", 688)}},
+      {"italic line alone", {italic("Elastic Stop Nut", 700)}},
+      {"italic phrase wrapping into the next line",
+       {line({testing::styled(item("Rather than the Bracket Method or Percentage", 321, 700, 240),
+                              false, true)}),
+        body("Method described above, you can use another", 688)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    md = convert(c.lines);
+    EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  }
+}
+
+TEST(MarkdownBlocks, LabelOverSmallPrintIsNoHeading) {
+  // A figure: bold labels at 11.5 points, callouts at 9 under each, in a
+  // document of 10-point text.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(text_line("plain body text line", 72, 740 - 12 * static_cast<float>(i)));
+  }
+  auto label = [](const char* t, float y) {
+    return line({testing::styled(item(t, 148, y, 190, 11.5f), true, false)});
+  };
+  lines.push_back(text_line("Names the row permission", 300, 620, 1, 9));
+  lines.push_back(label("CREATE PERMISSION <name>", 600));
+  lines.push_back(text_line("Identifies the table", 300, 580, 1, 9));
+  lines.push_back(label("Column mask", 540));
+  lines.push_back(text_line("A column mask is a database object that", 72, 525));
+  lines.push_back(text_line("manifests a column value access rule.", 72, 513));
+  std::string md = convert(lines);
+  EXPECT_EQ(md.find("# CREATE"), std::string::npos) << md;
+  // The same kind of line over body text stays a heading.
+  EXPECT_NE(md.find("# Column mask\n"), std::string::npos) << md;
+  // So does one over a footnote mark alone.
+  lines[9 + 1] = text_line("3)", 300, 580, 1, 9);
+  md = convert(lines);
+  EXPECT_NE(md.find("# CREATE PERMISSION <name>\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
+  auto bold = [](const char* t, float y, float size = 10) {
+    return line({testing::styled(item(t, 72, y, 150, size), true, false)});
+  };
+  // A bold field among the fields of a record.
+  std::string md = convert({text_line("Report ID: SPARSE-1234", 72, 700),
+                            bold("Report Date: 2024-11-15", 688),
+                            text_line("Prepared By: Sarah Martinez", 72, 676)});
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  // Set apart from the lines around it, the same line is a heading.
+  md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Date: 2024-11-15", 660),
+                text_line("Prepared By: Sarah Martinez", 72, 648)});
+  EXPECT_NE(md.find("# Report Date: 2024-11-15\n"), std::string::npos) << md;
+  // A large line that stops on an article is a fragment of a wrapped label.
+  md = with_body(bold("permissions on the", 0, 12));
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  md = with_body(bold("permissions on the database", 0, 12));
+  EXPECT_NE(md.find("# permissions on the database\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
@@ -220,6 +301,45 @@ TEST(MarkdownBlocks, CodeFontsByTheirBaseFont) {
   }
   std::string md = convert(lines);
   EXPECT_NE(md.find("```\nCHGFCNUSG FCNID(X) USAGE(Y)\n```\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, LineOfAMonospacedFaceIsNoHeading) {
+  // The face's name says nothing; its runs all advance half an em per
+  // character, unlike the body face's.
+  auto run = [](const char* text, float y, const char* face, float advance) {
+    auto l = text_line(text, 72, y);
+    l.items[0].base_font = face;
+    l.items[0].width = advance * 10.0f * static_cast<float>(l.items[0].text.size());
+    return l;
+  };
+  const char* prose[] = {"plain body text line of the manual", "more words in the body",
+                         "another body line here", "and it goes on for a while"};
+  const char* listing[] = {"SELECT function_id,", "user_name, usage", "FROM function_usage",
+                           "WHERE usage = 'ALLOWED'"};
+  for (float jitter : {0.0f, 0.08f}) {
+    SCOPED_TRACE(jitter);
+    std::vector<text::TextLine> lines;
+    float y = 740;
+    for (int para = 0; para < 3; ++para) {
+      for (int i = 0; i < 4; ++i, y -= 12) {
+        lines.push_back(run(prose[i], y, "Helvetica", 0.45f + 0.03f * static_cast<float>(i)));
+      }
+      y -= 20;
+    }
+    for (int i = 0; i < 4; ++i, y -= 12) {
+      float advance = 0.5f + (i % 2 ? jitter : -jitter) * 0.5f;
+      lines.push_back(run(listing[i], y, "BookMasterGothic", advance));
+    }
+    y -= 20;
+    lines.push_back(run("CHGFCNUSG FCNID(X) USER(Y) USAGE(Z)", y, "BookMasterGothic", 0.5f));
+    y -= 24;
+    for (int i = 0; i < 4; ++i, y -= 12) {
+      lines.push_back(run(prose[i], y, "Helvetica", 0.45f + 0.03f * static_cast<float>(i)));
+    }
+    std::string md = convert(lines);
+    // Only a face of runs that vary in width leaves the command a heading.
+    EXPECT_EQ(md.find("# CHGFCNUSG") != std::string::npos, jitter > 0.0f) << md;
+  }
 }
 
 TEST(MarkdownBlocks, RightColumnIsNoBlockQuote) {

@@ -28,6 +28,7 @@ TEST(IsCaption, Table) {
       {"Fig. 4", true},            {"Fonte: IBGE", true},      {"source: survey data", true},
       {"  Gráfico 2", true},       {"Figure shows", false},    {"Tables of contents", false},
       {"Fig.4", false},            {"figure", false},          {"Notes", false},
+      {"[표 1] 개정전·후 비교", true}, {"<그림 2> 추이", true},   {"[표] 비교", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_caption(text), expected) << text;
 }
