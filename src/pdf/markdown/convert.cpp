@@ -15,6 +15,7 @@
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
+#include "pdf/text/unicode.hpp"
 #include "pdf/markdown/line_text.hpp"
 #include "pdf/markdown/postprocess.hpp"
 
@@ -136,6 +137,20 @@ std::size_t ellipsis_runs(std::string_view text) {
     i = j;
   }
   return runs;
+}
+
+// Text made only of sentence-ending marks (".", "!", "?", "…").
+bool is_sentence_end_only(std::string_view s) {
+  s = trim(s);
+  if (s.empty()) return false;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 0;
+    const char32_t c = text::utf8_at(s, i, len);
+    if (c != '.' && c != '!' && c != '?' && c != 0x2026 && !is_space_char(c)) return false;
+    i += len == 0 ? 1 : len;
+  }
+  return true;
 }
 
 // A table-of-contents entry: a dot leader, or two runs of three full stops.
@@ -675,6 +690,9 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
 
     // 16. Paragraph text.
     bool toc = is_toc_line(plain);
+    const bool joins_finished_sentence =
+        e.paragraph_open && !out.empty() &&
+        (out.back() == '.' || out.back() == '!' || out.back() == '?');
     if (e.paragraph_open) {
       out += (toc || prev_toc) ? "\n" : " ";
     } else {
@@ -687,6 +705,10 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     e.paragraph_open = true;
     prev_toc = toc;
     e.list_open = false;
+    // A stray full stop on a line of its own after a finished sentence
+    // carries nothing on: the next line starts afresh, so a heading set
+    // right under it is still found.
+    if (joins_finished_sentence && is_sentence_end_only(plain)) e.close_paragraph();
   }
 
   // 5. End.
