@@ -26,15 +26,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 
 import _tarnwick as t  # noqa: E402
 import pdfgen as g  # noqa: E402
-
-
-def best_of(fn, runs):
-    best = float("inf")
-    for _ in range(runs):
-        t0 = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - t0)
-    return best
+from pdf_inspect import best_of  # noqa: E402
 
 
 def quietly(fn, data):
