@@ -459,6 +459,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   if (!has_consistent_row_fill(cells)) return std::nullopt;
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
+  if (looks_like_entry_columns(cells)) return std::nullopt;
   if (has_dot_leaders(cells)) return std::nullopt;
   std::vector<std::size_t> indices;
   indices.reserve(placed.size());
