@@ -139,6 +139,51 @@ bool looks_like_column_prose(const CellGrid& cells) {
   return pairs > 0 && static_cast<float>(carried) >= 0.4f * static_cast<float>(pairs);
 }
 
+// A page reference of an index: ‘164’, ‘321n’, ‘280–82’, ‘329n–30n’, or an
+// open range ‘167–’ whose end wrapped to the next line.
+bool is_page_reference(std::string_view t) {
+  auto cps = detail::code_points(t);
+  std::size_t i = 0;
+  auto number = [&] {
+    const std::size_t start = i;
+    while (i < cps.size() && cps[i] >= U'0' && cps[i] <= U'9') ++i;
+    if (i == start || i - start > 4) return false;
+    // A note or figure suffix: ‘n’, ‘f’, ‘ff’.
+    std::size_t letters = 0;
+    while (i < cps.size() && letters < 2 && cps[i] >= U'a' && cps[i] <= U'z') ++i, ++letters;
+    return true;
+  };
+  if (!number()) return false;
+  if (i == cps.size()) return true;
+  if (cps[i] != U'-' && cps[i] != U'\u2013') return false;
+  ++i;
+  return i == cps.size() || (number() && i == cps.size());
+}
+
+// How an index entry reads: a term followed by its page references
+// (‘Aibo robotic dog, 153–55, 156’), or only references carried over from
+// the entry above (‘68, 321n’). Trailing commas of a wrapped line are
+// ignored.
+struct EntryShape {
+  bool term = false;        // letters before the references
+  bool references = false;  // ends in at least one page reference
+};
+
+EntryShape entry_shape(std::string_view text) {
+  std::string_view t = trim(text);
+  while (!t.empty() && t.back() == ',') t = trim(t.substr(0, t.size() - 1));
+  EntryShape shape;
+  while (!t.empty()) {
+    const std::size_t comma = t.rfind(", ");
+    const std::string_view last = trim(comma == std::string_view::npos ? t : t.substr(comma + 2));
+    if (!is_page_reference(last)) break;
+    shape.references = true;
+    t = comma == std::string_view::npos ? std::string_view{} : t.substr(0, comma);
+  }
+  shape.term = shape.references && detail::has_letter(t);
+  return shape;
+}
+
 }  // namespace
 
 bool is_numeric_cell(std::string_view text) {
@@ -279,6 +324,35 @@ bool looks_like_prose_grid(const CellGrid& cells) {
   if (long_share > 0.3f) return true;
   if (long_share > 0.2f && static_cast<float>(total) / fn > 40.0f) return true;
   return looks_like_column_prose(cells);
+}
+
+bool looks_like_entry_columns(const CellGrid& cells) {
+  const std::size_t rows = cells.size();
+  const std::size_t ncols = column_count(cells);
+  if (rows < 4 || ncols < 2) return false;
+  std::size_t main = 0;
+  for (std::size_t c = 0; c < ncols; ++c) {
+    std::size_t filled = 0;
+    std::size_t terms = 0;
+    std::size_t shaped = 0;
+    for (const auto& row : cells) {
+      std::string_view t = c < row.size() ? trim(row[c]) : std::string_view{};
+      if (t.empty()) continue;
+      ++filled;
+      const EntryShape shape = entry_shape(t);
+      terms += shape.term ? 1 : 0;
+      // A wrapped entry ends where its line breaks: after a comma, a colon
+      // or a hyphen.
+      const char last = t.back();
+      shaped += shape.references || last == ',' || last == ':' || last == '-' ? 1 : 0;
+    }
+    if (2 * filled < rows) continue;
+    // Every well-filled column holds the same kind of entry: a term with
+    // its page references, or the wrapped lines of one.
+    if (2 * terms < filled || 10 * shaped < 7 * filled) return false;
+    ++main;
+  }
+  return main >= 2;
 }
 
 }  // namespace tarnwick::pdf::tables

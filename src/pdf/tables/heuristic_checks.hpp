@@ -25,6 +25,11 @@ bool has_consistent_row_fill(const CellGrid& cells);
 // False when a narrow grid lacks figures, dates or measurements.
 bool has_technical_value_cells(const CellGrid& cells, bool body_size_pass);
 
+// True when every well-filled column, two at least, holds entries of an
+// index (a term and its page references) read one column after the other,
+// not rows of a table (refuses the grid).
+bool looks_like_entry_columns(const CellGrid& cells);
+
 // True when the cells read as running text (refuses the grid).
 bool looks_like_prose_grid(const CellGrid& cells);
 

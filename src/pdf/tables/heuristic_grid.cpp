@@ -179,6 +179,101 @@ std::size_t body_start(const std::vector<std::vector<std::string>>& texts, std::
   return 0;
 }
 
+using CellItems = std::vector<std::vector<std::vector<const TextItem*>>>;
+
+// True when column `c` shares rows with its neighbours but its lines sit on
+// their own spacing: on most shared rows its nearest line is off the other
+// columns' lines of about its size by a fifth of the text size or more.
+// Cells of one table row share their baseline.
+bool is_off_the_rows(const CellItems& grid, std::size_t c) {
+  std::size_t shared = 0;
+  std::size_t off = 0;
+  for (const auto& row : grid) {
+    if (row[c].empty()) continue;
+    std::optional<float> nearest;
+    float size = 0.0f;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (k == c) continue;
+      for (const TextItem* other : row[k]) {
+        for (const TextItem* mine : row[c]) {
+          // Raised note marks and smaller print sit off the line by design.
+          const float larger = std::max(mine->font_size, other->font_size);
+          if (!(std::min(mine->font_size, other->font_size) >= 0.85f * larger)) continue;
+          const float d = std::fabs(mine->y - other->y);
+          if (!nearest || d < *nearest) {
+            nearest = d;
+            size = std::max(mine->font_size, other->font_size);
+          }
+        }
+      }
+    }
+    if (!nearest) continue;
+    ++shared;
+    off += *nearest >= 0.2f * size ? 1 : 0;
+  }
+  return shared >= 3 && 10 * off >= 6 * shared;
+}
+
+// The entries placed in a candidate grid: per row and column the items of a
+// cell, and per placed entry its row and column.
+struct PlacedGrid {
+  std::vector<float> columns;
+  std::vector<float> rows;
+  CellItems grid;
+  std::vector<IndexedItem> placed;
+  std::vector<std::size_t> placed_row;
+  std::vector<std::size_t> placed_col;
+};
+
+// Drops the edge columns whose lines sit off the other columns' rows (a page
+// column of prose set beside a table on its own line spacing) and the rows
+// left empty.
+void drop_columns_off_the_rows(PlacedGrid& g) {
+  bool dropped = false;
+  while (g.columns.size() >= 2) {
+    std::size_t drop = g.columns.size();
+    if (is_off_the_rows(g.grid, 0)) {
+      drop = 0;
+    } else if (is_off_the_rows(g.grid, g.columns.size() - 1)) {
+      drop = g.columns.size() - 1;
+    }
+    if (drop == g.columns.size()) break;
+    dropped = true;
+    g.columns.erase(g.columns.begin() + static_cast<std::ptrdiff_t>(drop));
+    for (auto& row : g.grid) row.erase(row.begin() + static_cast<std::ptrdiff_t>(drop));
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < g.placed.size(); ++k) {
+      if (g.placed_col[k] == drop) continue;
+      g.placed[kept] = g.placed[k];
+      g.placed_row[kept] = g.placed_row[k];
+      g.placed_col[kept] = g.placed_col[k] > drop ? g.placed_col[k] - 1 : g.placed_col[k];
+      ++kept;
+    }
+    g.placed.resize(kept);
+    g.placed_row.resize(kept);
+    g.placed_col.resize(kept);
+  }
+  if (!dropped) return;
+  std::vector<std::size_t> renumber(g.rows.size());
+  std::size_t kept = 0;
+  for (std::size_t r = 0; r < g.rows.size(); ++r) {
+    renumber[r] = kept;
+    const bool empty = std::all_of(g.grid[r].begin(), g.grid[r].end(),
+                                   [](const auto& cell) { return cell.empty(); });
+    if (empty) continue;
+    if (kept != r) {
+      g.rows[kept] = g.rows[r];
+      g.grid[kept] = std::move(g.grid[r]);
+    }
+    ++kept;
+  }
+  g.rows.resize(kept);
+  g.grid.resize(kept);
+  for (auto& r : g.placed_row) r = renumber[r];
+}
+
+std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass);
+
 }  // namespace
 
 std::string join_cell_text(std::span<const TextItem* const> items) {
@@ -374,14 +469,16 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
     return std::nullopt;
   }
 
-  const std::size_t ncols = columns.size();
   float min_gap = columns[1] - columns[0];
-  for (std::size_t i = 1; i + 1 < ncols; ++i) min_gap = std::min(min_gap, columns[i + 1] - columns[i]);
+  for (std::size_t i = 1; i + 1 < columns.size(); ++i) {
+    min_gap = std::min(min_gap, columns[i + 1] - columns[i]);
+  }
   const float col_tolerance = clamp_float(0.5f * min_gap, 25.0f, 50.0f);
   std::vector<std::vector<std::vector<const TextItem*>>> grid(
-      rows.size(), std::vector<std::vector<const TextItem*>>(ncols));
+      rows.size(), std::vector<std::vector<const TextItem*>>(columns.size()));
   std::vector<IndexedItem> placed;
   std::vector<std::size_t> placed_row;  // the grid row of each placed entry
+  std::vector<std::size_t> placed_col;  // and its column
   for (const auto& [idx, item] : entries) {
     const std::size_t col = nearest_ascending(columns, item->x);
     const std::size_t row = nearest_descending(rows, item->y);
@@ -390,9 +487,36 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
       grid[row][col].push_back(item);
       placed.emplace_back(idx, item);
       placed_row.push_back(row);
+      placed_col.push_back(col);
     }
   }
 
+  PlacedGrid whole{std::move(columns), std::move(rows), std::move(grid), std::move(placed),
+                  std::move(placed_row), std::move(placed_col)};
+  const std::size_t last = whole.columns.size() - 1;
+  if (!is_off_the_rows(whole.grid, 0) && !is_off_the_rows(whole.grid, last)) {
+    return finish_grid(std::move(whole), body_size_pass);
+  }
+  PlacedGrid narrowed = whole;
+  drop_columns_off_the_rows(narrowed);
+  auto table = finish_grid(std::move(whole), body_size_pass);
+  // Dropping only ever takes text out of a table that stands as a whole,
+  // and only when the rest still stands as a table.
+  if (!table) return table;
+  if (auto rest = finish_grid(std::move(narrowed), body_size_pass)) return rest;
+  return table;
+}
+
+namespace {
+
+std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass) {
+  auto& columns = g.columns;
+  auto& rows = g.rows;
+  auto& grid = g.grid;
+  auto& placed = g.placed;
+  auto& placed_row = g.placed_row;
+  if (columns.size() < 2 || rows.size() < 2) return std::nullopt;
+  const std::size_t ncols = columns.size();
   std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);
@@ -459,6 +583,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   if (!has_consistent_row_fill(cells)) return std::nullopt;
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
+  if (looks_like_entry_columns(cells)) return std::nullopt;
   if (has_dot_leaders(cells)) return std::nullopt;
   std::vector<std::size_t> indices;
   indices.reserve(placed.size());
@@ -466,5 +591,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   return build_detected_table(std::move(columns), std::move(rows), std::move(cells),
                               std::move(indices));
 }
+
+}  // namespace
 
 }  // namespace tarnwick::pdf::tables
