@@ -222,6 +222,152 @@ std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, fl
   return first_below;
 }
 
+float left_edge(const TextLine& line) {
+  float left = line.items[0].x;
+  for (const auto& it : line.items) left = std::min(left, it.x);
+  return left;
+}
+
+float right_edge(const TextLine& line) {
+  float right = line.items[0].x;
+  for (const auto& it : line.items) right = std::max(right, it.x + std::max(it.width, 0.0f));
+  return right;
+}
+
+// Line `lower` goes on right under `upper` in the same block of text: same
+// page, one line pitch down, and the two overlap across.
+bool same_block(const TextLine& upper, const TextLine& lower, float para_gap) {
+  if (upper.page != lower.page || upper.items.empty() || lower.items.empty()) return false;
+  const float dy = upper.y - lower.y;
+  return dy > 0.0f && dy <= para_gap && left_edge(lower) < right_edge(upper) &&
+         left_edge(upper) < right_edge(lower);
+}
+
+// Width of the first word of the line, from its first item's width shared
+// out over the item's characters.
+float first_word_width(const TextLine& line) {
+  const text::TextItem& first = line.items[0];
+  const std::size_t all = visible_char_count(first.text);
+  const std::vector<std::string_view> words = split_words(first.text);
+  if (all == 0 || words.empty() || !(first.width > 0.0f)) return 0.0f;
+  return first.width * static_cast<float>(visible_char_count(words[0])) /
+         static_cast<float>(all);
+}
+
+// Room beyond the next line's first word, in ems, that marks a line as
+// ended on purpose: a space and some slack for measured widths.
+constexpr float kEntryRoom = 0.6f;
+
+// The first word of `next` would have fitted at the end of `line`, before
+// the block's right edge.
+bool next_word_fits(const TextLine& line, const TextLine& next, float right, float body) {
+  const float word = first_word_width(next);
+  return word > 0.0f && right - right_edge(line) > word + kEntryRoom * line_size(next, body);
+}
+
+// What a block of lines shows about its line ends, the same for each of its
+// lines.
+struct BlockEdge {
+  // Where its wrapped lines end: the farthest right that its lines reach,
+  // or the second farthest when the block has three lines or more, so that
+  // one line poking out (a hanging mark, a note in the margin) does not
+  // move it.
+  float right = 0.0f;
+  // Half of its lines end far short of that edge, or a third leave room
+  // for the next line's first word: a list of entries (an index, names, a
+  // form), not wrapped prose.
+  bool entries = false;
+};
+
+std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_gap, float body) {
+  std::vector<BlockEdge> edges(lines.size());
+  std::size_t start = 0;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    if (i < lines.size() && same_block(lines[i - 1], lines[i], para_gap)) continue;
+    float first = 0.0f;
+    float second = 0.0f;
+    float left = std::numeric_limits<float>::max();
+    for (std::size_t k = start; k < i; ++k) {
+      if (lines[k].items.empty()) continue;
+      const float r = right_edge(lines[k]);
+      left = std::min(left, left_edge(lines[k]));
+      if (r > first) {
+        second = first;
+        first = r;
+      } else if (r > second) {
+        second = r;
+      }
+    }
+    BlockEdge edge;
+    edge.right = i - start >= 3 ? second : first;
+    if (i - start >= 4 && edge.right > left) {
+      const float far = std::max(0.25f * (edge.right - left), 3.0f * body);
+      std::size_t short_lines = 0;
+      std::size_t ended = 0;
+      for (std::size_t k = start; k < i; ++k) {
+        short_lines += edge.right - right_edge(lines[k]) > far;
+        ended += k + 1 < i && next_word_fits(lines[k], lines[k + 1], edge.right, body);
+      }
+      edge.entries = 2 * short_lines >= i - start || 3 * ended >= i - start - 1;
+    }
+    std::fill(edges.begin() + static_cast<std::ptrdiff_t>(start),
+              edges.begin() + static_cast<std::ptrdiff_t>(i), edge);
+    start = i;
+  }
+  return edges;
+}
+
+// One word without letters.
+bool is_lone_mark(std::string_view plain) {
+  const std::vector<std::string_view> words = split_words(plain);
+  if (words.size() != 1) return false;
+  for (std::size_t i = 0, len = 0; i < words[0].size(); i += len == 0 ? 1 : len) {
+    if (is_letter(text::utf8_at(words[0], i, len))) return false;
+  }
+  return true;
+}
+
+// A line of a block that ends short of the block's right edge although the
+// next line's first word would have fitted there was ended on purpose: an
+// entry of an index or a list of names, the last line of a paragraph. In a
+// block of entries a line that ends on a number or a closing mark ends its
+// entry as well, however far it reaches. A line stands apart from the next
+// unless it plainly goes on into it: it ends with a comma, hyphen or
+// semicolon, on a word such as "the", inside parentheses, or on a word the
+// next line carries on in lower case.
+bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& next,
+                const std::string& next_plain, const BlockEdge& block, float body, bool alone) {
+  if (line.items.empty() || next.items.empty() || plain.empty() || next_plain.empty()) {
+    return false;
+  }
+  // A reference mark such as "[14]" after the last word does not end it.
+  std::string_view end = plain;
+  while (ends_with(end, "]")) {
+    const std::size_t open = end.rfind('[');
+    if (open == std::string_view::npos || end.size() - open > 8) break;
+    end = trim_end(end.substr(0, open));
+  }
+  if (ends_with_any(end, ",-;") || ends_mid_phrase(end)) return false;
+  // A lone mark or number (a footnote mark, a line number in the margin)
+  // is no entry, and alone it would read as a page number.
+  if ((alone && is_lone_mark(plain)) || is_lone_mark(next_plain)) return false;
+  // A line raised or lowered less than a line pitch (a superscript) sits
+  // on the same row.
+  if (line.y - next.y < 0.6f * line_size(next, body)) return false;
+  if (std::count(plain.begin(), plain.end(), '(') > std::count(plain.begin(), plain.end(), ')')) {
+    return false;
+  }
+  const std::vector<std::string_view> words = split_words(plain);
+  const bool last_has_digit = std::any_of(words.back().begin(), words.back().end(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+  const bool fits = next_word_fits(line, next, block.right, body);
+  // A word of letters carried on in lower case is a sentence running on.
+  if (is_lower(first_char(next_plain)) && is_letter(last_char(plain)) && !last_has_digit) {
+    return false;
+  }
+  return fits || (block.entries && (last_has_digit || ends_with_any(plain, ".:)!?")));
+}
+
 struct Emitter {
   BlocksByPage& tables;
   BlocksByPage& images;
@@ -322,6 +468,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   const std::set<std::string> monospaced =
       options.detect_code ? monospaced_faces(lines) : std::set<std::string>{};
 
+  const std::vector<BlockEdge> edges = block_edges(lines, a.para_gap, body);
   std::set<std::uint32_t> block_pages;
   for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
   for (const auto& [page, blocks] : images_by_page) block_pages.insert(page);
@@ -334,6 +481,9 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   float prev_y = kTop;
   float prev_x = 0.0f;
   bool prev_toc = false;
+  std::size_t prev_text = lines.size();  // the line that last wrote paragraph text
+  std::string prev_plain;
+  bool prev_alone = false;  // that line opened its paragraph
   auto write_marker = [&](std::uint32_t page) {
     if (!options.page_markers) return;
     if (tag_page_markers) out.push_back(kMarkerTag);
@@ -693,6 +843,13 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const bool joins_finished_sentence =
         e.paragraph_open && !out.empty() &&
         (out.back() == '.' || out.back() == '!' || out.back() == '?');
+    // Entries set one under another stand apart, each its own paragraph.
+    if (e.paragraph_open && !toc && !prev_toc && prev_text + 1 == i &&
+        same_block(lines[prev_text], line, a.para_gap) &&
+        ends_entry(lines[prev_text], prev_plain, line, plain, edges[i], body, prev_alone)) {
+      e.close_paragraph();
+    }
+    prev_alone = !e.paragraph_open;
     if (e.paragraph_open) {
       out += (toc || prev_toc) ? "\n" : " ";
     } else {
@@ -705,6 +862,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     e.paragraph_open = true;
     prev_toc = toc;
     e.list_open = false;
+    prev_text = i;
+    prev_plain = plain;
     // A stray full stop on a line of its own after a finished sentence
     // carries nothing on: the next line starts afresh, so a heading set
     // right under it is still found.
