@@ -205,5 +205,95 @@ TEST(ConvertLines, OverusedHeadingRoleIsNoHeading) {
   EXPECT_EQ(overused.find("## "), std::string::npos) << overused;
 }
 
+// Lines one pitch apart from y 700 down, each at its own x.
+std::vector<text::TextLine> column(std::vector<std::pair<const char*, float>> rows) {
+  std::vector<text::TextLine> lines;
+  float y = 700.0f;
+  for (const auto& [text, x] : rows) {
+    lines.push_back(text_line(text, x, y));
+    y -= 12.0f;
+  }
+  return lines;
+}
+
+std::string convert_plain(std::vector<text::TextLine> lines) {
+  MarkdownOptions options;
+  options.page_markers = false;
+  return convert(std::move(lines), {}, {}, options);
+}
+
+TEST(ConvertLines, IndexEntriesStandApartAndWrappedLinesJoinThem) {
+  // Entries at x 72, sub-entries at 82, wrapped lines at 92: a wrap follows
+  // a comma or an open parenthesis; "Brown" ends near the edge but on a
+  // page number.
+  const auto lines = column({{"Barlow, Joel, 8", 72},
+                             {"Barnes & Noble, 147", 72},
+                             {"books:", 72},
+                             {"English copyright law developed for,", 82},
+                             {"85-94", 92},
+                             {"on Internet, 143, 144", 82},
+                             {"British Parliament, 86, 87, 89-90, 91-92,", 72},
+                             {"94", 92},
+                             {"Brown, John Seely, 45, 46, 47, 127", 72},
+                             {"Bromberg, Dan, 230", 72},
+                             {"CARP (Copyright Arbitration Royalty", 72},
+                             {"Panel), 324n", 92},
+                             {"Casablanca, 148", 72}});
+  EXPECT_EQ(convert_plain(lines),
+            "Barlow, Joel, 8\n\nBarnes & Noble, 147\n\nbooks:\n\n"
+            "English copyright law developed for, 85-94\n\non Internet, 143, 144\n\n"
+            "British Parliament, 86, 87, 89-90, 91-92, 94\n\n"
+            "Brown, John Seely, 45, 46, 47, 127\n\nBromberg, Dan, 230\n\n"
+            "CARP (Copyright Arbitration Royalty Panel), 324n\n\nCasablanca, 148\n");
+}
+
+TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, float>> rows;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      // Ragged lines: the next first word would not have fitted.
+      {"ragged",
+       {{"The quick brown fox", 72},
+        {"jumps over the lazy", 72},
+        {"dog and then runs", 72},
+        {"away to the woods.", 72}},
+       "The quick brown fox jumps over the lazy dog and then runs away to the woods.\n"},
+      // Room enough, but the sentence runs on in lower case.
+      {"runs on",
+       {{"A long opening line that sets the right edge here", 72},
+        {"so see", 72},
+        {"below for the details.", 72}},
+       "A long opening line that sets the right edge here so see below for the details.\n"},
+      // A footnote mark on a line of its own stays with its note.
+      {"lone mark",
+       {{"1", 72}, {"Pub. L. No. 105-304, 112 Stat. 2860 (Oct. 28, 1998).", 72}},
+       "1 Pub. L. No. 105-304, 112 Stat. 2860 (Oct. 28, 1998).\n"},
+      // A reference after a comma does not end the line's sentence.
+      {"reference mark",
+       {{"It is used in Thunderbird and in browsers such as", 72},
+        {"Chrome,[14]", 72},
+        {"Firefox for Android and SeaMonkey.", 72}},
+       "It is used in Thunderbird and in browsers such as Chrome,[14] Firefox for Android and "
+       "SeaMonkey.\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(convert_plain(column(c.rows)), c.expected) << c.name;
+  }
+}
+
+TEST(ConvertLines, ShortLastLineEndsItsParagraphAtLinePitch) {
+  // A paragraph's short last line, the next paragraph right under it.
+  const auto lines = column({{"The first paragraph runs across the line", 72},
+                             {"and ends here.", 72},
+                             {"The second one follows at the same pitch", 72},
+                             {"and ends too.", 72}});
+  EXPECT_EQ(convert_plain(lines),
+            "The first paragraph runs across the line and ends here.\n\n"
+            "The second one follows at the same pitch and ends too.\n");
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown
