@@ -153,9 +153,12 @@ bool is_sentence_end_only(std::string_view s) {
   return true;
 }
 
-// A table-of-contents entry: a dot leader, or two runs of three full stops.
+// A table-of-contents entry: a dot leader, solid or spaced (five dots at
+// least: a sentence's full stop and a spaced ellipsis make four), or two
+// runs of three full stops.
 bool is_toc_line(std::string_view plain) {
-  return plain.find("....") != std::string_view::npos || ellipsis_runs(plain) >= 2;
+  return plain.find("....") != std::string_view::npos ||
+         plain.find(". . . . .") != std::string_view::npos || ellipsis_runs(plain) >= 2;
 }
 
 bool overlaps(const TextLine& line, const PlacedBlock& b) {

@@ -163,6 +163,35 @@ TEST(ConvertLines, CodeFontsAndTableOfContents) {
             "1;\nreturn x;\n```\n\nAfter the code\n");
 }
 
+// Lines one pitch apart from y 700 down, each at its own x.
+std::vector<text::TextLine> column(std::vector<std::pair<const char*, float>> rows) {
+  std::vector<text::TextLine> lines;
+  float y = 700.0f;
+  for (const auto& [text, x] : rows) {
+    lines.push_back(text_line(text, x, y));
+    y -= 12.0f;
+  }
+  return lines;
+}
+
+std::string convert_plain(std::vector<text::TextLine> lines) {
+  MarkdownOptions options;
+  options.page_markers = false;
+  return convert(std::move(lines), {}, {}, options);
+}
+
+TEST(ConvertLines, SpacedDotLeadersAreContentsLines) {
+  // Spaced leaders mark contents lines; a full stop and a spaced ellipsis
+  // inside a sentence do not.
+  const auto lines = column({{"Notices . . . . . . . . vii", 72},
+                             {"Trademarks . . . . . . viii", 72},
+                             {"He said it was wrong. . . . He is not", 72},
+                             {"a tree hugger.", 72}});
+  EXPECT_EQ(convert_plain(lines),
+            "Notices . . . . . . . . vii\nTrademarks . . . . . . viii\n"
+            "He said it was wrong. . . . He is not a tree hugger.\n");
+}
+
 TEST(ConvertLines, HeadingsBySize) {
   std::vector<text::TextLine> lines{text_line("Big Title Here", 72, 750, 1, 24)};
   for (int i = 0; i < 6; ++i) {
@@ -203,23 +232,6 @@ TEST(ConvertLines, OverusedHeadingRoleIsNoHeading) {
   EXPECT_NE(trusted.find("## tagged line 7\n"), std::string::npos) << trusted;
   std::string overused = tagged(5);  // 4 of 20
   EXPECT_EQ(overused.find("## "), std::string::npos) << overused;
-}
-
-// Lines one pitch apart from y 700 down, each at its own x.
-std::vector<text::TextLine> column(std::vector<std::pair<const char*, float>> rows) {
-  std::vector<text::TextLine> lines;
-  float y = 700.0f;
-  for (const auto& [text, x] : rows) {
-    lines.push_back(text_line(text, x, y));
-    y -= 12.0f;
-  }
-  return lines;
-}
-
-std::string convert_plain(std::vector<text::TextLine> lines) {
-  MarkdownOptions options;
-  options.page_markers = false;
-  return convert(std::move(lines), {}, {}, options);
 }
 
 TEST(ConvertLines, IndexEntriesStandApartAndWrappedLinesJoinThem) {
