@@ -283,17 +283,23 @@ struct BlockEdge {
 };
 
 std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_gap, float body) {
-  std::vector<BlockEdge> edges(lines.size());
+  struct Block {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    float left = std::numeric_limits<float>::max();
+    BlockEdge edge;
+  };
+  std::vector<Block> blocks;
   std::size_t start = 0;
   for (std::size_t i = 1; i <= lines.size(); ++i) {
     if (i < lines.size() && same_block(lines[i - 1], lines[i], para_gap)) continue;
+    Block b{start, i, std::numeric_limits<float>::max(), {}};
     float first = 0.0f;
     float second = 0.0f;
-    float left = std::numeric_limits<float>::max();
     for (std::size_t k = start; k < i; ++k) {
       if (lines[k].items.empty()) continue;
       const float r = right_edge(lines[k]);
-      left = std::min(left, left_edge(lines[k]));
+      b.left = std::min(b.left, left_edge(lines[k]));
       if (r > first) {
         second = first;
         first = r;
@@ -301,21 +307,45 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
         second = r;
       }
     }
-    BlockEdge edge;
-    edge.right = i - start >= 3 ? second : first;
-    if (i - start >= 4 && edge.right > left) {
-      const float far = std::max(0.25f * (edge.right - left), 3.0f * body);
+    b.edge.right = i - start >= 3 ? second : first;
+    if (i - start >= 4 && b.edge.right > b.left) {
+      const float far = std::max(0.25f * (b.edge.right - b.left), 3.0f * body);
       std::size_t short_lines = 0;
       std::size_t ended = 0;
       for (std::size_t k = start; k < i; ++k) {
-        short_lines += edge.right - right_edge(lines[k]) > far;
-        ended += k + 1 < i && next_word_fits(lines[k], lines[k + 1], edge.right, body);
+        short_lines += b.edge.right - right_edge(lines[k]) > far;
+        ended += k + 1 < i && next_word_fits(lines[k], lines[k + 1], b.edge.right, body);
       }
-      edge.entries = 2 * short_lines >= i - start || 3 * ended >= i - start - 1;
+      b.edge.entries = 2 * short_lines >= i - start || 3 * ended >= i - start - 1;
     }
-    std::fill(edges.begin() + static_cast<std::ptrdiff_t>(start),
-              edges.begin() + static_cast<std::ptrdiff_t>(i), edge);
+    blocks.push_back(b);
     start = i;
+  }
+  // A few lines set off by a gap (the first entries under a letter of an
+  // index) are too few to show their column: they take the edge of the
+  // list of entries right before or after them in the same column.
+  std::vector<BlockEdge> own(blocks.size());
+  for (std::size_t j = 0; j < blocks.size(); ++j) own[j] = blocks[j].edge;
+  auto column_of = [&](std::size_t j, std::size_t n) {
+    const Block& a = blocks[j];
+    const Block& b = blocks[n];
+    return own[n].entries && b.end - b.start >= 4 &&
+           lines[a.start].page == lines[b.start].page && a.left < own[n].right &&
+           b.left < own[j].right;
+  };
+  for (std::size_t j = 0; j < blocks.size(); ++j) {
+    Block& b = blocks[j];
+    if (b.end - b.start < 2 || b.end - b.start >= 4 || lines[b.start].items.empty()) continue;
+    for (std::size_t n : {j - 1, j + 1}) {
+      if (n >= blocks.size() || !column_of(j, n)) continue;
+      b.edge.entries = true;
+      b.edge.right = std::max(b.edge.right, own[n].right);
+    }
+  }
+  std::vector<BlockEdge> edges(lines.size());
+  for (const Block& b : blocks) {
+    std::fill(edges.begin() + static_cast<std::ptrdiff_t>(b.start),
+              edges.begin() + static_cast<std::ptrdiff_t>(b.end), b.edge);
   }
   return edges;
 }

@@ -251,7 +251,12 @@ TEST(ConvertLines, IndexEntriesStandApartAndWrappedLinesJoinThem) {
                              {"CARP (Copyright Arbitration Royalty", 72},
                              {"Panel), 324n", 92},
                              {"Casablanca, 148", 72}});
-  EXPECT_EQ(convert_plain(lines),
+  // Two entries above a gap take the edge of the list below them.
+  std::vector<text::TextLine> with_head{text_line("Bunyan, John, 93", 72, 760),
+                                        text_line("Burdick, Quentin, 60", 72, 748)};
+  with_head.insert(with_head.end(), lines.begin(), lines.end());
+  EXPECT_EQ(convert_plain(with_head),
+            "Bunyan, John, 93\n\nBurdick, Quentin, 60\n\n"
             "Barlow, Joel, 8\n\nBarnes & Noble, 147\n\nbooks:\n\n"
             "English copyright law developed for, 85-94\n\non Internet, 143, 144\n\n"
             "British Parliament, 86, 87, 89-90, 91-92, 94\n\n"
