@@ -161,15 +161,21 @@ bool is_toc_line(std::string_view plain) {
          plain.find(". . . . .") != std::string_view::npos || ellipsis_runs(plain) >= 2;
 }
 
-bool overlaps(const TextLine& line, const PlacedBlock& b) {
-  if (line.items.empty()) return false;
+// The extent of a line across; a line has items.
+float left_edge(const TextLine& line) {
   float left = line.items[0].x;
-  float right = left;
-  for (const auto& it : line.items) {
-    left = std::min(left, it.x);
-    right = std::max(right, it.x + std::max(it.width, 0.0f));
-  }
-  return left < b.right && right > b.left;
+  for (const auto& it : line.items) left = std::min(left, it.x);
+  return left;
+}
+
+float right_edge(const TextLine& line) {
+  float right = line.items[0].x;
+  for (const auto& it : line.items) right = std::max(right, it.x + std::max(it.width, 0.0f));
+  return right;
+}
+
+bool overlaps(const TextLine& line, const PlacedBlock& b) {
+  return !line.items.empty() && left_edge(line) < b.right && right_edge(line) > b.left;
 }
 
 // The index of the first line in (from, to] that lies more than `step`
@@ -223,18 +229,6 @@ std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, fl
     return first_rise(lines, first_below, k, column_step) <= k ? k : first_below;
   }
   return first_below;
-}
-
-float left_edge(const TextLine& line) {
-  float left = line.items[0].x;
-  for (const auto& it : line.items) left = std::min(left, it.x);
-  return left;
-}
-
-float right_edge(const TextLine& line) {
-  float right = line.items[0].x;
-  for (const auto& it : line.items) right = std::max(right, it.x + std::max(it.width, 0.0f));
-  return right;
 }
 
 // Line `lower` goes on right under `upper` in the same block of text: same
