@@ -359,8 +359,8 @@ bool is_lone_mark(std::string_view plain) {
 // entry of an index or a list of names, the last line of a paragraph. In a
 // block of entries a line that ends on a number or a closing mark ends its
 // entry as well, however far it reaches. A line stands apart from the next
-// unless it plainly goes on into it: it ends with a comma, hyphen or
-// semicolon, on a word such as "the", inside parentheses, or on a word the
+// unless it plainly goes on into it: it ends with a comma, semicolon,
+// hyphen or dash, on a word such as "the", inside parentheses, or on a word the
 // next line carries on in lower case.
 bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& next,
                 const std::string& next_plain, const BlockEdge& block, float body, bool alone) {
@@ -374,7 +374,11 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
     if (open == std::string_view::npos || end.size() - open > 8) break;
     end = trim_end(end.substr(0, open));
   }
-  if (ends_with_any(end, ",-;") || ends_mid_phrase(end)) return false;
+  const char32_t last = last_char(end);
+  if (last == ',' || last == ';' || last == '-' || last == 0x2010 || last == 0x2013 ||
+      last == 0x2014 || ends_mid_phrase(end)) {
+    return false;
+  }
   // A lone mark or number (a footnote mark, a line number in the margin)
   // is no entry, and alone it would read as a page number.
   if ((alone && is_lone_mark(plain)) || is_lone_mark(next_plain)) return false;

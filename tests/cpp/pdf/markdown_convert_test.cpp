@@ -246,6 +246,8 @@ TEST(ConvertLines, IndexEntriesStandApartAndWrappedLinesJoinThem) {
                              {"on Internet, 143, 144", 82},
                              {"British Parliament, 86, 87, 89-90, 91-92,", 72},
                              {"94", 92},
+                             {"advertising, 36, 45-46, 127, 145-46, 167\u2013", 72},
+                             {"68, 321n", 92},
                              {"Brown, John Seely, 45, 46, 47, 127", 72},
                              {"Bromberg, Dan, 230", 72},
                              {"CARP (Copyright Arbitration Royalty", 72},
@@ -260,6 +262,7 @@ TEST(ConvertLines, IndexEntriesStandApartAndWrappedLinesJoinThem) {
             "Barlow, Joel, 8\n\nBarnes & Noble, 147\n\nbooks:\n\n"
             "English copyright law developed for, 85-94\n\non Internet, 143, 144\n\n"
             "British Parliament, 86, 87, 89-90, 91-92, 94\n\n"
+            "advertising, 36, 45-46, 127, 145-46, 167\u2013 68, 321n\n\n"
             "Brown, John Seely, 45, 46, 47, 127\n\nBromberg, Dan, 230\n\n"
             "CARP (Copyright Arbitration Royalty Panel), 324n\n\nCasablanca, 148\n");
 }
