@@ -283,6 +283,19 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
     float left = std::numeric_limits<float>::max();
     BlockEdge edge;
   };
+  // Whether the lines of `b` read as entries against the right edge `right`.
+  auto entries = [&](const Block& b, float right) {
+    const std::size_t n = b.end - b.start;
+    if (n < 4 || !(right > b.left)) return false;
+    const float far = std::max(0.25f * (right - b.left), 3.0f * body);
+    std::size_t short_lines = 0;
+    std::size_t ended = 0;
+    for (std::size_t k = b.start; k < b.end; ++k) {
+      short_lines += right - right_edge(lines[k]) > far;
+      ended += k + 1 < b.end && next_word_fits(lines[k], lines[k + 1], right, body);
+    }
+    return 2 * short_lines >= n || 3 * ended >= n - 1;
+  };
   std::vector<Block> blocks;
   std::size_t start = 0;
   for (std::size_t i = 1; i <= lines.size(); ++i) {
@@ -302,25 +315,18 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
       }
     }
     b.edge.right = i - start >= 3 ? second : first;
-    if (i - start >= 4 && b.edge.right > b.left) {
-      const float far = std::max(0.25f * (b.edge.right - b.left), 3.0f * body);
-      std::size_t short_lines = 0;
-      std::size_t ended = 0;
-      for (std::size_t k = start; k < i; ++k) {
-        short_lines += b.edge.right - right_edge(lines[k]) > far;
-        ended += k + 1 < i && next_word_fits(lines[k], lines[k + 1], b.edge.right, body);
-      }
-      b.edge.entries = 2 * short_lines >= i - start || 3 * ended >= i - start - 1;
-    }
+    b.edge.entries = entries(b, b.edge.right);
     blocks.push_back(b);
     start = i;
   }
-  // A few lines set off by a gap (the first entries under a letter of an
-  // index) are too few to show their column: they take the edge of the
-  // list of entries right before or after them in the same column.
+  // A block of a few lines set off by a gap (the entries under one letter
+  // of an index) may not show its column's width: next to a list of entries
+  // in the same column it takes that list's edge when it is farther, and
+  // reads as entries when its lines do against that edge, or when it is too
+  // short to tell.
   std::vector<BlockEdge> own(blocks.size());
   for (std::size_t j = 0; j < blocks.size(); ++j) own[j] = blocks[j].edge;
-  auto column_of = [&](std::size_t j, std::size_t n) {
+  auto same_column = [&](std::size_t j, std::size_t n) {
     const Block& a = blocks[j];
     const Block& b = blocks[n];
     return own[n].entries && b.end - b.start >= 4 &&
@@ -329,11 +335,11 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
   };
   for (std::size_t j = 0; j < blocks.size(); ++j) {
     Block& b = blocks[j];
-    if (b.end - b.start < 2 || b.end - b.start >= 4 || lines[b.start].items.empty()) continue;
+    if (b.end - b.start < 2 || b.edge.entries || lines[b.start].items.empty()) continue;
     for (std::size_t n : {j - 1, j + 1}) {
-      if (n >= blocks.size() || !column_of(j, n)) continue;
-      b.edge.entries = true;
-      b.edge.right = std::max(b.edge.right, own[n].right);
+      if (n >= blocks.size() || !same_column(j, n) || !(own[n].right > b.edge.right)) continue;
+      b.edge.right = own[n].right;
+      b.edge.entries = b.end - b.start < 4 || entries(b, b.edge.right);
     }
   }
   std::vector<BlockEdge> edges(lines.size());

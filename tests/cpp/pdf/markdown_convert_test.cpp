@@ -253,18 +253,27 @@ TEST(ConvertLines, IndexEntriesStandApartAndWrappedLinesJoinThem) {
                              {"CARP (Copyright Arbitration Royalty", 72},
                              {"Panel), 324n", 92},
                              {"Casablanca, 148", 72}});
-  // Two entries above a gap take the edge of the list below them.
-  std::vector<text::TextLine> with_head{text_line("Bunyan, John, 93", 72, 760),
-                                        text_line("Burdick, Quentin, 60", 72, 748)};
-  with_head.insert(with_head.end(), lines.begin(), lines.end());
-  EXPECT_EQ(convert_plain(with_head),
+  // The groups of entries above and below a gap, of lines of about one
+  // length, take the edge of the list beside them.
+  std::vector<text::TextLine> groups{text_line("Bunyan, John, 93", 72, 760),
+                                     text_line("Burdick, Quentin, 60", 72, 748)};
+  groups.insert(groups.end(), lines.begin(), lines.end());
+  float y = groups.back().y - 36.0f;
+  for (const char* entry : {"Olafson, Steve, 310n", "Olson, Theodore, 240", "Oppenheimer, Matt, 51",
+                            "Orwell, George, 1089"}) {
+    groups.push_back(text_line(entry, 72, y));
+    y -= 12.0f;
+  }
+  EXPECT_EQ(convert_plain(groups),
             "Bunyan, John, 93\n\nBurdick, Quentin, 60\n\n"
             "Barlow, Joel, 8\n\nBarnes & Noble, 147\n\nbooks:\n\n"
             "English copyright law developed for, 85-94\n\non Internet, 143, 144\n\n"
             "British Parliament, 86, 87, 89-90, 91-92, 94\n\n"
             "advertising, 36, 45-46, 127, 145-46, 167\u2013 68, 321n\n\n"
             "Brown, John Seely, 45, 46, 47, 127\n\nBromberg, Dan, 230\n\n"
-            "CARP (Copyright Arbitration Royalty Panel), 324n\n\nCasablanca, 148\n");
+            "CARP (Copyright Arbitration Royalty Panel), 324n\n\nCasablanca, 148\n\n"
+            "Olafson, Steve, 310n\n\nOlson, Theodore, 240\n\nOppenheimer, Matt, 51\n\n"
+            "Orwell, George, 1089\n");
 }
 
 TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
