@@ -86,6 +86,16 @@ void file(FontMapCache& cache, std::uint32_t key, CodeMap primary,
                   FontUnicodeMaps{std::move(primary), std::move(secondary), std::move(tertiary)});
 }
 
+// A map from the built-in collection data while the document's budget
+// lasts; the load and the entries it gave are charged.
+template <class Build>
+std::optional<CodeMap> built_in_map(FontMapCache& cache, Build build) {
+  if (cache.built_in_work >= kMaxBuiltInMapWork) return std::nullopt;
+  std::optional<CodeMap> m = build();
+  cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
+  return m;
+}
+
 void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
   Object tu = font.get("ToUnicode");
   auto ref = tu.reference();
@@ -95,16 +105,17 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   if (!bytes) return;
   auto t = parse_tounicode_cmap(*bytes);
   if (!t) {
-    auto primary = build_cid_font_map(font, doc);
+    auto primary = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (!primary) primary = build_simple_font_map(font, doc);
     if (primary) file(cache, ref->number, std::move(*primary));
     return;
   }
   auto [a, b] = build_type0_alternate_map(std::move(*t), font, doc);
+  auto predefined = [&] { return build_predefined_cmap_map(font, doc); };
   if (entry_count(a) <= 9) {
-    auto c = build_predefined_cmap_map(font, doc);
+    auto c = built_in_map(cache, predefined);
     if (!c) c = build_simple_font_map(font, doc);
-    if (!c) c = build_cid_font_map(font, doc);
+    if (!c) c = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (c) {
       file(cache, ref->number, std::move(*c), std::move(a));
     } else {
@@ -112,7 +123,7 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
     }
     return;
   }
-  file(cache, ref->number, std::move(a), std::move(b), build_predefined_cmap_map(font, doc));
+  file(cache, ref->number, std::move(a), std::move(b), built_in_map(cache, predefined));
 }
 
 void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
@@ -147,7 +158,7 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
       }
     }
   }
-  if (auto m = cid_ordering_map(first, doc)) {
+  if (auto m = built_in_map(cache, [&] { return cid_ordering_map(first, doc); })) {
     file(cache, key, std::move(*m));
     return;
   }
@@ -168,7 +179,7 @@ void pass_predefined(const Object& font, const PdfDocument& doc, FontMapCache& c
   if (!direct_name_is(font.get("Subtype"), "Type0")) return;
   auto self = font.reference();
   if (!self || self->number == 0 || cache.count(self->number)) return;
-  auto m = build_predefined_cmap_map(font, doc);
+  auto m = built_in_map(cache, [&] { return build_predefined_cmap_map(font, doc); });
   if (!m) {
     m.emplace();
     m->code_width = 2;

@@ -349,6 +349,24 @@ TEST(FontsMaps, IdentityFontWithUnicodeLikeCids) {
   EXPECT_EQ(t.value_or(""), "\xE4\xB8\x80\xE4\xBA\x8C");
 }
 
+// Every font of a document may name the same built-in collection and would
+// get its own copy of the map: the document's budget for them runs out.
+TEST(FontsMaps, BuiltInCollectionMapsAreBudgeted) {
+  Doc d = load({"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [4 0 R] >>",
+                "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
+                "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (Korea1) >> "
+                "/FontDescriptor << /FontName /X >> >>",
+                "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (Korea1) >> "
+                "/FontDescriptor << /FontName /X >> >>"});
+  FontMapCache cache;
+  cache.built_in_work = kMaxBuiltInMapWork - 1;
+  load_font_maps({{"F1", d.obj(2)}, {"F2", d.obj(3)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(4), 1u);  // the last one the budget allows
+  EXPECT_EQ(cache.built_in_work,
+            kMaxBuiltInMapWork - 1 + kBuiltInLoadWork + entry_count(cache.at(4).primary));
+  EXPECT_EQ(cache.count(5), 0u);
+}
+
 TEST(FontsMaps, SimpleFontPrograms) {
   std::string program = testing::sfnt_font({{3, 1, testing::cmap_format4({0x41, 0x42})}});
   Doc d = load({"<< /Subtype /TrueType /FontDescriptor 4 0 R >>",
