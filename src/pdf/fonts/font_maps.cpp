@@ -1,6 +1,7 @@
 #include "pdf/fonts/font_maps.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "pdf/fonts/cid_cmap.hpp"
@@ -104,6 +105,7 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   auto bytes = stream_bytes(doc, tu);
   if (!bytes) return;
   auto t = parse_tounicode_cmap(*bytes);
+  if (t) cache.tounicode.emplace(ref->number, std::make_shared<const CodeMap>(*t));
   if (!t) {
     auto primary = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (!primary) primary = build_simple_font_map(font, doc);

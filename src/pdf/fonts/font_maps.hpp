@@ -16,6 +16,7 @@
 
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/font_tables.hpp"
+#include "pdf/fonts/simple_encodings.hpp"
 #include "pdf/load/qpdf_document.hpp"
 
 namespace tarnwick::pdf::fonts {
@@ -29,9 +30,11 @@ struct FontUnicodeMaps {
 // Object number (generation left out) to the maps filed under it.
 // `built_in_work` is what the document road has spent on maps made from the
 // built-in character collection data: every font of a document may name the
-// same large collection, and each gets its own copy.
+// same large collection, and each gets its own copy. `tounicode` keeps each
+// ToUnicode stream as parsed, for the pages' library encodings.
 struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
   std::uint64_t built_in_work = 0;
+  ParsedToUnicodeMaps tounicode;
 };
 // Each such load costs kBuiltInLoadWork plus the entries it gave; past
 // kMaxBuiltInMapWork the fonts that would need one more go without.

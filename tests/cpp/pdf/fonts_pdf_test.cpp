@@ -445,6 +445,13 @@ TEST(FontsMaps, SharedToUnicodeIsBuiltOnce) {
   FontMapCache cache;
   load_font_maps({{"F1", d.obj(2)}, {"F2", d.obj(3)}}, d.doc, cache);
   EXPECT_EQ(cache.size(), 1u);
+  // Every page's library encoding lends the map parsed here.
+  ASSERT_EQ(cache.tounicode.size(), 1u);
+  for (std::uint32_t font : {2u, 3u}) {
+    auto library = library_encoding_of(d.doc, d.obj(font), &cache.tounicode);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->cmap, cache.tounicode.at(4));
+  }
   auto old = cache_font_maps(cache, 4, FontUnicodeMaps{});
   ASSERT_TRUE(old);
   EXPECT_EQ(entry_count(old->primary), 3u);
