@@ -101,11 +101,12 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   Object tu = font.get("ToUnicode");
   auto ref = tu.reference();
   if (!ref) return;
-  if (cache.count(ref->number)) return;
+  // Tried before, also when nothing came of it: each page asks again.
+  if (cache.count(ref->number) || cache.tounicode.count(ref->number)) return;
   auto bytes = stream_bytes(doc, tu);
   if (!bytes) return;
   auto t = parse_tounicode_cmap(*bytes);
-  if (t) cache.tounicode.emplace(ref->number, std::make_shared<const CodeMap>(*t));
+  cache.tounicode.emplace(ref->number, t ? std::make_shared<const CodeMap>(*t) : nullptr);
   if (!t) {
     auto primary = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (!primary) primary = build_simple_font_map(font, doc);

@@ -31,7 +31,8 @@ struct FontUnicodeMaps {
 // `built_in_work` is what the document road has spent on maps made from the
 // built-in character collection data: every font of a document may name the
 // same large collection, and each gets its own copy. `tounicode` keeps each
-// ToUnicode stream as parsed, for the pages' library encodings.
+// ToUnicode stream as parsed (null when it did not), for the pages' library
+// encodings.
 struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
   std::uint64_t built_in_work = 0;
   ParsedToUnicodeMaps tounicode;

@@ -53,14 +53,18 @@ Result<LibraryEncoding, std::string> library_encoding_of(const PdfDocument& doc,
                                                          const ParsedToUnicodeMaps* parsed) {
   LibraryEncoding out;
   Object tu = font.get("ToUnicode");
+  bool unparsed = true;
   if (auto ref = tu.reference(); ref && parsed != nullptr) {
     if (auto it = parsed->find(ref->number); it != parsed->end()) {
-      out.kind = LibraryEncoding::Kind::ToUnicode;
-      out.cmap = it->second;
-      return out;
+      unparsed = false;
+      if (it->second) {
+        out.kind = LibraryEncoding::Kind::ToUnicode;
+        out.cmap = it->second;
+        return out;
+      }
     }
   }
-  if (tu.is_stream()) {
+  if (unparsed && tu.is_stream()) {
     if (auto bytes = doc.content_or_raw(tu)) {
       if (auto map = parse_tounicode_cmap(*bytes)) {
         out.kind = LibraryEncoding::Kind::ToUnicode;

@@ -40,7 +40,8 @@ struct LibraryEncoding {
 // Encoding name or dictionary BaseEncoding among the five base encodings
 // (StandardEncoding when absent); else a predefined CMap name. An Encoding of
 // any other kind is an error. A ToUnicode stream found in `parsed` (by object
-// number) is not parsed again: every page that shows the font asks.
+// number; null when it did not parse) is not parsed again: every page that
+// shows the font asks.
 using ParsedToUnicodeMaps = std::unordered_map<std::uint32_t, std::shared_ptr<const CodeMap>>;
 Result<LibraryEncoding, std::string> library_encoding_of(const PdfDocument& doc,
                                                          const Object& font,

@@ -455,6 +455,18 @@ TEST(FontsMaps, SharedToUnicodeIsBuiltOnce) {
   auto old = cache_font_maps(cache, 4, FontUnicodeMaps{});
   ASSERT_TRUE(old);
   EXPECT_EQ(entry_count(old->primary), 3u);
+
+  // A stream that does not parse is remembered as such, on both counts.
+  Doc bad = load({"<< /Subtype /Type1 /Encoding /WinAnsiEncoding /ToUnicode 3 0 R >>",
+                  stream("begincmap 1 beginbfchar <zz> <qq> endbfchar endcmap")});
+  FontMapCache bad_cache;
+  load_font_maps({{"F1", bad.obj(2)}}, bad.doc, bad_cache);
+  ASSERT_EQ(bad_cache.tounicode.count(3), 1u);
+  EXPECT_EQ(bad_cache.tounicode.at(3), nullptr);
+  auto library = library_encoding_of(bad.doc, bad.obj(2), &bad_cache.tounicode);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->kind, LibraryEncoding::Kind::OneByte);
+  EXPECT_EQ(library->base, BaseEncoding::WinAnsi);
 }
 
 TEST(FontsMaps, WArrayCover) {
