@@ -43,9 +43,8 @@ struct LibraryEncoding {
 // number; null when it did not parse) is not parsed again: every page that
 // shows the font asks.
 using ParsedToUnicodeMaps = std::unordered_map<std::uint32_t, std::shared_ptr<const CodeMap>>;
-Result<LibraryEncoding, std::string> library_encoding_of(const PdfDocument& doc,
-                                                         const Object& font,
-                                                         const ParsedToUnicodeMaps* parsed = nullptr);
+Result<LibraryEncoding, std::string> library_encoding_of(
+    const PdfDocument& doc, const Object& font, const ParsedToUnicodeMaps* parsed = nullptr);
 
 // Decodes with the encoding. Named: UniGB-UCS2-H and UniGB-UTF16-H as UTF-16BE,
 // any other name is an error.

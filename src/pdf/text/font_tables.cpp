@@ -38,7 +38,8 @@ FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fon
     }
   }
   for (const auto& [raw_name, font] : fonts) {
-    auto encoding = fonts::library_encoding_of(doc, font, font_cache ? &font_cache->tounicode : nullptr);
+    auto encoding =
+        fonts::library_encoding_of(doc, font, font_cache ? &font_cache->tounicode : nullptr);
     if (encoding) t.library_encodings.insert_or_assign(fonts::lossy_utf8(raw_name), std::move(*encoding));
   }
   return t;
