@@ -1,6 +1,7 @@
 #include "pdf/fonts/font_maps.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,25 +88,38 @@ void file(FontMapCache& cache, std::uint32_t key, CodeMap primary,
                   FontUnicodeMaps{std::move(primary), std::move(secondary), std::move(tertiary)});
 }
 
+// A map from the built-in collection data while the document's budget
+// lasts; the load and the entries it gave are charged.
+template <class Build>
+std::optional<CodeMap> built_in_map(FontMapCache& cache, Build build) {
+  if (cache.built_in_work >= kMaxBuiltInMapWork) return std::nullopt;
+  std::optional<CodeMap> m = build();
+  cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
+  return m;
+}
+
 void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
   Object tu = font.get("ToUnicode");
   auto ref = tu.reference();
   if (!ref) return;
-  if (cache.count(ref->number)) return;
+  // Tried before, also when nothing came of it: each page asks again.
+  if (cache.count(ref->number) || cache.tounicode.count(ref->number)) return;
   auto bytes = stream_bytes(doc, tu);
   if (!bytes) return;
   auto t = parse_tounicode_cmap(*bytes);
+  cache.tounicode.emplace(ref->number, t ? std::make_shared<const CodeMap>(*t) : nullptr);
   if (!t) {
-    auto primary = build_cid_font_map(font, doc);
+    auto primary = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (!primary) primary = build_simple_font_map(font, doc);
     if (primary) file(cache, ref->number, std::move(*primary));
     return;
   }
   auto [a, b] = build_type0_alternate_map(std::move(*t), font, doc);
+  auto predefined = [&] { return build_predefined_cmap_map(font, doc); };
   if (entry_count(a) <= 9) {
-    auto c = build_predefined_cmap_map(font, doc);
+    auto c = built_in_map(cache, predefined);
     if (!c) c = build_simple_font_map(font, doc);
-    if (!c) c = build_cid_font_map(font, doc);
+    if (!c) c = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (c) {
       file(cache, ref->number, std::move(*c), std::move(a));
     } else {
@@ -113,7 +127,7 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
     }
     return;
   }
-  file(cache, ref->number, std::move(a), std::move(b), build_predefined_cmap_map(font, doc));
+  file(cache, ref->number, std::move(a), std::move(b), built_in_map(cache, predefined));
 }
 
 // A cache key for maps that belong to no object of their own (a font written
@@ -180,7 +194,7 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
       }
     }
   }
-  if (auto m = cid_ordering_map(first, doc)) {
+  if (auto m = built_in_map(cache, [&] { return cid_ordering_map(first, doc); })) {
     file(cache, key, std::move(*m));
     return;
   }
@@ -224,7 +238,7 @@ void pass_predefined(const Object& font, const PdfDocument& doc, FontMapCache& c
   if (!direct_name_is(font.get("Subtype"), "Type0")) return;
   auto key = cmap_type0_key(font);
   if (!key || cache.count(*key)) return;
-  auto m = build_predefined_cmap_map(font, doc);
+  auto m = built_in_map(cache, [&] { return build_predefined_cmap_map(font, doc); });
   if (!m) {
     m.emplace();
     m->code_width = 2;

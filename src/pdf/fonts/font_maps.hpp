@@ -16,6 +16,7 @@
 
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/font_tables.hpp"
+#include "pdf/fonts/simple_encodings.hpp"
 #include "pdf/load/qpdf_document.hpp"
 
 namespace tarnwick::pdf::fonts {
@@ -27,7 +28,19 @@ struct FontUnicodeMaps {
 };
 
 // Object number (generation left out) to the maps filed under it.
-using FontMapCache = std::unordered_map<std::uint32_t, FontUnicodeMaps>;
+// `built_in_work` is what the document road has spent on maps made from the
+// built-in character collection data: every font of a document may name the
+// same large collection, and each gets its own copy. `tounicode` keeps each
+// ToUnicode stream as parsed (null when it did not), for the pages' library
+// encodings.
+struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
+  std::uint64_t built_in_work = 0;
+  ParsedToUnicodeMaps tounicode;
+};
+// Each such load costs kBuiltInLoadWork plus the entries it gave; past
+// kMaxBuiltInMapWork the fonts that would need one more go without.
+inline constexpr std::uint64_t kBuiltInLoadWork = std::uint64_t{1} << 14;
+inline constexpr std::uint64_t kMaxBuiltInMapWork = std::uint64_t{1} << 23;
 using FontCache = FontMapCache;
 
 using VisitedObjects = std::unordered_set<ObjectKey, ObjectKeyHash>;

@@ -49,10 +49,22 @@ std::string utf16be_to_utf8(std::string_view bytes) {
 }
 
 Result<LibraryEncoding, std::string> library_encoding_of(const PdfDocument& doc,
-                                                         const Object& font) {
+                                                         const Object& font,
+                                                         const ParsedToUnicodeMaps* parsed) {
   LibraryEncoding out;
   Object tu = font.get("ToUnicode");
-  if (tu.is_stream()) {
+  bool unparsed = true;
+  if (auto ref = tu.reference(); ref && parsed != nullptr) {
+    if (auto it = parsed->find(ref->number); it != parsed->end()) {
+      unparsed = false;
+      if (it->second) {
+        out.kind = LibraryEncoding::Kind::ToUnicode;
+        out.cmap = it->second;
+        return out;
+      }
+    }
+  }
+  if (unparsed && tu.is_stream()) {
     if (auto bytes = doc.content_or_raw(tu)) {
       if (auto map = parse_tounicode_cmap(*bytes)) {
         out.kind = LibraryEncoding::Kind::ToUnicode;

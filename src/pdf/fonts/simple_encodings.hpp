@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/result.hpp"
 #include "pdf/fonts/code_map.hpp"
@@ -38,9 +39,12 @@ struct LibraryEncoding {
 // A font's text encoding: its ToUnicode map when one parses; else its
 // Encoding name or dictionary BaseEncoding among the five base encodings
 // (StandardEncoding when absent); else a predefined CMap name. An Encoding of
-// any other kind is an error.
-Result<LibraryEncoding, std::string> library_encoding_of(const PdfDocument& doc,
-                                                         const Object& font);
+// any other kind is an error. A ToUnicode stream found in `parsed` (by object
+// number; null when it did not parse) is not parsed again: every page that
+// shows the font asks.
+using ParsedToUnicodeMaps = std::unordered_map<std::uint32_t, std::shared_ptr<const CodeMap>>;
+Result<LibraryEncoding, std::string> library_encoding_of(
+    const PdfDocument& doc, const Object& font, const ParsedToUnicodeMaps* parsed = nullptr);
 
 // Decodes with the encoding. Named: UniGB-UCS2-H and UniGB-UTF16-H as UTF-16BE,
 // any other name is an error.

@@ -13,7 +13,8 @@ std::optional<float> number_of(const Object& o) {
   return std::nullopt;
 }
 
-FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fonts) {
+FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fonts,
+                             const FontCache* font_cache) {
   FontTables t;
   auto enc = fonts::build_font_encodings(doc, fonts);
   t.encodings = std::move(enc.encodings);
@@ -38,7 +39,8 @@ FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fon
     }
   }
   for (const auto& [raw_name, font] : fonts) {
-    auto encoding = fonts::library_encoding_of(doc, font);
+    auto encoding =
+        fonts::library_encoding_of(doc, font, font_cache ? &font_cache->tounicode : nullptr);
     if (encoding) t.library_encodings.insert_or_assign(fonts::lossy_utf8(raw_name), std::move(*encoding));
   }
   return t;

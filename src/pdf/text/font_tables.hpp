@@ -49,7 +49,9 @@ struct FontTables {
   }
 };
 
-FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fonts);
+// `font_cache`, when given, lends the ToUnicode maps the document road parsed.
+FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fonts,
+                             const FontCache* font_cache = nullptr);
 
 // Decodes the bytes of a string operand shown with `font` (none: the operand
 // was not a string, or no text could be had).

@@ -43,7 +43,8 @@ FormContext::~FormContext() = default;
 
 namespace {
 
-std::shared_ptr<const FormContext::Prepared> prepare_form(const PdfDocument& doc, ObjectKey key) {
+std::shared_ptr<const FormContext::Prepared> prepare_form(const PdfDocument& doc, ObjectKey key,
+                                                          const FontCache& font_cache) {
   Object stream = doc.fetch(key);
   if (!stream.is_stream()) return nullptr;
   auto data = doc.content_or_raw(stream);
@@ -66,7 +67,7 @@ std::shared_ptr<const FormContext::Prepared> prepare_form(const PdfDocument& doc
     }
     xobject_kinds(doc, resources, form->xobjects);
   }
-  form->tables = build_font_tables(doc, fonts);
+  form->tables = build_font_tables(doc, fonts, &font_cache);
   Object m = dict.get("Matrix");
   if (m.is_array() && m.size() >= 6) {
     const Matrix id;
@@ -316,7 +317,7 @@ std::vector<TextItem> interpret_form_xobject(const PdfDocument& doc, ObjectKey f
   if (auto it = context.prepared.find(form); it != context.prepared.end()) {
     prepared = it->second;
   } else {
-    prepared = prepare_form(doc, form);
+    prepared = prepare_form(doc, form, font_cache);
     context.prepared.emplace(form, prepared);
   }
   if (!prepared || prepared->ops.ops.empty()) return {};

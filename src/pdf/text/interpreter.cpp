@@ -588,8 +588,8 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
                                         bool include_invisible, bool passes,
                                         ExtractionBudget& budget) {
   Object page = doc.fetch(page_id);
-  FontTables tables = build_font_tables(doc, page.is_dictionary() ? page_fonts(doc, page)
-                                                                  : fonts::FontDicts{});
+  FontTables tables = build_font_tables(
+      doc, page.is_dictionary() ? page_fonts(doc, page) : fonts::FontDicts{}, &font_cache);
   XObjectKinds xobjects;
   if (page.is_dictionary()) {
     Object resources = page_resources_dict(page);

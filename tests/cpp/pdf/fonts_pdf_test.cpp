@@ -424,6 +424,24 @@ TEST(FontsMaps, IdentityFontWithUnicodeLikeCids) {
   EXPECT_EQ(t.value_or(""), "\xE4\xB8\x80\xE4\xBA\x8C");
 }
 
+// Every font of a document may name the same built-in collection and would
+// get its own copy of the map: the document's budget for them runs out.
+TEST(FontsMaps, BuiltInCollectionMapsAreBudgeted) {
+  Doc d = load({"<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [4 0 R] >>",
+                "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
+                "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (Korea1) >> "
+                "/FontDescriptor << /FontName /X >> >>",
+                "<< /Subtype /CIDFontType0 /CIDSystemInfo << /Ordering (Korea1) >> "
+                "/FontDescriptor << /FontName /X >> >>"});
+  FontMapCache cache;
+  cache.built_in_work = kMaxBuiltInMapWork - 1;
+  load_font_maps({{"F1", d.obj(2)}, {"F2", d.obj(3)}}, d.doc, cache);
+  ASSERT_EQ(cache.count(4), 1u);  // the last one the budget allows
+  EXPECT_EQ(cache.built_in_work,
+            kMaxBuiltInMapWork - 1 + kBuiltInLoadWork + entry_count(cache.at(4).primary));
+  EXPECT_EQ(cache.count(5), 0u);
+}
+
 TEST(FontsMaps, SimpleFontPrograms) {
   std::string program = testing::sfnt_font({{3, 1, testing::cmap_format4({0x41, 0x42})}});
   Doc d = load({"<< /Subtype /TrueType /FontDescriptor 4 0 R >>",
@@ -538,9 +556,28 @@ TEST(FontsMaps, SharedToUnicodeIsBuiltOnce) {
   FontMapCache cache;
   load_font_maps({{"F1", d.obj(2)}, {"F2", d.obj(3)}}, d.doc, cache);
   EXPECT_EQ(cache.size(), 1u);
+  // Every page's library encoding lends the map parsed here.
+  ASSERT_EQ(cache.tounicode.size(), 1u);
+  for (std::uint32_t font : {2u, 3u}) {
+    auto library = library_encoding_of(d.doc, d.obj(font), &cache.tounicode);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->cmap, cache.tounicode.at(4));
+  }
   auto old = cache_font_maps(cache, 4, FontUnicodeMaps{});
   ASSERT_TRUE(old);
   EXPECT_EQ(entry_count(old->primary), 3u);
+
+  // A stream that does not parse is remembered as such, on both counts.
+  Doc bad = load({"<< /Subtype /Type1 /Encoding /WinAnsiEncoding /ToUnicode 3 0 R >>",
+                  stream("begincmap 1 beginbfchar <zz> <qq> endbfchar endcmap")});
+  FontMapCache bad_cache;
+  load_font_maps({{"F1", bad.obj(2)}}, bad.doc, bad_cache);
+  ASSERT_EQ(bad_cache.tounicode.count(3), 1u);
+  EXPECT_EQ(bad_cache.tounicode.at(3), nullptr);
+  auto library = library_encoding_of(bad.doc, bad.obj(2), &bad_cache.tounicode);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->kind, LibraryEncoding::Kind::OneByte);
+  EXPECT_EQ(library->base, BaseEncoding::WinAnsi);
 }
 
 TEST(FontsMaps, WArrayCover) {
