@@ -166,13 +166,22 @@ std::optional<Type0Source> identity_type0_source(const Object& font) {
   if (!descriptor.is_dictionary()) return std::nullopt;
   src.program = font_file_of(descriptor.get("FontFile2").reference(), descriptor);
   auto own = src.descendant.reference();
-  if (src.program && !(own && src.descendant.get("CIDToGIDMap").is_stream())) {
+  const bool renumbered = src.descendant.get("CIDToGIDMap").is_stream();
+  if (src.program && !renumbered) {
     src.key = src.program->number;
   } else if (own) {
     src.key = own->number;
   } else {
     std::string source = "identity\n" + ordering_of(src.descendant);
     if (w_cids_look_like_unicode(src.descendant)) source += "\nunicode";
+    // The maps of an embedded program, renumbered by its glyph map, belong
+    // to that program and map alone.
+    if (src.program) {
+      source += "\nprogram " + std::to_string(src.program->number);
+      if (auto gids = src.descendant.get("CIDToGIDMap").reference()) {
+        source += "\ngids " + std::to_string(gids->number);
+      }
+    }
     src.key = content_key(source);
   }
   if (src.key == 0) return std::nullopt;

@@ -228,7 +228,7 @@ class FormInterpreter {
     if (!text || detail::is_blank(*text)) return;
     Matrix m = multiply_matrices(tm_, ctm_);
     float size = detail::matrix_scale(m) * font_size_;
-    emit(detail::make_item(clean_text(*text), font_, form_.tables.style_name(font_), m.e, m.f, 0.0f,
+    emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f, 0.0f,
                            size, page_, std::nullopt));
   }
 

@@ -157,6 +157,9 @@ TEST(FormXObjects, Operators) {
            {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w0 s10 | b@10,6 w5 s10"},
            {bt + "14 TL 10 20 Td 2 1 (a) \" ET", "a@10,6 w0 s10"},
            {bt + "1 g 14 TL (a) ' 0 g (b) Tj ET", "b@0,-14 w5 s10"},
+           // Right-to-left text shown by a quote operator turns to reading order as with Tj.
+           {bt + "<FEFF05D005D105D2> Tj 14 TL <FEFF05D005D105D2> ' ET",
+            "גבא@0,0 w0 s10 | גבא@0,-14 w0 s10"},
            {bt + "[(AB) -130 (C)] TJ ET", "AB C@0,0 w16.3 s10"},
            {"2 0 0 2 0 0 cm /x 0 0 1 0 0 cm " + bt + "(a) Tj ET", "a@0,0 w0 s20"},
            {bt + "(a) Tj ET /Im0 Do", "a@0,0 w5 s10"},
