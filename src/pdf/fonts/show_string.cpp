@@ -63,6 +63,11 @@ bool valid_utf8(std::string_view b) { return !find_utf8_fault(b); }
 // a control character (C0 below 0x20, DEL and C1), which no page shows.
 bool shows_as_itself(std::uint8_t code) { return code >= 0x20 && !(code >= 0x7F && code <= 0x9F); }
 
+// Appends a code no map knows as its own character, when it shows as one.
+void append_unmapped(std::string& out, std::uint8_t code) {
+  if (shows_as_itself(code)) append_utf8(out, static_cast<char32_t>(code));
+}
+
 }  // namespace
 
 std::string latin1_text(std::string_view bytes) {
@@ -185,7 +190,7 @@ std::string decode_codes(const CodeMap& map, std::string_view bytes) {
         out += *t;
       } else {
         ++misses;
-        if (shows_as_itself(b)) append_utf8(out, static_cast<char32_t>(b));
+        append_unmapped(out, b);
       }
     }
   } else if (!map.lead_widths.empty()) {
@@ -345,8 +350,8 @@ std::optional<std::string> decode_show_bytes(
         auto b = static_cast<std::uint8_t>(ch);
         if (auto e = enc.find(b); e != enc.end()) {
           append_utf8(out, e->second);
-        } else if (shows_as_itself(b)) {
-          append_utf8(out, static_cast<char32_t>(b));
+        } else {
+          append_unmapped(out, b);
         }
       }
       if (!out.empty()) return done(out);
@@ -384,11 +389,7 @@ std::optional<std::string> decode_show_bytes(
   // one a page can show.
   std::string shown;
   shown.reserve(bytes.size());
-  for (char b : bytes) {
-    if (shows_as_itself(static_cast<std::uint8_t>(b))) {
-      append_utf8(shown, static_cast<char32_t>(static_cast<unsigned char>(b)));
-    }
-  }
+  for (char b : bytes) append_unmapped(shown, static_cast<std::uint8_t>(b));
   return done(shown);
 }
 

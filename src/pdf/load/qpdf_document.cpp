@@ -145,7 +145,6 @@ class RawReader {
     scratch_.emptyPDF();
   }
 
-  std::string_view bytes() const { return bytes_; }
 
   // The next token at `at` (or where the last read ended).
   QPDFTokenizer::Token token_at(qpdf_offset_t at) {
@@ -388,7 +387,14 @@ bool xref_streams_fit(std::string_view bytes) {
         QPDFObjectHandle type = dict.getKey("/Type");
         if (!type.isName() || type.getName() != "/XRef") continue;
         QPDFObjectHandle stream = raw.stream_after(dict);
-        if (stream.isStream() && decoded_size(stream, kMaxDecodedStreamBytes).second) return false;
+        if (stream.isStream()) {
+          // Streams whose filters cannot reach the cap are not decoded twice.
+          auto bound = decoded_size_bound(stream);
+          if ((!bound || *bound > static_cast<double>(kMaxDecodedStreamBytes)) &&
+              decoded_size(stream, kMaxDecodedStreamBytes).second) {
+            return false;
+          }
+        }
       }
       QPDFObjectHandle prev = dict.getKey("/Prev");
       if (prev.isInteger()) todo.push_back(prev.getIntValue());

@@ -235,10 +235,6 @@ std::string decode_pdf_text_string(std::string_view bytes) {
   return out;
 }
 
-bool is_mcr_dict(const Object& dict) { return dict_kind(dict) == DictKind::Mcr; }
-
-bool is_objr_dict(const Object& dict) { return dict_kind(dict) == DictKind::Objr; }
-
 Object resolve_struct_object(const PdfDocument& doc, const Object& obj) {
   auto key = obj.reference();
   if (!key) return obj;

@@ -178,10 +178,6 @@ void collect_cell_mcids(const StructElement& cell, const PageNumberMap& pages,
 // point of the same value.
 std::string decode_pdf_text_string(std::string_view bytes);
 
-// True when the dictionary's /Type is the direct name MCR (resp. OBJR).
-bool is_mcr_dict(const Object& dict);
-bool is_objr_dict(const Object& dict);
-
 // The object a reference names; the object itself otherwise, also when the
 // reference cannot be fetched.
 Object resolve_struct_object(const PdfDocument& doc, const Object& obj);

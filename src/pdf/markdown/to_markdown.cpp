@@ -31,36 +31,6 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 
 namespace {
 
-// Lines split at "\n" with a "\r" before it dropped; no empty line after a
-// final newline.
-std::vector<std::string_view> text_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t lf = text.find('\n', pos);
-    std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    std::string_view line = text.substr(pos, end - pos);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    pos = lf + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
-std::size_t count_table_columns(std::string_view table_markdown) {
-  auto lines = text_lines(table_markdown);
-  if (lines.size() < 2) return 0;
-  std::string_view sep = lines[1];
-  if (sep.find("---") == std::string_view::npos) return 0;
-  std::size_t bars = static_cast<std::size_t>(std::count(sep.begin(), sep.end(), '|'));
-  return bars == 0 ? 0 : bars - 1;
-}
-
-namespace {
-
 std::string convert_document(std::vector<TextItem> items, const MarkdownOptions& options,
                              std::span<const text::PdfRect> rects,
                              std::span<const text::PdfSegment> segments,

@@ -27,9 +27,6 @@ struct FontSizeStats {
 
 FontSizeStats compute_font_size_stats(std::span<const text::TextItem> items);
 
-// The column count of a pipe table's separator row; 0 when there is none.
-std::size_t count_table_columns(std::string_view table_markdown);
-
 // Never fails; an empty item list gives "". `struct_roles` may be null.
 std::string to_markdown(std::vector<text::TextItem> items, const MarkdownOptions& options,
                         std::span<const text::PdfRect> rects,

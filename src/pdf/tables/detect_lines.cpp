@@ -148,14 +148,20 @@ std::vector<RuleGroup> group_rules(const std::vector<RulingLine>& horizontal,
   for (std::size_t h = 0; h < nh; ++h) group(h).horizontal.push_back(horizontal[h]);
   for (std::size_t v = 0; v < vertical.size(); ++v) group(nh + v).vertical.push_back(vertical[v]);
   std::erase_if(groups, [](const RuleGroup& g) { return g.vertical.empty(); });
-  auto top = [](const RuleGroup& g) {
+  // Top first: each group's top is found once, not at every comparison.
+  std::vector<std::pair<float, std::size_t>> tops;
+  tops.reserve(groups.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
     float t = -std::numeric_limits<float>::infinity();
-    for (const auto& v : g.vertical) t = detail::nan_max(t, v.end);
-    return t;
-  };
-  std::stable_sort(groups.begin(), groups.end(),
-                   [&](const RuleGroup& a, const RuleGroup& b) { return total_greater(top(a), top(b)); });
-  return groups;
+    for (const auto& v : groups[g].vertical) t = detail::nan_max(t, v.end);
+    tops.emplace_back(t, g);
+  }
+  std::stable_sort(tops.begin(), tops.end(),
+                   [](const auto& a, const auto& b) { return total_greater(a.first, b.first); });
+  std::vector<RuleGroup> ordered;
+  ordered.reserve(groups.size());
+  for (const auto& [t, g] : tops) ordered.push_back(std::move(groups[g]));
+  return ordered;
 }
 
 // The second smallest of the values (the smallest when there is one).

@@ -326,11 +326,12 @@ void attach_digits(std::vector<TextItem>& items) {
       if (out.size() > line_start) {
         TextItem& p = out.back();
         float gap = d.x - (p.x + p.width);
-        // A footnote mark after a word, or an ordinal suffix raised after a number (1er, 2nd).
-        bool mark = (only_digits(d.text) && ends_in_letter(p.text)) ||
-                    (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text));
-        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 && mark &&
-            p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size) {
+        // A footnote mark after a word, or an ordinal suffix raised after a
+        // number (1er, 2nd); the text tests run only once the cheap ones pass.
+        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
+            p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size &&
+            ((only_digits(d.text) && ends_in_letter(p.text)) ||
+             (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text)))) {
           if (digit_mark_set_apart(p, d)) p.text.push_back(' ');
           p.text += d.text;
           p.width = (d.x + d.width) - p.x;

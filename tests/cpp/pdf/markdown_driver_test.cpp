@@ -77,14 +77,6 @@ TEST(ToMarkdown, FontSizeStats) {
   EXPECT_FLOAT_EQ(compute_font_size_stats(small).body_size, 12.0f);
 }
 
-TEST(ToMarkdown, CountTableColumns) {
-  EXPECT_EQ(count_table_columns("| a | b |\n|---|---|\n| 1 | 2 |\n"), 2u);
-  EXPECT_EQ(count_table_columns("| a | b |\r\n|---|---|\r\n"), 2u);
-  EXPECT_EQ(count_table_columns("| a |"), 0u);
-  EXPECT_EQ(count_table_columns("a\nb\n"), 0u);
-  EXPECT_EQ(count_table_columns("a\n---\n"), 0u);
-}
-
 TEST(ToMarkdown, MarkerOffsetsOnlyForRealMarkers) {
   std::vector<text::TextItem> items{item("<!-- Page 9 -->", 72, 700, 90),
                                     item("second page text", 72, 700, 96, 10, 2)};
