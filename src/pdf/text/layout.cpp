@@ -420,9 +420,10 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
 }
 
 // Moves each cut between two columns into the blank strip beside the text
-// that crosses it, when that text starts in the strip (a sidebar caption
-// set out from the main column and running over the cut) or ends in it.
-// Such text belongs to the column it starts or ends in. The histogram cuts
+// that crosses it, when that text starts in the strip and runs on into the
+// other column's text (a sidebar caption set out from the main column), or
+// comes from the one column's text and ends in the strip. Such text belongs
+// to the column whose text it reaches. The histogram cuts
 // at the middle of its gutter, and beside a sparse column the gutter runs
 // on into that column's text. A cut moves only into a blank strip at least
 // 8 wide between the two sides' text, the width of the narrowest gutter.
@@ -448,10 +449,12 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
     float right = start;
     bool moved = false;
     for (const InkSpan& ink : crossing) {
-      if (ink.left >= reach + 8.0f) {
+      // Text within the strip at both ends (a footer centred on the
+      // gutter) belongs to neither column and moves nothing.
+      if (ink.left >= reach + 8.0f && ink.right > start) {
         right = min_skip_nan(right, ink.left);
         moved = true;
-      } else if (ink.right <= start - 8.0f) {
+      } else if (ink.right <= start - 8.0f && ink.left < reach) {
         left = max_skip_nan(left, ink.right);
         moved = true;
       }
