@@ -7,7 +7,8 @@ import _tarnwick as t
 
 import pdfgen as g
 
-HALF_EM = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [250" + b" 500" * 94 + b"] >>"
+HALF_EM = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
+           b"/Widths [250" + b" 500" * 94 + b"] >>")
 RES = b"<< /Font << /F1 3 0 R /F2 4 0 R >> >>"
 
 

@@ -111,11 +111,12 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
     });
   }
   for (TextItem& item : items) {
+    const bool opens = lines.empty() || starts_new_line(lines.back(), item);
     // A raised mark joins the text it is set against, shown before or after
-    // it; its own baseline would cut the line in three.
-    // Only an item that would open a line of its own is taken for a mark:
-    // one set close enough to the baseline already joins the line.
-    if (!lines.empty() && lines.back().page == item.page && starts_new_line(lines.back(), item)) {
+    // it; its own baseline would cut the line in three. Only an item that
+    // would open a line is taken for a mark: one set close enough to the
+    // baseline joins the line anyway.
+    if (opens && !lines.empty() && lines.back().page == item.page) {
       TextLine& line = lines.back();
       TextItem& latest = line.items.back();
       if (raised_mark(line.items.front(), item) && raised_mark(latest, item) &&
@@ -131,7 +132,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         continue;
       }
     }
-    if (lines.empty() || starts_new_line(lines.back(), item)) {
+    if (opens) {
       TextLine line;
       line.y = item.y;
       line.page = item.page;

@@ -79,7 +79,8 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
         mark("[10]", 145.2f, 428.75f), mark("[11]", 157.3f, 428.75f)},
        "browser.[9] Its use[10][11]"},
       {"marks shown before the text they end",
-       {word("Its use", 0, 440, 80), mark("[9]", 253.2f, 413), word("HTML5, fast.", 0, 407.75f, 253)},
+       {word("Its use", 0, 440, 80), mark("[9]", 253.2f, 413),
+        word("HTML5, fast.", 0, 407.75f, 253)},
        "Its use|HTML5, fast.[9]"},
       {"a number set apart after a word keeps its space",
        {word("argues", 0, 424, 40), mark("11", 42, 428.75f), word("copyright", 52, 424, 50)},
@@ -97,7 +98,8 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
     EXPECT_EQ(dump(group_items_into_lines(c.items, 0.2f)), c.expected) << c.name;
   }
   // A line opened by marks takes the baseline of the text they belong to.
-  auto lines = group_items_into_lines({mark("[9]", 253.2f, 413), word("HTML5", 0, 407.75f, 253)}, 0.2f);
+  auto lines =
+      group_items_into_lines({mark("[9]", 253.2f, 413), word("HTML5", 0, 407.75f, 253)}, 0.2f);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].y, 407.75f);
 }
