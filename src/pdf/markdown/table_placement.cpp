@@ -42,6 +42,20 @@ std::optional<std::size_t> translate(const SliceContext& ctx, std::size_t slice_
   return ctx.page_items[page_pos].first;
 }
 
+// Where a table stands: its highest row. The rows of most detectors run top
+// first, but a tagged table keeps the document's order and gives a row
+// without text on the page the position 0.
+float table_top(const DetectedTable& table) {
+  float top = 0.0f;
+  bool any = false;
+  for (float y : table.rows) {
+    if (std::isnan(y)) continue;
+    if (!any || y > top) top = y;
+    any = true;
+  }
+  return top;
+}
+
 // Files a kept table: its items become used, its block goes to the page.
 // `positions` maps the detector's indices to slice positions (identity when
 // null); `column_used` receives those slice positions when given.
@@ -72,7 +86,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
     block.left = left;
     block.right = right;
   }
-  block.y = table.rows.empty() ? 0.0f : table.rows[0];
+  block.y = table_top(table);
   block.markdown = std::move(markdown);
   ctx.tables_by_page[ctx.page].push_back(std::move(block));
 }

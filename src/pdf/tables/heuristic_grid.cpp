@@ -183,7 +183,7 @@ using CellItems = std::vector<std::vector<std::vector<const TextItem*>>>;
 
 // True when column `c` shares rows with its neighbours but its lines sit on
 // their own spacing: on most shared rows its nearest line is off the other
-// columns' lines of about its size by a fifth of the text size or more.
+// columns' lines of about its size by 0.15 of the text size or more.
 // Cells of one table row share their baseline.
 bool is_off_the_rows(const CellItems& grid, std::size_t c) {
   std::size_t shared = 0;
@@ -209,7 +209,7 @@ bool is_off_the_rows(const CellItems& grid, std::size_t c) {
     }
     if (!nearest) continue;
     ++shared;
-    off += *nearest >= 0.2f * size ? 1 : 0;
+    off += *nearest >= 0.15f * size ? 1 : 0;
   }
   return shared >= 3 && 10 * off >= 6 * shared;
 }
@@ -272,7 +272,9 @@ void drop_columns_off_the_rows(PlacedGrid& g) {
   for (auto& r : g.placed_row) r = renumber[r];
 }
 
-std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass);
+// Names the entries, cell texts and rows of a placed grid and validates
+// them; `fill_tests` false skips the tests of how full the rows are.
+std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests = true);
 
 }  // namespace
 
@@ -499,17 +501,16 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   }
   PlacedGrid narrowed = whole;
   drop_columns_off_the_rows(narrowed);
-  auto table = finish_grid(std::move(whole), body_size_pass);
-  // Dropping only ever takes text out of a table that stands as a whole,
-  // and only when the rest still stands as a table.
-  if (!table) return table;
-  if (auto rest = finish_grid(std::move(narrowed), body_size_pass)) return rest;
-  return table;
+  // Dropping only ever takes text out of a table that stands as a whole.
+  // The dropped lines filled the rows that the table's wrapped cells leave
+  // half empty, so the rest is not held to the fill of its rows.
+  if (!finish_grid(whole, body_size_pass)) return std::nullopt;
+  return finish_grid(std::move(narrowed), body_size_pass, false);
 }
 
 namespace {
 
-std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass) {
+std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests) {
   auto& columns = g.columns;
   auto& rows = g.rows;
   auto& grid = g.grid;
@@ -571,16 +572,19 @@ std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass) {
     for (const auto& row : cells) first_filled += trim(row[0]).empty() ? 0 : 1;
     if (first_filled < nrows / 4) return std::nullopt;
   }
-  std::size_t two_filled = 0;
-  for (const auto& row : cells) two_filled += count_non_empty(row) >= 2 ? 1 : 0;
-  const std::size_t needed = std::max<std::size_t>(1, body_size_pass ? nrows / 2 : nrows / 3);
-  if (two_filled < needed) return std::nullopt;
+  if (fill_tests) {
+    std::size_t two_filled = 0;
+    for (const auto& row : cells) two_filled += count_non_empty(row) >= 2 ? 1 : 0;
+    const std::size_t needed = std::max<std::size_t>(1, body_size_pass ? nrows / 2 : nrows / 3);
+    if (two_filled < needed) return std::nullopt;
+  }
   if (nrows > 200) return std::nullopt;
-  if (static_cast<float>(count_filled_cells(cells)) / static_cast<float>(nrows) < 1.5f) {
+  if (fill_tests &&
+      static_cast<float>(count_filled_cells(cells)) / static_cast<float>(nrows) < 1.5f) {
     return std::nullopt;
   }
   if (looks_like_form_layout(cells)) return std::nullopt;
-  if (!has_consistent_row_fill(cells)) return std::nullopt;
+  if (fill_tests && !has_consistent_row_fill(cells)) return std::nullopt;
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
   if (looks_like_entry_columns(cells)) return std::nullopt;
