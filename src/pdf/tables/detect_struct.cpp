@@ -358,7 +358,13 @@ std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,
   }
   for (const auto& table : tables) {
     if (table.rows.empty()) continue;
-    if (auto t = struct_table(items, index, table, page)) out.push_back(std::move(*t));
+    if (auto t = struct_table(items, index, table, page)) {
+      // The tags declare every row: a wrapped cell stays within its row, so
+      // a row holding only a first cell is a row of its own (a section
+      // title), never the wrapped line of the row above.
+      t->ruled_rows = true;
+      out.push_back(std::move(*t));
+    }
   }
   return out;
 }

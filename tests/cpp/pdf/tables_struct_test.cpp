@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/tables/detect_struct.hpp"
+#include "pdf/tables/format.hpp"
 #include "tables_fixtures.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -79,6 +80,21 @@ TEST(TablesStruct, SkippedTables) {
   for (auto& it : items) it.page = 2;
   std::vector<TaggedTable> one = {two_by_two()};
   EXPECT_TRUE(detect_struct_tables(items, one, 1).empty());
+}
+
+TEST(TablesStruct, SectionTitleRowStaysARow) {
+  // A tagged row holding only its first cell is a section title over the
+  // rows below it, not a wrapped line of the row above.
+  std::vector<TextItem> items = {tagged("Item", 100, 700, 0), tagged("Price", 200, 700, 1),
+                                 tagged("Tea", 100, 680, 2),  tagged("4.50", 200, 680, 3),
+                                 tagged("Extra", 100, 660, 4), tagged("Milk", 100, 640, 5),
+                                 tagged("1.20", 200, 640, 6)};
+  std::vector<TaggedTable> tables = {
+      TaggedTable{{{cell({0}), cell({1})}, {cell({2}), cell({3})}, {cell({4})}, {cell({5}), cell({6})}}}};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(format_table(out[0]),
+            "|Item|Price|\n|---|---|\n|Tea|4.50|\n|Extra||\n|Milk|1.20|\n");
 }
 
 TEST(TablesStruct, SplitTableKeepsThisPagesRows) {
