@@ -166,5 +166,33 @@ TEST(TablePlacement, TaggedTableStandsAtItsHighestRow) {
   EXPECT_EQ(used.size(), items.size());
 }
 
+TEST(TablePlacement, LeaderDotsOfAFormMakeNoTable) {
+  // Form lines drawn as a grid of boxes: a label, its leader dots, the line
+  // number. With the dots the grid is the form's lines and is left to the
+  // running text; with other text in their place it is a table.
+  auto run = [](const std::string& middle) {
+    const std::vector<std::string> labels = {"Wages", "Interest", "Dividends", "Refunds",
+                                             "Alimony", "Business"};
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    for (std::size_t r = 0; r < labels.size(); ++r) {
+      const float y = 700.0f - 20.0f * static_cast<float>(r + 1);
+      for (int c = 0; c < 3; ++c) rects.push_back({100.0f + 100.0f * c, y, 100.0f, 20.0f, 1});
+      items.push_back(item(labels[r], 110, y + 6, 40));
+      items.push_back(item(middle, 210, y + 6, 40));
+      items.push_back(item(std::to_string(7 + r), 310, y + 6, 10));
+    }
+    ItemsByPage by_page;
+    for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
+    BlocksByPage blocks;
+    std::set<std::size_t> used;
+    ColumnRangesByPage ranges;
+    place_page_tables(1, by_page, rects, {}, {}, 10.0f, PlacementOutput{blocks, used, ranges});
+    return std::make_pair(blocks[1].size(), used.size());
+  };
+  EXPECT_EQ(run(". ."), std::make_pair(std::size_t{0}, std::size_t{0}));
+  EXPECT_EQ(run("12.50"), std::make_pair(std::size_t{1}, std::size_t{18}));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown
