@@ -31,6 +31,79 @@ bool is_page_number(const TextItem& item) {
   return item.y > 720.0f || item.y < 100.0f;
 }
 
+// Text that makes a line more than a bare number: a letter or digit.
+bool has_word_text(const TextItem& item) {
+  for (char32_t c : utf8_chars(item.text)) {
+    if ((c >= '0' && c <= '9') || is_alphabetic(c)) return true;
+  }
+  return false;
+}
+
+// Removes the page numbers: bare margin numbers that stand alone on their
+// line. A margin number is a form's or a note's line number instead when it
+// has words at its height and stands in a column of such numbers (another
+// bare margin number of the page, on another line, begins or ends at its x);
+// it stays with its line. A running footer's number beside the footer's
+// title is one per page and still goes.
+void remove_page_numbers(std::vector<TextItem>& items) {
+  std::vector<std::size_t> bare;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (is_page_number(items[i])) bare.push_back(i);
+  }
+  if (bare.empty()) return;
+  // Baselines of the words, by page, to find what shares a number's line.
+  std::vector<std::pair<std::uint32_t, float>> words;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!is_page_number(items[i]) && std::isfinite(items[i].y) && has_word_text(items[i])) {
+      words.emplace_back(items[i].page, items[i].y);
+    }
+  }
+  std::sort(words.begin(), words.end());
+  auto reach = [&](std::size_t i) { return 0.5f * max_skip_nan(items[i].font_size, 1.0f); };
+  auto with_words = [&](std::size_t i) {
+    const TextItem& item = items[i];
+    auto it = std::lower_bound(words.begin(), words.end(), std::pair{item.page, item.y - reach(i)});
+    return it != words.end() && it->first == item.page && it->second <= item.y + reach(i);
+  };
+  std::vector<std::size_t> lined;
+  for (std::size_t i : bare) {
+    if (with_words(i)) lined.push_back(i);
+  }
+  // Numbers in a column: sorted by page and by an edge, a number and its
+  // neighbour with the same edge on another line both belong to a column.
+  std::vector<bool> in_column(items.size(), false);
+  constexpr float kAlign = 2.0f;
+  auto mark_columns = [&](auto edge) {
+    std::vector<std::size_t> order = lined;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (items[a].page != items[b].page) return items[a].page < items[b].page;
+      return total_order_key(edge(items[a])) < total_order_key(edge(items[b]));
+    });
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const TextItem& a = items[order[k]];
+      for (std::size_t m = k + 1; m < order.size(); ++m) {
+        const TextItem& b = items[order[m]];
+        if (b.page != a.page || !(edge(b) - edge(a) <= kAlign)) break;
+        if (std::fabs(a.y - b.y) > reach(order[k])) {
+          in_column[order[k]] = in_column[order[m]] = true;
+          break;
+        }
+      }
+    }
+  };
+  mark_columns([](const TextItem& item) { return item.x; });
+  mark_columns([](const TextItem& item) { return item.x + item.width; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0, next = 0; i < items.size(); ++i) {
+    const bool drop = next < bare.size() && bare[next] == i && !in_column[i];
+    if (next < bare.size() && bare[next] == i) ++next;
+    if (drop) continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+}
+
 float overlap(const TextItem& item, float w, const ColumnRange& range) {
   return max_skip_nan(0.0f, min_skip_nan(item.x + w, range.second) -
                                 max_skip_nan(item.x, range.first));
@@ -503,7 +576,7 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
                                   const std::map<std::uint32_t, float>& word_gaps,
                                   const std::set<std::uint32_t>& gutters_only_pages) {
   std::vector<TextLine> out;
-  std::erase_if(items, is_page_number);
+  remove_page_numbers(items);
   if (items.empty()) return out;
   // Pages ascending, each page's items in input order.
   std::stable_sort(items.begin(), items.end(),

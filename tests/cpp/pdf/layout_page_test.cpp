@@ -37,6 +37,44 @@ TEST(LayoutPage, RemovesPageNumbersInTheMargins) {
   EXPECT_TRUE(layout({}).empty());
 }
 
+// A form's line numbers stand in a column, each beside its line's words:
+// they stay. A page number stands alone on its line, or beside a running
+// footer's title once per page: it goes.
+TEST(LayoutPage, KeepsColumnsOfMarginLineNumbersBesideTheirWords) {
+  struct Case {
+    const char* label;
+    std::vector<TextItem> items;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"line numbers at both ends of two form lines",
+       {item("36", 40, 60, 10), item("Add lines 23 through 35", 60, 60, 200), item("36", 560, 60, 10),
+        item("37", 40, 49, 10), item("Subtract line 36", 60, 49, 200), item("37", 560, 49, 10)},
+       6},
+      {"right-aligned column", {item("9", 45, 60, 5), item("Tax", 60, 60, 30), item("10", 40, 49, 10),
+                               item("Credits", 60, 49, 30)},
+       4},
+      {"footer number beside its title", {item("Chapter 3. Access control", 40, 40, 200), item("15", 560, 40, 10)},
+       1},
+      {"column of numbers without words", {item("12", 40, 60, 10), item("13", 40, 49, 10)}, 0},
+      {"column member on another page",
+       {item("36", 40, 60, 10), item("Add lines", 60, 60, 100), item("37", 40, 49, 10, 2),
+        item("Subtract", 60, 49, 100, 2)},
+       2},
+      {"two numbers of a spread's footer",
+       {item("208", 40, 40, 15), item("Global Study", 200, 40, 100), item("209", 560, 40, 15)},
+       1},
+      {"numbers at one height are no column",
+       {item("36", 40, 60, 10), item("Add lines", 60, 60, 100), item("36", 41, 61, 10)},
+       1},
+  };
+  for (const Case& c : cases) {
+    std::size_t items = 0;
+    for (const TextLine& line : layout(c.items)) items += line.items.size();
+    EXPECT_EQ(items, c.kept) << c.label;
+  }
+}
+
 TEST(LayoutPage, PagesInAscendingOrderWithTheirWordGaps) {
   std::vector<TextItem> items = {item("c1", 0, 500, 0, 3), item("a", 0, 500, 0, 1),
                                  item("c2", 0, 400, 0, 3), item("b", 0, 500, 0, 2)};
