@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "pdf/tables/heuristic_grid.hpp"
+#include "pdf/text/run_merge.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -137,7 +138,8 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
       while (next < m.size()) {
         const TextItem& it = items[m[next]];
         const float gap = it.x - end;
-        if (!(std::fabs(it.font_size - s) <= 0.2f * s) || !(gap >= -0.5f * s && gap <= 0.75f * s)) {
+        if (!(std::fabs(it.font_size - s) <= 0.2f * s) || !(gap >= -0.5f * s && gap <= 0.75f * s) ||
+            text::parts_after_figure(run.item.text, it, gap, s)) {
           break;
         }
         if (gap > 0.13f * s) run.item.text += ' ';

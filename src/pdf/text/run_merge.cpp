@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "pdf/text/layout_columns.hpp"
 #include "pdf/text/layout_lines.hpp"
 #include "pdf/text/unicode.hpp"
 
@@ -196,6 +197,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
       if (other_size && !touches_on_baseline(first, size, n, gap)) break;
       if (gap > 0.75f * size) break;
+      if (!leftward && parts_after_figure(acc, n, gap, size)) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);
       auto l = last_non_space(acc);
@@ -378,6 +380,12 @@ void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
 }
 
 }  // namespace
+
+bool parts_after_figure(std::string_view text, const TextItem& next, float gap, float size) {
+  const std::string_view t = trim_white_space(text);
+  if (t.empty() || t.back() < '0' || t.back() > '9') return false;
+  return gap + (ink_span(next).left - next.x) > 0.75f * size;
+}
 
 bool digit_mark_set_apart(const TextItem& word, const TextItem& mark) {
   const float size = word.font_size;

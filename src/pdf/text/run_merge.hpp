@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "pdf/float_order.hpp"
@@ -15,6 +16,13 @@ namespace tarnwick::pdf::text {
 // The width the merge uses: a spaced item that claims more than 0.85 of its
 // size per character is measured at 0.6 of its size per character.
 float effective_item_width(const TextItem& item);
+
+// Whether the shown string `next` starts a cell of its own after a run whose
+// text ends in a figure, though the run's end and `next`'s x lie `gap` apart,
+// within 0.75 of `size`: white space at the start of `next` is room in front
+// of its glyphs, and counted as such the figure and the glyphs lie further
+// apart than that (a right-aligned amount and the label of the next column).
+bool parts_after_figure(std::string_view text, const TextItem& next, float gap, float size);
 
 // Whether a small raised digit mark (a footnote or citation number) after a
 // word reads apart from it: set a visible gap after a word of letters, it is

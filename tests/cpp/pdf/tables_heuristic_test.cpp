@@ -272,6 +272,24 @@ TEST(TablesHeuristic, JoinedRunsAndSplitFigures) {
   EXPECT_EQ(t.item_indices.size(), 15u);
 }
 
+TEST(TablesHeuristic, AmountAndNextLabelShownWithLeadingSpaceStayTwoCells) {
+  // Each label after an amount is shown with a leading space that fills the
+  // gap; the glyphs lie 8 apart at size 8, further than a run joins.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 5; ++r) {
+    const float y = 700 - 11.0f * r;
+    const std::string q = "Q" + std::to_string(r + 1);
+    items.push_back(item(q + " 2010", 100, y, 35, 8));
+    items.push_back(item("12,000", 170, y, 30, 8));
+    items.push_back(item(" " + q + " 2011", 203, y, 40, 8));
+    items.push_back(item("15,000", 290, y, 30, 8));
+  }
+  auto tables = detect_heuristic_tables(items, true, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].columns.size(), 4u);
+  EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Q1 2010", "12,000", "Q1 2011", "15,000"}));
+}
+
 TEST(TablesHeuristic, LabelColumnLeftOfFigures) {
   // Two columns of figures, ten rows, with labels left of the first column
   // on four rows (2 x 10 / 5 = 4 needed).

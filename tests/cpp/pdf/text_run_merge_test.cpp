@@ -68,6 +68,28 @@ TEST(RunMerge, GapDecidesSpaceJoinOrSplit) {
   }
 }
 
+// A right-aligned amount and the next column's label shown with a leading
+// space: the space sits in the gap, the glyphs lie apart as two cells do.
+// Elsewhere the leading space keeps joining as before.
+TEST(RunMerge, FigureAndSpacedStringAfterItStayApartWhenTheirGlyphsAre) {
+  struct Case {
+    std::string first, second;
+    float gap;
+    std::vector<std::string> expected;
+  };
+  // The second string is 16 characters over 64 units: 4 per character.
+  for (const Case& c : std::vector<Case>{
+           {"$12,000", " 3rd Quarter 201", 3.6f, {"$12,000", " 3rd Quarter 201"}},
+           {"$12,000", " 3rd Quarter 201", 3.0f, {"$12,000  3rd Quarter 201"}},
+           {"$12,000", "3rd Quarter 2011", 3.6f, {"$12,000 3rd Quarter 2011"}},
+           {"Total", " 3rd Quarter 201", 3.6f, {"Total  3rd Quarter 201"}},
+           {"12,000 ", "more words here.", 3.6f, {"12,000  more words here."}},
+       }) {
+    auto out = merge({item(c.first, 100, 700, 20), item(c.second, 120 + c.gap, 700, 64)});
+    EXPECT_EQ(texts(out), c.expected) << c.first << "|" << c.second << " gap " << c.gap;
+  }
+}
+
 TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd efgh", 0, 0, 200)), 54.0f);
   EXPECT_FLOAT_EQ(effective_item_width(item("abcdefghi", 0, 0, 200)), 200.0f);
