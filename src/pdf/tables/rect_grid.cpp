@@ -2,11 +2,233 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
+
+namespace {
+
+// A figure: digits with the marks that amounts carry ("1,178", "98 452",
+// "(3.5)", "12%").
+bool is_figure_item(std::string_view text) {
+  std::string_view t = detail::trim(text);
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c != ',' && c != '.' && c != ' ' && c != '-' && c != '+' && c != '(' && c != ')' &&
+               c != '%' && c != '$') {
+      return false;
+    }
+  }
+  return digit;
+}
+
+// One text line of a grid row: its baseline, the columns with text on it
+// and those with a figure on it.
+struct SlotLine {
+  float y = 0.0f;
+  std::vector<bool> filled;
+  std::vector<bool> figures;
+};
+
+// The cells of drawn boxes can be coarser than the table: one shaded band
+// holds several of its rows, one box several of its columns. A row whose
+// every line runs across its columns with figures in two or more of them
+// (each cell one entry per line) is split at its lines. A column whose
+// figures stand in two or more blocks with blank room between them, over
+// three or more lines each, is split in that room. Returns whether an edge
+// was added; `x` ascends, `y` descends (top first).
+bool refine_edges_by_text(std::span<const TextItem> items, std::uint32_t page,
+                          std::vector<float>& x, std::vector<float>& y) {
+  const std::size_t ncols = x.size() - 1;
+  const std::size_t nrows = y.size() - 1;
+  constexpr float kLineTolerance = 2.0f;
+  constexpr float kMinLineSpacing = 5.0f;
+  constexpr float kMinGutter = 4.0f;
+  struct Placed {
+    const TextItem* item;
+    std::size_t row;
+    std::size_t col;
+    bool figure;
+    bool single_figure;  // one figure, no white space inside
+  };
+  std::vector<Placed> placed;
+  for (const TextItem& it : items) {
+    if (it.page != page || detail::trim(it.text).empty()) continue;
+    const float cx = it.x + it.width * 0.5f;
+    auto col_it = std::upper_bound(x.begin(), x.end(), cx, detail::total_less);
+    if (col_it == x.begin() || col_it == x.end()) continue;
+    auto row_it = std::partition_point(y.begin(), y.end(), [&](float e) { return e > it.y; });
+    if (row_it == y.begin() || row_it == y.end()) continue;
+    placed.push_back({&it, static_cast<std::size_t>(row_it - y.begin()) - 1,
+                      static_cast<std::size_t>(col_it - x.begin()) - 1, is_figure_item(it.text),
+                      false});
+    // A figure as wide as digits are: a run of digits glued across
+    // columns ("00000") would bridge the room between them.
+    const std::string_view t = detail::trim(it.text);
+    placed.back().single_figure = placed.back().figure &&
+                                  detail::split_white_space(t).size() == 1 &&
+                                  it.width <= 0.8f * it.font_size * static_cast<float>(t.size());
+  }
+
+  // Rows: the lines of each grid row, top first.
+  std::vector<std::vector<float>> new_row_edges(nrows);
+  bool refined = false;
+  std::vector<std::vector<const Placed*>> by_row(nrows);
+  for (const Placed& p : placed) by_row[p.row].push_back(&p);
+  for (std::size_t r = 0; r < nrows; ++r) {
+    auto& members = by_row[r];
+    std::stable_sort(members.begin(), members.end(), [](const Placed* a, const Placed* b) {
+      return detail::total_greater(a->item->y, b->item->y);
+    });
+    std::vector<SlotLine> lines;
+    for (const Placed* p : members) {
+      if (lines.empty() || !(lines.back().y - p->item->y <= kLineTolerance)) {
+        lines.push_back({p->item->y, std::vector<bool>(ncols), std::vector<bool>(ncols)});
+      }
+      lines.back().filled[p->col] = true;
+      if (p->figure) lines.back().figures[p->col] = true;
+    }
+    if (lines.size() < 2) continue;
+    std::vector<bool> any(ncols);
+    for (const auto& l : lines) {
+      for (std::size_t c = 0; c < ncols; ++c) any[c] = any[c] || l.filled[c];
+    }
+    const auto row_columns = static_cast<std::size_t>(std::count(any.begin(), any.end(), true));
+    bool split = row_columns >= 2;
+    for (std::size_t i = 0; split && i < lines.size(); ++i) {
+      const auto& l = lines[i];
+      split = std::count(l.figures.begin(), l.figures.end(), true) >= 2 &&
+              4 * static_cast<std::size_t>(std::count(l.filled.begin(), l.filled.end(), true)) >=
+                  3 * row_columns &&
+              (i == 0 || lines[i - 1].y - l.y >= kMinLineSpacing);
+    }
+    if (!split) continue;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      new_row_edges[r].push_back(0.5f * (lines[i].y + lines[i + 1].y));
+    }
+    refined = true;
+  }
+
+  // Columns: blocks of figures with blank room between them.
+  std::vector<std::vector<float>> new_col_edges(ncols);
+  for (std::size_t c = 0; c < ncols; ++c) {
+    std::vector<std::pair<float, float>> spans;
+    for (const Placed& p : placed) {
+      if (p.col != c || !p.single_figure || !(p.item->width > 0.0f)) continue;
+      spans.emplace_back(p.item->x, p.item->x + p.item->width);
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const auto& a, const auto& b) { return detail::total_less(a.first, b.first); });
+    struct Block {
+      float left, right;
+      std::vector<float> lines;
+    };
+    std::vector<Block> blocks;
+    for (const auto& [l, rr] : spans) {
+      if (blocks.empty() || l > blocks.back().right + kMinGutter) {
+        blocks.push_back({l, rr, {}});
+      } else {
+        blocks.back().right = std::max(blocks.back().right, rr);
+      }
+    }
+    if (blocks.size() < 2) continue;
+    // Blocks ascend and do not overlap: the one holding a figure's start is
+    // the last that begins at or before it.
+    for (const Placed& p : placed) {
+      if (p.col != c || !p.single_figure) continue;
+      auto b = std::partition_point(blocks.begin(), blocks.end(),
+                                    [&](const Block& k) { return k.left <= p.item->x; });
+      if (b != blocks.begin() && p.item->x <= std::prev(b)->right) {
+        std::prev(b)->lines.push_back(p.item->y);
+      }
+    }
+    // A block of figures on fewer than three lines (a stray total) is no
+    // column; it finds its cell among the others.
+    std::vector<const Block*> columns;
+    for (auto& b : blocks) {
+      auto& ls = b.lines;
+      detail::sort_descending(ls);
+      std::size_t distinct = 0;
+      for (std::size_t i = 0; i < ls.size(); ++i) {
+        if (i == 0 || ls[i - 1] - ls[i] > kLineTolerance) ++distinct;
+      }
+      if (distinct >= 3) columns.push_back(&b);
+    }
+    if (columns.size() < 2) continue;
+    for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+      new_col_edges[c].push_back(0.5f * (columns[i]->right + columns[i + 1]->left));
+    }
+    refined = true;
+  }
+  if (!refined) return false;
+
+  std::vector<float> rx{x[0]};
+  for (std::size_t c = 0; c < ncols; ++c) {
+    rx.insert(rx.end(), new_col_edges[c].begin(), new_col_edges[c].end());
+    rx.push_back(x[c + 1]);
+  }
+  std::vector<float> ry{y[0]};
+  for (std::size_t r = 0; r < nrows; ++r) {
+    ry.insert(ry.end(), new_row_edges[r].begin(), new_row_edges[r].end());
+    ry.push_back(y[r + 1]);
+  }
+  x = std::move(rx);
+  y = std::move(ry);
+  return true;
+}
+
+// The items to fill a refined grid with: a run of several figures that
+// crosses a column edge is cut into its figures. When it reaches across as
+// many columns as it holds figures, each figure takes one of them in turn;
+// otherwise each is placed by its share of the run's width. `origin` gives
+// each piece's index in `items`.
+std::vector<TextItem> cut_figure_runs(std::span<const TextItem> items, const std::vector<float>& x,
+                                      std::vector<std::size_t>& origin) {
+  std::vector<TextItem> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& it = items[i];
+    auto first_edge = std::upper_bound(x.begin(), x.end(), it.x, detail::total_less);
+    const bool crosses = first_edge != x.end() && *first_edge < it.x + it.width;
+    auto pieces = detail::split_white_space(it.text);
+    if (!crosses || pieces.size() < 2 || !is_figure_item(it.text) || it.text.empty()) {
+      out.push_back(it);
+      origin.push_back(i);
+      continue;
+    }
+    // The columns the run reaches into, left to right.
+    std::vector<std::size_t> spanned;
+    for (std::size_t c = 0; c + 1 < x.size(); ++c) {
+      if (std::min(x[c + 1], it.x + it.width) - std::max(x[c], it.x) > 1.0f) spanned.push_back(c);
+    }
+    const float per_byte = it.width / static_cast<float>(it.text.size());
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      const std::string_view piece = pieces[k];
+      TextItem p = it;
+      p.text = std::string(piece);
+      if (spanned.size() == pieces.size()) {
+        const std::size_t c = spanned[k];
+        p.x = 0.5f * (x[c] + x[c + 1]);
+        p.width = 0.0f;
+      } else {
+        const auto offset = static_cast<float>(piece.data() - it.text.data());
+        p.x = it.x + offset * per_byte;
+        p.width = static_cast<float>(piece.size()) * per_byte;
+      }
+      out.push_back(std::move(p));
+      origin.push_back(i);
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<const RectBox> boxes,
                                   std::uint32_t page, const std::vector<bool>& excluded,
@@ -28,14 +250,14 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
   if (x.size() < 3 || y.size() < 4) return rejected;
   detail::sort_descending(y);
   if (x.size() > 26) return rejected;
-  const std::size_t ncols = x.size() - 1;
-  const std::size_t nrows = y.size() - 1;
+  const std::size_t box_cols = x.size() - 1;
+  const std::size_t box_rows = y.size() - 1;
 
   // A slot is covered when some box spans its column and reaches its row.
   // Per column, the spanning boxes sorted by their bottom with a running
   // maximum of their tops answer each row with one binary search.
   std::size_t covered = 0;
-  for (std::size_t c = 0; c < ncols; ++c) {
+  for (std::size_t c = 0; c < box_cols; ++c) {
     std::vector<std::pair<float, float>> spans;  // (bottom, top)
     for (const RectBox& b : boxes) {
       if (b.x <= x[c] + 6.0f && b.x + b.width >= x[c + 1] - 6.0f && !std::isnan(b.y)) {
@@ -49,7 +271,7 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
       const float prev = best_top.empty() ? -std::numeric_limits<float>::infinity() : best_top.back();
       best_top.push_back(std::isnan(top) ? prev : std::max(prev, top));
     }
-    for (std::size_t r = 0; r < nrows; ++r) {
+    for (std::size_t r = 0; r < box_rows; ++r) {
       const float upper = y[r] + 6.0f;
       auto it = std::upper_bound(spans.begin(), spans.end(), upper,
                                  [](float v, const auto& sp) { return v < sp.first; });
@@ -57,12 +279,28 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
       if (k > 0 && best_top[k - 1] >= y[r + 1] - 6.0f) ++covered;
     }
   }
-  if (static_cast<float>(covered) / static_cast<float>(ncols * nrows) < 0.3f) return rejected;
+  if (static_cast<float>(covered) / static_cast<float>(box_cols * box_rows) < 0.3f) return rejected;
 
-  GridFill grid = fill_grid_from_edges(items, x, y, page);
+  // A grid refined by its text has its rows and columns from the text; the
+  // boxes that span several of them are shading, not joined cells.
+  const bool refined = refine_edges_by_text(items, page, x, y);
+  const std::size_t ncols = x.size() - 1;
+  const std::size_t nrows = y.size() - 1;
+  GridFill grid;
+  if (refined) {
+    std::vector<std::size_t> origin;
+    const std::vector<TextItem> pieces = cut_figure_runs(items, x, origin);
+    grid = fill_grid_from_edges(pieces, x, y, page);
+    for (std::size_t& i : grid.item_indices) i = origin[i];
+    std::sort(grid.item_indices.begin(), grid.item_indices.end());
+    grid.item_indices.erase(std::unique(grid.item_indices.begin(), grid.item_indices.end()),
+                            grid.item_indices.end());
+  } else {
+    grid = fill_grid_from_edges(items, x, y, page);
+  }
   auto& cells = grid.cells;
 
-  if (x.size() < 12) {
+  if (x.size() < 12 && !refined) {
     const bool edges_ordered =
         std::none_of(y.begin(), y.end(), [](float v) { return std::isnan(v); });
     for (std::size_t c = 0; c < ncols; ++c) {
