@@ -628,6 +628,35 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
 
 namespace {
 
+// A header cell set on two lines: the second line is a row of its own,
+// closer under the first than the table's rows follow each other, with text
+// only under filled header cells and no figures in either. It joins the
+// header row.
+void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::string>>& cells) {
+  if (rows.size() < 3 || cells.size() != rows.size()) return;
+  float body_pitch = std::numeric_limits<float>::infinity();
+  for (std::size_t r = 1; r + 1 < rows.size(); ++r) {
+    body_pitch = std::min(body_pitch, rows[r] - rows[r + 1]);
+  }
+  if (!(rows[0] - rows[1] < 0.8f * body_pitch)) return;
+  auto& head = cells[0];
+  const auto& next = cells[1];
+  bool any = false;
+  for (std::size_t k = 0; k < head.size(); ++k) {
+    const bool below = !trim(next[k]).empty();
+    if (is_numeric_cell(head[k]) || is_numeric_cell(next[k]) || (below && trim(head[k]).empty())) {
+      return;
+    }
+    any = any || below;
+  }
+  if (!any) return;
+  for (std::size_t k = 0; k < head.size(); ++k) {
+    if (!trim(next[k]).empty()) head[k] += " " + next[k];
+  }
+  cells.erase(cells.begin() + 1);
+  rows.erase(rows.begin() + 1);
+}
+
 std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests) {
   auto& columns = g.columns;
   auto& rows = g.rows;
@@ -680,6 +709,7 @@ std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool
     }
   }
 
+  join_wrapped_header(rows, cells);
   const std::size_t nrows = cells.size();
   // A numbered list set with a hanging indent lines up in two columns; it is
   // left to the running text, which writes it as a list.

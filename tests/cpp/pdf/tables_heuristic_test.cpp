@@ -232,6 +232,28 @@ TEST(TablesHeuristicGrid, TitleRowIsDropped) {
   EXPECT_EQ(tm->cells[0], (std::vector<std::string>{"#", "#", "Cost"}));
 }
 
+TEST(TablesHeuristicGrid, HeaderCellOnTwoLinesIsOneRow) {
+  // "Unit cost" set on two lines 9 apart over rows 18 apart: one header row.
+  auto header = [](float second_line) {
+    std::vector<TextItem> items = {item("Item", 100, 700, 20, 8), item("Unit", 200, 700, 20, 8),
+                                   item("Count", 300, 700, 20, 8),
+                                   item("cost", 200, second_line, 20, 8)};
+    auto body = grid_items({{"Tea", "4.50", "2"}, {"Milk", "1.20", "1"}, {"Jam", "3.30", "5"}},
+                           {100, 200, 300}, 673, 18);
+    items.insert(items.end(), body.begin(), body.end());
+    return grid_of(items, false);
+  };
+  auto t = header(691);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells.size(), 4u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Item", "Unit cost", "Count"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Tea", "4.50", "2"}));
+  // A second line as far down as the rows are apart is a row of its own.
+  auto apart = header(682);
+  ASSERT_TRUE(apart);
+  EXPECT_EQ(apart->cells[0], (std::vector<std::string>{"Item", "Unit", "Count"}));
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
