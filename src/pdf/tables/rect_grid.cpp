@@ -186,34 +186,64 @@ bool refine_edges_by_text(std::span<const TextItem> items, std::uint32_t page,
 
 // The items to fill a refined grid with: a run of several figures that
 // crosses a column edge is cut into its figures. When it reaches across as
-// many columns as it holds figures, each figure takes one of them in turn;
-// otherwise each is placed by its share of the run's width. `origin` gives
-// each piece's index in `items`.
-std::vector<TextItem> cut_figure_runs(std::span<const TextItem> items, const std::vector<float>& x,
+// many columns as it holds figures, each figure takes one of them in turn.
+// A run measured narrower than its figures stand (its spaces set wide)
+// reaches across fewer: its figures take the columns from its first on,
+// when the columns beyond its reach hold nothing else of its line.
+// Otherwise each figure is placed by its share of the run's width.
+// `origin` gives each piece's index in `items`.
+std::vector<TextItem> cut_figure_runs(std::span<const TextItem> items, std::uint32_t page,
+                                      const std::vector<float>& x,
                                       std::vector<std::size_t>& origin) {
+  constexpr float kSameLine = 2.0f;
+  // Baselines and centres of the page's items, to see what else a line holds.
+  std::vector<std::pair<float, float>> marks;
+  for (const TextItem& it : items) {
+    if (it.page == page && !detail::trim(it.text).empty()) {
+      marks.emplace_back(it.y, it.x + 0.5f * it.width);
+    }
+  }
+  std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+    return detail::total_less(a.first, b.first);
+  });
+  auto line_holds = [&](float y, float left, float right) {
+    auto m = std::lower_bound(marks.begin(), marks.end(), y - kSameLine,
+                              [](const auto& e, float v) { return detail::total_less(e.first, v); });
+    for (; m != marks.end() && m->first <= y + kSameLine; ++m) {
+      if (m->second >= left && m->second < right) return true;
+    }
+    return false;
+  };
+  const std::size_t ncols = x.size() - 1;
   std::vector<TextItem> out;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
     auto first_edge = std::upper_bound(x.begin(), x.end(), it.x, detail::total_less);
-    const bool crosses = first_edge != x.end() && *first_edge < it.x + it.width;
+    const bool crosses = first_edge != x.end() && first_edge != x.begin() &&
+                         *first_edge < it.x + it.width;
     auto pieces = detail::split_white_space(it.text);
-    if (!crosses || pieces.size() < 2 || !is_figure_item(it.text) || it.text.empty()) {
+    if (!crosses || pieces.size() < 2 || !is_figure_item(it.text) || it.page != page) {
       out.push_back(it);
       origin.push_back(i);
       continue;
     }
-    // The columns the run reaches into, left to right.
-    std::vector<std::size_t> spanned;
-    for (std::size_t c = 0; c + 1 < x.size(); ++c) {
-      if (std::min(x[c + 1], it.x + it.width) - std::max(x[c], it.x) > 1.0f) spanned.push_back(c);
+    // The columns the run reaches into: from the one it starts in to the
+    // one its end lies in.
+    const auto first = static_cast<std::size_t>(first_edge - x.begin()) - 1;
+    auto last_edge = std::lower_bound(x.begin(), x.end(), it.x + it.width, detail::total_less);
+    const std::size_t reach =
+        std::min(static_cast<std::size_t>(last_edge - x.begin()), ncols) - first;
+    bool by_column = reach == pieces.size();
+    if (reach < pieces.size() && first + pieces.size() <= ncols) {
+      by_column = !line_holds(it.y, x[first + reach], x[first + pieces.size()]);
     }
     const float per_byte = it.width / static_cast<float>(it.text.size());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       const std::string_view piece = pieces[k];
       TextItem p = it;
       p.text = std::string(piece);
-      if (spanned.size() == pieces.size()) {
-        const std::size_t c = spanned[k];
+      if (by_column) {
+        const std::size_t c = first + k;
         p.x = 0.5f * (x[c] + x[c + 1]);
         p.width = 0.0f;
       } else {
@@ -289,7 +319,7 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
   GridFill grid;
   if (refined) {
     std::vector<std::size_t> origin;
-    const std::vector<TextItem> pieces = cut_figure_runs(items, x, origin);
+    const std::vector<TextItem> pieces = cut_figure_runs(items, page, x, origin);
     grid = fill_grid_from_edges(pieces, x, y, page);
     for (std::size_t& i : grid.item_indices) i = origin[i];
     std::sort(grid.item_indices.begin(), grid.item_indices.end());

@@ -187,19 +187,28 @@ TEST(TablesRectGrid, SpanningBoxJoinsItsRows) {
 // columns of figures: the grid follows the text lines and the blank room
 // between the figures. Wrapped text in every cell keeps its rows whole.
 TEST(TablesRectGrid, CoarseBoxesSplitByTheirTextLinesAndFigureColumns) {
-  std::vector<RectBox> boxes = {{100, 680, 80, 20}, {180, 680, 160, 20}, {340, 680, 60, 20}};
+  std::vector<RectBox> boxes = {{100, 680, 80, 20}, {180, 680, 160, 20}, {340, 680, 60, 20},
+                                {400, 680, 40, 20}};
   std::vector<TextItem> items = {item("State", 110, 686), item("Counts", 230, 686),
-                                 item("Total", 350, 686)};
+                                 item("Total", 350, 686), item("Rank", 410, 686)};
   const char* names[] = {"Alabama", "Alaska", "Arizona", "Arkansas", "Colorado", "Delaware"};
   for (int band = 0; band < 2; ++band) {
     const float bottom = 620.0f - 60.0f * static_cast<float>(band);
     boxes.push_back({100, bottom, 80, 60});
     boxes.push_back({180, bottom, 160, 60});
     boxes.push_back({340, bottom, 60, 60});
+    boxes.push_back({400, bottom, 40, 60});
     for (int line = 0; line < 3; ++line) {
       const float y = bottom + 44.0f - 14.0f * static_cast<float>(line);
       const int row = 3 * band + line;
       items.push_back(item(names[row], 110, y, 30));
+      items.push_back(item(std::to_string(row + 1), 420, y, 5));
+      if (row == 5) {
+        // One string for the row's figures, its wide spaces measured
+        // narrow: it reaches two of their three columns.
+        items.push_back(item("1005 15 1020", 200, y, 60));
+        continue;
+      }
       items.push_back(item(std::to_string(1000 + row), 200, y, 20));
       items.push_back(item(std::to_string(10 + row), 290, y, 10));
       items.push_back(item(std::to_string(1010 + 2 * row), 370, y, 20));
@@ -208,13 +217,13 @@ TEST(TablesRectGrid, CoarseBoxesSplitByTheirTextLinesAndFigureColumns) {
   auto t = detect_cluster_table(items, boxes, 1);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->cells.size(), 7u);
-  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"State", "Counts", "", "Total"}));
-  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Alabama", "1000", "10", "1010"}));
-  EXPECT_EQ(t->cells[6], (std::vector<std::string>{"Delaware", "1005", "15", "1020"}));
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"State", "Counts", "", "Total", "Rank"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Alabama", "1000", "10", "1010", "1"}));
+  EXPECT_EQ(t->cells[6], (std::vector<std::string>{"Delaware", "1005", "15", "1020", "6"}));
 
   // The same bands holding wrapped words: one row per band.
   std::vector<TextItem> words = {item("State", 110, 686), item("Notes", 230, 686),
-                                 item("Total", 350, 686)};
+                                 item("Total", 350, 686), item("Rank", 410, 686)};
   for (int band = 0; band < 2; ++band) {
     const float bottom = 620.0f - 60.0f * static_cast<float>(band);
     for (int line = 0; line < 3; ++line) {
@@ -223,6 +232,7 @@ TEST(TablesRectGrid, CoarseBoxesSplitByTheirTextLinesAndFigureColumns) {
       words.push_back(item("more", 200, y, 20));
       words.push_back(item("text", 290, y, 10));
       words.push_back(item("here", 370, y, 20));
+      words.push_back(item("end", 410, y, 20));
     }
   }
   auto w = detect_cluster_table(words, boxes, 1);
