@@ -330,11 +330,13 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
 }
 
 // Cuts a page into sections stacked from the top down at every blank strip
-// across the whole page taller than three times the median font size (at
-// least 36 units): a figure or a wide space between two stretches of text.
+// across the whole page taller than `sizes_tall` times the median font size
+// and than `at_least` units: a figure or a wide space between two stretches
+// of text.
 // Returns each item's section, 0 for the top one; `count` receives the
 // number of sections.
-std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, std::size_t& count) {
+std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
+                                       float at_least, std::size_t& count) {
   std::vector<std::size_t> section(items.size(), 0);
   count = 1;
   if (items.size() < 2) return section;
@@ -342,7 +344,7 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, std::
   for (const TextItem& item : items) sizes.push_back(item.font_size);
   std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end(),
                    [](float a, float b) { return total_order_key(a) < total_order_key(b); });
-  const float blank = max_skip_nan(36.0f, 3.0f * sizes[sizes.size() / 2]);
+  const float blank = max_skip_nan(at_least, sizes_tall * sizes[sizes.size() / 2]);
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -353,6 +355,147 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, std::
     section[order[k]] = count - 1;
   }
   return section;
+}
+
+// A stretch of a page not split as a whole may still be set in columns:
+// text below a figure or a listing that spans the page, or two short columns
+// between a page head and a footer row that runs across the gutter. Such a
+// stretch lies between blank strips across the page taller than 2.5 times
+// the median font size, and its columns are parted by clear gutters.
+constexpr float kStretchBlank = 2.5f;
+
+// Column ranges of one stretch, cut at every gap at least 8 wide that no
+// item's glyphs cross and that lies away from the stretch's edges, each
+// column holding two lines or more; at most four columns. Empty when there
+// is no such gap.
+std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) {
+  struct Ink {
+    float left;
+    float right;
+    float y;
+  };
+  std::vector<Ink> inks;
+  float left = kInf;
+  float right = -kInf;
+  for (const TextItem* item : items) {
+    const InkSpan ink = ink_span(*item);
+    if (ink.blank || !(ink.right >= ink.left)) continue;
+    inks.push_back({ink.left, ink.right, item->y});
+    left = min_skip_nan(left, ink.left);
+    right = max_skip_nan(right, ink.right);
+  }
+  if (inks.size() < 4 || !(right - left >= 200.0f)) return {};
+  std::stable_sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) {
+    return total_order_key(a.left) < total_order_key(b.left);
+  });
+  const float margin = 0.05f * (right - left);
+  std::vector<float> cuts;
+  float reach = -kInf;
+  for (std::size_t k = 0; k + 1 < inks.size(); ++k) {
+    reach = max_skip_nan(reach, inks[k].right);
+    const float next = inks[k + 1].left;
+    const float centre = (reach + next) * 0.5f;
+    if (next - reach >= 8.0f && centre - left > margin && right - centre > margin) {
+      cuts.push_back(centre);
+    }
+  }
+  if (cuts.empty() || cuts.size() > 3) return {};
+  std::vector<ColumnRange> ranges;
+  float from = left;
+  for (float c : cuts) {
+    ranges.push_back({from, c});
+    from = c;
+  }
+  ranges.push_back({from, right});
+  // Two lines or more in every column: heights at least 3 apart.
+  for (const auto& [l, r] : ranges) {
+    std::vector<float> ys;
+    for (const Ink& ink : inks) {
+      if (ink.left >= l && ink.right <= r && !std::isnan(ink.y)) ys.push_back(ink.y);
+    }
+    std::sort(ys.begin(), ys.end());
+    std::size_t lines = ys.empty() ? 0 : 1;
+    for (std::size_t k = 1; k < ys.size(); ++k) lines += ys[k] - ys[k - 1] >= 3.0f;
+    if (lines < 2) return {};
+  }
+  return ranges;
+}
+
+// Columns whose lines fill them as running text does: in every column at
+// least 60% of the lines before its last (which may end a paragraph) reach
+// 80% of its widest line. The lines of a code listing or of a table's cells
+// end raggedly and fail.
+bool filled_columns(const std::vector<std::vector<TextLine>>& columns) {
+  for (const std::vector<TextLine>& lines : columns) {
+    std::vector<float> widths;
+    float widest = 0.0f;
+    for (const TextLine& line : lines) {
+      float l = kInf;
+      float r = -kInf;
+      for (const TextItem& item : line.items) {
+        const InkSpan ink = ink_span(item);
+        if (ink.blank) continue;
+        l = min_skip_nan(l, ink.left);
+        r = max_skip_nan(r, ink.right);
+      }
+      widths.push_back(r > l ? r - l : 0.0f);
+      widest = max_skip_nan(widest, widths.back());
+    }
+    if (widths.size() < 2) return false;
+    widths.pop_back();
+    std::size_t full = 0;
+    for (float w : widths) full += widest > 0.0f && w >= 0.8f * widest;
+    if (!(static_cast<float>(full) >= 0.6f * static_cast<float>(widths.size()))) return false;
+  }
+  return true;
+}
+
+// Lays out a page that is not split as a whole when some stretch of it is
+// set in columns of running text: the stretches top first, those columns
+// read one after the other, every other stretch as plain lines. Returns
+// false, leaving `items` as they were, when no stretch has such columns.
+bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
+                             std::vector<TextLine>& out) {
+  if (items.size() < 4) return false;
+  std::size_t count = 1;
+  const std::vector<std::size_t> section = page_sections(items, kStretchBlank, 0.0f, count);
+  std::vector<std::vector<const TextItem*>> members(count);
+  for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
+  std::vector<std::vector<ColumnRange>> ranges(count);
+  std::vector<std::vector<std::vector<TextLine>>> columns(count);
+  bool any = false;
+  for (std::size_t s = 0; s < count; ++s) {
+    ranges[s] = stretch_ranges(members[s]);
+    if (ranges[s].empty()) continue;
+    std::vector<std::vector<TextItem>> column_items(ranges[s].size());
+    for (const TextItem* item : members[s]) {
+      const InkSpan ink = ink_span(*item);
+      std::size_t c = 0;
+      while (c + 1 < ranges[s].size() && !((ink.left + ink.right) * 0.5f < ranges[s][c].second)) ++c;
+      column_items[c].push_back(*item);
+    }
+    for (auto& col : column_items) columns[s].push_back(group_items_into_lines(std::move(col), word_gap));
+    if (prose_columns(columns[s]) && filled_columns(columns[s])) {
+      any = true;
+    } else {
+      columns[s].clear();
+    }
+  }
+  if (!any) return false;
+  std::vector<std::vector<TextItem>> plain(count);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (columns[section[i]].empty()) plain[section[i]].push_back(std::move(items[i]));
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    if (columns[s].empty()) {
+      for (TextLine& line : group_items_into_lines(std::move(plain[s]), word_gap)) {
+        out.push_back(std::move(line));
+      }
+    } else {
+      append_columns({}, std::move(columns[s]), out);
+    }
+  }
+  return true;
 }
 
 // Lays out the items of one stretch of a split page: items running across
@@ -423,6 +566,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
                      bool gutters_only, std::vector<TextLine>& out) {
   const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
   if (ranges.size() < 2) {
+    if (layout_column_stretches(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
       out.push_back(std::move(line));
     }
@@ -430,7 +574,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   }
   const std::vector<bool> flags = full_width_bands(items, ranges);
   std::size_t count = 1;
-  const std::vector<std::size_t> section = page_sections(items, count);
+  const std::vector<std::size_t> section = page_sections(items, 3.0f, 36.0f, count);
   if (count == 1) {
     layout_columns(std::move(items), flags, ranges, word_gap, false, out);
     return;

@@ -1,0 +1,61 @@
+"""A page not split into columns as a whole, with a stretch of it set in
+columns of running text: the columns of that stretch are read one after the
+other, while rows of a listing or of short cells stay rows."""
+
+import _tarnwick as t
+
+import pdfgen as g
+
+
+def line(x, y, text, size=9):
+    return b"BT /F1 %d Tf %d %d Td (%s) Tj ET" % (size, x, y, text.encode())
+
+
+def places(md, marks):
+    found = [md.find(m) for m in marks]
+    assert -1 not in found, md
+    return found
+
+
+def test_short_columns_between_a_page_head_and_a_footer_row():
+    # Fewer than twenty items: a page head, two columns of two lines, and a
+    # footer row whose pieces run across the gutter.
+    ops = [line(120, 750, "Journal of Things / Volume 3 / Proposed Rules", 10)]
+    texts = (("first of the left", "second of the left here"), ("first of the right", "end of it."))
+    for c, x in enumerate((50, 230)):
+        for k, text in enumerate(texts[c]):
+            ops.append(line(x, 300 - 10 * k, "%s col%dl%d" % (text, c, k)))
+    for k, x in enumerate(range(30, 480, 60)):
+        ops.append(line(x, 20, "Frm 000%d" % k, 6))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
+    found = places(md, ["col0l0", "col0l1", "col1l0", "col1l1", "Frm 0007"])
+    assert found == sorted(found), md
+
+
+def test_columns_below_a_block_that_spans_the_gutter():
+    # Eight lines of a block set in the middle of the page, across the gutter
+    # of the text below it, a blank of 25, then two columns of twelve lines of
+    # running text.
+    ops = [line(150, 720 - 10 * k, "quoted q%d words that run across the middle here" % k)
+           for k in range(8)]
+    for c, x in enumerate((50, 320)):
+        for k in range(12):
+            ops.append(line(x, 625 - 10 * k, "and the text of col%dl%02d runs on here" % (c, k)))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
+    marks = ["q%d" % k for k in range(8)] + ["col%dl%02d" % (c, k) for c in range(2) for k in range(12)]
+    found = places(md, marks)
+    assert found == sorted(found), md
+
+
+def test_ragged_columns_of_a_stretch_stay_rows():
+    # Two blocks of five rows, each row a short label beside a ragged value,
+    # under a page-wide line of text: rows, not columns.
+    ops = [line(50, 720, "A line of text that runs right across the page from one side to the other end")]
+    labels = ("Name of it", "Address of the place here", "Kind", "Phone numbers", "Notes to keep")
+    values = ("Jo Smith and more", "12 Main St", "a big sort of kind", "555", "none at all here")
+    for k in range(5):
+        ops.append(line(50, 660 - 10 * k, "%s r%d" % (labels[k], k)))
+        ops.append(line(300, 660 - 10 * k, "%s v%d" % (values[k], k)))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
+    found = places(md, [m for k in range(5) for m in ("r%d" % k, "v%d" % k)])
+    assert found == sorted(found), md
