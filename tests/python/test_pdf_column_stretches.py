@@ -1,6 +1,6 @@
-"""A page not split into columns as a whole, with a stretch of it set in
-columns of running text: the columns of that stretch are read one after the
-other, while rows of a listing or of short cells stay rows."""
+"""Columns that the page as a whole does not show: a stretch of a page set
+in columns of running text is read column by column, while rows of short
+cells stay rows; a footer row cut by the gutter is read after the columns."""
 
 import _tarnwick as t
 
@@ -59,3 +59,22 @@ def test_ragged_columns_of_a_stretch_stay_rows():
     md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
     found = places(md, [m for k in range(5) for m in ("r%d" % k, "v%d" % k)])
     assert found == sorted(found), md
+
+
+def test_footer_row_across_the_column_feet_comes_after_the_columns():
+    # Two columns of twenty lines of running text, 12 apart; 28 below the
+    # last of them (more than twice the line pitch, less than the gap that
+    # cuts a column) a footer of two rows, each cut by the gutter into a left
+    # and a right piece.
+    ops = []
+    for c, x in enumerate((50, 320)):
+        for k in range(20):
+            ops.append(line(x, 700 - 12 * k, "and the text of col%dl%02d runs on here" % (c, k)))
+    for k, (left, right) in enumerate((("12 Some Street, Town", "Serial 31-9735045"), ("Tel. 555-0100", "ISSN 2005-744X"))):
+        ops.append(line(50, 444 - 12 * k, left))
+        ops.append(line(420, 444 - 12 * k, right))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
+    marks = ["col%dl%02d" % (c, k) for c in range(2) for k in range(20)]
+    found = places(md, marks + ["Some Street", "Tel. 555"])
+    assert found[:40] == sorted(found[:40]), md
+    assert found[-2] > found[39] and found[-1] > found[39], md

@@ -224,10 +224,63 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   return runs;
 }
 
+// A footer row printed across the columns' feet (an address at the left, a
+// serial number at the right) is cut by the gutter into one line of each
+// column. The one or two lowest lines of every column, at one height in all
+// of them and set off from the text above by more than 1.8 times the gap
+// between that text's last two lines, are moved to `full`: read after the
+// columns, not as the end of the first column.
+void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& full) {
+  if (columns.size() < 2) return;
+  // Each column's lines from the bottom up (positions into its lines).
+  std::vector<std::vector<std::size_t>> up(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].size() < 4) return;
+    for (std::size_t k = 0; k < columns[c].size(); ++k) {
+      if (std::isnan(columns[c][k].y)) return;
+      up[c].push_back(k);
+    }
+    std::stable_sort(up[c].begin(), up[c].end(), [&](std::size_t a, std::size_t b) {
+      return columns[c][a].y < columns[c][b].y;
+    });
+  }
+  auto y_of = [&](std::size_t c, std::size_t j) { return columns[c][up[c][j]].y; };
+  std::size_t rows = 0;
+  while (rows < 2) {
+    bool row = true;
+    for (std::size_t c = 0; c < columns.size() && row; ++c) {
+      row = columns[c].size() >= rows + 4 && std::fabs(y_of(c, rows) - y_of(0, rows)) < 3.0f;
+    }
+    if (!row) break;
+    ++rows;
+  }
+  while (rows > 0) {
+    bool apart = true;
+    for (std::size_t c = 0; c < columns.size() && apart; ++c) {
+      const float gap = y_of(c, rows) - y_of(c, rows - 1);
+      const float pitch = y_of(c, rows + 1) - y_of(c, rows);
+      apart = pitch > 0.0f && gap > 1.8f * pitch;
+    }
+    if (apart) break;
+    --rows;
+  }
+  if (rows == 0) return;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    std::vector<bool> footer(columns[c].size(), false);
+    for (std::size_t j = 0; j < rows; ++j) footer[up[c][j]] = true;
+    std::vector<TextLine> kept;
+    for (std::size_t k = 0; k < columns[c].size(); ++k) {
+      (footer[k] ? full : kept).push_back(std::move(columns[c][k]));
+    }
+    columns[c] = std::move(kept);
+  }
+}
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
                     std::vector<TextLine>& out) {
+  take_footer_rows(columns, full);
   std::vector<ColumnRuns> runs;
   for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
   float lowest_top = kInf;
