@@ -78,3 +78,24 @@ def test_footer_row_across_the_column_feet_comes_after_the_columns():
     found = places(md, marks + ["Some Street", "Tel. 555"])
     assert found[:40] == sorted(found[:40]), md
     assert found[-2] > found[39] and found[-1] > found[39], md
+
+
+def test_runs_merged_across_a_narrow_gutter_go_back_to_their_columns():
+    # Three columns of thirty lines in a font 4.5 wide a character at size 9,
+    # 180 apart; a line ends with a space, 9 before the next column's text.
+    # Lines 5, 12 and 20 of the first two columns are a character longer and
+    # end 4.5 before it: the run merge joins them to the next column's line.
+    widths = b" ".join([b"500"] * 95)
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
+            b"/Widths [" + widths + b"] >>")
+    ops = []
+    for c in range(3):
+        for k in range(30):
+            text = "and the text of c%dl%02d runs on and on. " % (c, k)
+            if c < 2 and k in (5, 12, 20):
+                text = "and the text of c%dl%02d runs on and onn. " % (c, k)
+            ops.append(line(40 + 180 * c, 700 - 11 * k, text))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)], res=b"<< /Font << /F1 4 0 R >> >>", extra=[font]))
+    marks = ["c%dl%02d" % (c, k) for c in range(3) for k in range(30)]
+    found = places(md, marks)
+    assert found == sorted(found), md

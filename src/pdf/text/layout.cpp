@@ -615,6 +615,119 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   append_rows(std::move(all), out);
 }
 
+// Where the text of each column starts and ends: the x at which most of
+// the range's items start (rounded to whole units; the leftmost on a tie),
+// and the x that three quarters of its items' glyphs end at or before
+// (glyph ends are estimates and scatter). NaN unless five items or more
+// start at that x: a range without a column of lines has no edges.
+struct ColumnEdges {
+  std::vector<float> starts;
+  std::vector<float> ends;
+  std::vector<std::pair<float, float>> heights;  // lowest and highest y of the range's items
+};
+
+float most_common(std::vector<float>& xs) {
+  std::sort(xs.begin(), xs.end());
+  float mode = std::numeric_limits<float>::quiet_NaN();
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < xs.size();) {
+    std::size_t e = k;
+    while (e < xs.size() && xs[e] == xs[k]) ++e;
+    if (e - k > best) {
+      best = e - k;
+      mode = xs[k];
+    }
+    k = e;
+  }
+  return best >= 5 ? mode : std::numeric_limits<float>::quiet_NaN();
+}
+
+ColumnEdges column_edges(const std::vector<TextItem>& items, const std::vector<ColumnRange>& ranges) {
+  std::vector<std::vector<float>> starts(ranges.size());
+  std::vector<std::vector<float>> ends(ranges.size());
+  ColumnEdges edges;
+  edges.heights.assign(ranges.size(), {kInf, -kInf});
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (ink.blank) continue;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (!(item.x >= ranges[r].first && item.x < ranges[r].second)) continue;
+      starts[r].push_back(std::round(item.x));
+      edges.heights[r].first = min_skip_nan(edges.heights[r].first, item.y);
+      edges.heights[r].second = max_skip_nan(edges.heights[r].second, item.y);
+      // An item reaching well into the next range is no line of this column.
+      if (ink.right <= ranges[r].second + 10.0f) ends[r].push_back(ink.right);
+      break;
+    }
+  }
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    edges.starts.push_back(most_common(starts[r]));
+    std::sort(ends[r].begin(), ends[r].end());
+    edges.ends.push_back(ends[r].empty() ? std::numeric_limits<float>::quiet_NaN()
+                                         : ends[r][ends[r].size() * 3 / 4]);
+  }
+  return edges;
+}
+
+// Two runs of neighbouring columns set across a narrow gutter may have been
+// merged into one item: the white space that ended the first run and the
+// gap after it became two spaces. An item that runs across a column
+// boundary beside the next column's text with such a double space on it,
+// where the text before it reaches the right edge of its column's text and
+// the text after it starts at the left edge of the next column's text, is
+// cut back into the two columns' pieces (measured at the item's mean
+// character width, the second set at that edge), the second placed right
+// after the first.
+void split_items_at_gutters(std::vector<TextItem>& items, const std::vector<ColumnRange>& ranges) {
+  const ColumnEdges edges = column_edges(items, ranges);
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TextItem item = std::move(items[i]);
+    for (std::size_t r = 0; r + 1 < ranges.size(); ++r) {
+      const float w = estimated_item_width(item);
+      const float edge = edges.starts[r + 1];
+      const float end = edges.ends[r];
+      if (!(item.x < ranges[r].second && edge < item.x + w)) continue;
+      // Beside the text of the next column, not above or below it.
+      if (!(item.y >= edges.heights[r + 1].first && item.y <= edges.heights[r + 1].second)) continue;
+      const float per_char = w / static_cast<float>(utf8_count(item.text));
+      std::size_t cut = std::string::npos;
+      std::size_t cut_chars = 0;
+      std::size_t index = 0;
+      for (std::size_t b = 0; b < item.text.size(); ++index) {
+        std::size_t len = 1;
+        utf8_at(item.text, b, len);
+        if (len == 0) len = 1;
+        if (item.text.compare(b, 2, "  ") == 0 &&
+            item.x + static_cast<float>(index) * per_char > end - 6.0f &&
+            std::fabs(item.x + static_cast<float>(index + 2) * per_char - edge) < 6.0f) {
+          cut = b;
+          cut_chars = index;
+          break;
+        }
+        b += len;
+      }
+      if (cut == std::string::npos) continue;
+      // Text on both sides; the second piece begins at its first glyph.
+      const std::size_t from = item.text.find_first_not_of(' ', cut);
+      const std::string_view text = item.text;
+      if (from == std::string::npos || trim_white_space(text.substr(0, cut)).empty()) {
+        continue;
+      }
+      TextItem left = item;
+      left.text.resize(cut);
+      left.width = static_cast<float>(cut_chars) * per_char;
+      item.text.erase(0, from);
+      item.width = item.x + w - edge;
+      item.x = edge;
+      out.push_back(std::move(left));
+    }
+    out.push_back(std::move(item));
+  }
+  items = std::move(out);
+}
+
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::vector<TextLine>& out) {
   const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
@@ -625,6 +738,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     }
     return;
   }
+  split_items_at_gutters(items, ranges);
   const std::vector<bool> flags = full_width_bands(items, ranges);
   std::size_t count = 1;
   const std::vector<std::size_t> section = page_sections(items, 3.0f, 36.0f, count);
