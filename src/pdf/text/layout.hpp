@@ -1,13 +1,16 @@
 // Page layout: the text items of a document (or any subset) become text lines
 // in reading order, page after page. Per page, page-number items are dropped,
-// the column ranges are found, and on a multi-column page the items running
+// the column ranges are found, and on a multi-column page runs merged across
+// a narrow gutter are cut back into their columns and the items running
 // across the columns are set apart. A split page cut by a blank strip across
 // its whole width (a figure) is read section by section, top first. Each
 // section is then read column by column (header block, each column's text,
-// leftovers below every other column, trailing full-width lines) when
-// `columns_align_as_rows` says so or when every column holds running text,
-// and otherwise row by row across the columns. Pure functions: nothing is
-// kept between calls and nothing fails.
+// leftovers below every other column, trailing full-width lines and footer
+// rows cut by the gutter) when `columns_align_as_rows` says so or when every
+// column holds running text, and otherwise row by row across the columns. A
+// page not split as a whole still reads a stretch of it set in columns of
+// running text column by column. Pure functions: nothing is kept between
+// calls and nothing fails.
 #pragma once
 
 #include <cstdint>
