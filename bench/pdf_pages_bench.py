@@ -6,8 +6,10 @@ best of the runs) on the same file, and their ratio; files above 5x are
 marked.
 fonts: inspect_pdf_fonts_json against markdown_from_bytes per page on a
 generated text document of 20,000 pages (fixed seed), and their ratio.
+widths: markdown_from_bytes per page on 1,000 pages that all use one composite
+font with a 20,000-entry W array, beside a one-entry array and pdftotext.
 
-Usage: python bench/pdf_pages_bench.py [corpus|fonts|all] [corpus_dir]
+Usage: python bench/pdf_pages_bench.py [corpus|fonts|widths|all] [corpus_dir]
 (module importable, e.g. PYTHONPATH=build/bindings). Prints the machine, the
 module and the commit with the figures.
 """
@@ -92,6 +94,35 @@ def fonts(n_pages=20000, runs=3):
     print("  fonts report / Markdown %8.2f\n" % (report / md))
 
 
+def wide_font_document(n_pages, n_widths):
+    w = b" ".join(b"%d [500]" % i for i in range(n_widths))
+    content = (b"BT /F2 12 Tf 72 720 Td <00410042004300440045> Tj ET "
+               b"BT /F1 12 Tf 72 700 Td (Hello world page) Tj ET")
+    extra = [b"<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
+             b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /CIDSystemInfo << /Registry (Adobe) "
+             b"/Ordering (Identity) /Supplement 0 >> /W [%s] /DW 1000 >>" % w]
+    return g.pages([content] * n_pages, res=b"<< /Font << /F1 3 0 R /F2 4 0 R >> >>", extra=extra)
+
+
+def widths(n_pages=1000, runs=3):
+    pdftotext = shutil.which("pdftotext")
+    print("1,000 pages sharing one composite font, by length of its W array:")
+    for n in (1, 20000):
+        data = wide_font_document(n_pages, n)
+        ours = best_of(quietly(t.markdown_from_bytes, data), runs) / n_pages
+        line = "  W of %5d entries: markdown_from_bytes %8.1f us/page" % (n, ours * 1e6)
+        if pdftotext:
+            path = "/tmp/tarnwick_wide_font.pdf"
+            with open(path, "wb") as fh:
+                fh.write(data)
+            theirs = best_of(lambda: subprocess.run([pdftotext, "-q", path, "-"], stdout=subprocess.DEVNULL,
+                                                    stderr=subprocess.DEVNULL), 1) / n_pages
+            line += ", pdftotext %8.1f us/page" % (theirs * 1e6)
+            os.unlink(path)
+        print(line)
+    print()
+
+
 def main():
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
     folder = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "..", "shared", "corpus")
@@ -104,6 +135,8 @@ def main():
         corpus(folder)
     if what in ("fonts", "all"):
         fonts()
+    if what in ("widths", "all"):
+        widths()
 
 
 if __name__ == "__main__":

@@ -337,6 +337,7 @@ void load_font_maps(const FontDicts& fonts, const PdfDocument& doc, FontMapCache
   for (const auto& [name, font] : fonts) pass_type0(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_predefined(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_simple(font, doc, cache);
+  for (const auto& [name, font] : fonts) share_font_widths(doc, font, cache.widths);
 }
 
 void collect_resource_fonts(const Object& resources, const PdfDocument& doc,

@@ -32,10 +32,11 @@ struct FontUnicodeMaps {
 // built-in character collection data: every font of a document may name the
 // same large collection, and each gets its own copy. `tounicode` keeps each
 // ToUnicode stream as parsed (null when it did not), for the pages' library
-// encodings.
+// encodings. `widths` holds the glyph widths of the fonts met on the way.
 struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
   std::uint64_t built_in_work = 0;
   ParsedToUnicodeMaps tounicode;
+  SharedFontWidths widths;
 };
 // Each such load costs kBuiltInLoadWork plus the entries it gave; past
 // kMaxBuiltInMapWork the fonts that would need one more go without.

@@ -261,19 +261,46 @@ std::optional<FontWidths> simple_font_widths(const PdfDocument& doc, const Objec
   return fw;
 }
 
-FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts) {
+namespace {
+
+std::optional<FontWidths> font_widths(const PdfDocument& doc, const Object& font) {
+  auto subtype = font.get("Subtype").name();
+  if (!subtype) return std::nullopt;
+  if (*subtype == "Type0") return cid_font_widths(doc, font);
+  if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType" ||
+      *subtype == "Type3") {
+    return simple_font_widths(doc, font);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void share_font_widths(const PdfDocument& doc, const Object& font, SharedFontWidths& shared) {
+  auto ref = font.reference();
+  if (!ref || shared.by_object.count(ref->number)) return;
+  if (shared.entries >= kMaxSharedWidthEntries) return;
+  auto fw = font_widths(doc, font);
+  if (!fw) return;
+  shared.entries += fw->widths.size() + 1;
+  shared.by_object.emplace(ref->number, std::make_shared<const FontWidths>(std::move(*fw)));
+}
+
+FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts,
+                                  const SharedFontWidths* shared) {
   FontWidthsTable out;
   for (const auto& [name, font] : fonts) {
-    auto subtype = font.get("Subtype").name();
-    if (!subtype) continue;
-    std::optional<FontWidths> fw;
-    if (*subtype == "Type0") {
-      fw = cid_font_widths(doc, font);
-    } else if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType" ||
-               *subtype == "Type3") {
-      fw = simple_font_widths(doc, font);
+    if (shared) {
+      if (auto ref = font.reference()) {
+        if (auto it = shared->by_object.find(ref->number); it != shared->by_object.end()) {
+          out.insert_or_assign(lossy_utf8(name), it->second);
+          continue;
+        }
+      }
     }
-    if (fw) out.insert_or_assign(lossy_utf8(name), std::move(*fw));
+    if (auto fw = font_widths(doc, font)) {
+      out.insert_or_assign(lossy_utf8(name), std::make_shared<const FontWidths>(std::move(*fw)));
+    }
   }
   return out;
 }

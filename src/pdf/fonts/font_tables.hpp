@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -33,7 +34,21 @@ struct FontWidths {
   bool is_cid_font = false;  // strings are big-endian two-byte codes
   bool two_byte_codes() const { return is_cid_font; }
 };
-using FontWidthsTable = std::unordered_map<std::string, FontWidths>;
+// Shared: one font's widths serve every page that uses it.
+using FontWidthsTable = std::unordered_map<std::string, std::shared_ptr<const FontWidths>>;
+
+// The widths of fonts used on many pages, built once per document and filed
+// by the font dictionary's object number. A long W array read anew on every
+// page would cost each page as much as the font's whole code space.
+struct SharedFontWidths {
+  std::unordered_map<std::uint32_t, std::shared_ptr<const FontWidths>> by_object;
+  std::uint64_t entries = 0;  // width entries held, bounded by kMaxSharedWidthEntries
+};
+inline constexpr std::uint64_t kMaxSharedWidthEntries = std::uint64_t{1} << 21;
+
+// Files the widths of `font` when it is an indirect object not yet filed and
+// the bound has room for them.
+void share_font_widths(const PdfDocument& doc, const Object& font, SharedFontWidths& shared);
 
 struct FontEncodingsResult {
   FontEncodings encodings;
@@ -41,7 +56,10 @@ struct FontEncodingsResult {
 };
 
 FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts& fonts);
-FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts);
+// `shared`, when given, lends the widths it holds for a font instead of
+// reading them again.
+FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts,
+                                  const SharedFontWidths* shared = nullptr);
 
 struct Differences {
   FontEncodingMap map;

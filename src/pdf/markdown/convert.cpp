@@ -515,6 +515,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   std::uint32_t current_page = 0;
   std::size_t page_first = 0;  // index of the current page's first line
   float list_x = 0.0f;
+  float list_pitch = 0.0f;  // line pitch within the open list item, once it has two lines
   float prev_y = kTop;
   float prev_x = 0.0f;
   bool prev_toc = false;
@@ -764,6 +765,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       out += "\n";
       e.list_open = true;
       list_x = x;
+      list_pitch = 0.0f;
       continue;
     }
 
@@ -794,14 +796,18 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       e.list_open = true;
       e.quote_open = false;
       list_x = x;
+      list_pitch = 0.0f;
       continue;
     }
 
     // 11. Continuation of a list item; below a paragraph gap the text is a
-    // paragraph of its own, not the item's next line.
+    // paragraph of its own, not the item's next line. So is a line set
+    // clearly lower than the item's own lines follow each other.
     if (e.list_open && !line.items.empty() && list_x - 5.0f <= x && x <= list_x + 50.0f &&
-        dy < 7.0f * body && dy <= a.para_gap && !is_list_item(plain) &&
-        plain.find("....") == std::string::npos && ellipsis_runs(plain) <= 1) {
+        dy < 7.0f * body && dy <= a.para_gap && !(list_pitch > 0.0f && dy > 1.3f * list_pitch) &&
+        !is_list_item(plain) && plain.find("....") == std::string::npos &&
+        ellipsis_runs(plain) <= 1) {
+      list_pitch = dy;
       if (!out.empty() && out.back() == '\n') out.back() = ' ';
       out += formatted;
       out += "\n";

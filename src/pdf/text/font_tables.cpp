@@ -19,8 +19,8 @@ FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fon
   auto enc = fonts::build_font_encodings(doc, fonts);
   t.encodings = std::move(enc.encodings);
   t.gid_glyph_names = enc.has_gid_glyph_names;
-  t.widths = fonts::build_font_widths(doc, fonts);
-  for (const auto& [name, w] : t.widths) t.tj_thresholds[name] = tj_space_threshold(&w);
+  t.widths = fonts::build_font_widths(doc, fonts, font_cache ? &font_cache->widths : nullptr);
+  for (const auto& [name, w] : t.widths) t.tj_thresholds[name] = tj_space_threshold(w.get());
   for (const auto& [raw_name, font] : fonts) {
     std::string name = fonts::lossy_utf8(raw_name);
     if (auto base = font.get("BaseFont").name()) t.base_fonts[name] = fonts::lossy_utf8(*base);

@@ -40,7 +40,7 @@ struct FontTables {
 
   const fonts::FontWidths* find_widths(const std::string& font) const {
     auto it = widths.find(font);
-    return it == widths.end() ? nullptr : &it->second;
+    return it == widths.end() ? nullptr : it->second.get();
   }
   // The BaseFont name when the font has one, else the resource name itself.
   const std::string& style_name(const std::string& font) const {
@@ -49,7 +49,8 @@ struct FontTables {
   }
 };
 
-// `font_cache`, when given, lends the ToUnicode maps the document road parsed.
+// `font_cache`, when given, lends the ToUnicode maps the document road parsed
+// and the widths it read.
 FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fonts,
                              const FontCache* font_cache = nullptr);
 

@@ -146,12 +146,12 @@ class FormInterpreter {
       detail::next_line(lm_, tm_, leading_, font_size_);
     } else if (op == "'") {
       detail::next_line(lm_, tm_, leading_, font_size_);
-      if (n >= 1) show_quote(args[0]);
+      if (n >= 1) show_tj(args[0]);
     } else if (op == "\"") {
       // aw ac string: forms apply no spacings, so only the string counts.
       if (n >= 3) {
         detail::next_line(lm_, tm_, leading_, font_size_);
-        show_quote(args[2]);
+        show_tj(args[2]);
       }
     } else if (op == "Tm") {
       if (n >= 6) tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
@@ -218,18 +218,6 @@ class FormInterpreter {
                              width, size, page_, std::nullopt));
     }
     if (w) detail::advance(tm_, *w);
-  }
-
-  // As on a page: the string is placed at the new line with width 0 and
-  // does not move the text position.
-  void show_quote(const Operand& operand) {
-    if (white_fill_) return;
-    auto text = decode(operand);
-    if (!text || detail::is_blank(*text)) return;
-    Matrix m = multiply_matrices(tm_, ctm_);
-    float size = detail::matrix_scale(m) * font_size_;
-    emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f, 0.0f,
-                           size, page_, std::nullopt));
   }
 
   void show_tj_array(const Operand& operand) {

@@ -232,13 +232,22 @@ class PageInterpreter {
   }
 
   void show_tj(const Operand& operand) {
-    if (!in_text_) return;
+    if (in_text_) show_string(operand, true);
+  }
+
+  // A quote moves to the next line and then shows its string as "Tj" does,
+  // except that it does not mark the first show of an open ActualText span.
+  void show_quote(Args args) {
+    if (!args.empty()) show_string(args[0], false);
+  }
+
+  void show_string(const Operand& operand, bool marks_span) {
     const fonts::FontWidths* fw = tables_.find_widths(font_);
     std::optional<float> w;
     auto bytes = detail::string_operand(*ops_, operand);
     if (fw && bytes) w = string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
     if (span_open_) {
-      mark_first_show();
+      if (marks_span) mark_first_show();
       if (w) detail::advance(tm_, *w);
       return;
     }
@@ -258,18 +267,6 @@ class PageInterpreter {
                              size, page_, current_mcid()));
     }
     if (w) detail::advance(tm_, *w);
-  }
-
-  void show_quote(Args args) {
-    if (span_open_ || !visible()) return;
-    if (args.empty()) return;
-    auto text = decode(args[0]);
-    if (!text || detail::is_blank(*text)) return;
-    Matrix m = multiply_matrices(tm_, ctm_);
-    count_show(m);
-    float size = detail::matrix_scale(m) * font_size_;
-    emit(detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e, m.f, 0.0f,
-                           size, page_, current_mcid()));
   }
 
   void show_tj_array(const Operand& operand) {

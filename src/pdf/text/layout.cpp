@@ -728,9 +728,58 @@ void split_items_at_gutters(std::vector<TextItem>& items, const std::vector<Colu
   items = std::move(out);
 }
 
+// Moves each cut between two columns into the blank strip beside the text
+// that crosses it, when that text starts in the strip and runs on into the
+// other column's text (a sidebar caption set out from the main column), or
+// comes from the one column's text and ends in the strip. Such text belongs
+// to the column whose text it reaches. The histogram cuts
+// at the middle of its gutter, and beside a sparse column the gutter runs
+// on into that column's text. A cut moves only into a blank strip at least
+// 8 wide between the two sides' text, the width of the narrowest gutter.
+void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& ranges) {
+  for (std::size_t c = 0; c + 1 < ranges.size(); ++c) {
+    const float cut = ranges[c].second;
+    float reach = -kInf;  // right end of the text wholly left of the cut
+    float start = kInf;   // left end of the text wholly right of it
+    std::vector<InkSpan> crossing;
+    for (const TextItem& item : items) {
+      const InkSpan ink = ink_span(item);
+      if (ink.blank) continue;
+      if (ink.right <= cut) {
+        reach = max_skip_nan(reach, ink.right);
+      } else if (ink.left >= cut) {
+        start = min_skip_nan(start, ink.left);
+      } else {
+        crossing.push_back(ink);
+      }
+    }
+    if (crossing.empty() || !(reach > -kInf) || !(start < kInf)) continue;
+    float left = reach;
+    float right = start;
+    bool moved = false;
+    for (const InkSpan& ink : crossing) {
+      // Text within the strip at both ends (a footer centred on the
+      // gutter) belongs to neither column and moves nothing.
+      if (ink.left >= reach + 8.0f && ink.right > start) {
+        right = min_skip_nan(right, ink.left);
+        moved = true;
+      } else if (ink.right <= start - 8.0f && ink.left < reach) {
+        left = max_skip_nan(left, ink.right);
+        moved = true;
+      }
+    }
+    if (!moved || !(right - left >= 8.0f)) continue;
+    const float settled = (left + right) * 0.5f;
+    if (!(settled > ranges[c].first && settled < ranges[c + 1].second)) continue;
+    ranges[c].second = settled;
+    ranges[c + 1].first = settled;
+  }
+}
+
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::vector<TextLine>& out) {
-  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  settle_cuts(items, ranges);
   if (ranges.size() < 2) {
     if (layout_column_stretches(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {

@@ -1,8 +1,10 @@
 // Page layout: the text items of a document (or any subset) become text lines
 // in reading order, page after page. Per page, page-number items are dropped,
-// the column ranges are found, and on a multi-column page runs merged across
-// a narrow gutter are cut back into their columns and the items running
-// across the columns are set apart. A split page cut by a blank strip across
+// the column ranges are found (a cut that falls inside text set out from one
+// column and running on into the next is moved into the blank strip beside
+// that text), and on a multi-column page runs merged across a narrow gutter
+// are cut back into their columns and the items running across the columns
+// are set apart. A split page cut by a blank strip across
 // its whole width (a figure) is read section by section, top first. Each
 // section is then read column by column (header block, each column's text,
 // leftovers below every other column, trailing full-width lines and footer

@@ -14,8 +14,12 @@ namespace tarnwick::pdf::text {
 // Forms the lines of `items` (one page or one column; taken over), in the
 // order the lines were opened. Items are walked in their given order, or top
 // down when that order jumps up and down the page too often; an item is
-// compared only with the line opened last. Every line carries `word_gap` and
-// has had `order_line_items` applied. Empty input gives no lines.
+// compared only with the line opened last. A superscript mark (smaller,
+// raised less than 0.6 of the text's size) that would open a line of its
+// own is appended to the text of the item it is set against instead, and a
+// line of such marks takes the baseline of the text that follows them.
+// Every line carries `word_gap` and has had `order_line_items` applied.
+// Empty input gives no lines.
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap);
 
 // The line holds more right-to-left characters than left-to-right letters,

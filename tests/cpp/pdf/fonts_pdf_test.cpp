@@ -209,8 +209,8 @@ TEST(FontsTables, SpaceWidths) {
     Doc d = load({"<< /Type /Font " + c.font + " >>"});
     auto table = build_font_widths(d.doc, {{"F1", d.obj(2)}});
     ASSERT_EQ(table.count("F1"), 1u) << c.font;
-    EXPECT_EQ(table.at("F1").space_width, c.space) << c.font;
-    EXPECT_FLOAT_EQ(table.at("F1").scale, c.scale) << c.font;
+    EXPECT_EQ(table.at("F1")->space_width, c.space) << c.font;
+    EXPECT_FLOAT_EQ(table.at("F1")->scale, c.scale) << c.font;
   }
 }
 
@@ -220,12 +220,37 @@ TEST(FontsTables, SimpleWidthValuesAndSkippedFonts) {
                 "<< /Subtype /CIDFontType2 /W [1 [2]] >>"});
   auto table = build_font_widths(d.doc, {{"A", d.obj(2)}, {"B", d.obj(3)}, {"C", d.obj(4)}});
   ASSERT_EQ(table.size(), 1u);
-  const auto& w = table.at("A").widths;
+  const auto& w = table.at("A")->widths;
   EXPECT_EQ(w.at(10), 65535);
   EXPECT_EQ(w.at(11), 0);
   EXPECT_EQ(w.at(12), 4464);
   EXPECT_EQ(w.count(13), 0u);
-  EXPECT_FALSE(table.at("A").is_cid_font);
+  EXPECT_FALSE(table.at("A")->is_cid_font);
+}
+
+// Widths read once for the document serve every page; a font past the bound
+// is read per page as before, with the same result.
+TEST(FontsTables, SharedWidthsServePages) {
+  Doc d = load({"<< /Subtype /Type0 /DescendantFonts [3 0 R] >>",
+                "<< /Subtype /CIDFontType2 /DW 700 /W [1 10 300 20 [400 410]] >>",
+                "<< /Subtype /Type1 /FirstChar 65 /LastChar 65 /Widths [610] >>"});
+  SharedFontWidths shared;
+  share_font_widths(d.doc, d.obj(2), shared);
+  share_font_widths(d.doc, d.obj(2), shared);
+  ASSERT_EQ(shared.by_object.size(), 1u);
+  auto table = build_font_widths(d.doc, {{"A", d.obj(2)}, {"B", d.obj(4)}}, &shared);
+  EXPECT_EQ(table.at("A").get(), shared.by_object.at(2).get());
+  EXPECT_EQ(table.at("A")->widths.at(10), 300);
+  EXPECT_EQ(table.at("A")->widths.at(21), 410);
+  EXPECT_EQ(table.at("B")->widths.at(65), 610);
+
+  SharedFontWidths full;
+  full.entries = kMaxSharedWidthEntries;
+  share_font_widths(d.doc, d.obj(2), full);
+  EXPECT_TRUE(full.by_object.empty());
+  auto alone = build_font_widths(d.doc, {{"A", d.obj(2)}}, &full);
+  EXPECT_EQ(alone.at("A")->widths, table.at("A")->widths);
+  EXPECT_EQ(alone.at("A")->default_width, 700);
 }
 
 // ---------- composite fonts ----------

@@ -63,6 +63,47 @@ TEST(LayoutLines, GroupsItemsIntoLines) {
   EXPECT_TRUE(group_items_into_lines({}, 0.2f).empty());
 }
 
+// Superscript marks 9.6 high, raised 4.75 above 12-unit text: the text and
+// its marks stay one line in their place, whether a mark is shown after
+// its word or before it. Widths are given, so "browser." ends at 46.
+TEST(LayoutLines, RaisedMarksStayInTheirLine) {
+  auto mark = [](std::string text, float x, float y) {
+    return item(std::move(text), x, y, 12.0f, 1, 9.6f);
+  };
+  auto word = [](std::string text, float x, float y, float width) {
+    return item(std::move(text), x, y, width, 1, 12.0f);
+  };
+  const GroupCase cases[] = {
+      {"marks after their words",
+       {word("browser.", 0, 424, 46), mark("[9]", 46.1f, 428.75f), word("Its use", 65, 424, 80),
+        mark("[10]", 145.2f, 428.75f), mark("[11]", 157.3f, 428.75f)},
+       "browser.[9] Its use[10][11]"},
+      {"marks shown before the text they end",
+       {word("Its use", 0, 440, 80), mark("[9]", 253.2f, 413),
+        word("HTML5, fast.", 0, 407.75f, 253)},
+       "Its use|HTML5, fast.[9]"},
+      {"a number set apart after a word keeps its space",
+       {word("argues", 0, 424, 40), mark("11", 42, 428.75f), word("copyright", 52, 424, 50)},
+       "argues 11 copyright"},
+      {"marks that do not follow on from the text stay apart",
+       {word("x", 0, 424, 10), mark("[9]", 30, 428.75f), word("y", 45, 424, 10)}, "x|[9]|y"},
+      {"raised text of the text's own size is no mark",
+       {word("x", 0, 424, 10), word("[9]", 10, 428.75f, 12)}, "x|[9]"},
+      {"a mark raised 0.6 of the size or more is no mark",
+       {word("x", 0, 424, 10), mark("[9]", 10, 431.2f)}, "x|[9]"},
+      {"marks not chained to each other stay apart",
+       {mark("20", 10, 411), mark("2", 40, 411), word("10", 0, 408, 10)}, "20 2|10"},
+  };
+  for (const GroupCase& c : cases) {
+    EXPECT_EQ(dump(group_items_into_lines(c.items, 0.2f)), c.expected) << c.name;
+  }
+  // A line opened by marks takes the baseline of the text they belong to.
+  auto lines =
+      group_items_into_lines({mark("[9]", 253.2f, 413), word("HTML5", 0, 407.75f, 253)}, 0.2f);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].y, 407.75f);
+}
+
 TEST(LayoutLines, LineKeepsOpeningYPageAndWordGap) {
   auto lines = group_items_into_lines(
       {item("b", 100, 700, 0, 4), item("a", 10, 700.4f, 0, 4), item("c", 0, 650, 0, 4)}, 0.35f);

@@ -103,6 +103,30 @@ TEST(LayoutPage, ItemCoveringTwoRangesIsFullWidth) {
   }
 }
 
+TEST(LayoutPage, SidebarCaptionCrossingTheCutIsReadInTheSidebar) {
+  // A column of 20 lines (x 50..250) and a sparse sidebar: a title at 420
+  // and a caption of two lines set out from the column at 265, running to
+  // 515, at the heights of lines 8 and 9. The sparse sidebar lets the
+  // gutter run on into it, so the first cut falls inside the caption; the
+  // caption starts in the blank strip right of the column and is read in
+  // the sidebar after the column, not merged into the column's lines.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 20; ++r) {
+    items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 700 - 12.0f * r, 200));
+  }
+  items.push_back(item("Title", 420, 700, 40));
+  items.push_back(item("cap1 of the figure", 265, 604, 250));
+  items.push_back(item("cap2 of the figure", 268, 592, 245));
+  auto ranges = detect_column_ranges(items, 1, true);
+  ASSERT_EQ(ranges.size(), 2u);
+  ASSERT_GT(ranges[0].second, 265.0f);  // the cut found lies inside the caption
+  const std::string d = dump(layout_page(items, {}, {1}));
+  EXPECT_NE(d.find("L19 runs on here|Title|cap1 of the figure|cap2 of the figure"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("L8 runs on here|L9 runs on here"), std::string::npos) << d;
+}
+
 TEST(LayoutPage, RowOrderMergesLinesAtOneHeight) {
   // Columns too unequal for column reading (20 against 40 lines, every
   // line 7 away from the other column's): lines are read across the page.

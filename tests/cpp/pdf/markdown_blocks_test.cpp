@@ -50,6 +50,12 @@ TEST(MarkdownBlocks, TextAfterAListQuoteFenceOrCaptionStartsABlock) {
        "- one\n\n# Big Title\n"},
       {"list item, then its wrapped line",
        {text_line("- one", 72, 700), text_line("goes on", 80, 688)}, "- one goes on\n"},
+      // Set clearly lower than the item's own lines follow each other (10),
+      // text at the item's indent is a paragraph of its own.
+      {"list item, then a line half a pitch lower",
+       {text_line("- one", 72, 700), text_line("goes on", 80, 690),
+        text_line("New paragraph", 80, 675), text_line("runs on", 72, 665)},
+       "- one goes on\n\nNew paragraph runs on\n"},
       {"tagged quote", {quote, text_line("After text", 72, 688)}, "> Quoted words\n\nAfter text\n"},
       {"code fence",
        {font_line("x = 1", 72, 700, "Courier"), text_line("After text", 72, 688)},

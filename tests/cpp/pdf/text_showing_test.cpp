@@ -65,17 +65,19 @@ TEST(TextShowing, Operators) {
            {"3 Tr " + bt + "(a) Tj ET", "a@72,700 w5 s10"},
            {bt + "( ) Tj (b) Tj ET", "b@74.5,700 w5 s10"},
            {bt + "(a) Tj (b) Tj ET", "a@72,700 w5 s10 | b@77,700 w5 s10"},
-           {"BT /F1 10 Tf 14 TL 72 700 Td (a) ' (b) Tj ET", "a@72,686 w0 s10 | b@72,686 w5 s10"},
+           // A quote moves to the next line and shows its string as Tj does: measured, and
+           // the text after it starts where it ends.
+           {"BT /F1 10 Tf 14 TL 72 700 Td (a) ' (b) Tj ET", "a@72,686 w5 s10 | b@77,686 w5 s10"},
            // aw ac string: the spacings are set, then the string shows as with "'".
            {"BT /F1 10 Tf 14 TL 72 700 Td 2 1 (a b) \" (c d) Tj ET",
-            "a b@72,686 w0 s10 | c d@72,686 w16.5 s10"},
+            "a b@72,686 w16.5 s10 | c d@89.5,686 w16.5 s10"},
            {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
            {bt + "T* (a) Tj ET", "a@72,688 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
            {bt + "5 20 Tf (a) Tj ET", "a@72,700 w10 s20"},
            {"BT /F1 10 Tf 0 1 -1 0 100 100 Tm (ab) Tj ET", "ab@100,100 w0 s10"},
            {"2 0 0 2 0 0 cm " + bt + "(a) Tj ET", "a@144,1400 w10 s20"},
-           {"(a) Tj /F1 10 Tf (b) '", "b@0,-12 w0 s10"},
+           {"(a) Tj /F1 10 Tf (b) '", "b@0,-12 w5 s10"},
            {"2 0 0 2 0 0 cm /x 0 0 1 0 0 cm " + bt + "(a) Tj ET", "a@144,1400 w10 s20"},
            {"/Im0 Do /Nope Do", ""},
        }) {
@@ -154,9 +156,10 @@ TEST(FormXObjects, Operators) {
            {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,8 w5 s10"},
            {bt + "14 TL 10 20 Td T* (b) Tj ET", "b@10,6 w5 s10"},
            {bt + "10 20 Td 0 -14 TD T* (b) Tj ET", "b@10,-8 w5 s10"},
-           {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w0 s10 | b@10,6 w5 s10"},
-           {bt + "14 TL 10 20 Td 2 1 (a) \" ET", "a@10,6 w0 s10"},
-           {bt + "1 g 14 TL (a) ' 0 g (b) Tj ET", "b@0,-14 w5 s10"},
+           {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w5 s10 | b@15,6 w5 s10"},
+           {bt + "14 TL 10 20 Td 2 1 (a) \" ET", "a@10,6 w5 s10"},
+           // A hidden quoted string still moves the text position.
+           {bt + "1 g 14 TL (a) ' 0 g (b) Tj ET", "b@5,-14 w5 s10"},
            // Right-to-left text shown by a quote operator turns to reading order as with Tj.
            {bt + "<FEFF05D005D105D2> Tj 14 TL <FEFF05D005D105D2> ' ET",
             "גבא@0,0 w0 s10 | גבא@0,-14 w0 s10"},
