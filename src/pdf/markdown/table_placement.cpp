@@ -42,6 +42,39 @@ std::optional<std::size_t> translate(const SliceContext& ctx, std::size_t slice_
   return ctx.page_items[page_pos].first;
 }
 
+// Where a table stands: its highest row. The rows of most detectors run top
+// first, but a tagged table keeps the document's order and gives a row
+// without text on the page the position 0.
+float table_top(const DetectedTable& table) {
+  float top = 0.0f;
+  bool any = false;
+  for (float y : table.rows) {
+    if (std::isnan(y)) continue;
+    if (!any || y > top) top = y;
+    any = true;
+  }
+  return top;
+}
+
+// A grid whose filled cells are mostly leader dots ("Wages . . . . 7"): the
+// labels of a form run across its boxes to the amount fields, so its rows
+// are lines of text. Such a grid frames no table, and the form's other
+// rules frame none either.
+bool is_leader_form(const DetectedTable& table) {
+  if (table.list_like) return false;
+  std::size_t filled = 0;
+  std::size_t leaders = 0;
+  for (const auto& row : table.cells) {
+    for (const auto& cell : row) {
+      std::string_view t = trim(cell);
+      if (t.empty()) continue;
+      ++filled;
+      leaders += t.find_first_not_of(". ") == std::string_view::npos ? 1 : 0;
+    }
+  }
+  return filled > 0 && 10 * leaders >= 3 * filled;
+}
+
 // Files a kept table: its items become used, its block goes to the page.
 // `positions` maps the detector's indices to slice positions (identity when
 // null); `column_used` receives those slice positions when given.
@@ -72,7 +105,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
     block.left = left;
     block.right = right;
   }
-  block.y = table.rows.empty() ? 0.0f : table.rows[0];
+  block.y = table_top(table);
   block.markdown = std::move(markdown);
   ctx.tables_by_page[ctx.page].push_back(std::move(block));
 }
@@ -226,6 +259,8 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   }
   // Drawn boxes.
   tables::RectTables boxed = tables::detect_rect_tables(slice.items, slice.rects, page);
+  // The boxes of a form's lines: no table in this slice.
+  if (std::any_of(boxed.tables.begin(), boxed.tables.end(), is_leader_form)) return;
   for (const auto& t : boxed.tables) {
     bool clash = !column_used.empty() &&
                  std::any_of(t.item_indices.begin(), t.item_indices.end(),

@@ -322,6 +322,27 @@ std::vector<std::vector<bool>> ruled_intervals(std::vector<RulingLine> rules,
   return out;
 }
 
+void join_cell(std::string& into, std::string& from) {
+  if (from.empty()) return;
+  if (!into.empty()) into += ' ';
+  into += from;
+  from.clear();
+}
+
+// A cell whose column rule stops short of it spans the cell to its left:
+// its text joins that cell's, which starts the span.
+void join_unruled_columns(std::vector<std::vector<std::string>>& cells,
+                          const std::vector<float>& col_edges, const std::vector<float>& row_edges,
+                          const std::vector<RulingLine>& vertical) {
+  // ruled_cols[c][r]: the rule at column edge c bounds row r.
+  const auto ruled_cols = ruled_intervals(vertical, col_edges, row_edges, true);
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    for (std::size_t c = cells[r].size(); c-- > 1;) {
+      if (!ruled_cols[c][r]) join_cell(cells[r][c - 1], cells[r][c]);
+    }
+  }
+}
+
 // A cell whose rule stops short of it spans the neighbouring cell: its text
 // joins that of the cell above, or of the cell to its left, which starts the
 // span; the cells it spans are left empty.
@@ -329,25 +350,12 @@ void join_spanned_cells(std::vector<std::vector<std::string>>& cells,
                         const std::vector<float>& col_edges, const std::vector<float>& row_edges,
                         const std::vector<RulingLine>& horizontal,
                         const std::vector<RulingLine>& vertical) {
-  auto join = [](std::string& into, std::string& from) {
-    if (from.empty()) return;
-    if (!into.empty()) into += ' ';
-    into += from;
-    from.clear();
-  };
-  // ruled_cols[c][r]: the rule at column edge c bounds row r; ruled_rows[r][c]:
-  // the rule at row edge r bounds column c.
-  const auto ruled_cols = ruled_intervals(vertical, col_edges, row_edges, true);
+  join_unruled_columns(cells, col_edges, row_edges, vertical);
+  // ruled_rows[r][c]: the rule at row edge r bounds column c.
   const auto ruled_rows = ruled_intervals(horizontal, row_edges, col_edges, false);
-  const std::size_t nrows = cells.size();
-  for (std::size_t r = 0; r < nrows; ++r) {
-    for (std::size_t c = cells[r].size(); c-- > 1;) {
-      if (!ruled_cols[c][r]) join(cells[r][c - 1], cells[r][c]);
-    }
-  }
-  for (std::size_t r = nrows; r-- > 1;) {
+  for (std::size_t r = cells.size(); r-- > 1;) {
     for (std::size_t c = 0; c < cells[r].size(); ++c) {
-      if (!ruled_rows[r][c]) join(cells[r - 1][c], cells[r][c]);
+      if (!ruled_rows[r][c]) join_cell(cells[r - 1][c], cells[r][c]);
     }
   }
 }
@@ -517,6 +525,18 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
   std::size_t used_columns = 0;
   for (bool u : column_used) used_columns += u ? 1 : 0;
   if (used_columns < 2) return std::nullopt;
+  if (!split_rows) {
+    // All the page's rules together may cross: a short rule (a logo's
+    // strokes, say) gives a column edge that divides none of the rows far
+    // from it. With the cells it does not bound joined, some row must still
+    // hold text in two cells.
+    auto joined = grid.cells;
+    join_unruled_columns(joined, col_edges, row_edges, vertical);
+    const bool two_cells = std::any_of(joined.begin(), joined.end(), [](const auto& row) {
+      return std::count_if(row.begin(), row.end(), [](const std::string& c) { return !c.empty(); }) >= 2;
+    });
+    if (!two_cells) return std::nullopt;
+  }
 
   std::size_t on_page = 0;
   for (const auto& it : items) {

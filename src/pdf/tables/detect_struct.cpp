@@ -239,6 +239,8 @@ std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const
     if (cell.min_x) x.push_back(*cell.min_x);
   }
   if (x.size() < ncols) {
+    // Where many cells begin, first: a header centred over its column
+    // begins right of the column's left end, where no other cell does.
     std::vector<float> all;
     for (const auto& row : content) {
       for (const auto& cell : row) {
@@ -246,7 +248,17 @@ std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const
       }
     }
     detail::sort_ascending(all);
-    for (float v : all) add_distinct(x, v, ncols);
+    std::vector<std::pair<std::size_t, float>> starts;  // cells beginning there, position
+    for (float v : all) {
+      if (!starts.empty() && std::fabs(v - starts.back().second) <= 18.0f) {
+        ++starts.back().first;
+      } else {
+        starts.emplace_back(1, v);
+      }
+    }
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [count, v] : starts) add_distinct(x, v, ncols);
   }
   for (float v : structural) add_distinct(x, v, ncols);
   if (x.empty()) {
@@ -300,7 +312,13 @@ std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const
       add_header_lines(items, g, ncols)) {
     return g;
   }
-  return s;
+  // A row with fewer cells than the table is wide spans: a cell of the rows
+  // above runs down beside it. Taken in order its cells would shift left
+  // under the wrong headers; placed by where they stand, they keep their
+  // columns.
+  const bool spanned = std::any_of(content.begin(), content.end(),
+                                   [&](const auto& row) { return row.size() < ncols; });
+  return spanned ? g : s;
 }
 
 }  // namespace
@@ -358,7 +376,13 @@ std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,
   }
   for (const auto& table : tables) {
     if (table.rows.empty()) continue;
-    if (auto t = struct_table(items, index, table, page)) out.push_back(std::move(*t));
+    if (auto t = struct_table(items, index, table, page)) {
+      // The tags declare every row: a wrapped cell stays within its row, so
+      // a row holding only a first cell is a row of its own (a section
+      // title), never the wrapped line of the row above.
+      t->ruled_rows = true;
+      out.push_back(std::move(*t));
+    }
   }
   return out;
 }

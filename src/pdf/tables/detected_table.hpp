@@ -28,8 +28,9 @@ struct DetectedTable {
   std::vector<std::vector<std::string>> cells;  // rows top first, cells left to right
   std::vector<std::size_t> item_indices;     // into the item slice the detector was given
   bool list_like = false;                    // reads as a list or table of contents
-  // Every row is bounded by drawn rules: a row is never a wrapped line of
-  // the row above, so rows are not merged when the table is written.
+  // Every row is bounded by drawn rules or declared by the document's tags:
+  // a row is never a wrapped line of the row above, so rows are not merged
+  // when the table is written.
   bool ruled_rows = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -183,7 +184,7 @@ using CellItems = std::vector<std::vector<std::vector<const TextItem*>>>;
 
 // True when column `c` shares rows with its neighbours but its lines sit on
 // their own spacing: on most shared rows its nearest line is off the other
-// columns' lines of about its size by a fifth of the text size or more.
+// columns' lines of about its size by 0.15 of the text size or more.
 // Cells of one table row share their baseline.
 bool is_off_the_rows(const CellItems& grid, std::size_t c) {
   std::size_t shared = 0;
@@ -209,7 +210,7 @@ bool is_off_the_rows(const CellItems& grid, std::size_t c) {
     }
     if (!nearest) continue;
     ++shared;
-    off += *nearest >= 0.2f * size ? 1 : 0;
+    off += *nearest >= 0.15f * size ? 1 : 0;
   }
   return shared >= 3 && 10 * off >= 6 * shared;
 }
@@ -272,7 +273,121 @@ void drop_columns_off_the_rows(PlacedGrid& g) {
   for (auto& r : g.placed_row) r = renumber[r];
 }
 
-std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass);
+// Names the entries, cell texts and rows of a placed grid and validates
+// them; `fill_tests` false skips the tests of how full the rows are.
+std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests = true);
+
+// The left and right ends of the entries placed in each column, over the
+// rows with two or more cells (a caption or title row stands alone); an
+// empty column gives an empty range (left above right).
+std::vector<std::pair<float, float>> column_extents(const PlacedGrid& g) {
+  std::vector<std::pair<float, float>> out(
+      g.columns.size(), {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
+  for (const auto& row : g.grid) {
+    if (std::count_if(row.begin(), row.end(), [](const auto& cell) { return !cell.empty(); }) < 2) {
+      continue;
+    }
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      for (const TextItem* it : row[c]) {
+        out[c].first = std::min(out[c].first, it->x);
+        out[c].second = std::max(out[c].second, it->x + std::max(it->width, 0.0f));
+      }
+    }
+  }
+  return out;
+}
+
+float overlap_of(std::pair<float, float> a, std::pair<float, float> b) {
+  return std::min(a.second, b.second) - std::max(a.first, b.first);
+}
+
+// Entries whose left end lies far from every column position because the
+// column is centred or set flush right (a wide header over narrow figures):
+// an entry that lies across the entries of exactly one column joins it.
+// One that reaches across two columns (a caption) stays out.
+void place_by_extent(PlacedGrid& g, const std::vector<std::pair<IndexedItem, std::size_t>>& off) {
+  if (off.empty()) return;
+  const auto extents = column_extents(g);
+  for (const auto& [entry, row] : off) {
+    const TextItem* it = entry.second;
+    const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+    std::size_t hits = 0;
+    std::size_t col = 0;
+    for (std::size_t c = 0; c < extents.size(); ++c) {
+      if (overlap_of(span, extents[c]) > 0.0f) {
+        ++hits;
+        col = c;
+      }
+    }
+    if (hits != 1) continue;
+    g.grid[row][col].push_back(it);
+    g.placed.push_back(entry);
+    g.placed_row.push_back(row);
+    g.placed_col.push_back(col);
+  }
+}
+
+// The entries of columns `a` and `b` all centred on one line, or all set
+// flush right on one, within half their text size.
+bool share_alignment(const PlacedGrid& g, std::size_t a, std::size_t b) {
+  for (const bool centre : {true, false}) {
+    float sum = 0.0f;
+    std::size_t n = 0;
+    auto key = [&](const TextItem* it) {
+      const float w = std::max(it->width, 0.0f);
+      return centre ? it->x + 0.5f * w : it->x + w;
+    };
+    for (const auto& row : g.grid) {
+      for (std::size_t c : {a, b}) {
+        for (const TextItem* it : row[c]) {
+          sum += key(it);
+          ++n;
+        }
+      }
+    }
+    if (n == 0) return false;
+    const float mean = sum / static_cast<float>(n);
+    bool aligned = true;
+    for (const auto& row : g.grid) {
+      for (std::size_t c : {a, b}) {
+        for (const TextItem* it : row[c]) {
+          aligned = aligned && std::fabs(key(it) - mean) <= 0.5f * it->font_size;
+        }
+      }
+    }
+    if (aligned) return true;
+  }
+  return false;
+}
+
+// Two neighbouring columns that never share a row, whose entries lie across
+// one another and are all centred (or set flush right) on one line, are the
+// two halves of one column split where its entries' left ends differ: they
+// are joined.
+void join_aligned_halves(PlacedGrid& g) {
+  std::size_t c = 0;
+  while (c + 1 < g.columns.size()) {
+    const auto extents = column_extents(g);
+    const auto a = extents[c];
+    const auto b = extents[c + 1];
+    bool shared = false;
+    for (const auto& row : g.grid) shared = shared || (!row[c].empty() && !row[c + 1].empty());
+    const float narrower = std::min(a.second - a.first, b.second - b.first);
+    if (shared || !(narrower > 0.0f) || !(overlap_of(a, b) > 0.5f * narrower) ||
+        !share_alignment(g, c, c + 1)) {
+      ++c;
+      continue;
+    }
+    for (auto& row : g.grid) {
+      row[c].insert(row[c].end(), row[c + 1].begin(), row[c + 1].end());
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(c) + 1);
+    }
+    g.columns.erase(g.columns.begin() + static_cast<std::ptrdiff_t>(c) + 1);
+    for (auto& pc : g.placed_col) {
+      if (pc > c) --pc;
+    }
+  }
+}
 
 }  // namespace
 
@@ -479,37 +594,41 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   std::vector<IndexedItem> placed;
   std::vector<std::size_t> placed_row;  // the grid row of each placed entry
   std::vector<std::size_t> placed_col;  // and its column
+  std::vector<std::pair<IndexedItem, std::size_t>> off_column;  // with their rows
   for (const auto& [idx, item] : entries) {
     const std::size_t col = nearest_ascending(columns, item->x);
     const std::size_t row = nearest_descending(rows, item->y);
-    if (std::fabs(item->x - columns[col]) < col_tolerance &&
-        std::fabs(item->y - rows[row]) < 15.0f) {
+    if (!(std::fabs(item->y - rows[row]) < 15.0f)) continue;
+    if (std::fabs(item->x - columns[col]) < col_tolerance) {
       grid[row][col].push_back(item);
       placed.emplace_back(idx, item);
       placed_row.push_back(row);
       placed_col.push_back(col);
+    } else {
+      off_column.push_back({{idx, item}, row});
     }
   }
 
   PlacedGrid whole{std::move(columns), std::move(rows), std::move(grid), std::move(placed),
                   std::move(placed_row), std::move(placed_col)};
+  place_by_extent(whole, off_column);
+  join_aligned_halves(whole);
   const std::size_t last = whole.columns.size() - 1;
   if (!is_off_the_rows(whole.grid, 0) && !is_off_the_rows(whole.grid, last)) {
     return finish_grid(std::move(whole), body_size_pass);
   }
   PlacedGrid narrowed = whole;
   drop_columns_off_the_rows(narrowed);
-  auto table = finish_grid(std::move(whole), body_size_pass);
-  // Dropping only ever takes text out of a table that stands as a whole,
-  // and only when the rest still stands as a table.
-  if (!table) return table;
-  if (auto rest = finish_grid(std::move(narrowed), body_size_pass)) return rest;
-  return table;
+  // Dropping only ever takes text out of a table that stands as a whole.
+  // The dropped lines filled the rows that the table's wrapped cells leave
+  // half empty, so the rest is not held to the fill of its rows.
+  if (!finish_grid(whole, body_size_pass)) return std::nullopt;
+  return finish_grid(std::move(narrowed), body_size_pass, false);
 }
 
 namespace {
 
-std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass) {
+std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests) {
   auto& columns = g.columns;
   auto& rows = g.rows;
   auto& grid = g.grid;
@@ -571,16 +690,19 @@ std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass) {
     for (const auto& row : cells) first_filled += trim(row[0]).empty() ? 0 : 1;
     if (first_filled < nrows / 4) return std::nullopt;
   }
-  std::size_t two_filled = 0;
-  for (const auto& row : cells) two_filled += count_non_empty(row) >= 2 ? 1 : 0;
-  const std::size_t needed = std::max<std::size_t>(1, body_size_pass ? nrows / 2 : nrows / 3);
-  if (two_filled < needed) return std::nullopt;
+  if (fill_tests) {
+    std::size_t two_filled = 0;
+    for (const auto& row : cells) two_filled += count_non_empty(row) >= 2 ? 1 : 0;
+    const std::size_t needed = std::max<std::size_t>(1, body_size_pass ? nrows / 2 : nrows / 3);
+    if (two_filled < needed) return std::nullopt;
+  }
   if (nrows > 200) return std::nullopt;
-  if (static_cast<float>(count_filled_cells(cells)) / static_cast<float>(nrows) < 1.5f) {
+  if (fill_tests &&
+      static_cast<float>(count_filled_cells(cells)) / static_cast<float>(nrows) < 1.5f) {
     return std::nullopt;
   }
   if (looks_like_form_layout(cells)) return std::nullopt;
-  if (!has_consistent_row_fill(cells)) return std::nullopt;
+  if (fill_tests && !has_consistent_row_fill(cells)) return std::nullopt;
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
   if (looks_like_entry_columns(cells)) return std::nullopt;

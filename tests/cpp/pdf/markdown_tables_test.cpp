@@ -137,5 +137,62 @@ TEST(TablePlacement, ThinBarsRuleATableBeforeTheTextIsAligned) {
   EXPECT_EQ(used.size(), items.size());
 }
 
+TEST(TablePlacement, TaggedTableStandsAtItsHighestRow) {
+  // The tagged header row's text carries no MCID that reaches the page, so
+  // the detector gives that row the position 0: the table still stands at
+  // its first row with text, not at the page's foot.
+  auto tagged = [](std::string text, float x, float y, std::int64_t mcid) {
+    TextItem it = item(std::move(text), x, y, 40);
+    it.mcid = mcid;
+    return it;
+  };
+  std::vector<TextItem> items = {tagged("Tea", 100, 700, 2), tagged("4.50", 300, 700, 3),
+                                 tagged("Milk", 100, 680, 4), tagged("1.20", 300, 680, 5)};
+  auto cell = [](std::int64_t mcid) {
+    TaggedCell c;
+    c.mcids.emplace_back(mcid, 1);
+    return c;
+  };
+  std::vector<TaggedTable> tagged_tables{
+      TaggedTable{{{cell(0), cell(1)}, {cell(2), cell(3)}, {cell(4), cell(5)}}}};
+  ItemsByPage by_page;
+  for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
+  BlocksByPage blocks;
+  std::set<std::size_t> used;
+  ColumnRangesByPage ranges;
+  place_page_tables(1, by_page, {}, {}, tagged_tables, 10.0f, PlacementOutput{blocks, used, ranges});
+  ASSERT_EQ(blocks[1].size(), 1u);
+  EXPECT_FLOAT_EQ(blocks[1][0].y, 700.0f);
+  EXPECT_EQ(used.size(), items.size());
+}
+
+TEST(TablePlacement, LeaderDotsOfAFormMakeNoTable) {
+  // Form lines drawn as a grid of boxes: a label, its leader dots, the line
+  // number. With the dots the grid is the form's lines and is left to the
+  // running text; with other text in their place it is a table.
+  auto run = [](const std::string& middle) {
+    const std::vector<std::string> labels = {"Wages", "Interest", "Dividends", "Refunds",
+                                             "Alimony", "Business"};
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    for (std::size_t r = 0; r < labels.size(); ++r) {
+      const float y = 700.0f - 20.0f * static_cast<float>(r + 1);
+      for (int c = 0; c < 3; ++c) rects.push_back({100.0f + 100.0f * c, y, 100.0f, 20.0f, 1});
+      items.push_back(item(labels[r], 110, y + 6, 40));
+      items.push_back(item(middle, 210, y + 6, 40));
+      items.push_back(item(std::to_string(7 + r), 310, y + 6, 10));
+    }
+    ItemsByPage by_page;
+    for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
+    BlocksByPage blocks;
+    std::set<std::size_t> used;
+    ColumnRangesByPage ranges;
+    place_page_tables(1, by_page, rects, {}, {}, 10.0f, PlacementOutput{blocks, used, ranges});
+    return std::make_pair(blocks[1].size(), used.size());
+  };
+  EXPECT_EQ(run(". ."), std::make_pair(std::size_t{0}, std::size_t{0}));
+  EXPECT_EQ(run("12.50"), std::make_pair(std::size_t{1}, std::size_t{18}));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown

@@ -56,5 +56,31 @@ TEST(TablesBeside, RaisedMarksStay) {
   EXPECT_EQ(table->item_indices.size(), items.size());
 }
 
+// Topics whose subjects wrap over four lines, beside a column of prose set
+// 1.7 to 2.3 points off the table's rows. Without the prose most rows hold
+// one cell, and the table still stands.
+TEST(TablesBeside, ProseBesideWrappedCellsLeavesTheTable) {
+  std::vector<text::TextItem> items;
+  for (int topic = 0; topic < 3; ++topic) {
+    for (int line = 0; line < 4; ++line) {
+      const float y = 540.0f - 12.0f * static_cast<float>(4 * topic + line);
+      if (line == 0) items.push_back(testing::item(std::to_string(753 + topic), 319.0f, y, 15.0f));
+      items.push_back(testing::item("Form (" + std::to_string(topic) + "." + std::to_string(line) + ")",
+                                    376.0f, y, 150.0f));
+    }
+  }
+  const std::size_t table_items = items.size();
+  for (int r = 0; r < 12; ++r) {
+    const float off = 1.7f + 0.2f * static_cast<float>(r % 4);
+    items.push_back(testing::item("the line " + std::to_string(r) + " of the text goes on", 42.0f,
+                                  540.0f + off - 12.0f * static_cast<float>(r), 250.0f));
+  }
+  const auto table = grid_of(items);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->columns.size(), 2u);
+  EXPECT_EQ(table->item_indices.size(), table_items);
+  for (std::size_t i : table->item_indices) EXPECT_LT(i, table_items) << items[i].text;
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables

@@ -163,6 +163,45 @@ TEST(TablesHeuristicGrid, Refusals) {
   EXPECT_FALSE(grid_of(grid_items(sparse, {100, 200}, 700), false));
 }
 
+TEST(TablesHeuristicGrid, CentredColumnsStayWhole) {
+  // Figures centred under a wide header, and a column of languages centred
+  // on one line whose left ends differ by up to 36 units: the header joins
+  // its figures, and the languages stay one column.
+  auto centred = [](std::string text, float centre, float y, float width) {
+    return item(std::move(text), centre - 0.5f * width, y, width);
+  };
+  struct Row {
+    const char* country;
+    const char* figure;
+    const char* capital;
+    const char* language;
+    float language_width;
+  };
+  const std::vector<Row> rows = {{"Austria", "8.9", "Vienna", "German", 36},
+                                 {"Belgium", "11.5", "Brussels", "Dutch, French, German", 108},
+                                 {"Czechia", "10.7", "Prague", "Czech", 28},
+                                 {"Denmark", "5.8", "Copenhagen", "Danish", 32},
+                                 {"Finland", "5.5", "Helsinki", "Finnish, Swedish", 80}};
+  std::vector<TextItem> items = {item("Country", 60, 700, 40), centred("Population (millions)", 185, 700, 110),
+                                 item("Capital", 300, 700, 36), centred("Official Language", 440, 700, 84)};
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const float y = 686.0f - 12.0f * static_cast<float>(r);
+    items.push_back(item(rows[r].country, 60, y, 40));
+    items.push_back(centred(rows[r].figure, 185, y, 16));
+    items.push_back(item(rows[r].capital, 300, y, 50));
+    items.push_back(centred(rows[r].language, 440, y, rows[r].language_width));
+  }
+  const std::size_t table_items = items.size();
+  // A caption reaching across two columns stays out of the table.
+  items.push_back(item("Table 1: Countries", 60, 714, 200));
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  Grid expected{{"Country", "Population (millions)", "Capital", "Official Language"}};
+  for (const auto& r : rows) expected.push_back({r.country, r.figure, r.capital, r.language});
+  EXPECT_EQ(t->cells, expected);
+  EXPECT_EQ(t->item_indices.size(), table_items);
+}
+
 TEST(TablesHeuristicGrid, TitleRowIsDropped) {
   Grid g = {{"Table 3: Results", "", ""}, {"Year", "Sales", "Cost"}, {"2021", "10.5", "3.2"},
             {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"}};

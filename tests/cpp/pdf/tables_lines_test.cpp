@@ -283,5 +283,27 @@ TEST(TablesLines, TextSetAcrossAColumnRuleIsCut) {
   EXPECT_EQ(tables[0].item_indices, (std::vector<std::size_t>{0, 1, 2, 3}));
 }
 
+TEST(TablesLines, ShortRulesOfALogoDivideNoFarRows) {
+  // A logo drawn as stripes with two short uprights, and a box below it
+  // whose rules do not touch the logo's. Together they make a grid whose
+  // middle column edges come from the logo alone: in the box's rows they
+  // divide nothing, and no row holds text in two cells.
+  auto page = [](float upright_bottom) {
+    std::vector<PdfSegment> segs;
+    for (float y : {760.0f, 756.0f, 752.0f, 748.0f}) segs.push_back(seg(487, y, 555, y));
+    segs.push_back(seg(501.7f, upright_bottom, 501.7f, 765));
+    segs.push_back(seg(525.2f, upright_bottom, 525.2f, 765));
+    for (float x : {445.0f, 611.0f}) segs.push_back(seg(x, 0, x, 564));
+    for (float y : {564.0f, 488.0f, 188.0f, 0.0f}) segs.push_back(seg(445, y, 611, y));
+    return segs;
+  };
+  std::vector<TextItem> items = {item("TECHNICAL", 467, 530, 30), item("SUPPORT", 505, 530, 15),
+                                 item("ORGANIZATION", 467, 516, 30), item("BASED", 530, 516, 20),
+                                 item("IBM Redbooks", 467, 400, 30), item("developed", 505, 400, 15)};
+  EXPECT_TRUE(detect_line_tables(items, page(739), 1).empty());
+  // Uprights that run down through the box divide its rows too.
+  ASSERT_EQ(detect_line_tables(items, page(0), 1).size(), 1u);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables

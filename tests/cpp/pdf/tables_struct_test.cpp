@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/tables/detect_struct.hpp"
+#include "pdf/tables/format.hpp"
 #include "tables_fixtures.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -81,6 +82,37 @@ TEST(TablesStruct, SkippedTables) {
   EXPECT_TRUE(detect_struct_tables(items, one, 1).empty());
 }
 
+TEST(TablesStruct, SectionTitleRowStaysARow) {
+  // A tagged row holding only its first cell is a section title over the
+  // rows below it, not a wrapped line of the row above.
+  std::vector<TextItem> items = {tagged("Item", 100, 700, 0), tagged("Price", 200, 700, 1),
+                                 tagged("Tea", 100, 680, 2),  tagged("4.50", 200, 680, 3),
+                                 tagged("Extra", 100, 660, 4), tagged("Milk", 100, 640, 5),
+                                 tagged("1.20", 200, 640, 6)};
+  std::vector<TaggedTable> tables = {
+      TaggedTable{{{cell({0}), cell({1})}, {cell({2}), cell({3})}, {cell({4})}, {cell({5}), cell({6})}}}};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(format_table(out[0]),
+            "|Item|Price|\n|---|---|\n|Tea|4.50|\n|Extra||\n|Milk|1.20|\n");
+}
+
+TEST(TablesStruct, RowUnderASpanningCellKeepsItsColumns) {
+  // The group cell of the first row spans down beside the second row, whose
+  // two cells stand under the second and third columns.
+  std::vector<TextItem> items = {tagged("Group", 100, 700, 0), tagged("Tea", 200, 700, 1),
+                                 tagged("4.50", 300, 700, 2),  tagged("Milk", 200, 680, 3),
+                                 tagged("1.20", 300, 680, 4),  tagged("Other", 100, 660, 5),
+                                 tagged("Salt", 200, 660, 6),  tagged("0.80", 300, 660, 7)};
+  std::vector<TaggedTable> tables = {TaggedTable{{{cell({0}), cell({1}), cell({2})},
+                                                  {cell({3}), cell({4})},
+                                                  {cell({5}), cell({6}), cell({7})}}}};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].cells,
+            (Grid{{"Group", "Tea", "4.50"}, {"", "Milk", "1.20"}, {"Other", "Salt", "0.80"}}));
+}
+
 TEST(TablesStruct, SplitTableKeepsThisPagesRows) {
   TaggedTable split{{{cell({0}), cell({1})}, {cell({2}), cell({3})}, {cell({0}, 2), cell({1}, 2)}}};
   std::vector<TextItem> items = {tagged("a", 100, 700, 0), tagged("b", 200, 700, 1),
@@ -129,8 +161,9 @@ TEST(TablesStruct, StructuralTableWithoutHeaderLines) {
   std::vector<TaggedTable> tables = {spanning()};
   auto out = detect_struct_tables(items, tables, 1);
   ASSERT_EQ(out.size(), 1u);
-  // Without header lines the structural grid is kept: short rows filled up.
-  EXPECT_EQ(out[0].cells[2], (std::vector<std::string>{"wide", "right", "", ""}));
+  // Without header lines the short row still keeps the columns its cells
+  // stand in, under the first and third columns.
+  EXPECT_EQ(out[0].cells[2], (std::vector<std::string>{"wide", "", "right", ""}));
   // A header line with more items than columns cancels the header.
   for (int i = 0; i < 5; ++i) items.push_back(item("h", 100 + 60.0f * i, 720));
   out = detect_struct_tables(items, tables, 1);
