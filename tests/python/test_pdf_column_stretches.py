@@ -64,15 +64,16 @@ def test_ragged_columns_of_a_stretch_stay_rows():
 def test_footer_row_across_the_column_feet_comes_after_the_columns():
     # Two columns of twenty lines of running text, 12 apart; 28 below the
     # last of them (more than twice the line pitch, less than the gap that
-    # cuts a column) a footer of two rows, each cut by the gutter into a left
-    # and a right piece.
+    # cuts a column), in the bottom margin, a footer of two rows, each cut by
+    # the gutter into a left and a right piece.
     ops = []
     for c, x in enumerate((50, 320)):
         for k in range(20):
-            ops.append(line(x, 700 - 12 * k, "and the text of col%dl%02d runs on here" % (c, k)))
-    for k, (left, right) in enumerate((("12 Some Street, Town", "Serial 31-9735045"), ("Tel. 555-0100", "ISSN 2005-744X"))):
-        ops.append(line(50, 444 - 12 * k, left))
-        ops.append(line(420, 444 - 12 * k, right))
+            ops.append(line(x, 350 - 12 * k, "and the text of col%dl%02d runs on here" % (c, k)))
+    rows = (("12 Some Street, Town", "Serial 31-9735045"), ("Tel. 555-0100", "ISSN 2005-744X"))
+    for k, (left, right) in enumerate(rows):
+        ops.append(line(50, 94 - 12 * k, left))
+        ops.append(line(420, 94 - 12 * k, right))
     md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
     marks = ["col%dl%02d" % (c, k) for c in range(2) for k in range(20)]
     found = places(md, marks + ["Some Street", "Tel. 555"])

@@ -227,7 +227,8 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
 // A footer row printed across the columns' feet (an address at the left, a
 // serial number at the right) is cut by the gutter into one line of each
 // column. The one or two lowest lines of every column, at one height in all
-// of them and set off from the text above by more than 1.8 times the gap
+// of them, in the bottom margin (below 100, where page numbers are dropped
+// too) and set off from the text above by more than 1.8 times the gap
 // between that text's last two lines, are moved to `full`: read after the
 // columns, not as the end of the first column.
 void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& full) {
@@ -249,7 +250,8 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
   while (rows < 2) {
     bool row = true;
     for (std::size_t c = 0; c < columns.size() && row; ++c) {
-      row = columns[c].size() >= rows + 4 && std::fabs(y_of(c, rows) - y_of(0, rows)) < 3.0f;
+      row = columns[c].size() >= rows + 4 && y_of(c, rows) < 100.0f &&
+            std::fabs(y_of(c, rows) - y_of(0, rows)) < 3.0f;
     }
     if (!row) break;
     ++rows;
