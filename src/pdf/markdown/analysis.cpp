@@ -262,6 +262,29 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     }
   }
 
+  // 6b. Runs of bold phrases. A heading heads text: a bold short line
+  // followed on its page by another of its size, and that by a third, is
+  // one of a run of phrases (a sidebar's key points, wrapped over a line or
+  // two), not a heading.
+  auto phrase = [&](const TextLine& line) {
+    return !line.items.empty() && line_all_bold(line) && count_words(plain_text(line)) <= 8;
+  };
+  for (std::size_t i = 0; i < merged.size();) {
+    std::size_t j = i;
+    if (phrase(merged[i])) {
+      const float size = line_size(merged[i], body);
+      j = i + 1;
+      while (j < merged.size() && merged[j].page == merged[i].page && phrase(merged[j]) &&
+             line_size(merged[j], body) == size) {
+        ++j;
+      }
+      if (j - i >= 3) {
+        for (std::size_t k = i; k < j; ++k) a.phrase_runs.insert(k);
+      }
+    }
+    i = std::max(j, i + 1);
+  }
+
   // 7. Heading levels the tags use too often to be trusted.
   if (roles) {
     std::size_t n = 0;
