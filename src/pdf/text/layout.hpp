@@ -8,8 +8,9 @@
 // beside a table that stands in some of the columns only cuts nothing. Each
 // section is then read column by column (header block, each column's text,
 // leftovers below every other column, trailing full-width lines) when
-// `columns_align_as_rows` says so or when every column holds running text,
-// and otherwise row by row across the columns. Pure functions: nothing is
+// `columns_align_as_rows` says so, when every column holds running text or
+// when a column of short phrases at a pitch of its own stands beside running
+// text, and otherwise row by row across the columns. Pure functions: nothing is
 // kept between calls and nothing fails.
 #pragma once
 
