@@ -179,11 +179,43 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   }
   a.level_count = std::min<std::size_t>(a.heading_sizes.size(), 4);
 
+  // 3b. Runs of bold phrases. A heading heads text: bold short lines of one
+  // size that follow each other on a page as three phrases or more (a
+  // sidebar's key points) head nothing, so none of them is a heading. A
+  // phrase may wrap over lines set at the run's closest pitch; a wider gap
+  // parts two phrases, so one heading wrapped over three lines is no run.
+  // Found on the lines as laid out, before broken headings are joined.
+  std::vector<bool> in_run(kept.size(), false);
+  auto phrase = [&](const TextLine& line) {
+    return !line.items.empty() && line_all_bold(line) && count_words(plain_text(line)) <= 8;
+  };
+  for (std::size_t i = 0; i < kept.size();) {
+    std::size_t j = i + 1;
+    if (phrase(kept[i])) {
+      const float size = line_size(kept[i], body);
+      float pitch = std::numeric_limits<float>::infinity();
+      while (j < kept.size() && kept[j].page == kept[i].page && phrase(kept[j]) &&
+             line_size(kept[j], body) == size) {
+        const float dy = kept[j - 1].y - kept[j].y;
+        if (dy > 0.0f) pitch = std::min(pitch, dy);
+        ++j;
+      }
+      std::size_t phrases = 1;
+      for (std::size_t k = i + 1; k < j; ++k) {
+        const float dy = kept[k - 1].y - kept[k].y;
+        phrases += !(dy > 0.0f && dy <= 1.5f * pitch);
+      }
+      if (phrases >= 3) std::fill(in_run.begin() + i, in_run.begin() + j, true);
+    }
+    i = j;
+  }
+
   // 4. Headings broken over consecutive lines.
   std::vector<TextLine> merged;
   merged.reserve(kept.size());
   std::size_t prev_words = 0;
-  for (auto& line : kept) {
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    TextLine& line = kept[n];
     auto [is_heading, level] = heading_level(line, a.heading_sizes, a.level_count, roles, body);
     std::size_t words = count_words(plain_text(line));
     if (!merged.empty() && (is_heading || line_all_bold(line))) {
@@ -201,11 +233,13 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
         }
         for (auto& item : line.items) prev.items.push_back(std::move(item));
         prev_words = count_words(plain_text(prev));
+        if (in_run[n]) a.phrase_runs.insert(merged.size() - 1);
         continue;
       }
     }
     merged.push_back(std::move(line));
     prev_words = words;
+    if (in_run[n]) a.phrase_runs.insert(merged.size() - 1);
   }
   kept.clear();
 

@@ -657,7 +657,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           });
       if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain)) {
+          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain) ||
+          a.phrase_runs.count(i) > 0) {
         tests = false;
       }
       if (tests) {

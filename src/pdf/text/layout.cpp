@@ -154,6 +154,71 @@ bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
   return judged > 0;
 }
 
+// A column of short phrases set beside running text at a pitch of its own
+// (a sidebar of key points, each phrase wrapped over a line or two), while
+// every other column is running text. Merged into rows, its phrases would
+// cut into the sentences beside them. Its lines hold six words at most, at
+// least half of them a word of three letters or more (a column of line
+// numbers or marks holds none), and fewer than half of them stand at the
+// height of another column's line or of a line across the columns
+// (`full`): a table's or a form's label column shares its rows' baselines.
+bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
+                    const std::vector<TextLine>& full) {
+  // A word of three letters or more.
+  auto has_word = [](const TextLine& line) {
+    for (const TextItem& item : line.items) {
+      std::size_t run = 0;
+      for (std::size_t i = 0, len = 0; i < item.text.size(); i += len) {
+        run = is_alphabetic(utf8_at(item.text, i, len)) ? run + 1 : 0;
+        if (run >= 3) return true;
+      }
+    }
+    return false;
+  };
+  auto words = [](const TextLine& line) {
+    std::size_t n = 0;
+    bool in_word = false;
+    for (const TextItem& item : line.items) {
+      for (char c : item.text) {
+        const bool space = c == ' ' || c == '\t';
+        if (!space && !in_word) ++n;
+        in_word = !space;
+      }
+      in_word = false;
+    }
+    return n;
+  };
+  std::size_t sidebars = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<TextLine>& lines = columns[c];
+    if (prose_columns({lines})) continue;
+    if (lines.size() < 4) return false;
+    std::vector<float> others;
+    for (const TextLine& line : full) {
+      if (!std::isnan(line.y)) others.push_back(line.y);
+    }
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      if (d == c) continue;
+      for (const TextLine& line : columns[d]) {
+        if (!std::isnan(line.y)) others.push_back(line.y);
+      }
+    }
+    std::sort(others.begin(), others.end());
+    std::size_t aligned = 0;
+    std::size_t worded = 0;
+    for (const TextLine& line : lines) {
+      if (words(line) > 6) return false;
+      worded += has_word(line);
+      auto at = std::lower_bound(others.begin(), others.end(), line.y);
+      aligned += (at != others.end() && std::fabs(line.y - *at) < 1.0f) ||
+                 (at != others.begin() && std::fabs(line.y - *(at - 1)) < 1.0f);
+    }
+    if (2 * aligned >= lines.size() || 2 * worded < lines.size()) return false;
+    ++sidebars;
+  }
+  return sidebars > 0 && sidebars < columns.size();
+}
+
 // Row order: all lines top down, lines of one height merged across columns.
 void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
@@ -384,14 +449,37 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   for (TextLine& line : trailing) out.push_back(std::move(line));
 }
 
+// Whether text set apart from the page's items (a table's cells) stands
+// inside the strip between the heights `bottom` and `top` in some of the
+// columns but not in all: a table beside the strip, in another column, so
+// the strip does not run across the page. A table across every column is
+// itself what parts the text above it from the text below.
+bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
+                            const std::vector<ColumnRange>& ranges, float bottom, float top) {
+  std::vector<bool> touched(ranges.size(), false);
+  bool any = false;
+  for (const SetApartText& t : set_apart) {
+    if (!(t.y > bottom && t.y < top)) continue;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (t.right > ranges[r].first && t.left < ranges[r].second) {
+        touched[r] = true;
+        any = true;
+      }
+    }
+  }
+  return any && std::find(touched.begin(), touched.end(), false) != touched.end();
+}
+
 // Cuts a page into sections stacked from the top down at every blank strip
 // across the whole page taller than `sizes_tall` times the median font size
 // and than `at_least` units: a figure or a wide space between two stretches
 // of text.
 // Returns each item's section, 0 for the top one; `count` receives the
 // number of sections.
+// A strip beside table text that stands in some of `ranges` only cuts nothing.
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
-                                       float at_least, std::size_t& count) {
+                                       float at_least, std::span<const SetApartText> set_apart,
+                                       const std::vector<ColumnRange>& ranges, std::size_t& count) {
   std::vector<std::size_t> section(items.size(), 0);
   count = 1;
   if (items.size() < 2) return section;
@@ -406,7 +494,10 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank) ++count;
+    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank &&
+        !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
+      ++count;
+    }
     section[order[k]] = count - 1;
   }
   return section;
@@ -513,7 +604,8 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
                              std::vector<TextLine>& out) {
   if (items.size() < 4) return false;
   std::size_t count = 1;
-  const std::vector<std::size_t> section = page_sections(items, kStretchBlank, 0.0f, count);
+  const std::vector<std::size_t> section =
+      page_sections(items, kStretchBlank, 0.0f, {}, {}, count);
   std::vector<std::vector<const TextItem*>> members(count);
   for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
   std::vector<std::vector<ColumnRange>> ranges(count);
@@ -595,7 +687,8 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     used.push_back(ranges[c]);
   }
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
-  if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns))) {
+  if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
+                              phrase_sidebar(columns, full))) {
     append_columns(std::move(full), std::move(columns), out);
     return;
   }
@@ -779,7 +872,8 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
 }
 
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
-                     bool gutters_only, std::vector<TextLine>& out) {
+                     bool gutters_only, std::span<const SetApartText> set_apart,
+                     std::vector<TextLine>& out) {
   std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
   settle_cuts(items, ranges);
   if (ranges.size() < 2) {
@@ -792,7 +886,8 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   split_items_at_gutters(items, ranges);
   const std::vector<bool> flags = full_width_bands(items, ranges);
   std::size_t count = 1;
-  const std::vector<std::size_t> section = page_sections(items, 3.0f, 36.0f, count);
+  const std::vector<std::size_t> section =
+      page_sections(items, 3.0f, 36.0f, set_apart, ranges, count);
   if (count == 1) {
     layout_columns(std::move(items), flags, ranges, word_gap, false, out);
     return;
@@ -814,7 +909,8 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
 
 std::vector<TextLine> layout_page(std::vector<TextItem> items,
                                   const std::map<std::uint32_t, float>& word_gaps,
-                                  const std::set<std::uint32_t>& gutters_only_pages) {
+                                  const std::set<std::uint32_t>& gutters_only_pages,
+                                  const SetApartByPage& set_apart) {
   std::vector<TextLine> out;
   std::erase_if(items, is_page_number);
   if (items.empty()) return out;
@@ -830,8 +926,11 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     page_items.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) page_items.push_back(std::move(items[i]));
     auto gap = word_gaps.find(page);
+    auto apart = set_apart.find(page);
     layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
-                    gutters_only_pages.contains(page), out);
+                    gutters_only_pages.contains(page),
+                    apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
+                    out);
     begin = end;
   }
   return out;
