@@ -139,6 +139,28 @@ TEST(MarkdownBlocks, FormOptionsAndRareSizeParagraphsAreNoHeadings) {
   EXPECT_NE(md.find("Our books are written by a team of experts"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, HeadingsWrappedOverLinesStayWhole) {
+  auto page = [](std::vector<text::TextLine> head) {
+    std::vector<text::TextLine> lines = std::move(head);
+    for (int i = 0; i < 30; ++i) {
+      const float y = 600 - 12 * static_cast<float>(i);
+      lines.push_back(text_line("plain body text line", 72, y, 1, 9));
+    }
+    return convert(lines);
+  };
+  // A large title wrapped over three lines at a pitch a little over its size.
+  std::string md = page({text_line("Employer's Tax Guide", 72, 700, 1, 16),
+                         text_line("for the Year", 72, 682, 1, 16),
+                         text_line("and the Next", 72, 664, 1, 16)});
+  EXPECT_NE(md.find("# Employer's Tax Guide for the Year and the Next\n"), std::string::npos) << md;
+  // A bold heading in capitals wrapped after a full word.
+  auto bold = [](const char* t, float y) {
+    return line({testing::styled(item(t, 72, y, 120, 9), true, false)});
+  };
+  md = page({bold("PART 39\u2014AIRWORTHINESS", 640), bold("DIRECTIVES", 629)});
+  EXPECT_NE(md.find("# PART 39\u2014AIRWORTHINESS DIRECTIVES\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
   // A summary box set in bold: each long line wraps into the next.
   std::vector<text::TextLine> lines;
