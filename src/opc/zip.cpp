@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "opc/huge_pages.hpp"
+
 namespace tarnwick::opc {
 namespace {
 
@@ -211,6 +213,7 @@ Result<std::string, ZipError> ZipArchive::read(std::size_t index) const {
   constexpr std::uint64_t kChunk = 1 << 20;
   constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 26;
   out.reserve(static_cast<std::size_t>(std::min(declared, kMaxReserve)));
+  advise_huge_pages(out.data(), out.capacity());
   // Read the declared bytes into the buffer, then probe for one more: the
   // probe reaches the end of the stream, where libzip checks the CRC, and
   // never lets more than declared + 1 bytes out of the decompressor.

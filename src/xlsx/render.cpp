@@ -6,6 +6,7 @@
 
 #include "core/markdown_render.hpp"
 #include "csv/csv_document.hpp"
+#include "opc/huge_pages.hpp"
 #include "opc/package.hpp"
 #include "xlsx/sheet_list.hpp"
 #include "xlsx/workbook_context.hpp"
@@ -72,6 +73,7 @@ void reserve_for_sheet(std::string& out, std::size_t more) {
   if (out.capacity() - out.size() >= more) return;
   const std::size_t need = out.size() + more;
   out.reserve(need + std::max<std::size_t>(need / 8, 65536));
+  opc::advise_huge_pages(out.data(), out.capacity());
 }
 
 Result<void, core::ExtractError> count_grid_cells(std::uint64_t& total, std::uint64_t cells) {

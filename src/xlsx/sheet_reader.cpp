@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "opc/huge_pages.hpp"
+
 namespace tarnwick::xlsx {
 namespace {
 
@@ -65,6 +67,8 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
     if (area && *area <= kMaxDenseSheetCells) {
       const std::uint64_t width = col_span + 1;
       grid.width = width;
+      grid.cells.reserve(static_cast<std::size_t>(*area));
+      opc::advise_huge_pages(grid.cells.data(), grid.cells.capacity() * sizeof(TextSpan));
       grid.cells.resize(static_cast<std::size_t>(*area));
       for (const auto& e : entries) {
         grid.cells[static_cast<std::size_t>((e.row - min_row) * width + (e.col - min_col))] = e.text;
@@ -208,6 +212,8 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
   cells.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size() / 24, kMaxGridCells)));
   // Text held in the sheet itself is never longer than the sheet.
   cells.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size(), kMaxCellTextBytes)));
+  opc::advise_huge_pages(cells.entries.data(), cells.entries.capacity() * sizeof(CellEntry));
+  opc::advise_huge_pages(cells.text.data(), cells.text.capacity());
   std::vector<core::IrFormula> formulas;
   std::uint64_t current_row = 0, next_default_row = 0, column_counter = 0;
   // The open cell and a scratch cell for empty-element cells; their buffers are reused.

@@ -1,0 +1,15 @@
+// Advice to back a large buffer with huge pages. Filling tens of megabytes of
+// fresh memory one 4 KiB page fault at a time costs about as much as parsing
+// it; 2 MiB pages cut the faults (and the unmapping on free) 512-fold.
+#pragma once
+
+#include <cstddef>
+
+namespace tarnwick::opc {
+
+// Asks the kernel to back the whole 2 MiB pages inside [data, data + size)
+// with huge pages when they are first touched. Only a hint: smaller buffers,
+// other systems and a refusal change nothing.
+void advise_huge_pages(const void* data, std::size_t size);
+
+}  // namespace tarnwick::opc
