@@ -305,9 +305,35 @@ Result<XmlEvent, std::string> XmlReader::fail(std::string message) {
 }
 
 Result<XmlEvent, std::string> XmlReader::next() {
+  if (!partial_) {
+    auto r = advance();
+    current_ = r ? *r : XmlEvent::Eof;
+    return r;
+  }
+  // An event stands when it ends before the end of the prefix (a text only
+  // when its '<' is there); anything else is read again with more text. Events
+  // change the reader's state only when they succeed.
+  const std::size_t from = pos_;
   auto r = advance();
-  current_ = r ? *r : XmlEvent::Eof;
-  return r;
+  if (r && *r != XmlEvent::Eof && !(*r == XmlEvent::Text && pos_ >= text_.size())) {
+    current_ = *r;
+    return r;
+  }
+  pos_ = from;
+  event_start_ = from;
+  done_ = false;
+  error_.clear();
+  needs_more_ = true;
+  current_ = XmlEvent::Eof;
+  return XmlEvent::Eof;
+}
+
+void XmlReader::extend(std::string_view text, bool complete) {
+  // The byte order mark may not have been whole when the reader was made.
+  if (pos_ == 0 && text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  text_ = text;
+  partial_ = !complete;
+  needs_more_ = false;
 }
 
 Result<XmlEvent, std::string> XmlReader::advance() {

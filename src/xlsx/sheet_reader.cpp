@@ -197,15 +197,29 @@ RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row
 
 namespace {
 
-// Reads the cells of `xml`; with `owner` (holding `xml`) the grid may point
-// into the XML instead of copying texts.
-Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
-                                            std::shared_ptr<const std::string> owner,
+// Bytes of a part larger than this are inflated on a thread of their own
+// while the cells of the first ones are read.
+constexpr std::uint64_t kStreamedPartSize = std::uint64_t{4} << 20;
+
+// Reads the cells of `xml`, the whole part or, with `stream`, the buffer it
+// arrives in (its declared size). With `may_point` the grid may point into
+// the XML instead of copying texts; `points` tells whether it does.
+Result<SheetGrid, ExtractError> parse_cells(std::string_view xml, opc::ZipEntryStream* stream,
+                                            bool may_point, bool& points,
                                             const WorkbookContext& ctx, bool style_aware,
                                             SheetReadBudget& budget) {
-  XmlReader reader(xml, opc::XmlOptions{});
+  std::string_view arrived = xml;
+  bool complete = true;
+  if (stream != nullptr) {
+    auto progress = stream->wait_for(64 << 10);
+    if (progress.failed) return unexpected(ExtractError::xml("read failed"));  // finish() tells
+    arrived = progress.available;
+    complete = progress.ended;
+  }
+  XmlReader reader(arrived, opc::XmlOptions{});
+  if (!complete) reader.extend(arrived, false);
   SheetCells cells;
-  if (owner && xml.size() < TextSpan::kInSheet) cells.sheet = xml;
+  if (may_point && xml.size() < TextSpan::kInSheet) cells.sheet = xml;
   // A cell element takes at least a few dozen bytes in practice; reserving up
   // front avoids moving every entry as the list grows (untouched pages cost
   // no memory).
@@ -333,8 +347,18 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
         break;
       }
       case XmlEvent::Eof: {
+        if (reader.needs_more()) {
+          // Wait for as much again as the cut event has so far (at least a
+          // chunk), so that a long event is not read over and over.
+          const std::size_t cut = arrived.size() - reader.offset();
+          auto progress = stream->wait_for(arrived.size() + std::max<std::size_t>(cut, 1 << 20));
+          if (progress.failed) return unexpected(ExtractError::xml("read failed"));
+          arrived = progress.available;
+          reader.extend(arrived, progress.ended);
+          break;
+        }
         TW_TRY_ASSIGN(SheetGrid grid, build_grid(cells, formulas));
-        if (!cells.sheet.empty()) grid.sheet = std::move(owner);
+        points = !cells.sheet.empty();
         return grid;
       }
       default:
@@ -348,7 +372,8 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
 Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
                                                   const WorkbookContext& ctx, bool style_aware,
                                                   SheetReadBudget& budget) {
-  return parse_cells(xml, nullptr, ctx, style_aware, budget);
+  bool points = false;
+  return parse_cells(xml, nullptr, false, points, ctx, style_aware, budget);
 }
 
 Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
@@ -362,6 +387,34 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
   SheetReadBudget budget;
   return read_sheet_cells(pkg, part_name, ctx, style_aware, budget);
 }
+
+namespace {
+
+// A large part: its cells are read while it is inflated. The outcome is the
+// one of reading the part whole first: a read error wins over any error of
+// the cells.
+Result<SheetGrid, ExtractError> read_streamed(opc::OpcPackage& pkg, const std::string& name,
+                                              std::size_t index, const WorkbookContext& ctx,
+                                              bool style_aware, SheetReadBudget& budget) {
+  auto stream = pkg.archive.read_in_background(index);
+  if (!stream) return unexpected(ExtractError(opc::OpcError::from_zip(stream.error())));
+  const std::size_t declared = static_cast<std::size_t>((*stream)->declared_size());
+  auto first = (*stream)->wait_for(0);
+  const std::string_view buffer(first.available.data(), declared);
+  bool points = false;
+  auto grid = parse_cells(buffer, stream->get(), true, points, ctx, style_aware, budget);
+  auto data = (*stream)->finish();
+  if (!data) return unexpected(ExtractError(opc::OpcError::from_zip(data.error())));
+  pkg.bytes_read = saturating_add(pkg.bytes_read, data->size());
+  auto bytes = std::make_shared<const std::string>(std::move(*data));
+  pkg.part_cache.emplace(name, bytes);
+  if (!grid) return grid;
+  // Cells point into the part by offset, so the bytes may have moved.
+  if (points) grid->sheet = std::move(bytes);
+  return grid;
+}
+
+}  // namespace
 
 Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::string_view part_name,
                                                  const WorkbookContext& ctx, bool style_aware,
@@ -399,6 +452,9 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
           "Package exceeds maximum uncompressed size (" + std::to_string(total) + " bytes > " +
           std::to_string(opc::kMaxPackageUncompressedSize) + " bytes)"));
     }
+    if (info->size >= kStreamedPartSize) {
+      return read_streamed(pkg, name, **located, ctx, style_aware, budget);
+    }
     auto data = pkg.archive.read(**located);
     // Archive faults (an unsupported method) stay ZIP errors, read faults IO errors.
     if (!data) return unexpected(ExtractError(opc::OpcError::from_zip(data.error())));
@@ -406,7 +462,10 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     bytes = std::make_shared<const std::string>(std::move(*data));
     pkg.part_cache.emplace(name, bytes);
   }
-  return parse_cells(*bytes, bytes, ctx, style_aware, budget);
+  bool points = false;
+  TW_TRY_ASSIGN(SheetGrid grid, parse_cells(*bytes, nullptr, true, points, ctx, style_aware, budget));
+  if (points) grid.sheet = std::move(bytes);
+  return grid;
 }
 
 }  // namespace tarnwick::xlsx
