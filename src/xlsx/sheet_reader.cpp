@@ -323,10 +323,31 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml, opc::ZipEntryS
           }
         }
         if (target == &scratch) scratch.clear();
+        // A text made of one run that needs no unescaping is that run of the
+        // XML and is not copied; a further run makes it a text of its own.
+        std::string_view* in_sheet = target == &open_cell.value         ? &open_cell.value_in_sheet
+                                     : target == &open_cell.inline_text ? &open_cell.inline_in_sheet
+                                                                        : nullptr;
+        const std::string_view raw = reader.raw();
+        if (cdata && !opc::is_valid_utf8(raw)) break;
+        if (in_sheet != nullptr) {
+          if (in_sheet->data() == nullptr && target->empty() &&
+              (cdata || raw.find('&') == std::string_view::npos)) {
+            if (!cdata && !opc::is_valid_utf8(raw)) {
+              return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
+                                                  std::to_string(reader.offset())));
+            }
+            *in_sheet = raw;
+            break;
+          }
+          if (in_sheet->data() != nullptr) {
+            target->assign(*in_sheet);
+            *in_sheet = {};
+          }
+        }
         const std::size_t before = target->size();
         if (cdata) {
-          if (!opc::is_valid_utf8(reader.raw())) break;
-          target->append(reader.raw());
+          target->append(raw);
         } else {
           auto ok = reader.append_text(*target);
           if (!ok) return unexpected(ExtractError::xml(ok.error()));
@@ -334,15 +355,6 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml, opc::ZipEntryS
             return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
                                                 std::to_string(reader.offset())));
           }
-        }
-        // A text made of one run that needed no unescaping is that run of
-        // the XML; any further run makes it a text of its own.
-        std::string_view* in_sheet = target == &open_cell.value         ? &open_cell.value_in_sheet
-                                     : target == &open_cell.inline_text ? &open_cell.inline_in_sheet
-                                                                        : nullptr;
-        if (in_sheet != nullptr) {
-          *in_sheet = before == 0 && target->size() == reader.raw().size() ? reader.raw()
-                                                                           : std::string_view();
         }
         break;
       }
