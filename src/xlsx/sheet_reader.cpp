@@ -475,7 +475,8 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     pkg.part_cache.emplace(name, bytes);
   }
   bool points = false;
-  TW_TRY_ASSIGN(SheetGrid grid, parse_cells(*bytes, nullptr, true, points, ctx, style_aware, budget));
+  TW_TRY_ASSIGN(SheetGrid grid,
+                parse_cells(*bytes, nullptr, true, points, ctx, style_aware, budget));
   if (points) grid.sheet = std::move(bytes);
   return grid;
 }
