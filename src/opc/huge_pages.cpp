@@ -23,4 +23,19 @@ void advise_huge_pages(const void* data, std::size_t size) {
 #endif
 }
 
+void prefault_pages(void* data, std::size_t size) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t kPage = 4096;
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = (at + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (at + size) & ~(kPage - 1);
+  if (data != nullptr && end > begin) {
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 }  // namespace tarnwick::opc

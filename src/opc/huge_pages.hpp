@@ -12,4 +12,9 @@ namespace tarnwick::opc {
 // other systems and a refusal change nothing.
 void advise_huge_pages(const void* data, std::size_t size);
 
+// Maps in the whole pages of [data, data + size) for writing now, so that a
+// thread about to fill the buffer finds them ready. Only a hint, like the
+// above: where the kernel cannot, the pages come on first touch as usual.
+void prefault_pages(void* data, std::size_t size);
+
 }  // namespace tarnwick::opc

@@ -413,6 +413,9 @@ Result<SheetGrid, ExtractError> read_streamed(opc::OpcPackage& pkg, const std::s
   const std::size_t declared = static_cast<std::size_t>((*stream)->declared_size());
   auto first = (*stream)->wait_for(0);
   const std::string_view buffer(first.available.data(), declared);
+  // Inflating is the slower half: this thread maps the buffer's pages in
+  // while the first bytes arrive, so that the reading thread only inflates.
+  opc::prefault_pages(const_cast<char*>(buffer.data()), buffer.size());
   bool points = false;
   auto grid = parse_cells(buffer, stream->get(), true, points, ctx, style_aware, budget);
   auto data = (*stream)->finish();
