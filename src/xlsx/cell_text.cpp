@@ -29,6 +29,14 @@ std::string_view trim_ws(std::string_view text) {
   return core::trim_unicode_white_space(text);
 }
 
+// The size of a cell's text for its span, with kPlain when it holds nothing
+// that the writers escape; the text was just read, so the scan is cheap.
+std::uint32_t span_size(std::string_view text) {
+  const auto size = static_cast<std::uint32_t>(text.size());
+  if (text.empty() || core::find_byte_of(text, 0, '|', '"', '\\', 0x20) != text.size()) return size;
+  return size | TextSpan::kPlain;
+}
+
 }  // namespace
 
 std::optional<double> parse_cell_number(std::string_view t) {
@@ -143,9 +151,8 @@ void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas
     if (verbatim && !own.empty() && own.size() <= cells.sheet.size() && at >= sheet &&
         at - sheet <= cells.sheet.size() - own.size()) {
       const auto offset = static_cast<std::uint32_t>(at - sheet);
-      cells.entries.push_back(CellEntry{
-          cell.row, cell.col,
-          TextSpan{offset | TextSpan::kInSheet, static_cast<std::uint32_t>(own.size())}});
+      cells.entries.push_back(CellEntry{cell.row, cell.col,
+                                        TextSpan{offset | TextSpan::kInSheet, span_size(own)}});
       return;
     }
     cells.text += own;
@@ -153,7 +160,7 @@ void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas
   cells.entries.push_back(
       CellEntry{cell.row, cell.col,
                 TextSpan{static_cast<std::uint32_t>(begin),
-                         static_cast<std::uint32_t>(cells.text.size() - begin)}});
+                         span_size(std::string_view(cells.text).substr(begin))}});
 }
 
 }  // namespace tarnwick::xlsx

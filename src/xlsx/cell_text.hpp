@@ -39,10 +39,16 @@ struct RawCell {
 // kInSheet set in `begin`, in the sheet's XML. The sheet reader bounds a
 // conversion's cell text far below 2 GiB (kMaxCellTextBytes) and points into
 // XML of less than 2 GiB only.
+// With kPlain set in `size`, the text holds no byte that the writers escape
+// ("|", '"', "\\", control characters), so they copy it without a scan.
 struct TextSpan {
   static constexpr std::uint32_t kInSheet = 0x80000000u;
+  static constexpr std::uint32_t kPlain = 0x80000000u;
   std::uint32_t begin = 0;
   std::uint32_t size = 0;
+
+  std::uint32_t length() const { return size & ~kPlain; }
+  bool plain() const { return (size & kPlain) != 0; }
 };
 
 // Finished cells of one worksheet in the order they were finished; their

@@ -18,7 +18,7 @@ void trim_empty_edges(SheetGrid& grid) {
   std::size_t rows = grid.row_count();
   auto empty_row = [&](std::size_t r) {
     for (std::size_t c = 0; c < width; ++c) {
-      if (grid.cells[r * width + c].size != 0) return false;
+      if (grid.cells[r * width + c].length() != 0) return false;
     }
     return true;
   };
@@ -26,7 +26,7 @@ void trim_empty_edges(SheetGrid& grid) {
   std::size_t new_width = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = width; c > new_width; --c) {
-      if (grid.cells[r * width + c - 1].size != 0) {
+      if (grid.cells[r * width + c - 1].length() != 0) {
         new_width = c;
         break;
       }
@@ -48,7 +48,9 @@ namespace {
 template <class Out>
 void write_grid_table(Out& out, const SheetGrid& grid, std::size_t width, bool first_row_as_header) {
   auto row = [&](std::size_t r) {
-    core::append_table_row(out, width, [&](std::uint64_t c) { return grid.at(r, c); });
+    core::append_table_row(out, width, [&](std::uint64_t c) {
+      return core::TableCellText{grid.at(r, c), grid.plain_at(r, c)};
+    });
   };
   const std::size_t rows = grid.row_count();
   if (rows == 0) {

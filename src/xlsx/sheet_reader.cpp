@@ -242,7 +242,7 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml, opc::ZipEntryS
                                           std::to_string(kMaxGridCells) + " cells)"));
     }
     cell_display_text(cells, formulas, cell, ctx, style_aware);
-    budget.text_bytes += cells.entries.back().text.size;
+    budget.text_bytes += cells.entries.back().text.length();
     if (budget.text_bytes > kMaxCellTextBytes) {
       return unexpected(ExtractError::xml("Workbook cell text exceeds maximum size (more than " +
                                           std::to_string(kMaxCellTextBytes) + " bytes)"));

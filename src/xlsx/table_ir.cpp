@@ -64,7 +64,7 @@ void write_sheet_json(Out& out, std::size_t n, const SheetRef& ref, const SheetG
     out.push_back('[');
     for (std::size_t i = 0; i < width; ++i) {
       if (i > 0) out.push_back(',');
-      core::write_ir_json_text_cell(out, grid.at(r, i));
+      core::write_ir_json_text_cell(out, grid.at(r, i), grid.plain_at(r, i));
     }
     out.push_back(']');
   }

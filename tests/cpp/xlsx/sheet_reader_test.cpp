@@ -309,3 +309,50 @@ TEST(SheetReader, LargePartReadWhileInflatedReadsAsInMemory) {
 
 }  // namespace
 }  // namespace tarnwick::xlsx
+
+namespace tarnwick::xlsx {
+namespace {
+
+// A cell is marked plain (written without a scan) only when its text holds
+// none of the bytes that Markdown or JSON escape, whether the text points
+// into the part or was copied (shared, unescaped).
+TEST(SheetReader, PlainTextsAreThoseWithNothingToEscape) {
+  using namespace testing;
+  struct Case {
+    const char* cell;  // the c element's type and value
+    bool plain;
+  };
+  const Case cases[] = {
+      {"t=\"str\"><v>plain text</v>", true},
+      {"t=\"str\"><v>a|b</v>", false},
+      {"t=\"str\"><v>say \"hi\"</v>", false},
+      {"t=\"str\"><v>back\\slash</v>", false},
+      {"t=\"str\"><v>two\nlines</v>", false},
+      {"t=\"str\"><v>tab\there</v>", false},
+      {"t=\"str\"><v>caf\xC3\xA9</v>", true},
+      {"t=\"str\"><v>a &amp; b</v>", true},
+      {"t=\"str\"><v>a &#124; b</v>", false},
+      {"t=\"s\"><v>0</v>", true},
+      {"t=\"s\"><v>1</v>", false},
+      {"t=\"inlineStr\"><is><t>in</t><t>|line</t></is>", false},
+      {"><v>12.5</v>", true},
+  };
+  WorkbookContext ctx;
+  ctx.shared_strings.push_back("shared");
+  ctx.shared_strings.push_back("shared\r\n");
+  for (const auto& c : cases) {
+    const std::string xml = sheet_xml(std::string("<row r=\"1\"><c r=\"A1\" ") + c.cell + "</c></row>");
+    const std::string zip = zip_of({{"xl/worksheets/sheet1.xml", xml}});
+    auto pkg = opc::open_package(as_bytes(zip));
+    ASSERT_TRUE(pkg);
+    auto pointed = read_sheet_cells(*pkg, "xl/worksheets/sheet1.xml", ctx, false);
+    auto copied = parse_sheet_cells(xml, ctx, false);
+    ASSERT_TRUE(pointed && copied) << c.cell;
+    EXPECT_EQ(pointed->plain_at(0, 0), c.plain) << c.cell;
+    EXPECT_EQ(copied->plain_at(0, 0), c.plain) << c.cell;
+    EXPECT_EQ(pointed->at(0, 0), copied->at(0, 0)) << c.cell;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::xlsx
