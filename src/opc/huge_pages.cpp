@@ -1,6 +1,8 @@
 #include "opc/huge_pages.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -36,6 +38,27 @@ void prefault_pages(void* data, std::size_t size) {
   (void)data;
   (void)size;
 #endif
+}
+
+PageFiller::PageFiller(void* data, std::size_t size) {
+  static constexpr std::size_t kStep = std::size_t{2} << 20;
+  if (data == nullptr || size < 4 * kStep) return;
+  char* begin = static_cast<char*>(data);
+  try {
+    helper_ = std::thread([begin, size] {
+      for (std::size_t end = size; end > size / 2;) {
+        const std::size_t from = std::max(size / 2, end - std::min(end, kStep));
+        prefault_pages(begin + from, end - from);
+        end = from;
+      }
+    });
+  } catch (const std::system_error&) {
+    // The filling thread maps them in itself.
+  }
+}
+
+PageFiller::~PageFiller() {
+  if (helper_.joinable()) helper_.join();
 }
 
 }  // namespace tarnwick::opc

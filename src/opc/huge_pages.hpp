@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <thread>
 
 namespace tarnwick::opc {
 
@@ -16,5 +17,20 @@ void advise_huge_pages(const void* data, std::size_t size);
 // thread about to fill the buffer finds them ready. Only a hint, like the
 // above: where the kernel cannot, the pages come on first touch as usual.
 void prefault_pages(void* data, std::size_t size);
+
+// While one thread fills a large fresh buffer from its start, a helper maps
+// in its pages from the end towards the middle, so that the filling thread
+// finds the second half ready. The helper is joined when this is destroyed;
+// the buffer must stay put until then.
+class PageFiller {
+ public:
+  PageFiller(void* data, std::size_t size);
+  ~PageFiller();
+  PageFiller(const PageFiller&) = delete;
+  PageFiller& operator=(const PageFiller&) = delete;
+
+ private:
+  std::thread helper_;
+};
 
 }  // namespace tarnwick::opc

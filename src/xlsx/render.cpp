@@ -121,7 +121,10 @@ Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std
     core::ByteCount size;
     write_grid_table(size, grid, width, settings.use_first_row_as_header);
     reserve_for_sheet(out, size.n + 1);
-    write_grid_table(out, grid, width, settings.use_first_row_as_header);
+    {
+      opc::PageFiller filler(out.data() + out.size(), size.n);
+      write_grid_table(out, grid, width, settings.use_first_row_as_header);
+    }
     out.push_back('\n');
     std::string().swap(grid.text);
     std::vector<TextSpan>().swap(grid.cells);
