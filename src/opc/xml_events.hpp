@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,9 +67,13 @@ class XmlAttrIter {
   std::optional<XmlAttr> next();
 
  private:
+  static constexpr std::size_t kLookBack = 16;
   std::string_view rest_;
   std::string_view all_;
   std::size_t count_ = 0;  // attributes returned so far
+  // The first names parsed (repeats included), to find repeats among them.
+  std::array<std::string_view, kLookBack> names_;
+  std::size_t parsed_ = 0;
   // Names seen, kept only once a tag has many attributes.
   std::unique_ptr<std::unordered_set<std::string_view>> seen_;
 };
