@@ -12,8 +12,8 @@
 // `text` does.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
