@@ -68,7 +68,8 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
       const std::uint64_t width = col_span + 1;
       grid.width = width;
       grid.cells.reserve(static_cast<std::size_t>(*area));
-      opc::advise_huge_pages(grid.cells.data(), grid.cells.capacity() * sizeof(TextSpan));
+      opc::advise_huge_pages(grid.cells.data(),
+                             grid.cells.capacity() * sizeof(TextSpan));
       grid.cells.resize(static_cast<std::size_t>(*area));
       for (const auto& e : entries) {
         grid.cells[static_cast<std::size_t>((e.row - min_row) * width + (e.col - min_col))] = e.text;
@@ -329,14 +330,21 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml, opc::ZipEntryS
                                      : target == &open_cell.inline_text ? &open_cell.inline_in_sheet
                                                                         : nullptr;
         const std::string_view raw = reader.raw();
+        auto invalid_utf8 = [&] {
+          return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
+                                              std::to_string(reader.offset())));
+        };
         if (cdata && !opc::is_valid_utf8(raw)) break;
+        if (target == &scratch && !cdata && raw.find('&') == std::string_view::npos) {
+          // Text nobody keeps (the white space between tags, mostly) is only
+          // checked, not copied.
+          if (!opc::is_valid_utf8(raw)) return invalid_utf8();
+          break;
+        }
         if (in_sheet != nullptr) {
           if (in_sheet->data() == nullptr && target->empty() &&
               (cdata || raw.find('&') == std::string_view::npos)) {
-            if (!cdata && !opc::is_valid_utf8(raw)) {
-              return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
-                                                  std::to_string(reader.offset())));
-            }
+            if (!cdata && !opc::is_valid_utf8(raw)) return invalid_utf8();
             *in_sheet = raw;
             break;
           }
@@ -351,10 +359,7 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml, opc::ZipEntryS
         } else {
           auto ok = reader.append_text(*target);
           if (!ok) return unexpected(ExtractError::xml(ok.error()));
-          if (!opc::is_valid_utf8(std::string_view(*target).substr(before))) {
-            return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
-                                                std::to_string(reader.offset())));
-          }
+          if (!opc::is_valid_utf8(std::string_view(*target).substr(before))) return invalid_utf8();
         }
         break;
       }

@@ -143,6 +143,8 @@ TEST(SheetReader, BadTextFailsTheRead) {
   const char* cases[] = {
       "<c r=\"A1\"><v>&nbsp;</v></c>",
       "<c r=\"A1\"><v>\xff</v></c>",
+      "<row r=\"1\">\xff</row>",
+      "<row r=\"1\">&nbsp;</row>",
       "<c r=\"A1\"><v>1</c>",
       "<c r=\"A1\"",
   };
