@@ -165,6 +165,13 @@ elif what == "openpyxl":
 elif what == "calamine_all":
     wb = CalamineWorkbook.from_filelike(io.BytesIO(data))
     out = [wb.get_sheet_by_name(n).to_python() for n in wb.sheet_names]
+elif what in ("markdown_str", "ir_str"):
+    # Only the last step of the call: the result str built from its UTF-8.
+    res = (_tarnwick.markdown_from_bytes if what == "markdown_str" else _tarnwick.extract_tables_ir_json)(data)
+    utf8 = res.encode()
+    del res
+    t0 = time.perf_counter()
+    out = utf8.decode()
 dt = time.perf_counter() - t0
 peak = status_kib("VmHWM")
 print(dt, peak, base, len(out), sys.getsizeof(out) if isinstance(out, str) else len(out))
@@ -203,7 +210,9 @@ if not os.path.isdir(CORPUS):
 
 
 def sheet_speed(tmp, args):
-    """MB/s of sheet XML of the largest corpus sheet, ours beside calamine."""
+    """MB/s of sheet XML of the largest corpus sheet, ours beside calamine,
+    with the part of our time that goes to building the returned str from
+    the UTF-8 result (measured alone, in a fresh process)."""
     path = os.path.join(CORPUS, "xlsx", "sheetjs__large_strings.xlsx")
     if not os.path.exists(path):
         print("\nsheet reader: corpus workbook not found"); return
@@ -219,7 +228,13 @@ def sheet_speed(tmp, args):
         if r is None:
             print(f"  {what:10s} failed: {err}"); continue
         times[what] = r[0]
-        print(f"  {what:10s} {r[0] * 1000:8.1f} ms  {xml / 1e6 / r[0]:7.1f} MB/s")
+        line = f"  {what:10s} {r[0] * 1000:8.1f} ms  {xml / 1e6 / r[0]:7.1f} MB/s"
+        if not what.startswith("calamine"):
+            s, _ = measure(path, what + "_str", args.rounds)
+            if s is not None:
+                line += (f"  (the result str from its UTF-8: {s[0] * 1000:.1f} ms;"
+                         f" the rest: {(r[0] - s[0]) * 1000:.1f} ms)")
+        print(line)
     if "calamine_all" in times:
         for ours in ("markdown", "ir"):
             if ours in times:

@@ -269,14 +269,20 @@ void write_ir_json_table_start(Out& out, const std::optional<std::string>& capti
 }
 
 template <class Out>
-void write_ir_json_text_cell(Out& out, std::string_view text) {
+void write_ir_json_text_cell(Out& out, std::string_view text, bool plain) {
   // Padded tables are mostly empty cells: one append each.
   if (text.empty()) {
     out += "{\"content\":[{\"inlines\":[{\"Text\":\"\"}]}]}";
     return;
   }
   out += "{\"content\":[{\"inlines\":[{\"Text\":";
-  append_json_string(out, text);
+  if (plain) {
+    out.push_back('"');
+    out.append(text.data(), text.size());
+    out.push_back('"');
+  } else {
+    append_json_string(out, text);
+  }
   out += "}]}]}";
 }
 
@@ -306,7 +312,7 @@ void write_ir_json_spreadsheet_end(Out& out) {
   template void write_ir_json_sheet_start(Out&, std::string_view);                           \
   template void write_ir_json_table_start(Out&, const std::optional<std::string>&,           \
                                           std::uint64_t);                                    \
-  template void write_ir_json_text_cell(Out&, std::string_view);                             \
+  template void write_ir_json_text_cell(Out&, std::string_view, bool);                      \
   template void write_ir_json_table_end(Out&, bool);                                         \
   template void write_ir_json_sheet_end(Out&, const std::vector<IrFormula>&,                 \
                                         const std::vector<IrHyperlink>&);                    \

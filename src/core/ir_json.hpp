@@ -31,9 +31,10 @@ void write_ir_json_sheet_start(Out& out, std::string_view name);
 template <class Out>
 void write_ir_json_table_start(Out& out, const std::optional<std::string>& caption,
                                std::uint64_t width);
-// A cell of one paragraph holding one text inline.
+// A cell of one paragraph holding one text inline. `plain`: the caller knows
+// the text holds no byte that JSON escapes, so it is copied without a scan.
 template <class Out>
-void write_ir_json_text_cell(Out& out, std::string_view text);
+void write_ir_json_text_cell(Out& out, std::string_view text, bool plain = false);
 template <class Out>
 void write_ir_json_table_end(Out& out, bool synthetic_headers);
 template <class Out>

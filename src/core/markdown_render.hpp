@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/ir.hpp"
@@ -66,13 +67,29 @@ template <class Out>
 void append_synthetic_header_row(Out& out, std::uint64_t width);
 template <class Out>
 void append_separator_row(Out& out, std::uint64_t width);
-// Appends one pipe-table row of `width` cells; cell(i) gives cell i's text.
+// A cell's text for append_table_row, with whether the caller knows it
+// holds nothing that a table cell escapes ("|", CR, LF).
+struct TableCellText {
+  std::string_view text;
+  bool plain = false;
+};
+// Appends one pipe-table row of `width` cells; cell(i) gives cell i's text
+// (a string view or a TableCellText).
 template <class Out, class CellFn>
 void append_table_row(Out& out, std::uint64_t width, CellFn&& cell) {
   out.push_back('|');
   for (std::uint64_t i = 0; i < width; ++i) {
     out.push_back(' ');
-    append_cell_text(out, cell(i));
+    if constexpr (std::is_same_v<std::decay_t<decltype(cell(i))>, TableCellText>) {
+      const TableCellText c = cell(i);
+      if (c.plain) {
+        out.append(c.text.data(), c.text.size());
+      } else {
+        append_cell_text(out, c.text);
+      }
+    } else {
+      append_cell_text(out, cell(i));
+    }
     out += " |";
   }
   out.push_back('\n');

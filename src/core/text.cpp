@@ -3,8 +3,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TW_FIND_AVX2 1
+#endif
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace tarnwick::core {
 
@@ -93,10 +99,55 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+#if defined(TW_FIND_AVX2)
+namespace {
+
+// Sixty-four bytes a step where the processor has AVX2: cell texts run to
+// megabytes, and the scan is most of the cost of writing them. Returns where
+// the step-wise scan stopped; the caller looks at the rest.
+__attribute__((target("avx2"))) std::size_t find_byte_of_avx2(const char* p, std::size_t n,
+                                                              std::size_t i, char a, char b,
+                                                              char c, unsigned char below) {
+  const __m256i va = _mm256_set1_epi8(a), vb = _mm256_set1_epi8(b), vc = _mm256_set1_epi8(c);
+  const __m256i vmax = _mm256_set1_epi8(static_cast<char>(below - 1));
+  for (; i + 64 <= n; i += 64) {
+    __m256i m[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32 * h));
+      m[h] = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, va), _mm256_cmpeq_epi8(x, vb)),
+                             _mm256_cmpeq_epi8(x, vc));
+      if (below != 0) m[h] = _mm256_or_si256(m[h], _mm256_cmpeq_epi8(_mm256_min_epu8(x, vmax), x));
+    }
+    const __m256i any = _mm256_or_si256(m[0], m[1]);
+    if (_mm256_testz_si256(any, any)) continue;
+    for (int h = 0; h < 2; ++h) {
+      const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(m[h]));
+      if (mask != 0) {
+        return i + 32 * static_cast<std::size_t>(h) + static_cast<std::size_t>(__builtin_ctz(mask));
+      }
+    }
+  }
+  return i;
+}
+
+bool has_avx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+}  // namespace
+#endif
+
 std::size_t find_byte_of(std::string_view text, std::size_t i, char a, char b, char c,
                          unsigned char below) {
   const char* p = text.data();
   const std::size_t n = text.size();
+#if defined(TW_FIND_AVX2)
+  if (n - std::min(i, n) >= 64 && has_avx2()) {
+    i = find_byte_of_avx2(p, n, i, a, b, c, below);
+    if (i + 64 <= n) return i;  // stopped at a hit
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
   const __m128i vmax = _mm_set1_epi8(static_cast<char>(below - 1));

@@ -246,7 +246,7 @@ std::string XmlAttr::value() const {
 }
 
 XmlAttrIter::XmlAttrIter(const XmlAttrIter& o)
-    : rest_(o.rest_), all_(o.all_), count_(o.count_) {
+    : rest_(o.rest_), all_(o.all_), count_(o.count_), names_(o.names_), parsed_(o.parsed_) {
   if (o.seen_) seen_ = std::make_unique<std::unordered_set<std::string_view>>(*o.seen_);
 }
 
@@ -258,7 +258,6 @@ XmlAttrIter& XmlAttrIter::operator=(const XmlAttrIter& o) {
 std::optional<XmlAttr> XmlAttrIter::next() {
   // Few attributes: look back over the earlier ones; many: keep a set, so a
   // hostile tag with thousands of attributes stays linear.
-  constexpr std::size_t kLookBack = 16;
   XmlAttr attr;
   while (true) {
     std::string_view before = rest_;
@@ -267,15 +266,10 @@ std::optional<XmlAttr> XmlAttrIter::next() {
       return std::nullopt;
     }
     bool repeated = false;
-    if (count_ < kLookBack) {
-      std::string_view earlier = all_.substr(0, static_cast<std::size_t>(before.data() - all_.data()));
-      XmlAttr prev;
-      while (parse_attr(earlier, prev)) {
-        if (prev.name == attr.name) {
-          repeated = true;
-          break;
-        }
-      }
+    if (parsed_ < kLookBack) {
+      // The names parsed so far are kept: a tag is not parsed over again.
+      for (std::size_t i = 0; i < parsed_ && !repeated; ++i) repeated = names_[i] == attr.name;
+      names_[parsed_++] = attr.name;
     } else {
       if (!seen_) {
         seen_ = std::make_unique<std::unordered_set<std::string_view>>();
@@ -305,9 +299,35 @@ Result<XmlEvent, std::string> XmlReader::fail(std::string message) {
 }
 
 Result<XmlEvent, std::string> XmlReader::next() {
+  if (!partial_) {
+    auto r = advance();
+    current_ = r ? *r : XmlEvent::Eof;
+    return r;
+  }
+  // An event stands when it ends before the end of the prefix (a text only
+  // when its '<' is there); anything else is read again with more text. Events
+  // change the reader's state only when they succeed.
+  const std::size_t from = pos_;
   auto r = advance();
-  current_ = r ? *r : XmlEvent::Eof;
-  return r;
+  if (r && *r != XmlEvent::Eof && !(*r == XmlEvent::Text && pos_ >= text_.size())) {
+    current_ = *r;
+    return r;
+  }
+  pos_ = from;
+  event_start_ = from;
+  done_ = false;
+  error_.clear();
+  needs_more_ = true;
+  current_ = XmlEvent::Eof;
+  return XmlEvent::Eof;
+}
+
+void XmlReader::extend(std::string_view text, bool complete) {
+  // The byte order mark may not have been whole when the reader was made.
+  if (pos_ == 0 && text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  text_ = text;
+  partial_ = !complete;
+  needs_more_ = false;
 }
 
 Result<XmlEvent, std::string> XmlReader::advance() {

@@ -12,6 +12,7 @@
 // `text` does.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -66,9 +67,13 @@ class XmlAttrIter {
   std::optional<XmlAttr> next();
 
  private:
+  static constexpr std::size_t kLookBack = 16;
   std::string_view rest_;
   std::string_view all_;
   std::size_t count_ = 0;  // attributes returned so far
+  // The first names parsed (repeats included), to find repeats among them.
+  std::array<std::string_view, kLookBack> names_;
+  std::size_t parsed_ = 0;
   // Names seen, kept only once a tag has many attributes.
   std::unique_ptr<std::unordered_set<std::string_view>> seen_;
 };
@@ -80,6 +85,15 @@ class XmlReader {
   // Advances to the next event. An error is the parser's message (it includes
   // the byte offset). After Eof or an error, further calls return the same.
   Result<XmlEvent, std::string> next();
+
+  // Reading a document while it arrives: `text` is the longer prefix that
+  // has arrived so far (the same bytes at the same place, more of them), and
+  // `complete` says whether it is the whole document. Until it is, an event
+  // that the text so far cuts off (or cannot yet tell from an error) is not
+  // reported: next() gives Eof and needs_more() turns true, and the event is
+  // read again once the text has been extended.
+  void extend(std::string_view text, bool complete);
+  bool needs_more() const { return needs_more_; }
 
   // Qualified name of the current Start, Empty or End event (the target for PI).
   std::string_view name() const { return name_; }
@@ -122,6 +136,8 @@ class XmlReader {
   std::vector<std::string_view> open_names_;  // open element names, innermost last
   bool pending_end_ = false;
   bool done_ = false;
+  bool partial_ = false;     // the text is a prefix of the document
+  bool needs_more_ = false;  // the last next() stopped at the end of that prefix
   XmlEvent current_ = XmlEvent::Eof;
   std::string error_;
 };

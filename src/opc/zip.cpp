@@ -3,9 +3,16 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "opc/huge_pages.hpp"
 
 namespace tarnwick::opc {
 namespace {
@@ -198,22 +205,19 @@ Result<std::optional<std::size_t>, ZipError> ZipArchive::locate(std::string_view
   return std::optional<std::size_t>(it->second);
 }
 
-Result<std::string, ZipError> ZipArchive::read(std::size_t index) const {
-  if (index >= impl_->names.size() || !impl_->named[index]) {
-    return unexpected(zip_error(ZIP_ER_NOENT));
-  }
-  // The declared size is taken before any data is read; it bounds everything below.
-  TW_TRY_ASSIGN(zip_stat_t st, impl_->openable(index));
-  const std::uint64_t declared = st.size;
-  const std::string& name = impl_->names[index];
-  TW_TRY_ASSIGN(zip_file_t * f, impl_->open_file(index));
-  std::string out;
-  constexpr std::uint64_t kChunk = 1 << 20;
-  constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 26;
-  out.reserve(static_cast<std::size_t>(std::min(declared, kMaxReserve)));
-  // Read the declared bytes into the buffer, then probe for one more: the
-  // probe reaches the end of the stream, where libzip checks the CRC, and
-  // never lets more than declared + 1 bytes out of the decompressor.
+namespace {
+
+constexpr std::uint64_t kReadChunk = 1 << 20;
+
+// Reads the data of an open entry into `out`, whose capacity the caller has
+// reserved (so the bytes never move), calling `arrived(total)` after each
+// chunk. Reads the declared bytes, then probes for one more: the probe reaches
+// the end of the stream, where libzip checks the CRC, and never lets more than
+// declared + 1 bytes out of the decompressor. Closes `f`.
+template <class Arrived>
+Result<void, ZipError> read_open_entry(zip_file_t* f, std::uint64_t declared,
+                                       const std::string& name, std::string& out,
+                                       Arrived&& arrived) {
   auto fail = [&](zip_file_t* file) {
     int code = zip_error_code_zip(zip_file_get_error(file));
     zip_fclose(file);
@@ -221,7 +225,7 @@ Result<std::string, ZipError> ZipArchive::read(std::size_t index) const {
   };
   std::uint64_t total = 0;
   while (total < declared) {
-    std::uint64_t want = std::min(kChunk, declared - total);
+    std::uint64_t want = std::min(kReadChunk, declared - total);
     std::size_t old = out.size();
     out.resize(old + static_cast<std::size_t>(want));
     zip_int64_t got = zip_fread(f, out.data() + old, want);
@@ -229,6 +233,7 @@ Result<std::string, ZipError> ZipArchive::read(std::size_t index) const {
     out.resize(old + static_cast<std::size_t>(got));
     total += static_cast<std::uint64_t>(got);
     if (got == 0) break;
+    arrived(static_cast<std::size_t>(total));
   }
   if (total == declared) {
     char probe;
@@ -246,7 +251,109 @@ Result<std::string, ZipError> ZipArchive::read(std::size_t index) const {
                                std::to_string(total) + " bytes < " + std::to_string(declared) +
                                " bytes)"));
   }
+  return {};
+}
+
+constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 26;
+
+}  // namespace
+
+Result<std::string, ZipError> ZipArchive::read(std::size_t index) const {
+  if (index >= impl_->names.size() || !impl_->named[index]) {
+    return unexpected(zip_error(ZIP_ER_NOENT));
+  }
+  // The declared size is taken before any data is read; it bounds everything below.
+  TW_TRY_ASSIGN(zip_stat_t st, impl_->openable(index));
+  TW_TRY_ASSIGN(zip_file_t * f, impl_->open_file(index));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(st.size, kMaxReserve)));
+  advise_huge_pages(out.data(), out.capacity());
+  TW_TRY(read_open_entry(f, st.size, impl_->names[index], out, [](std::size_t) {}));
   return out;
+}
+
+// ---- ZipEntryStream ----
+
+struct ZipEntryStream::Shared {
+  std::string bytes;
+  std::string name;
+  std::uint64_t declared = 0;
+  zip_file_t* file = nullptr;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t available = 0;  // guarded by mutex
+  bool ended = false;         // guarded by mutex
+  Result<void, ZipError> outcome;
+  std::exception_ptr fault;
+
+  void run() {
+    try {
+      outcome = read_open_entry(file, declared, name, bytes, [&](std::size_t total) {
+        {
+          std::lock_guard lock(mutex);
+          available = total;
+        }
+        changed.notify_all();
+      });
+    } catch (...) {
+      fault = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex);
+      ended = true;
+    }
+    changed.notify_all();
+  }
+};
+
+Result<std::unique_ptr<ZipEntryStream>, ZipError> ZipArchive::read_in_background(
+    std::size_t index) const {
+  if (index >= impl_->names.size() || !impl_->named[index]) {
+    return unexpected(zip_error(ZIP_ER_NOENT));
+  }
+  TW_TRY_ASSIGN(zip_stat_t st, impl_->openable(index));
+  if (st.size > kMaxReserve) return unexpected(zip_error(ZIP_ER_MEMORY));
+  TW_TRY_ASSIGN(zip_file_t * f, impl_->open_file(index));
+  auto stream = std::unique_ptr<ZipEntryStream>(new ZipEntryStream());
+  auto& shared = *stream->shared_;
+  shared.name = impl_->names[index];
+  shared.declared = st.size;
+  shared.file = f;
+  // Reserved whole, so the bytes never move while they are read.
+  shared.bytes.reserve(static_cast<std::size_t>(st.size));
+  advise_huge_pages(shared.bytes.data(), shared.bytes.capacity());
+  stream->data_ = shared.bytes.data();
+  try {
+    stream->thread_ = std::thread([&shared] { shared.run(); });
+  } catch (const std::system_error&) {
+    shared.run();  // no thread to be had: read it here
+  }
+  return stream;
+}
+
+ZipEntryStream::ZipEntryStream() : shared_(std::make_unique<Shared>()) {}
+
+ZipEntryStream::~ZipEntryStream() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::uint64_t ZipEntryStream::declared_size() const { return shared_->declared; }
+
+ZipEntryStream::Progress ZipEntryStream::wait_for(std::size_t want) {
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait(lock, [&] { return shared_->ended || shared_->available >= want; });
+  Progress p;
+  p.available = std::string_view(data_, shared_->available);
+  p.ended = shared_->ended;
+  p.failed = shared_->ended && (shared_->fault || !shared_->outcome);
+  return p;
+}
+
+Result<std::string, ZipError> ZipEntryStream::finish() {
+  if (thread_.joinable()) thread_.join();
+  if (shared_->fault) std::rethrow_exception(shared_->fault);
+  if (!shared_->outcome) return unexpected(std::move(shared_->outcome.error()));
+  return std::move(shared_->bytes);
 }
 
 }  // namespace tarnwick::opc

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "core/result.hpp"
 
@@ -34,6 +35,8 @@ struct ZipEntryInfo {
   bool encrypted = false;
 };
 
+class ZipEntryStream;
+
 class ZipArchive {
  public:
   // Opens the central directory of `bytes`, which must outlive the archive.
@@ -54,11 +57,44 @@ class ZipArchive {
   Result<std::optional<std::size_t>, ZipError> locate(std::string_view name) const;
   // Whole data of entry `index`, at most its declared size (+1 to detect lies).
   Result<std::string, ZipError> read(std::size_t index) const;
+  // Starts reading entry `index` as read() does, on a thread of its own, so
+  // that the caller can work on the first bytes while the rest is inflated.
+  // Nothing else may use the archive until the stream has finished. Entries
+  // declared larger than 64 MiB are refused.
+  Result<std::unique_ptr<ZipEntryStream>, ZipError> read_in_background(std::size_t index) const;
 
  private:
   struct Impl;
   explicit ZipArchive(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+};
+
+// An entry being read into a buffer of its declared size. The bytes that
+// have arrived never move and stay valid in the string finish() returns.
+class ZipEntryStream {
+ public:
+  ~ZipEntryStream();  // waits for the read to end
+  ZipEntryStream(const ZipEntryStream&) = delete;
+  ZipEntryStream& operator=(const ZipEntryStream&) = delete;
+
+  struct Progress {
+    std::string_view available;  // the bytes that have arrived, from the start
+    bool ended = false;          // no more will arrive
+    bool failed = false;         // ended with an error: finish() tells it
+  };
+  std::uint64_t declared_size() const;
+  // Waits until at least `want` bytes have arrived or the read has ended.
+  Progress wait_for(std::size_t want);
+  // Waits for the end of the read: all the bytes, or the error read() gives.
+  Result<std::string, ZipError> finish();
+
+ private:
+  friend class ZipArchive;
+  struct Shared;
+  ZipEntryStream();
+  std::unique_ptr<Shared> shared_;
+  const char* data_ = nullptr;
+  std::thread thread_;
 };
 
 }  // namespace tarnwick::opc

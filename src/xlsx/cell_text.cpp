@@ -29,6 +29,14 @@ std::string_view trim_ws(std::string_view text) {
   return core::trim_unicode_white_space(text);
 }
 
+// The size of a cell's text for its span, with kPlain when it holds nothing
+// that the writers escape; the text was just read, so the scan is cheap.
+std::uint32_t span_size(std::string_view text) {
+  const auto size = static_cast<std::uint32_t>(text.size());
+  if (text.empty() || core::find_byte_of(text, 0, '|', '"', '\\', 0x20) != text.size()) return size;
+  return size | TextSpan::kPlain;
+}
+
 }  // namespace
 
 std::optional<double> parse_cell_number(std::string_view t) {
@@ -81,19 +89,19 @@ static DisplayFrom display_text(std::string& out, const RawCell& cell, const Wor
   if (cell.cell_type) {
     const std::string& type = *cell.cell_type;
     if (type == "b") {
-      out += trim_ws(cell.value) == "1" ? "true" : "false";
+      out += trim_ws(cell.value_text()) == "1" ? "true" : "false";
       return DisplayFrom::Written;
     }
     if (type == "e" || type == "str") return DisplayFrom::Value;
     if (type == "s") {
-      auto index = parse_unsigned(trim_ws(cell.value));
+      auto index = parse_unsigned(trim_ws(cell.value_text()));
       if (!index || *index >= ctx.shared_strings.size()) return DisplayFrom::Value;
       out += ctx.shared_strings.at(static_cast<std::size_t>(*index));
       return DisplayFrom::Written;
     }
     if (type == "inlineStr") return DisplayFrom::Inline;
   }
-  std::string_view trimmed = trim_ws(cell.value);
+  std::string_view trimmed = trim_ws(cell.value_text());
   if (trimmed.empty()) return DisplayFrom::Written;
   auto number = parse_cell_number(trimmed);
   const CellNumberFormat* format =
@@ -110,8 +118,8 @@ static DisplayFrom display_text(std::string& out, const RawCell& cell, const Wor
 std::string cell_text(const RawCell& cell, const WorkbookContext& ctx, bool style_aware) {
   std::string out;
   switch (display_text(out, cell, ctx, style_aware)) {
-    case DisplayFrom::Value: return cell.value;
-    case DisplayFrom::Inline: return cell.inline_text;
+    case DisplayFrom::Value: return std::string(cell.value_text());
+    case DisplayFrom::Inline: return std::string(cell.inline_text_view());
     case DisplayFrom::Written: break;
   }
   return out;
@@ -133,18 +141,18 @@ void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas
   const std::size_t begin = cells.text.size();
   const DisplayFrom from = display_text(cells.text, cell, ctx, style_aware);
   if (from != DisplayFrom::Written) {
-    const std::string& own = from == DisplayFrom::Value ? cell.value : cell.inline_text;
-    std::string_view in_sheet = from == DisplayFrom::Value ? cell.value_in_sheet : cell.inline_in_sheet;
+    const std::string_view own =
+        from == DisplayFrom::Value ? cell.value_text() : cell.inline_text_view();
     // Text standing verbatim in the sheet is not copied.
-    const auto at = reinterpret_cast<std::uintptr_t>(in_sheet.data());
+    const auto at = reinterpret_cast<std::uintptr_t>(own.data());
     const auto sheet = reinterpret_cast<std::uintptr_t>(cells.sheet.data());
-    if (!own.empty() && in_sheet.size() == own.size() && in_sheet.size() <= cells.sheet.size() &&
-        at >= sheet &&
-        at - sheet <= cells.sheet.size() - in_sheet.size()) {
+    const bool verbatim = (from == DisplayFrom::Value ? cell.value_in_sheet : cell.inline_in_sheet)
+                              .data() != nullptr;
+    if (verbatim && !own.empty() && own.size() <= cells.sheet.size() && at >= sheet &&
+        at - sheet <= cells.sheet.size() - own.size()) {
       const auto offset = static_cast<std::uint32_t>(at - sheet);
-      cells.entries.push_back(CellEntry{
-          cell.row, cell.col,
-          TextSpan{offset | TextSpan::kInSheet, static_cast<std::uint32_t>(in_sheet.size())}});
+      cells.entries.push_back(CellEntry{cell.row, cell.col,
+                                        TextSpan{offset | TextSpan::kInSheet, span_size(own)}});
       return;
     }
     cells.text += own;
@@ -152,7 +160,7 @@ void cell_display_text(SheetCells& cells, std::vector<core::IrFormula>& formulas
   cells.entries.push_back(
       CellEntry{cell.row, cell.col,
                 TextSpan{static_cast<std::uint32_t>(begin),
-                         static_cast<std::uint32_t>(cells.text.size() - begin)}});
+                         span_size(std::string_view(cells.text).substr(begin))}});
 }
 
 }  // namespace tarnwick::xlsx

@@ -21,21 +21,34 @@ struct RawCell {
   std::string value;
   std::string inline_text;
   std::string formula;
-  // Where `value` and `inline_text` stand verbatim in the sheet's XML (one
-  // run of text without references), so that a grid can point there instead
-  // of copying them; null views when they do not.
+  // Set (not null) when the value or inline text is one run of the sheet's
+  // XML without references: the text is that run, not copied into `value` or
+  // `inline_text`, and a grid can point there.
   std::string_view value_in_sheet;
   std::string_view inline_in_sheet;
+
+  std::string_view value_text() const {
+    return value_in_sheet.data() != nullptr ? value_in_sheet : std::string_view(value);
+  }
+  std::string_view inline_text_view() const {
+    return inline_in_sheet.data() != nullptr ? inline_in_sheet : std::string_view(inline_text);
+  }
 };
 
 // Where one cell's text lies: in its sheet's text buffer, or, with
 // kInSheet set in `begin`, in the sheet's XML. The sheet reader bounds a
 // conversion's cell text far below 2 GiB (kMaxCellTextBytes) and points into
 // XML of less than 2 GiB only.
+// With kPlain set in `size`, the text holds no byte that the writers escape
+// ("|", '"', "\\", control characters), so they copy it without a scan.
 struct TextSpan {
   static constexpr std::uint32_t kInSheet = 0x80000000u;
+  static constexpr std::uint32_t kPlain = 0x80000000u;
   std::uint32_t begin = 0;
   std::uint32_t size = 0;
+
+  std::uint32_t length() const { return size & ~kPlain; }
+  bool plain() const { return (size & kPlain) != 0; }
 };
 
 // Finished cells of one worksheet in the order they were finished; their

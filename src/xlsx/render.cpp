@@ -6,6 +6,7 @@
 
 #include "core/markdown_render.hpp"
 #include "csv/csv_document.hpp"
+#include "opc/huge_pages.hpp"
 #include "opc/package.hpp"
 #include "xlsx/sheet_list.hpp"
 #include "xlsx/workbook_context.hpp"
@@ -17,7 +18,7 @@ void trim_empty_edges(SheetGrid& grid) {
   std::size_t rows = grid.row_count();
   auto empty_row = [&](std::size_t r) {
     for (std::size_t c = 0; c < width; ++c) {
-      if (grid.cells[r * width + c].size != 0) return false;
+      if (grid.cells[r * width + c].length() != 0) return false;
     }
     return true;
   };
@@ -25,7 +26,7 @@ void trim_empty_edges(SheetGrid& grid) {
   std::size_t new_width = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = width; c > new_width; --c) {
-      if (grid.cells[r * width + c - 1].size != 0) {
+      if (grid.cells[r * width + c - 1].length() != 0) {
         new_width = c;
         break;
       }
@@ -47,7 +48,9 @@ namespace {
 template <class Out>
 void write_grid_table(Out& out, const SheetGrid& grid, std::size_t width, bool first_row_as_header) {
   auto row = [&](std::size_t r) {
-    core::append_table_row(out, width, [&](std::uint64_t c) { return grid.at(r, c); });
+    core::append_table_row(out, width, [&](std::uint64_t c) {
+      return core::TableCellText{grid.at(r, c), grid.plain_at(r, c)};
+    });
   };
   const std::size_t rows = grid.row_count();
   if (rows == 0) {
@@ -72,6 +75,7 @@ void reserve_for_sheet(std::string& out, std::size_t more) {
   if (out.capacity() - out.size() >= more) return;
   const std::size_t need = out.size() + more;
   out.reserve(need + std::max<std::size_t>(need / 8, 65536));
+  opc::advise_huge_pages(out.data(), out.capacity());
 }
 
 Result<void, core::ExtractError> count_grid_cells(std::uint64_t& total, std::uint64_t cells) {
@@ -117,7 +121,10 @@ Result<std::string, core::ExtractError> render_xlsx_markdown(std::span<const std
     core::ByteCount size;
     write_grid_table(size, grid, width, settings.use_first_row_as_header);
     reserve_for_sheet(out, size.n + 1);
-    write_grid_table(out, grid, width, settings.use_first_row_as_header);
+    {
+      opc::PageFiller filler(out.data() + out.size(), size.n);
+      write_grid_table(out, grid, width, settings.use_first_row_as_header);
+    }
     out.push_back('\n');
     std::string().swap(grid.text);
     std::vector<TextSpan>().swap(grid.cells);

@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "opc/huge_pages.hpp"
+
 namespace tarnwick::xlsx {
 namespace {
 
@@ -65,6 +67,9 @@ Result<SheetGrid, ExtractError> build_grid(SheetCells& cells,
     if (area && *area <= kMaxDenseSheetCells) {
       const std::uint64_t width = col_span + 1;
       grid.width = width;
+      grid.cells.reserve(static_cast<std::size_t>(*area));
+      opc::advise_huge_pages(grid.cells.data(),
+                             grid.cells.capacity() * sizeof(TextSpan));
       grid.cells.resize(static_cast<std::size_t>(*area));
       for (const auto& e : entries) {
         grid.cells[static_cast<std::size_t>((e.row - min_row) * width + (e.col - min_col))] = e.text;
@@ -193,21 +198,37 @@ RawCell read_cell_attributes(const XmlReader& element, std::uint64_t current_row
 
 namespace {
 
-// Reads the cells of `xml`; with `owner` (holding `xml`) the grid may point
-// into the XML instead of copying texts.
-Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
-                                            std::shared_ptr<const std::string> owner,
+// Bytes of a part larger than this are inflated on a thread of their own
+// while the cells of the first ones are read.
+constexpr std::uint64_t kStreamedPartSize = std::uint64_t{4} << 20;
+
+// Reads the cells of `xml`, the whole part or, with `stream`, the buffer it
+// arrives in (its declared size). With `may_point` the grid may point into
+// the XML instead of copying texts; `points` tells whether it does.
+Result<SheetGrid, ExtractError> parse_cells(std::string_view xml, opc::ZipEntryStream* stream,
+                                            bool may_point, bool& points,
                                             const WorkbookContext& ctx, bool style_aware,
                                             SheetReadBudget& budget) {
-  XmlReader reader(xml, opc::XmlOptions{});
+  std::string_view arrived = xml;
+  bool complete = true;
+  if (stream != nullptr) {
+    auto progress = stream->wait_for(64 << 10);
+    if (progress.failed) return unexpected(ExtractError::xml("read failed"));  // finish() tells
+    arrived = progress.available;
+    complete = progress.ended;
+  }
+  XmlReader reader(arrived, opc::XmlOptions{});
+  if (!complete) reader.extend(arrived, false);
   SheetCells cells;
-  if (owner && xml.size() < TextSpan::kInSheet) cells.sheet = xml;
+  if (may_point && xml.size() < TextSpan::kInSheet) cells.sheet = xml;
   // A cell element takes at least a few dozen bytes in practice; reserving up
   // front avoids moving every entry as the list grows (untouched pages cost
   // no memory).
   cells.entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size() / 24, kMaxGridCells)));
   // Text held in the sheet itself is never longer than the sheet.
   cells.text.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(xml.size(), kMaxCellTextBytes)));
+  opc::advise_huge_pages(cells.entries.data(), cells.entries.capacity() * sizeof(CellEntry));
+  opc::advise_huge_pages(cells.text.data(), cells.text.capacity());
   std::vector<core::IrFormula> formulas;
   std::uint64_t current_row = 0, next_default_row = 0, column_counter = 0;
   // The open cell and a scratch cell for empty-element cells; their buffers are reused.
@@ -222,7 +243,7 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
                                           std::to_string(kMaxGridCells) + " cells)"));
     }
     cell_display_text(cells, formulas, cell, ctx, style_aware);
-    budget.text_bytes += cells.entries.back().text.size;
+    budget.text_bytes += cells.entries.back().text.length();
     if (budget.text_bytes > kMaxCellTextBytes) {
       return unexpected(ExtractError::xml("Workbook cell text exceeds maximum size (more than " +
                                           std::to_string(kMaxCellTextBytes) + " bytes)"));
@@ -303,32 +324,58 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
           }
         }
         if (target == &scratch) scratch.clear();
-        const std::size_t before = target->size();
-        if (cdata) {
-          if (!opc::is_valid_utf8(reader.raw())) break;
-          target->append(reader.raw());
-        } else {
-          auto ok = reader.append_text(*target);
-          if (!ok) return unexpected(ExtractError::xml(ok.error()));
-          if (!opc::is_valid_utf8(std::string_view(*target).substr(before))) {
-            return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
-                                                std::to_string(reader.offset())));
-          }
-        }
-        // A text made of one run that needed no unescaping is that run of
-        // the XML; any further run makes it a text of its own.
+        // A text made of one run that needs no unescaping is that run of the
+        // XML and is not copied; a further run makes it a text of its own.
         std::string_view* in_sheet = target == &open_cell.value         ? &open_cell.value_in_sheet
                                      : target == &open_cell.inline_text ? &open_cell.inline_in_sheet
                                                                         : nullptr;
+        const std::string_view raw = reader.raw();
+        auto invalid_utf8 = [&] {
+          return unexpected(ExtractError::xml("invalid UTF-8 in text at byte " +
+                                              std::to_string(reader.offset())));
+        };
+        if (cdata && !opc::is_valid_utf8(raw)) break;
+        if (target == &scratch && !cdata && raw.find('&') == std::string_view::npos) {
+          // Text nobody keeps (the white space between tags, mostly) is only
+          // checked, not copied.
+          if (!opc::is_valid_utf8(raw)) return invalid_utf8();
+          break;
+        }
         if (in_sheet != nullptr) {
-          *in_sheet = before == 0 && target->size() == reader.raw().size() ? reader.raw()
-                                                                           : std::string_view();
+          if (in_sheet->data() == nullptr && target->empty() &&
+              (cdata || raw.find('&') == std::string_view::npos)) {
+            if (!cdata && !opc::is_valid_utf8(raw)) return invalid_utf8();
+            *in_sheet = raw;
+            break;
+          }
+          if (in_sheet->data() != nullptr) {
+            target->assign(*in_sheet);
+            *in_sheet = {};
+          }
+        }
+        const std::size_t before = target->size();
+        if (cdata) {
+          target->append(raw);
+        } else {
+          auto ok = reader.append_text(*target);
+          if (!ok) return unexpected(ExtractError::xml(ok.error()));
+          if (!opc::is_valid_utf8(std::string_view(*target).substr(before))) return invalid_utf8();
         }
         break;
       }
       case XmlEvent::Eof: {
+        if (reader.needs_more()) {
+          // Wait for as much again as the cut event has so far (at least a
+          // chunk), so that a long event is not read over and over.
+          const std::size_t cut = arrived.size() - reader.offset();
+          auto progress = stream->wait_for(arrived.size() + std::max<std::size_t>(cut, 1 << 20));
+          if (progress.failed) return unexpected(ExtractError::xml("read failed"));
+          arrived = progress.available;
+          reader.extend(arrived, progress.ended);
+          break;
+        }
         TW_TRY_ASSIGN(SheetGrid grid, build_grid(cells, formulas));
-        if (!cells.sheet.empty()) grid.sheet = std::move(owner);
+        points = !cells.sheet.empty();
         return grid;
       }
       default:
@@ -342,7 +389,8 @@ Result<SheetGrid, ExtractError> parse_cells(std::string_view xml,
 Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
                                                   const WorkbookContext& ctx, bool style_aware,
                                                   SheetReadBudget& budget) {
-  return parse_cells(xml, nullptr, ctx, style_aware, budget);
+  bool points = false;
+  return parse_cells(xml, nullptr, false, points, ctx, style_aware, budget);
 }
 
 Result<SheetGrid, ExtractError> parse_sheet_cells(std::string_view xml,
@@ -356,6 +404,37 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
   SheetReadBudget budget;
   return read_sheet_cells(pkg, part_name, ctx, style_aware, budget);
 }
+
+namespace {
+
+// A large part: its cells are read while it is inflated. The outcome is the
+// one of reading the part whole first: a read error wins over any error of
+// the cells.
+Result<SheetGrid, ExtractError> read_streamed(opc::OpcPackage& pkg, const std::string& name,
+                                              std::size_t index, const WorkbookContext& ctx,
+                                              bool style_aware, SheetReadBudget& budget) {
+  auto stream = pkg.archive.read_in_background(index);
+  if (!stream) return unexpected(ExtractError(opc::OpcError::from_zip(stream.error())));
+  const std::size_t declared = static_cast<std::size_t>((*stream)->declared_size());
+  auto first = (*stream)->wait_for(0);
+  const std::string_view buffer(first.available.data(), declared);
+  // Inflating is the slower half: this thread maps the buffer's pages in
+  // while the first bytes arrive, so that the reading thread only inflates.
+  opc::prefault_pages(const_cast<char*>(buffer.data()), buffer.size());
+  bool points = false;
+  auto grid = parse_cells(buffer, stream->get(), true, points, ctx, style_aware, budget);
+  auto data = (*stream)->finish();
+  if (!data) return unexpected(ExtractError(opc::OpcError::from_zip(data.error())));
+  pkg.bytes_read = saturating_add(pkg.bytes_read, data->size());
+  auto bytes = std::make_shared<const std::string>(std::move(*data));
+  pkg.part_cache.emplace(name, bytes);
+  if (!grid) return grid;
+  // Cells point into the part by offset, so the bytes may have moved.
+  if (points) grid->sheet = std::move(bytes);
+  return grid;
+}
+
+}  // namespace
 
 Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::string_view part_name,
                                                  const WorkbookContext& ctx, bool style_aware,
@@ -393,6 +472,9 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
           "Package exceeds maximum uncompressed size (" + std::to_string(total) + " bytes > " +
           std::to_string(opc::kMaxPackageUncompressedSize) + " bytes)"));
     }
+    if (info->size >= kStreamedPartSize) {
+      return read_streamed(pkg, name, **located, ctx, style_aware, budget);
+    }
     auto data = pkg.archive.read(**located);
     // Archive faults (an unsupported method) stay ZIP errors, read faults IO errors.
     if (!data) return unexpected(ExtractError(opc::OpcError::from_zip(data.error())));
@@ -400,7 +482,11 @@ Result<SheetGrid, ExtractError> read_sheet_cells(opc::OpcPackage& pkg, std::stri
     bytes = std::make_shared<const std::string>(std::move(*data));
     pkg.part_cache.emplace(name, bytes);
   }
-  return parse_cells(*bytes, bytes, ctx, style_aware, budget);
+  bool points = false;
+  TW_TRY_ASSIGN(SheetGrid grid,
+                parse_cells(*bytes, nullptr, true, points, ctx, style_aware, budget));
+  if (points) grid.sheet = std::move(bytes);
+  return grid;
 }
 
 }  // namespace tarnwick::xlsx

@@ -36,9 +36,12 @@ struct SheetGrid {
   std::string_view at(std::size_t row, std::size_t col) const {
     const TextSpan& s = cells[row * static_cast<std::size_t>(width) + col];
     if (s.begin & TextSpan::kInSheet) {
-      return std::string_view(*sheet).substr(s.begin & ~TextSpan::kInSheet, s.size);
+      return std::string_view(*sheet).substr(s.begin & ~TextSpan::kInSheet, s.length());
     }
-    return std::string_view(text).substr(s.begin, s.size);
+    return std::string_view(text).substr(s.begin, s.length());
+  }
+  bool plain_at(std::size_t row, std::size_t col) const {
+    return cells[row * static_cast<std::size_t>(width) + col].plain();
   }
 };
 

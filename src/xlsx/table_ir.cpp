@@ -5,6 +5,7 @@
 
 #include "core/ir_json.hpp"
 #include "csv/csv_document.hpp"
+#include "opc/huge_pages.hpp"
 #include "opc/package.hpp"
 #include "xlsx/render.hpp"
 #include "xlsx/sheet_list.hpp"
@@ -64,7 +65,7 @@ void write_sheet_json(Out& out, std::size_t n, const SheetRef& ref, const SheetG
     out.push_back('[');
     for (std::size_t i = 0; i < width; ++i) {
       if (i > 0) out.push_back(',');
-      core::write_ir_json_text_cell(out, grid.at(r, i));
+      core::write_ir_json_text_cell(out, grid.at(r, i), grid.plain_at(r, i));
     }
     out.push_back(']');
   }
@@ -117,6 +118,7 @@ Result<std::string, core::ExtractError> xlsx_tables_ir_json(std::span<const std:
         write_sheet_json(size, n, ref, grid, width);
         reserve_for_sheet(out, size.n + 1);
         if (n > 0) out.push_back(',');
+        opc::PageFiller filler(out.data() + out.size(), size.n);
         write_sheet_json(out, n, ref, grid, width);
       });
   if (!props) return unexpected(std::move(props.error()));

@@ -1,7 +1,8 @@
-"""Superscript marks, sidebar captions and paragraphs after list items through
-`markdown_from_bytes`, on small pages placed by hand. Every line is shown in
-a font whose glyphs are half an em wide (spaces a quarter), so the place
-where each run ends is known."""
+"""Superscript marks, sidebar captions, sidebars of phrases, headings beside a
+table and paragraphs after list items through `markdown_from_bytes`, on
+small pages placed by hand. Every line is shown in a font whose glyphs are
+half an em wide (spaces a quarter; a bold face with the same widths), so the
+place where each run ends is known."""
 
 import _tarnwick as t
 
@@ -9,11 +10,16 @@ import pdfgen as g
 
 HALF_EM = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 "
            b"/Widths [250" + b" 500" * 94 + b"] >>")
-RES = b"<< /Font << /F1 3 0 R /F2 4 0 R >> >>"
+HALF_EM_BOLD = HALF_EM.replace(b"/Helvetica", b"/Helvetica-Bold")
+RES = b"<< /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >>"
 
 
-def show(x, y, size, text):
-    return b"BT /F2 %g Tf %g %g Td (%s) Tj ET" % (size, x, y, text.encode())
+def show(x, y, size, text, font=b"F2"):
+    return b"BT /%s %g Tf %g %g Td (%s) Tj ET" % (font, size, x, y, text.encode())
+
+
+def bold(x, y, size, text):
+    return show(x, y, size, text, b"F3")
 
 
 def width(text, size):
@@ -21,7 +27,7 @@ def width(text, size):
 
 
 def markdown(ops):
-    return t.markdown_from_bytes(g.pages([b"\n".join(ops)], res=RES, extra=[HALF_EM]))
+    return t.markdown_from_bytes(g.pages([b"\n".join(ops)], res=RES, extra=[HALF_EM, HALF_EM_BOLD]))
 
 
 def test_raised_marks_stay_where_they_stand():
@@ -71,3 +77,59 @@ def test_paragraph_below_a_list_item_is_not_part_of_it():
            show(54, 665, 10, "nesting creates no duplication at all.")]
     md = markdown(ops)
     assert "over a second line.\n\nIf all the loops" in md, md
+
+
+def test_sidebar_of_bold_phrases_is_read_after_the_text_beside_it():
+    # A title across the page, then left of a column of running text a
+    # sidebar of three bold 12-point phrases, each wrapped at a pitch of 14
+    # with wider gaps between them, at a pitch of their own; a footer far
+    # below. The phrases are read as a column of their own, and none of
+    # them is a heading: they head no text.
+    ops = [bold(27, 700, 24, "Row and Column Access Control")]
+    for r in range(12):
+        ops.append(show(170, 542.2 - 12 * r, 10, "line %02d of the running text" % r))
+    for y, text in ((541.3, "Implement roles and"), (527.3, "separation of duties"),
+                    (499.3, "Leverage row"), (485.3, "permissions on the"), (471.2, "database"),
+                    (443.3, "Protect columns by"), (429.2, "defining column"), (415.3, "masks")):
+        ops.append(bold(27, y, 12, text))
+    ops.append(show(171, 154, 9, "REDP-5110-00"))
+    ops.sort(key=lambda op: -float(op.split()[4]))  # top down, as a page gives them
+    md = markdown(ops)
+    text = " ".join(line.strip("*# ") for line in md.splitlines() if line.strip())
+    assert "line 00 of the running text line 01" in text, md
+    assert "line 10 of the running text line 11 of the running text" in text, md
+    for phrase in ("Implement roles and separation of duties", "Protect columns by"):
+        assert phrase.split()[0] in md and "# " + phrase.split()[0] not in md, md
+    places = [md.find(s) for s in ("Implement roles", "Leverage row", "masks")]
+    assert -1 not in places and places == sorted(places), md
+
+
+def test_heading_beside_a_table_is_read_in_its_own_column():
+    # Running text in a left column, a gap of 40 above a section heading and
+    # the text below it; in the right column a caption, a table of shaded
+    # cells that runs down past the gap, and notes under it. The table
+    # stands beside the gap, so the gap parts nothing across the page: the
+    # heading and its text follow the text above them, before the table.
+    ops = [show(400, 712 - 12 * r, 10, "caption %d of the picture" % r) for r in range(3)]
+    y = 700
+    for r in range(12):
+        ops.append(show(35, y, 10, "upper text line %02d of the page goes on and on here" % r))
+        y -= 14
+    ops.append(bold(35, y - 40, 14, "Behavior"))
+    for r in range(6):
+        ops.append(show(35, y - 60 - 14 * r, 10, "lower text line %02d of the page goes on" % r))
+    rows = [("Author", "Andreas Gal"), ("Developer", "Mozilla"), ("Release", "2011"),
+            ("Stable", "4.0.379"), ("Written in", "JavaScript"), ("Platform", "Web"),
+            ("Size", "3.94 MB"), ("Type", "PDF viewer"), ("License", "Apache")]
+    edges = [670 - 28 * i for i in range(len(rows) + 1)]
+    for (key, value), e in zip(rows, edges):
+        ops.append(show(405, e - 18, 10, key))
+        ops.append(show(480, e - 18, 10, value))
+        ops.append(b"0.9 g 400 %d 75 27 re f 0.95 g 476 %d 94 27 re f 0 g" % (e - 28, e - 28))
+    for r in range(3):
+        ops.append(show(400, edges[-1] - 20 - 12 * r, 10, "note %d under the table" % r))
+    md = markdown(ops)
+    assert "|Developer|Mozilla|" in md, md
+    places = [md.find(s) for s in ("upper text line 11", "Behavior", "lower text line 00",
+                                   "|Developer|")]
+    assert -1 not in places and places == sorted(places), md

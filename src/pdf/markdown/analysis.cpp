@@ -11,6 +11,7 @@
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/markdown/line_text.hpp"
+#include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -139,6 +140,27 @@ bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float bod
          line_size(upper, body) == line_size(lower, body) && ends_mid_phrase(plain_text(upper));
 }
 
+// Text whose letters are all capitals, with at least two letters.
+bool in_capitals(std::string_view text) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = text::utf8_at(text, i, len);
+    if (!is_letter(c)) continue;
+    if (!is_upper(c)) return false;
+    ++letters;
+  }
+  return letters >= 2;
+}
+
+// Bold lines in capitals of one size set one under the other at one indent:
+// one heading in capitals wrapped over lines.
+bool bold_capitals_go_on(const TextLine& upper, const TextLine& lower, float body) {
+  return line_all_bold(upper) && line_all_bold(lower) &&
+         line_size(upper, body) == line_size(lower, body) && !upper.items.empty() &&
+         !lower.items.empty() && std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f &&
+         in_capitals(plain_text(upper)) && in_capitals(plain_text(lower));
+}
+
 }  // namespace
 
 std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
@@ -179,33 +201,72 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   }
   a.level_count = std::min<std::size_t>(a.heading_sizes.size(), 4);
 
+  // 3b. Runs of bold phrases. A heading heads text: bold short lines of one
+  // size that follow each other on a page as three phrases or more (a
+  // sidebar's key points) head nothing, so none of them is a heading. A
+  // phrase may wrap over lines set at the run's closest pitch; a wider gap
+  // parts two phrases, so one heading wrapped over three lines is no run.
+  // Found on the lines as laid out, before broken headings are joined.
+  std::vector<bool> in_run(kept.size(), false);
+  auto phrase = [&](const TextLine& line) {
+    return !line.items.empty() && line_all_bold(line) && count_words(plain_text(line)) <= 8;
+  };
+  for (std::size_t i = 0; i < kept.size();) {
+    std::size_t j = i + 1;
+    if (phrase(kept[i])) {
+      const float size = line_size(kept[i], body);
+      float pitch = std::numeric_limits<float>::infinity();
+      while (j < kept.size() && kept[j].page == kept[i].page && phrase(kept[j]) &&
+             line_size(kept[j], body) == size) {
+        const float dy = kept[j - 1].y - kept[j].y;
+        if (dy > 0.0f) pitch = std::min(pitch, dy);
+        ++j;
+      }
+      std::size_t phrases = 1;
+      for (std::size_t k = i + 1; k < j; ++k) {
+        const float dy = kept[k - 1].y - kept[k].y;
+        phrases += !(dy > 0.0f && dy <= 1.5f * pitch);
+      }
+      if (phrases >= 3) std::fill(in_run.begin() + i, in_run.begin() + j, true);
+    }
+    i = j;
+  }
+
   // 4. Headings broken over consecutive lines.
   std::vector<TextLine> merged;
   merged.reserve(kept.size());
   std::size_t prev_words = 0;
-  for (auto& line : kept) {
+  float last_y = 0.0f;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    TextLine& line = kept[n];
     auto [is_heading, level] = heading_level(line, a.heading_sizes, a.level_count, roles, body);
     std::size_t words = count_words(plain_text(line));
     if (!merged.empty() && (is_heading || line_all_bold(line))) {
       TextLine& prev = merged.back();
       auto [prev_heading, prev_level] =
           heading_level(prev, a.heading_sizes, a.level_count, roles, body);
-      float dy = prev.y - line.y;
+      // Measured from the last line joined, so a heading wrapped over three
+      // lines or more stays whole.
+      float dy = last_y - line.y;
       float size = line_size(line, body);
       if (((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
-           bold_phrase_goes_on(prev, line, body)) &&
+           bold_phrase_goes_on(prev, line, body) || bold_capitals_go_on(prev, line, body)) &&
           prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;
           first = " " + std::string(trim_start(first));
         }
+        last_y = line.y;
         for (auto& item : line.items) prev.items.push_back(std::move(item));
         prev_words = count_words(plain_text(prev));
+        if (in_run[n]) a.phrase_runs.insert(merged.size() - 1);
         continue;
       }
     }
+    last_y = line.y;
     merged.push_back(std::move(line));
     prev_words = words;
+    if (in_run[n]) a.phrase_runs.insert(merged.size() - 1);
   }
   kept.clear();
 

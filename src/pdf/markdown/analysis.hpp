@@ -31,6 +31,10 @@ struct LineAnalysis {
   std::size_t level_count = 0;       // min(heading sizes, 4)
   float para_gap = 0.0f;             // vertical distance that separates paragraphs
   std::set<std::size_t> short_headings;  // indices into the repaired lines
+  // Lines of a run of bold short lines of one size, one after another, that
+  // make three phrases or more (the key points of a sidebar): each heads no
+  // text, so none is a heading. Indices into the repaired lines.
+  std::set<std::size_t> phrase_runs;
   std::set<int> suppressed_levels;       // heading levels the tags use too often
   std::map<std::uint32_t, PageMargins> page_margins;
 };

@@ -122,6 +122,23 @@ bool starts_with_bullet(std::string_view text) {
   return false;
 }
 
+// A line led by a ballot box (after any white space, control or private-use
+// code points a symbol font leaves before it) is a form's option: it
+// heads nothing.
+bool opens_with_ballot_box(std::string_view text) {
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = text::utf8_at(text, i, len);
+    if (c == 0x2610 || c == 0x2611 || c == 0x2612 || c == 0x25A1 || c == 0x25A0 ||
+        c == 0x25FB || c == 0x25FC || c == 0x2751 || c == 0x274F) {
+      return true;
+    }
+    const bool skipped = c == ' ' || c == '\t' || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+                         (c >= 0xE000 && c <= 0xF8FF);
+    if (!skipped) return false;
+  }
+  return false;
+}
+
 // Runs of three or more consecutive full stops.
 std::size_t ellipsis_runs(std::string_view text) {
   std::size_t runs = 0;
@@ -655,9 +672,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           !monospaced.empty() && mostly_in(line, [&](const text::TextItem& item) {
             return monospaced.count(item.base_font) > 0;
           });
-      if (words > 15 || starts_with_bullet(plain) || is_page_number_line(plain) || code_line ||
+      if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
+          is_page_number_line(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain)) {
+          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain) ||
+          a.phrase_runs.count(i) > 0) {
         tests = false;
       }
       if (tests) {
@@ -728,17 +747,19 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           // A bold line that wraps (long, or broken inside a word) into the
           // next line at the same size and indent is a sentence: a bold
           // paragraph or a run-in lead, not a heading.
-          const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && next &&
-                                 line.y - next->y <= a.para_gap &&
-                                 line_size(*next, body) == size &&
-                                 std::fabs(next->items[0].x - x) <= 5.0f;
+          const bool flows_on = next && line.y - next->y <= a.para_gap &&
+                                line_size(*next, body) == size &&
+                                std::fabs(next->items[0].x - x) <= 5.0f;
+          const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && flows_on;
           bool heading = false;
           if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
               !field_in_run) {
             if (short_heading || emphasised) {
               heading = words >= 2;
             } else {
-              heading = rarity >= 0.97f && words >= 2 && words <= 8;
+              // A line in a rare size that runs on into the next line of
+              // that size and indent is the first line of a paragraph.
+              heading = rarity >= 0.97f && words >= 2 && words <= 8 && !flows_on;
             }
           }
           if (heading) level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;

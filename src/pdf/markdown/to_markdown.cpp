@@ -159,8 +159,14 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
 
   std::vector<TextItem> remaining;
   remaining.reserve(text_items.size() - std::min(text_items.size(), used_items.size()));
+  text::SetApartByPage table_text;
   for (std::size_t i = 0; i < text_items.size(); ++i) {
-    if (!used_items.count(i)) remaining.push_back(std::move(text_items[i]));
+    const TextItem& item = text_items[i];
+    if (used_items.count(i)) {
+      table_text[item.page].push_back({item.x, item.x + text::estimated_item_width(item), item.y});
+    } else {
+      remaining.push_back(std::move(text_items[i]));
+    }
   }
   items_by_page.clear();
   text_items.clear();
@@ -173,7 +179,7 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
 
   std::vector<TextLine> lines;
   if (split_pages.empty()) {
-    lines = text::layout_page(std::move(remaining), word_gaps, table_pages);
+    lines = text::layout_page(std::move(remaining), word_gaps, table_pages, table_text);
   } else {
     std::map<std::uint32_t, std::vector<TextItem>> set_apart;
     std::vector<TextItem> others;
@@ -185,7 +191,8 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
       }
     }
     remaining.clear();
-    std::vector<TextLine> other_lines = text::layout_page(std::move(others), word_gaps, table_pages);
+    std::vector<TextLine> other_lines =
+        text::layout_page(std::move(others), word_gaps, table_pages, table_text);
     std::map<std::uint32_t, std::vector<TextLine>> split_lines;
     for (std::uint32_t page : split_pages) {
       auto items_it = set_apart.find(page);
@@ -199,7 +206,8 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
           if (left - 2.0f <= item.x && item.x < right + 2.0f) in_range.push_back(item);
         }
         if (in_range.empty()) continue;
-        for (auto& line : text::layout_page(std::move(in_range), word_gaps, table_pages)) {
+        for (auto& line :
+             text::layout_page(std::move(in_range), word_gaps, table_pages, table_text)) {
           page_lines.push_back(std::move(line));
         }
       }

@@ -227,6 +227,71 @@ bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
   return judged > 0;
 }
 
+// A column of short phrases set beside running text at a pitch of its own
+// (a sidebar of key points, each phrase wrapped over a line or two), while
+// every other column is running text. Merged into rows, its phrases would
+// cut into the sentences beside them. Its lines hold six words at most, at
+// least half of them a word of three letters or more (a column of line
+// numbers or marks holds none), and fewer than half of them stand at the
+// height of another column's line or of a line across the columns
+// (`full`): a table's or a form's label column shares its rows' baselines.
+bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
+                    const std::vector<TextLine>& full) {
+  // A word of three letters or more.
+  auto has_word = [](const TextLine& line) {
+    for (const TextItem& item : line.items) {
+      std::size_t run = 0;
+      for (std::size_t i = 0, len = 0; i < item.text.size(); i += len) {
+        run = is_alphabetic(utf8_at(item.text, i, len)) ? run + 1 : 0;
+        if (run >= 3) return true;
+      }
+    }
+    return false;
+  };
+  auto words = [](const TextLine& line) {
+    std::size_t n = 0;
+    bool in_word = false;
+    for (const TextItem& item : line.items) {
+      for (char c : item.text) {
+        const bool space = c == ' ' || c == '\t';
+        if (!space && !in_word) ++n;
+        in_word = !space;
+      }
+      in_word = false;
+    }
+    return n;
+  };
+  std::size_t sidebars = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<TextLine>& lines = columns[c];
+    if (prose_columns({lines})) continue;
+    if (lines.size() < 4) return false;
+    std::vector<float> others;
+    for (const TextLine& line : full) {
+      if (!std::isnan(line.y)) others.push_back(line.y);
+    }
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      if (d == c) continue;
+      for (const TextLine& line : columns[d]) {
+        if (!std::isnan(line.y)) others.push_back(line.y);
+      }
+    }
+    std::sort(others.begin(), others.end());
+    std::size_t aligned = 0;
+    std::size_t worded = 0;
+    for (const TextLine& line : lines) {
+      if (words(line) > 6) return false;
+      worded += has_word(line);
+      auto at = std::lower_bound(others.begin(), others.end(), line.y);
+      aligned += (at != others.end() && std::fabs(line.y - *at) < 1.0f) ||
+                 (at != others.begin() && std::fabs(line.y - *(at - 1)) < 1.0f);
+    }
+    if (2 * aligned >= lines.size() || 2 * worded < lines.size()) return false;
+    ++sidebars;
+  }
+  return sidebars > 0 && sidebars < columns.size();
+}
+
 // Row order: all lines top down, lines of one height merged across columns.
 void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
@@ -297,10 +362,65 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   return runs;
 }
 
+// A footer row printed across the columns' feet (an address at the left, a
+// serial number at the right) is cut by the gutter into one line of each
+// column. The one or two lowest lines of every column, at one height in all
+// of them, in the bottom margin (below 100, where page numbers are dropped
+// too) and set off from the text above by more than 1.8 times the gap
+// between that text's last two lines, are moved to `full`: read after the
+// columns, not as the end of the first column.
+void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& full) {
+  if (columns.size() < 2) return;
+  // Each column's lines from the bottom up (positions into its lines).
+  std::vector<std::vector<std::size_t>> up(columns.size());
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].size() < 4) return;
+    for (std::size_t k = 0; k < columns[c].size(); ++k) {
+      if (std::isnan(columns[c][k].y)) return;
+      up[c].push_back(k);
+    }
+    std::stable_sort(up[c].begin(), up[c].end(), [&](std::size_t a, std::size_t b) {
+      return columns[c][a].y < columns[c][b].y;
+    });
+  }
+  auto y_of = [&](std::size_t c, std::size_t j) { return columns[c][up[c][j]].y; };
+  std::size_t rows = 0;
+  while (rows < 2) {
+    bool row = true;
+    for (std::size_t c = 0; c < columns.size() && row; ++c) {
+      row = columns[c].size() >= rows + 4 && y_of(c, rows) < 100.0f &&
+            std::fabs(y_of(c, rows) - y_of(0, rows)) < 3.0f;
+    }
+    if (!row) break;
+    ++rows;
+  }
+  while (rows > 0) {
+    bool apart = true;
+    for (std::size_t c = 0; c < columns.size() && apart; ++c) {
+      const float gap = y_of(c, rows) - y_of(c, rows - 1);
+      const float pitch = y_of(c, rows + 1) - y_of(c, rows);
+      apart = pitch > 0.0f && gap > 1.8f * pitch;
+    }
+    if (apart) break;
+    --rows;
+  }
+  if (rows == 0) return;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    std::vector<bool> footer(columns[c].size(), false);
+    for (std::size_t j = 0; j < rows; ++j) footer[up[c][j]] = true;
+    std::vector<TextLine> kept;
+    for (std::size_t k = 0; k < columns[c].size(); ++k) {
+      (footer[k] ? full : kept).push_back(std::move(columns[c][k]));
+    }
+    columns[c] = std::move(kept);
+  }
+}
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
                     std::vector<TextLine>& out) {
+  take_footer_rows(columns, full);
   std::vector<ColumnRuns> runs;
   for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
   float lowest_top = kInf;
@@ -402,12 +522,37 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   for (TextLine& line : trailing) out.push_back(std::move(line));
 }
 
+// Whether text set apart from the page's items (a table's cells) stands
+// inside the strip between the heights `bottom` and `top` in some of the
+// columns but not in all: a table beside the strip, in another column, so
+// the strip does not run across the page. A table across every column is
+// itself what parts the text above it from the text below.
+bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
+                            const std::vector<ColumnRange>& ranges, float bottom, float top) {
+  std::vector<bool> touched(ranges.size(), false);
+  bool any = false;
+  for (const SetApartText& t : set_apart) {
+    if (!(t.y > bottom && t.y < top)) continue;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (t.right > ranges[r].first && t.left < ranges[r].second) {
+        touched[r] = true;
+        any = true;
+      }
+    }
+  }
+  return any && std::find(touched.begin(), touched.end(), false) != touched.end();
+}
+
 // Cuts a page into sections stacked from the top down at every blank strip
-// across the whole page taller than three times the median font size (at
-// least 36 units): a figure or a wide space between two stretches of text.
+// across the whole page taller than `sizes_tall` times the median font size
+// and than `at_least` units: a figure or a wide space between two stretches
+// of text.
 // Returns each item's section, 0 for the top one; `count` receives the
 // number of sections.
-std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, std::size_t& count) {
+// A strip beside table text that stands in some of `ranges` only cuts nothing.
+std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
+                                       float at_least, std::span<const SetApartText> set_apart,
+                                       const std::vector<ColumnRange>& ranges, std::size_t& count) {
   std::vector<std::size_t> section(items.size(), 0);
   count = 1;
   if (items.size() < 2) return section;
@@ -415,17 +560,162 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, std::
   for (const TextItem& item : items) sizes.push_back(item.font_size);
   std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end(),
                    [](float a, float b) { return total_order_key(a) < total_order_key(b); });
-  const float blank = max_skip_nan(36.0f, 3.0f * sizes[sizes.size() / 2]);
+  const float blank = max_skip_nan(at_least, sizes_tall * sizes[sizes.size() / 2]);
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank) ++count;
+    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank &&
+        !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
+      ++count;
+    }
     section[order[k]] = count - 1;
   }
   return section;
+}
+
+// A stretch of a page not split as a whole may still be set in columns:
+// text below a figure or a listing that spans the page, or two short columns
+// between a page head and a footer row that runs across the gutter. Such a
+// stretch lies between blank strips across the page taller than 2.5 times
+// the median font size, and its columns are parted by clear gutters.
+constexpr float kStretchBlank = 2.5f;
+
+// Column ranges of one stretch, cut at every gap at least 8 wide that no
+// item's glyphs cross and that lies away from the stretch's edges, each
+// column holding two lines or more; at most four columns. Empty when there
+// is no such gap.
+std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) {
+  struct Ink {
+    float left;
+    float right;
+    float y;
+  };
+  std::vector<Ink> inks;
+  float left = kInf;
+  float right = -kInf;
+  for (const TextItem* item : items) {
+    const InkSpan ink = ink_span(*item);
+    if (ink.blank || !(ink.right >= ink.left)) continue;
+    inks.push_back({ink.left, ink.right, item->y});
+    left = min_skip_nan(left, ink.left);
+    right = max_skip_nan(right, ink.right);
+  }
+  if (inks.size() < 4 || !(right - left >= 200.0f)) return {};
+  std::stable_sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) {
+    return total_order_key(a.left) < total_order_key(b.left);
+  });
+  const float margin = 0.05f * (right - left);
+  std::vector<float> cuts;
+  float reach = -kInf;
+  for (std::size_t k = 0; k + 1 < inks.size(); ++k) {
+    reach = max_skip_nan(reach, inks[k].right);
+    const float next = inks[k + 1].left;
+    const float centre = (reach + next) * 0.5f;
+    if (next - reach >= 8.0f && centre - left > margin && right - centre > margin) {
+      cuts.push_back(centre);
+    }
+  }
+  if (cuts.empty() || cuts.size() > 3) return {};
+  std::vector<ColumnRange> ranges;
+  float from = left;
+  for (float c : cuts) {
+    ranges.push_back({from, c});
+    from = c;
+  }
+  ranges.push_back({from, right});
+  // Two lines or more in every column: heights at least 3 apart.
+  for (const auto& [l, r] : ranges) {
+    std::vector<float> ys;
+    for (const Ink& ink : inks) {
+      if (ink.left >= l && ink.right <= r && !std::isnan(ink.y)) ys.push_back(ink.y);
+    }
+    std::sort(ys.begin(), ys.end());
+    std::size_t lines = ys.empty() ? 0 : 1;
+    for (std::size_t k = 1; k < ys.size(); ++k) lines += ys[k] - ys[k - 1] >= 3.0f;
+    if (lines < 2) return {};
+  }
+  return ranges;
+}
+
+// Columns whose lines fill them as running text does: in every column at
+// least 60% of the lines before its last (which may end a paragraph) reach
+// 80% of its widest line. The lines of a code listing or of a table's cells
+// end raggedly and fail.
+bool filled_columns(const std::vector<std::vector<TextLine>>& columns) {
+  for (const std::vector<TextLine>& lines : columns) {
+    std::vector<float> widths;
+    float widest = 0.0f;
+    for (const TextLine& line : lines) {
+      float l = kInf;
+      float r = -kInf;
+      for (const TextItem& item : line.items) {
+        const InkSpan ink = ink_span(item);
+        if (ink.blank) continue;
+        l = min_skip_nan(l, ink.left);
+        r = max_skip_nan(r, ink.right);
+      }
+      widths.push_back(r > l ? r - l : 0.0f);
+      widest = max_skip_nan(widest, widths.back());
+    }
+    if (widths.size() < 2) return false;
+    widths.pop_back();
+    std::size_t full = 0;
+    for (float w : widths) full += widest > 0.0f && w >= 0.8f * widest;
+    if (!(static_cast<float>(full) >= 0.6f * static_cast<float>(widths.size()))) return false;
+  }
+  return true;
+}
+
+// Lays out a page that is not split as a whole when some stretch of it is
+// set in columns of running text: the stretches top first, those columns
+// read one after the other, every other stretch as plain lines. Returns
+// false, leaving `items` as they were, when no stretch has such columns.
+bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
+                             std::vector<TextLine>& out) {
+  if (items.size() < 4) return false;
+  std::size_t count = 1;
+  const std::vector<std::size_t> section =
+      page_sections(items, kStretchBlank, 0.0f, {}, {}, count);
+  std::vector<std::vector<const TextItem*>> members(count);
+  for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
+  std::vector<std::vector<ColumnRange>> ranges(count);
+  std::vector<std::vector<std::vector<TextLine>>> columns(count);
+  bool any = false;
+  for (std::size_t s = 0; s < count; ++s) {
+    ranges[s] = stretch_ranges(members[s]);
+    if (ranges[s].empty()) continue;
+    std::vector<std::vector<TextItem>> column_items(ranges[s].size());
+    for (const TextItem* item : members[s]) {
+      const InkSpan ink = ink_span(*item);
+      std::size_t c = 0;
+      while (c + 1 < ranges[s].size() && !((ink.left + ink.right) * 0.5f < ranges[s][c].second)) ++c;
+      column_items[c].push_back(*item);
+    }
+    for (auto& col : column_items) columns[s].push_back(group_items_into_lines(std::move(col), word_gap));
+    if (prose_columns(columns[s]) && filled_columns(columns[s])) {
+      any = true;
+    } else {
+      columns[s].clear();
+    }
+  }
+  if (!any) return false;
+  std::vector<std::vector<TextItem>> plain(count);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (columns[section[i]].empty()) plain[section[i]].push_back(std::move(items[i]));
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    if (columns[s].empty()) {
+      for (TextLine& line : group_items_into_lines(std::move(plain[s]), word_gap)) {
+        out.push_back(std::move(line));
+      }
+    } else {
+      append_columns({}, std::move(columns[s]), out);
+    }
+  }
+  return true;
 }
 
 // Lays out the items of one stretch of a split page: items running across
@@ -470,7 +760,8 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     used.push_back(ranges[c]);
   }
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
-  if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns))) {
+  if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
+                              phrase_sidebar(columns, full))) {
     append_columns(std::move(full), std::move(columns), out);
     return;
   }
@@ -490,6 +781,119 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     return;
   }
   append_rows(std::move(all), out);
+}
+
+// Where the text of each column starts and ends: the x at which most of
+// the range's items start (rounded to whole units; the leftmost on a tie),
+// and the x that three quarters of its items' glyphs end at or before
+// (glyph ends are estimates and scatter). NaN unless five items or more
+// start at that x: a range without a column of lines has no edges.
+struct ColumnEdges {
+  std::vector<float> starts;
+  std::vector<float> ends;
+  std::vector<std::pair<float, float>> heights;  // lowest and highest y of the range's items
+};
+
+float most_common(std::vector<float>& xs) {
+  std::sort(xs.begin(), xs.end());
+  float mode = std::numeric_limits<float>::quiet_NaN();
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < xs.size();) {
+    std::size_t e = k;
+    while (e < xs.size() && xs[e] == xs[k]) ++e;
+    if (e - k > best) {
+      best = e - k;
+      mode = xs[k];
+    }
+    k = e;
+  }
+  return best >= 5 ? mode : std::numeric_limits<float>::quiet_NaN();
+}
+
+ColumnEdges column_edges(const std::vector<TextItem>& items, const std::vector<ColumnRange>& ranges) {
+  std::vector<std::vector<float>> starts(ranges.size());
+  std::vector<std::vector<float>> ends(ranges.size());
+  ColumnEdges edges;
+  edges.heights.assign(ranges.size(), {kInf, -kInf});
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (ink.blank) continue;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (!(item.x >= ranges[r].first && item.x < ranges[r].second)) continue;
+      starts[r].push_back(std::round(item.x));
+      edges.heights[r].first = min_skip_nan(edges.heights[r].first, item.y);
+      edges.heights[r].second = max_skip_nan(edges.heights[r].second, item.y);
+      // An item reaching well into the next range is no line of this column.
+      if (ink.right <= ranges[r].second + 10.0f) ends[r].push_back(ink.right);
+      break;
+    }
+  }
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    edges.starts.push_back(most_common(starts[r]));
+    std::sort(ends[r].begin(), ends[r].end());
+    edges.ends.push_back(ends[r].empty() ? std::numeric_limits<float>::quiet_NaN()
+                                         : ends[r][ends[r].size() * 3 / 4]);
+  }
+  return edges;
+}
+
+// Two runs of neighbouring columns set across a narrow gutter may have been
+// merged into one item: the white space that ended the first run and the
+// gap after it became two spaces. An item that runs across a column
+// boundary beside the next column's text with such a double space on it,
+// where the text before it reaches the right edge of its column's text and
+// the text after it starts at the left edge of the next column's text, is
+// cut back into the two columns' pieces (measured at the item's mean
+// character width, the second set at that edge), the second placed right
+// after the first.
+void split_items_at_gutters(std::vector<TextItem>& items, const std::vector<ColumnRange>& ranges) {
+  const ColumnEdges edges = column_edges(items, ranges);
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TextItem item = std::move(items[i]);
+    for (std::size_t r = 0; r + 1 < ranges.size(); ++r) {
+      const float w = estimated_item_width(item);
+      const float edge = edges.starts[r + 1];
+      const float end = edges.ends[r];
+      if (!(item.x < ranges[r].second && edge < item.x + w)) continue;
+      // Beside the text of the next column, not above or below it.
+      if (!(item.y >= edges.heights[r + 1].first && item.y <= edges.heights[r + 1].second)) continue;
+      const float per_char = w / static_cast<float>(utf8_count(item.text));
+      std::size_t cut = std::string::npos;
+      std::size_t cut_chars = 0;
+      std::size_t index = 0;
+      for (std::size_t b = 0; b < item.text.size(); ++index) {
+        std::size_t len = 1;
+        utf8_at(item.text, b, len);
+        if (len == 0) len = 1;
+        if (item.text.compare(b, 2, "  ") == 0 &&
+            item.x + static_cast<float>(index) * per_char > end - 6.0f &&
+            std::fabs(item.x + static_cast<float>(index + 2) * per_char - edge) < 6.0f) {
+          cut = b;
+          cut_chars = index;
+          break;
+        }
+        b += len;
+      }
+      if (cut == std::string::npos) continue;
+      // Text on both sides; the second piece begins at its first glyph.
+      const std::size_t from = item.text.find_first_not_of(' ', cut);
+      const std::string_view text = item.text;
+      if (from == std::string::npos || trim_white_space(text.substr(0, cut)).empty()) {
+        continue;
+      }
+      TextItem left = item;
+      left.text.resize(cut);
+      left.width = static_cast<float>(cut_chars) * per_char;
+      item.text.erase(0, from);
+      item.width = item.x + w - edge;
+      item.x = edge;
+      out.push_back(std::move(left));
+    }
+    out.push_back(std::move(item));
+  }
+  items = std::move(out);
 }
 
 // Moves each cut between two columns into the blank strip beside the text
@@ -541,18 +945,22 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
 }
 
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
-                     bool gutters_only, std::vector<TextLine>& out) {
+                     bool gutters_only, std::span<const SetApartText> set_apart,
+                     std::vector<TextLine>& out) {
   std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
   settle_cuts(items, ranges);
   if (ranges.size() < 2) {
+    if (layout_column_stretches(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
       out.push_back(std::move(line));
     }
     return;
   }
+  split_items_at_gutters(items, ranges);
   const std::vector<bool> flags = full_width_bands(items, ranges);
   std::size_t count = 1;
-  const std::vector<std::size_t> section = page_sections(items, count);
+  const std::vector<std::size_t> section =
+      page_sections(items, 3.0f, 36.0f, set_apart, ranges, count);
   if (count == 1) {
     layout_columns(std::move(items), flags, ranges, word_gap, false, out);
     return;
@@ -574,7 +982,8 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
 
 std::vector<TextLine> layout_page(std::vector<TextItem> items,
                                   const std::map<std::uint32_t, float>& word_gaps,
-                                  const std::set<std::uint32_t>& gutters_only_pages) {
+                                  const std::set<std::uint32_t>& gutters_only_pages,
+                                  const SetApartByPage& set_apart) {
   std::vector<TextLine> out;
   remove_page_numbers(items);
   if (items.empty()) return out;
@@ -590,8 +999,11 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     page_items.reserve(end - begin);
     for (std::size_t i = begin; i < end; ++i) page_items.push_back(std::move(items[i]));
     auto gap = word_gaps.find(page);
+    auto apart = set_apart.find(page);
     layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
-                    gutters_only_pages.contains(page), out);
+                    gutters_only_pages.contains(page),
+                    apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
+                    out);
     begin = end;
   }
   return out;

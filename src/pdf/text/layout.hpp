@@ -2,14 +2,18 @@
 // in reading order, page after page. Per page, page-number items are dropped,
 // the column ranges are found (a cut that falls inside text set out from one
 // column and running on into the next is moved into the blank strip beside
-// that text), and on a multi-column page the items running across the
-// columns are set apart. A split page cut by a blank strip across
-// its whole width (a figure) is read section by section, top first. Each
-// section is then read column by column (header block, each column's text,
-// leftovers below every other column, trailing full-width lines) when
-// `columns_align_as_rows` says so or when every column holds running text,
-// and otherwise row by row across the columns. Pure functions: nothing is
-// kept between calls and nothing fails.
+// that text), and on a multi-column page runs merged across a narrow gutter
+// are cut back into their columns and the items running across the columns
+// are set apart. A split page cut by a blank strip across its whole width (a
+// figure) is read section by section, top first; a strip beside a table that
+// stands in some of the columns only cuts nothing. Each section is then read
+// column by column (header block, each column's text, leftovers below every
+// other column, trailing full-width lines and footer rows cut by the gutter)
+// when `columns_align_as_rows` says so, when every column holds running text
+// or when a column of short phrases at a pitch of its own stands beside
+// running text, and otherwise row by row across the columns. A page not split
+// as a whole still reads a stretch of it set in columns of running text column
+// by column. Pure functions: nothing is kept between calls and nothing fails.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +27,26 @@
 
 namespace tarnwick::pdf::text {
 
+// Where a piece of text taken out of a page's running text stands (a table
+// cell's text): its x extent and baseline.
+struct SetApartText {
+  float left = 0.0f;
+  float right = 0.0f;
+  float y = 0.0f;
+};
+using SetApartByPage = std::map<std::uint32_t, std::vector<SetApartText>>;
+
 // Lays out `items` (taken over; any pages, any order) into lines, pages in
 // ascending order. `word_gaps` gives each page's word gap (0.1 for a page
 // without an entry); on the pages of `gutters_only_pages` only clear gutters
-// may split the page into columns. Every item that is not a page number ends
-// up in exactly one line.
+// may split the page into columns. `set_apart` holds, by page, the text
+// taken out of the items (tables): a blank strip that such text fills in
+// some of the columns only does not cut the page into sections. Every item
+// that is not a page number ends up in exactly one line.
 std::vector<TextLine> layout_page(std::vector<TextItem> items,
                                   const std::map<std::uint32_t, float>& word_gaps,
-                                  const std::set<std::uint32_t>& gutters_only_pages);
+                                  const std::set<std::uint32_t>& gutters_only_pages,
+                                  const SetApartByPage& set_apart = {});
 
 // Whether a page split into columns is read column after column (true) or
 // merged back into rows across the page (false), from the lines of each

@@ -163,6 +163,41 @@ class SideIndex {
   Side nan_;
 };
 
+// A short side that shares little of the page's height with the other side
+// is still a column when it lies wholly beside that side's text and reads
+// as a column of its own: a sidebar of short phrases beside the running
+// text, below a title that spans the page. It must stand at least 15% of
+// the page high and hold 8 items or more, and fewer than half of its items
+// may stand at the height of an item of the other side: a table's label
+// column shares its rows' baselines, a sidebar keeps its own line pitch.
+bool short_side_beside(ItemRefs items, float c, bool by_centre, const SideIndex::Side& l,
+                       const SideIndex::Side& r, float height) {
+  const bool left_short = l.count <= r.count;
+  const SideIndex::Side& small = left_short ? l : r;
+  const SideIndex::Side& large = left_short ? r : l;
+  if (small.count < 8 || !(small.ys.top - small.ys.bottom >= 0.15f * height)) return false;
+  if (!(small.ys.bottom >= large.ys.bottom && small.ys.top <= large.ys.top)) return false;
+  std::vector<const TextItem*> short_items;
+  std::vector<const TextItem*> other_items;
+  for (const TextItem* it : items) {
+    const InkSpan ink = ink_span(*it);
+    bool on_left = false;
+    bool on_right = false;
+    if (by_centre) {
+      const float centre = (ink.left + ink.right) * 0.5f;
+      on_left = centre <= c;
+      on_right = !on_left;
+    } else {
+      on_left = ink.right <= c;
+      on_right = ink.left >= c;
+    }
+    if (left_short ? on_left : on_right) short_items.push_back(it);
+    if (left_short ? on_right : on_left) other_items.push_back(it);
+  }
+  const std::size_t aligned = count_aligned_items(short_items, other_items, 1.0f);
+  return 2 * aligned < short_items.size();
+}
+
 struct Candidate {
   Gutter gutter;
   std::size_t left = 0;
@@ -223,7 +258,10 @@ std::vector<ColumnRange> assign_refs(std::span<const Gutter> gutters, ItemRefs i
     const SideIndex::Side& small_side = l.count <= r.count ? l : r;
     // A column of lone bullets beside its list is no text column.
     if (static_cast<float>(small_side.bullets) / static_cast<float>(smaller) >= 0.8f) continue;
-    if (height > 0.0f && shared_height(l.ys, r.ys, height) < 0.3f) continue;
+    if (height > 0.0f && shared_height(l.ys, r.ys, height) < 0.3f &&
+        !short_side_beside(items, c, by_centre, l, r, height)) {
+      continue;
+    }
     candidates.push_back({g, l.count, r.count});
   }
   if (candidates.empty()) return one;

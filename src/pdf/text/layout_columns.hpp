@@ -53,8 +53,9 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
                                               bool gutters_only);
 
 // Cuts the page at the centres of the gutters that pass the item tests
-// (populated sides, no lone-bullet column, sides sharing height); at most the
-// three best gutters are used. Returns 1 to 4 contiguous ranges from `left_x`
+// (populated sides, no lone-bullet column, sides sharing height, or a short
+// side of eight items or more wholly beside the other at a pitch of its
+// own); at most the three best gutters are used. Returns 1 to 4 contiguous ranges from `left_x`
 // to `right_x`; one range means no gutter was accepted.
 std::vector<ColumnRange> assign_items_to_gutter_columns(std::span<const Gutter> gutters,
                                                         std::span<const TextItem> items,

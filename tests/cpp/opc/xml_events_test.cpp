@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,20 @@ namespace {
 // Compact dump of every event: "<a>" start, "<a/>" empty, "</a>" end,
 // "T[..]" text (unescaped), "C[..]" CDATA, "!--[..]" comment, "?t[..]" PI,
 // "?xml" declaration, "!D[..]" doctype; an error ends the dump as "ERR:msg".
-std::string dump(std::string_view xml, XmlOptions opt = {}) {
-  XmlReader r(xml, opt);
+// With `step`, the document arrives `step` bytes at a time.
+std::string dump(std::string_view xml, XmlOptions opt = {}, std::size_t step = 0) {
+  std::size_t arrived = step == 0 ? xml.size() : std::min(step, xml.size());
+  XmlReader r(xml.substr(0, arrived), opt);
+  if (arrived < xml.size()) r.extend(xml.substr(0, arrived), false);
   std::string out;
   for (int guard = 0; guard < 10000; ++guard) {
     auto ev = r.next();
     if (!ev) return out + "ERR:" + ev.error();
+    if (*ev == XmlEvent::Eof && r.needs_more()) {
+      arrived = std::min(arrived + step, xml.size());
+      r.extend(xml.substr(0, arrived), arrived == xml.size());
+      continue;
+    }
     switch (*ev) {
       case XmlEvent::Start:
         out += "<" + std::string(r.name()) + ">";
@@ -79,6 +88,39 @@ TEST(XmlReader, EventsInDefaultSettings) {
       {"<a>&#x0000000000000041;&#000000000000066;</a>", "<a>T[AB]</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(dump(c.xml), c.expected) << c.xml;
+}
+
+// A document read while it arrives gives the events, errors and offsets of
+// the document read whole, wherever the pieces end.
+TEST(XmlReader, ArrivingInPiecesReadsAsWhole) {
+  const char* docs[] = {
+      "<?xml version=\"1.0\"?>\n<r/>",
+      "\xEF\xBB\xBF<r>x</r>",
+      "<w:p a='1' b=\"x>y\"><w:t>hi there</w:t></w:p>",
+      "<a><![CDATA[<&amp;>]]><!-- c > d --><?pi some data?></a>",
+      "<!DOCTYPE r [<!ENTITY e \"x>\">]><r>&amp;&#x42;</r>",
+      "<a></a >tail text",
+      "<a>\n  <b>  x y \t</b>\r\n</a>",
+      "<a><b/></a>",
+      "<a></b><c/>",
+      "<a b='1>",
+      "x<",
+      "<a><![CDATA[x</a>",
+      "<!DOCTYPE [",
+      "<!ELEMENT x>",
+  };
+  XmlOptions trim;
+  trim.trim_text = true;
+  XmlOptions expand;
+  expand.expand_empty = true;
+  for (const char* doc : docs) {
+    for (const XmlOptions& opt : {XmlOptions{}, trim, expand}) {
+      const std::string whole = dump(doc, opt);
+      for (std::size_t step : {1, 2, 3, 5, 8}) {
+        EXPECT_EQ(dump(doc, opt, step), whole) << doc << " step " << step;
+      }
+    }
+  }
 }
 
 TEST(XmlReader, TrimAndExpandOptions) {

@@ -78,6 +78,13 @@ TEST(ZipArchive, NonArchivesFailToOpen) {
   }
 }
 
+// The whole entry read on another thread, the way read() gives it.
+Result<std::string, ZipError> read_in_background(const ZipArchive& a, std::size_t index) {
+  auto stream = a.read_in_background(index);
+  if (!stream) return unexpected(stream.error());
+  return (*stream)->finish();
+}
+
 TEST(ZipArchive, EntriesThatLieOrAreDamagedAreIoErrors) {
   const std::string text = "hello, world, hello, world";
   struct Case {
@@ -108,10 +115,12 @@ TEST(ZipArchive, EntriesThatLieOrAreDamagedAreIoErrors) {
     std::string zip = make_zip({{"p", text}});
     c.damage(zip);
     ZipArchive a = open_ok(zip);
-    auto r = a.read(0);
-    ASSERT_FALSE(r) << c.what;
-    EXPECT_EQ(r.error().kind, ZipError::Kind::Io) << c.what;
-    EXPECT_EQ(r.error().message, c.message) << c.what;
+    for (bool background : {false, true}) {
+      auto r = background ? read_in_background(a, 0) : a.read(0);
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_EQ(r.error().kind, ZipError::Kind::Io) << c.what;
+      EXPECT_EQ(r.error().message, c.message) << c.what;
+    }
   }
 }
 
@@ -120,10 +129,40 @@ TEST(ZipArchive, InflationBombStopsAtDeclaredSize) {
   std::string zip = testing::zero_bomb("bomb.xml", 200u << 20, 100);
   ZipArchive a = open_ok(zip);
   EXPECT_EQ(a.entry(0)->size, 100u);
-  auto r = a.read(0);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, ZipError::Kind::Io);
-  EXPECT_EQ(r.error().message, "entry 'bomb.xml' is larger than its declared size (100 bytes)");
+  for (bool background : {false, true}) {
+    auto r = background ? read_in_background(a, 0) : a.read(0);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ZipError::Kind::Io);
+    EXPECT_EQ(r.error().message, "entry 'bomb.xml' is larger than its declared size (100 bytes)");
+  }
+}
+
+// An entry read on another thread arrives in order, ends with every byte, and
+// its bytes do not move when it is finished.
+TEST(ZipArchive, ReadInBackgroundArrivesWhole) {
+  std::string text;
+  for (int i = 0; text.size() < (5u << 20); ++i) text += "<row r=\"" + std::to_string(i) + "\"/>";
+  const std::string zip = make_zip({{"big.xml", text}});
+  ZipArchive a = open_ok(zip);
+  auto stream = a.read_in_background(0);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ((*stream)->declared_size(), text.size());
+  std::size_t seen = 0;
+  const char* at = nullptr;
+  while (true) {
+    auto p = (*stream)->wait_for(seen + 1);
+    ASSERT_FALSE(p.failed) << (*stream)->finish().error().message;
+    ASSERT_GE(p.available.size(), seen);
+    ASSERT_TRUE(p.available == std::string_view(text).substr(0, p.available.size()));
+    at = p.available.data();
+    seen = p.available.size();
+    if (p.ended) break;
+  }
+  EXPECT_EQ(seen, text.size());
+  auto bytes = (*stream)->finish();
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, text);
+  EXPECT_EQ(bytes->data(), at);
 }
 
 TEST(ZipArchive, EntriesThatCannotBeOpenedAreZipErrors) {

@@ -165,6 +165,67 @@ TEST(LayoutPage, SidebarCaptionCrossingTheCutIsReadInTheSidebar) {
   EXPECT_NE(d.find("L8 runs on here|L9 runs on here"), std::string::npos) << d;
 }
 
+TEST(LayoutPage, SidebarOfPhrasesBesideRunningTextIsItsOwnColumn) {
+  // A title across the page, a column of 12 lines of running text (x 150
+  // to 350, 12 apart from 542) and, left of it, eight bold phrases each
+  // wrapped over a line or more at a pitch of 14 with a gap between
+  // phrases, over less than 30% of the page's height; a footer far below.
+  // The phrases are a column of their own, read after the running text
+  // beside them. Set at the heights of the running text's lines instead
+  // (a table's label column), they stay in rows with those lines.
+  const std::vector<std::pair<std::string, float>> phrases{
+      {"Implement roles and", 541.3f}, {"separation of duties", 527.3f},
+      {"Leverage row", 499.3f},        {"permissions on the", 485.3f},
+      {"database", 471.2f},            {"Protect columns by", 443.3f},
+      {"defining column", 429.2f},     {"masks", 415.3f}};
+  for (const bool aligned : {false, true}) {
+    SCOPED_TRACE(aligned ? "labels at the lines' heights" : "sidebar at its own pitch");
+    std::vector<TextItem> items{item("Title of the paper set across the page", 27, 740, 423, 1, 24)};
+    for (int r = 0; r < 12; ++r) {
+      items.push_back(item("M" + std::to_string(r) + " running text goes on", 150,
+                           542.2f - 12.0f * r, 200));
+    }
+    for (std::size_t k = 0; k < phrases.size(); ++k) {
+      const float y = aligned ? 542.2f - 12.0f * static_cast<float>(k) : phrases[k].second;
+      items.push_back(item(phrases[k].first, 27, y, 100, 1, 12));
+    }
+    items.push_back(item("FOOTER-01", 171, 154, 61, 1, 9));
+    // In the order a page's content gives them: top down.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TextItem& a, const TextItem& b) { return a.y > b.y; });
+    const auto ranges = detect_column_ranges(items, 1, false);
+    const std::string d = dump(layout(items));
+    if (aligned) {
+      EXPECT_EQ(ranges.size(), 1u);
+      EXPECT_NE(d.find("Implement roles and M0 running text goes on"), std::string::npos) << d;
+    } else {
+      ASSERT_EQ(ranges.size(), 2u);
+      EXPECT_GT(ranges[0].second, 127.0f);
+      EXPECT_LT(ranges[0].second, 150.0f);
+      EXPECT_NE(d.find("Implement roles and|separation of duties|Leverage row|permissions on "
+                       "the|database|Protect columns by|defining column|masks"),
+                std::string::npos)
+          << d;
+      EXPECT_NE(d.find("M10 running text goes on|M11 running text goes on"), std::string::npos)
+          << d;
+    }
+  }
+}
+
+TEST(LayoutPage, ColumnOfLineNumbersBesideTextIsNoSidebar) {
+  // Short lines of text left of a cut and a column of line numbers right
+  // of it, the numbers at no other line's height: marks, not phrases, so
+  // the page keeps its row order.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 12; ++r) {
+    const float y = 700 - 14.0f * r;
+    items.push_back(item("W" + std::to_string(r) + " ends a paragraph here", 50, y, 200));
+    items.push_back(item(std::to_string(r + 1), 420, y - 7, 10));
+  }
+  const std::string d = dump(layout_page(items, {}, {}));
+  EXPECT_NE(d.find("W0 ends a paragraph here|1|W1"), std::string::npos) << d;
+}
+
 TEST(LayoutPage, RowOrderMergesLinesAtOneHeight) {
   // Columns too unequal for column reading (20 against 40 lines, every
   // line 7 away from the other column's): lines are read across the page.
@@ -282,6 +343,57 @@ TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
   d = dump(layout(items));
   EXPECT_NE(d.find("R19|B0.0 word B0.1 word B0.2 word|B1.0"), std::string::npos) << d;
   EXPECT_NE(d.find("B2.2 word|C0.0 word"), std::string::npos) << d;
+}
+
+TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
+  // A column of running text with a 40-unit gap above a heading and the
+  // text below it; the other column holds a caption over a table whose
+  // cells were taken out of the items, and notes under it. With the table's cells beside the
+  // gap, the gap runs across one column only: the left column is read on
+  // through the heading before the caption. With no table, or a table
+  // across both columns in the gap, the page is cut there.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 14; ++r) {
+    items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 700 - 14.0f * r, 200));
+  }
+  items.push_back(item("Heading", 50, 478, 60, 1, 14));
+  for (int r = 14; r < 20; ++r) {
+    items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 686 - 16.0f * r, 200));
+  }
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("C" + std::to_string(r) + " of the caption", 330, 700 - 14.0f * r, 180));
+  }
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("N" + std::to_string(r) + " under the table", 330, 400 - 14.0f * r, 180));
+  }
+  SetApartByPage beside;
+  SetApartByPage across;
+  for (int r = 0; r < 20; ++r) {
+    const float y = 640 - 16.0f * r;
+    beside[1].push_back({330, 400, y});
+    beside[1].push_back({420, 520, y});
+    if (y < 510 && y > 480) {
+      across[1].push_back({50, 200, y});
+      across[1].push_back({330, 520, y});
+    }
+  }
+  struct Case {
+    const char* name;
+    const SetApartByPage* set_apart;
+    bool cut;
+  };
+  const SetApartByPage none;
+  for (const Case& c : {Case{"no table", &none, true}, Case{"table beside", &beside, false},
+                        Case{"table across", &across, true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string d = dump(layout_page(items, {}, {1}, *c.set_apart));
+    if (c.cut) {
+      EXPECT_NE(d.find("L13 runs on here|C0 of the caption"), std::string::npos) << d;
+    } else {
+      EXPECT_NE(d.find("L13 runs on here|Heading|L14 runs on here"), std::string::npos) << d;
+      EXPECT_NE(d.find("L19 runs on here|C0 of the caption"), std::string::npos) << d;
+    }
+  }
 }
 
 TEST(LayoutPage, LoneLineBesideRunningTextFollowsIt) {

@@ -101,6 +101,66 @@ TEST(MarkdownBlocks, HeadingsComeFromMostOfTheText) {
   EXPECT_EQ(with_body(footer).find('#'), std::string::npos) << with_body(footer);
 }
 
+TEST(MarkdownBlocks, FormOptionsAndRareSizeParagraphsAreNoHeadings) {
+  // Body text, a line set apart by gaps above and below it, more body text.
+  auto around = [](std::vector<text::TextLine> probe) {
+    std::vector<text::TextLine> lines;
+    float y = 700;
+    for (int i = 0; i < 100; ++i, y -= 12) {
+      lines.push_back(text_line("plain body text line", 72, y, 1, 9));
+    }
+    y -= 30;
+    for (text::TextLine& l : probe) {
+      for (auto& it : l.items) it.y = y;
+      l.y = y;
+      lines.push_back(std::move(l));
+      y -= 13;
+    }
+    y -= 30;
+    for (int i = 0; i < 100; ++i, y -= 12) {
+      lines.push_back(text_line("plain body text line", 72, y, 1, 9));
+    }
+    return convert(lines);
+  };
+  // A ballot box that a symbol font leads with unmapped codes is a form's
+  // option, not a heading.
+  std::string md =
+      around({text_line("\u0084\u0084 \u2610There is no such limitation", 72, 0, 1, 9)});
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  // A paragraph set in a size of its own (a sidebar's text) is a paragraph:
+  // its first line runs on into the next, so it heads nothing.
+  std::vector<text::TextLine> sidebar;
+  for (const char* t : {"Our books are written", "by a team of experts", "from around the world",
+                        "with timely advice", "for you."}) {
+    sidebar.push_back(text_line(t, 72, 0, 1, 10));
+  }
+  md = around(sidebar);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  EXPECT_NE(md.find("Our books are written by a team of experts"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, HeadingsWrappedOverLinesStayWhole) {
+  auto page = [](std::vector<text::TextLine> head) {
+    std::vector<text::TextLine> lines = std::move(head);
+    for (int i = 0; i < 30; ++i) {
+      const float y = 600 - 12 * static_cast<float>(i);
+      lines.push_back(text_line("plain body text line", 72, y, 1, 9));
+    }
+    return convert(lines);
+  };
+  // A large title wrapped over three lines at a pitch a little over its size.
+  std::string md = page({text_line("Employer's Tax Guide", 72, 700, 1, 16),
+                         text_line("for the Year", 72, 682, 1, 16),
+                         text_line("and the Next", 72, 664, 1, 16)});
+  EXPECT_NE(md.find("# Employer's Tax Guide for the Year and the Next\n"), std::string::npos) << md;
+  // A bold heading in capitals wrapped after a full word.
+  auto bold = [](const char* t, float y) {
+    return line({testing::styled(item(t, 72, y, 120, 9), true, false)});
+  };
+  md = page({bold("PART 39\u2014AIRWORTHINESS", 640), bold("DIRECTIVES", 629)});
+  EXPECT_NE(md.find("# PART 39\u2014AIRWORTHINESS DIRECTIVES\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
   // A summary box set in bold: each long line wraps into the next.
   std::vector<text::TextLine> lines;

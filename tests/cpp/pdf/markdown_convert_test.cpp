@@ -201,6 +201,39 @@ TEST(ConvertLines, HeadingsBySize) {
   EXPECT_EQ(md.substr(0, 35), "<!-- Page 1 -->\n\n# Big Title Here\n\n");
 }
 
+TEST(ConvertLines, RunOfBoldPhrasesMakesNoHeadings) {
+  // Bold 12-point lines over 10-point running text. Wrapped at a pitch of
+  // 14 with wider gaps between them, they make three phrases in a row (a
+  // sidebar's key points): none heads any text, none is a heading. One
+  // heading wrapped over three lines at one pitch stays a heading.
+  auto bold = [](std::string text, float y) {
+    return line({testing::styled(item(std::move(text), 27, y, 100, 12), true, false)});
+  };
+  auto page = [&](std::vector<std::pair<std::string, float>> phrases) {
+    std::vector<text::TextLine> lines;
+    for (auto& [text, y] : phrases) lines.push_back(bold(text, y));
+    for (int i = 0; i < 12; ++i) {
+      lines.push_back(text_line("running text of the page goes on", 150,
+                                380 - 12 * static_cast<float>(i)));
+    }
+    return convert(lines);
+  };
+  std::string md = page({{"Implement roles and", 541},
+                         {"separation of duties", 527},
+                         {"Leverage row", 499},
+                         {"permissions on the", 485},
+                         {"database", 471},
+                         {"Protect columns by", 443},
+                         {"defining column", 429},
+                         {"masks", 415}});
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  EXPECT_NE(md.find("**Implement roles and separation of duties**"), std::string::npos) << md;
+  md = page({{"Explanation of Certain Provisions for", 541},
+             {"Alternative Methods of Compliance", 527},
+             {"Approved for This Proposal", 513}});
+  EXPECT_NE(md.find("# Explanation of Certain Provisions for"), std::string::npos) << md;
+}
+
 TEST(ConvertLines, BoldBulletBecomesHyphenItem) {
   auto l = line({testing::styled(item("• Bold item", 72, 700, 60), true, false)});
   EXPECT_EQ(convert({l}), "<!-- Page 1 -->\n\n- **Bold item**\n");

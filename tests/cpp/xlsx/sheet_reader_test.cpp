@@ -143,6 +143,8 @@ TEST(SheetReader, BadTextFailsTheRead) {
   const char* cases[] = {
       "<c r=\"A1\"><v>&nbsp;</v></c>",
       "<c r=\"A1\"><v>\xff</v></c>",
+      "<row r=\"1\">\xff</row>",
+      "<row r=\"1\">&nbsp;</row>",
       "<c r=\"A1\"><v>1</c>",
       "<c r=\"A1\"",
   };
@@ -233,6 +235,125 @@ TEST(SheetReader, TextsPointedToInThePartEqualCopiedTexts) {
   ASSERT_TRUE(pointed);
   EXPECT_EQ(rows_of(*pointed), rows_of(*copied));
   EXPECT_NE(pointed->sheet, nullptr);
+}
+
+}  // namespace
+}  // namespace tarnwick::xlsx
+
+#include "../opc/zip_fixture.hpp"
+
+namespace tarnwick::xlsx {
+namespace {
+
+// A sheet large enough to be read while it is inflated: its cells, formulas
+// and errors are those of the same XML read in memory, and a damaged entry
+// fails with its read error even when its XML is also broken.
+TEST(SheetReader, LargePartReadWhileInflatedReadsAsInMemory) {
+  using namespace testing;
+  std::string data;
+  for (int r = 1; data.size() < (6u << 20); ++r) {
+    const std::string n = std::to_string(r);
+    data += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r % 2) +
+            "</v></c><c r=\"B" + n + "\"><f>A" + n + "*2</f><v>" + n + ".5</v></c>" +
+            "<c r=\"C" + n + "\" t=\"inlineStr\"><is><t>text &amp; " + n + "</t></is></c></row>";
+  }
+  WorkbookContext ctx;
+  ctx.shared_strings.push_back("zero");
+  ctx.shared_strings.push_back("one");
+  const std::string name = "xl/worksheets/sheet1.xml";
+  struct Case {
+    const char* what;
+    std::string xml;
+    bool damaged;
+    std::string error;  // empty: the in-memory result
+  };
+  const std::string good = sheet_xml(data);
+  const std::string broken = sheet_xml(data + "<row><c></row>");
+  const std::string bad_crc = "IO error: invalid checksum in entry '" + name + "'";
+  const Case cases[] = {
+      {"whole", good, false, ""},
+      {"broken XML", broken, false, ""},
+      {"damaged", good, true, bad_crc},
+      {"damaged and broken", broken, true, bad_crc},
+  };
+  for (const auto& c : cases) {
+    std::string zip = zip_of({{name, c.xml}});
+    if (c.damaged) {
+      auto [central, local] = opc::testing::headers_of(zip, name);
+      opc::testing::set32(zip, central + 16, 0x12345678);
+      opc::testing::set32(zip, local + 14, 0x12345678);
+    }
+    auto pkg = opc::open_package(as_bytes(zip));
+    ASSERT_TRUE(pkg) << c.what;
+    auto streamed = read_sheet_cells(*pkg, name, ctx, true);
+    auto in_memory = parse_sheet_cells(c.xml, ctx, true);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(streamed) << c.what;
+      EXPECT_EQ(streamed.error().display(), c.error) << c.what;
+      continue;
+    }
+    ASSERT_EQ(bool(streamed), bool(in_memory)) << c.what;
+    if (!in_memory) {
+      EXPECT_EQ(streamed.error().display(), in_memory.error().display()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(pkg->bytes_read, c.xml.size());
+    EXPECT_EQ(rows_of(*streamed), rows_of(*in_memory));
+    ASSERT_EQ(streamed->formulas.size(), in_memory->formulas.size());
+    EXPECT_EQ(streamed->formulas.back().cell_ref, in_memory->formulas.back().cell_ref);
+    EXPECT_EQ(streamed->formulas.back().formula, in_memory->formulas.back().formula);
+    // A second read of the same part comes from the package's cache.
+    auto again = read_sheet_cells(*pkg, name, ctx, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(rows_of(*again), rows_of(*in_memory));
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::xlsx
+
+namespace tarnwick::xlsx {
+namespace {
+
+// A cell is marked plain (written without a scan) only when its text holds
+// none of the bytes that Markdown or JSON escape, whether the text points
+// into the part or was copied (shared, unescaped).
+TEST(SheetReader, PlainTextsAreThoseWithNothingToEscape) {
+  using namespace testing;
+  struct Case {
+    const char* cell;  // the c element's type and value
+    bool plain;
+  };
+  const Case cases[] = {
+      {"t=\"str\"><v>plain text</v>", true},
+      {"t=\"str\"><v>a|b</v>", false},
+      {"t=\"str\"><v>say \"hi\"</v>", false},
+      {"t=\"str\"><v>back\\slash</v>", false},
+      {"t=\"str\"><v>two\nlines</v>", false},
+      {"t=\"str\"><v>tab\there</v>", false},
+      {"t=\"str\"><v>caf\xC3\xA9</v>", true},
+      {"t=\"str\"><v>a &amp; b</v>", true},
+      {"t=\"str\"><v>a &#124; b</v>", false},
+      {"t=\"s\"><v>0</v>", true},
+      {"t=\"s\"><v>1</v>", false},
+      {"t=\"inlineStr\"><is><t>in</t><t>|line</t></is>", false},
+      {"><v>12.5</v>", true},
+  };
+  WorkbookContext ctx;
+  ctx.shared_strings.push_back("shared");
+  ctx.shared_strings.push_back("shared\r\n");
+  for (const auto& c : cases) {
+    const std::string xml = sheet_xml(std::string("<row r=\"1\"><c r=\"A1\" ") + c.cell + "</c></row>");
+    const std::string zip = zip_of({{"xl/worksheets/sheet1.xml", xml}});
+    auto pkg = opc::open_package(as_bytes(zip));
+    ASSERT_TRUE(pkg);
+    auto pointed = read_sheet_cells(*pkg, "xl/worksheets/sheet1.xml", ctx, false);
+    auto copied = parse_sheet_cells(xml, ctx, false);
+    ASSERT_TRUE(pointed && copied) << c.cell;
+    EXPECT_EQ(pointed->plain_at(0, 0), c.plain) << c.cell;
+    EXPECT_EQ(copied->plain_at(0, 0), c.plain) << c.cell;
+    EXPECT_EQ(pointed->at(0, 0), copied->at(0, 0)) << c.cell;
+  }
 }
 
 }  // namespace
