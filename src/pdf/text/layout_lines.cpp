@@ -54,9 +54,15 @@ bool mark_follows(const TextItem& base, const TextItem& mark, float size) {
 
 // Appends a raised mark to the text of the item it follows, as it reads:
 // "browser.[9]", "modem.1". A number set visibly apart from a word keeps a
-// space before it.
+// space before it, and so does a raised number after a number (an exponent
+// or a unit mark): glued, the two would read as one other number.
 void attach_mark(TextItem& base, const TextItem& mark) {
-  if (digit_mark_set_apart(base, mark) && !base.text.empty() && base.text.back() != ' ') {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::string_view lead = trim_white_space(mark.text);
+  const bool number_after_number =
+      !base.text.empty() && is_digit(base.text.back()) && !lead.empty() && is_digit(lead.front());
+  if ((number_after_number || digit_mark_set_apart(base, mark)) && !base.text.empty() &&
+      base.text.back() != ' ') {
     base.text.push_back(' ');
   }
   base.text += mark.text;

@@ -85,6 +85,10 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
       {"a number set apart after a word keeps its space",
        {word("argues", 0, 424, 40), mark("11", 42, 428.75f), word("copyright", 52, 424, 50)},
        "argues 11 copyright"},
+      // An exponent or a unit mark after a number: glued, they would read as one number.
+      {"a raised number after a number keeps a space",
+       {word("a 50", 0, 424, 20), mark("00", 20.2f, 428.75f)},
+       "a 50 00"},
       {"marks that do not follow on from the text stay apart",
        {word("x", 0, 424, 10), mark("[9]", 30, 428.75f), word("y", 45, 424, 10)}, "x|[9]|y"},
       {"raised text of the text's own size is no mark",
