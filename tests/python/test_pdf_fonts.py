@@ -51,13 +51,13 @@ def test_corpus_words(t, name, present, absent):
     assert not UNREADABLE.search(md)
 
 
-def form_pdf(fields):
+def form_pdf(fields, content=b"BT /F1 12 Tf 72 720 Td (Application) Tj ET"):
     """One page of text and an AcroForm whose fields are objects 4, 5, ..."""
     objs = g.catalog_and_pages(1, 4 + len(fields))
     objs[0] = b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [%s] >> >>" % b" ".join(
         b"%d 0 R" % (4 + i) for i in range(len(fields)))
     objs += fields
-    objs += g.page_objects([b"BT /F1 12 Tf 72 720 Td (Application) Tj ET"], g.F1, 4 + len(fields))
+    objs += g.page_objects([content], g.F1, 4 + len(fields))
     return g.pdf(objs)
 
 
@@ -74,6 +74,20 @@ def test_form_field_values_are_text_strings(t):
     assert "Pick: A\u00e9, B" in md
     assert "Empty" not in md
     assert not UNREADABLE.search(md)
+
+
+def test_form_field_values_read_where_their_boxes_stand(t):
+    # A box beside its label follows the label; a box on a row of its own
+    # follows the line above it; the page's text after both stays after.
+    content = (b"BT /F1 12 Tf 72 700 Td (Name) Tj 0 -100 Td (Comments below) Tj "
+               b"0 -200 Td (Closing paragraph) Tj ET")
+    md = t.markdown_from_bytes(form_pdf([
+        b"<< /FT /Tx /T (Who) /V (Alice) /Rect [120 696 300 712] >>",
+        b"<< /FT /Tx /T (Note) /V (Fine) /Rect [72 560 300 580] >>",
+    ], content), format="pdf")
+    order = [md.index(s) for s in ("Name", "Who: Alice", "Comments below", "Note: Fine", "Closing paragraph")]
+    assert order == sorted(order), md
+    assert "Name Who: Alice" in md
 
 
 @needs_corpus

@@ -101,6 +101,10 @@ bool should_join(const TextItem& prev, const TextItem& cur, float word_gap) {
 
 bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out, float word_gap) {
   if (ends_with(out, " ") || starts_with(cur.text, " ")) return false;
+  // A form field's value is a text of its own beside its label, never part of a word.
+  if (prev.kind == text::TextItemKind::FormField || cur.kind == text::TextItemKind::FormField) {
+    return true;
+  }
   if (ends_with(out, "-")) return false;
   if (starts_with(cur.text, "-") || trim(cur.text) == "-") return false;
   // A raised or lowered mark in smaller type belongs to the word it follows, unless it is a

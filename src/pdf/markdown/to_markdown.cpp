@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <cmath>
 #include <set>
 #include <stdexcept>
 
@@ -30,6 +32,85 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 }
 
 namespace {
+
+// Form-field values come after every page's text; each is moved to follow
+// the text it stands beside, so the page reads it where its box is: after
+// the nearest text to its left on the box's row (its label), else after
+// the nearest line above the box. A field with no such text, or with no
+// box, keeps its place at the end.
+void place_form_fields(std::vector<TextItem>& items) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  // Text items of each page, by baseline from the bottom up.
+  struct At {
+    float y;
+    float x;
+    std::size_t index;
+  };
+  std::map<std::uint32_t, std::vector<At>> by_page;
+  bool any_field = false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& item = items[i];
+    if (item.kind == TextItemKind::FormField) {
+      any_field = any_field || item.height > 0.0f;
+    } else if (!std::isnan(item.y) && !std::isnan(item.x)) {
+      by_page[item.page].push_back({item.y, item.x, i});
+    }
+  }
+  if (!any_field) return;
+  for (auto& [page, list] : by_page) {
+    std::stable_sort(list.begin(), list.end(), [](const At& a, const At& b) { return a.y < b.y; });
+  }
+  // anchor[i]: the fields that follow item i, in their own order.
+  std::map<std::size_t, std::vector<std::size_t>> after;
+  std::vector<bool> moved(items.size(), false);
+  for (std::size_t f = 0; f < items.size(); ++f) {
+    const TextItem& field = items[f];
+    if (field.kind != TextItemKind::FormField || !(field.height > 0.0f)) continue;
+    auto page = by_page.find(field.page);
+    if (page == by_page.end()) continue;
+    const std::vector<At>& list = page->second;
+    const float bottom = field.y - 2.0f;
+    const float top = field.y + field.height;
+    auto lower = std::lower_bound(list.begin(), list.end(), bottom,
+                                  [](const At& a, float y) { return a.y < y; });
+    std::size_t anchor = kNone;
+    float best_x = -std::numeric_limits<float>::infinity();
+    // The label: on the box's row, left of it. A bounded scan: a row holds
+    // few items, and a crowded one only costs its own length once per box.
+    std::size_t scanned = 0;
+    auto it = lower;
+    for (; it != list.end() && it->y <= top && scanned < 512; ++it, ++scanned) {
+      if (it->x < field.x && it->x >= best_x) {
+        best_x = it->x;
+        anchor = it->index;
+      }
+    }
+    if (anchor == kNone) {
+      // The nearest line above the box: its last item in reading order.
+      while (it != list.end() && it->y <= top) ++it;
+      if (it != list.end()) {
+        const float line_y = it->y;
+        for (; it != list.end() && it->y <= line_y + 0.5f; ++it) {
+          anchor = anchor == kNone ? it->index : std::max(anchor, it->index);
+        }
+      }
+    }
+    if (anchor == kNone) continue;
+    after[anchor].push_back(f);
+    moved[f] = true;
+  }
+  if (after.empty()) return;
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (moved[i]) continue;
+    out.push_back(std::move(items[i]));
+    auto a = after.find(i);
+    if (a == after.end()) continue;
+    for (std::size_t f : a->second) out.push_back(std::move(items[f]));
+  }
+  items = std::move(out);
+}
 
 std::string convert_document(std::vector<TextItem> items, const MarkdownOptions& options,
                              std::span<const text::PdfRect> rects,
@@ -105,6 +186,7 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   }
   items.clear();
   items.shrink_to_fit();
+  place_form_fields(text_items);
 
   const float body_size = options.base_font_size
                               ? *options.base_font_size
