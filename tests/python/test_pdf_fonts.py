@@ -85,7 +85,8 @@ def test_form_field_values_read_where_their_boxes_stand(t):
         b"<< /FT /Tx /T (Who) /V (Alice) /Rect [120 696 300 712] >>",
         b"<< /FT /Tx /T (Note) /V (Fine) /Rect [72 560 300 580] >>",
     ], content), format="pdf")
-    order = [md.index(s) for s in ("Name", "Who: Alice", "Comments below", "Note: Fine", "Closing paragraph")]
+    order = [md.index(s) for s in
+             ("Name", "Who: Alice", "Comments below", "Note: Fine", "Closing paragraph")]
     assert order == sorted(order), md
     assert "Name Who: Alice" in md
 
