@@ -227,6 +227,24 @@ bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
   return judged > 0;
 }
 
+// The baselines, ascending, of the lines in every column but `skip` and of
+// `also`: the heights a column's lines are compared with.
+std::vector<float> heights_beside(std::span<const std::vector<TextLine>> columns, std::size_t skip,
+                                  std::span<const TextLine> also) {
+  std::vector<float> out;
+  for (const TextLine& line : also) {
+    if (!std::isnan(line.y)) out.push_back(line.y);
+  }
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c == skip) continue;
+    for (const TextLine& line : columns[c]) {
+      if (!std::isnan(line.y)) out.push_back(line.y);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // A column of short phrases set beside running text at a pitch of its own
 // (a sidebar of key points, each phrase wrapped over a line or two), while
 // every other column is running text. Merged into rows, its phrases would
@@ -266,17 +284,7 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
     const std::vector<TextLine>& lines = columns[c];
     if (prose_columns({lines})) continue;
     if (lines.size() < 4) return false;
-    std::vector<float> others;
-    for (const TextLine& line : full) {
-      if (!std::isnan(line.y)) others.push_back(line.y);
-    }
-    for (std::size_t d = 0; d < columns.size(); ++d) {
-      if (d == c) continue;
-      for (const TextLine& line : columns[d]) {
-        if (!std::isnan(line.y)) others.push_back(line.y);
-      }
-    }
-    std::sort(others.begin(), others.end());
+    std::vector<float> others = heights_beside(columns, c, full);
     std::size_t aligned = 0;
     std::size_t worded = 0;
     for (const TextLine& line : lines) {
@@ -1043,14 +1051,7 @@ bool columns_align_as_rows(std::span<const std::vector<TextLine>> column_lines,
   }
   if (static_cast<float>(shortest) / static_cast<float>(longest) > 0.7f) return true;
   // Lines of the shortest column that sit at the height of a line elsewhere.
-  std::vector<float> others;
-  for (std::size_t c = 0; c < column_lines.size(); ++c) {
-    if (c == shortest_col) continue;
-    for (const TextLine& line : column_lines[c]) {
-      if (!std::isnan(line.y)) others.push_back(line.y);
-    }
-  }
-  std::sort(others.begin(), others.end());
+  std::vector<float> others = heights_beside(column_lines, shortest_col, {});
   std::size_t partnered = 0;
   for (const TextLine& line : column_lines[shortest_col]) {
     const float y = line.y;
