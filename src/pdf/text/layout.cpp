@@ -219,8 +219,8 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
   return sidebars > 0 && sidebars < columns.size();
 }
 
-// Row order: all lines top down, lines of one height merged across columns.
-void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
+// Lines top down, left to right at one height (by their first item's x).
+void sort_top_down(std::vector<TextLine>& lines) {
   auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
   std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
     const std::uint32_t ya = total_order_key(a.y);
@@ -228,6 +228,11 @@ void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
     if (ya != yb) return ya > yb;
     return total_order_key(first_x(a)) < total_order_key(first_x(b));
   });
+}
+
+// Row order: all lines top down, lines of one height merged across columns.
+void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
+  sort_top_down(lines);
   const std::size_t begin = out.size();
   std::vector<bool> merged;
   for (TextLine& line : lines) {
@@ -271,12 +276,29 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](float a, float b) { return total_order_key(a) < total_order_key(b); });
   const float threshold = max_skip_nan(3.0f * sorted[sorted.size() / 2], 30.0f);
+  // A wide gap that recurs (within 2 units) between groups of two lines or
+  // more is the column's own spacing (the letters of an index, questions
+  // of a form, sections under headings), not a figure or a break
+  // interrupting it: it cuts nothing. A lone line above or below a gap (a
+  // running head, a footer) makes no group.
+  auto inner = [&](std::size_t k) { return k >= 1 && k + 3 <= ls.size(); };
+  std::vector<float> grouped;
+  for (std::size_t k = 0; k < gaps.size(); ++k) {
+    if (inner(k) && gaps[k] > threshold) grouped.push_back(gaps[k]);
+  }
+  std::sort(grouped.begin(), grouped.end());
+  auto recurs = [&](std::size_t k) {
+    if (!inner(k)) return false;
+    auto from = std::lower_bound(grouped.begin(), grouped.end(), gaps[k] - 2.0f);
+    auto to = std::upper_bound(grouped.begin(), grouped.end(), gaps[k] + 2.0f);
+    return to - from >= 2;
+  };
   // Pieces as [begin, end) of line indices.
   std::size_t best_begin = 0;
   std::size_t best_end = 0;
   std::size_t begin = 0;
   for (std::size_t k = 0; k < ls.size(); ++k) {
-    const bool cut = k + 1 == ls.size() || gaps[k] > threshold;
+    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k));
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;
@@ -700,10 +722,9 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   }
   if (skip_empty && longest < 2) {
     // One line per column at most (headings over the columns, a caption
-    // row): kept as lines of their own, top down, as a header block is.
-    std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
-      return total_order_key(a.y) > total_order_key(b.y);
-    });
+    // row): kept as lines of their own, top down, as a header block is,
+    // and left to right at one height.
+    sort_top_down(all);
     for (TextLine& line : all) out.push_back(std::move(line));
     return;
   }
