@@ -316,9 +316,11 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
 // column. The one or two lowest lines of every column, at one height in all
 // of them, in the bottom margin (below 100, where page numbers are dropped
 // too) and set off from the text above by more than 1.8 times the gap
-// between that text's last two lines, are moved to `full`: read after the
-// columns, not as the end of the first column.
-void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& full) {
+// between that text's last two lines, are moved to `footer`, column after
+// column: read after the columns, not as the end of the first column, and
+// each column's piece as a block (an address over a telephone number, then
+// a serial number over another), not row by row across the gutter.
+void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& footer) {
   if (columns.size() < 2) return;
   // Each column's lines from the bottom up (positions into its lines).
   std::vector<std::vector<std::size_t>> up(columns.size());
@@ -355,11 +357,11 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
   }
   if (rows == 0) return;
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    std::vector<bool> footer(columns[c].size(), false);
-    for (std::size_t j = 0; j < rows; ++j) footer[up[c][j]] = true;
+    std::vector<bool> is_footer(columns[c].size(), false);
+    for (std::size_t j = 0; j < rows; ++j) is_footer[up[c][j]] = true;
     std::vector<TextLine> kept;
     for (std::size_t k = 0; k < columns[c].size(); ++k) {
-      (footer[k] ? full : kept).push_back(std::move(columns[c][k]));
+      (is_footer[k] ? footer : kept).push_back(std::move(columns[c][k]));
     }
     columns[c] = std::move(kept);
   }
@@ -369,7 +371,8 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
 // column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
                     std::vector<TextLine>& out) {
-  take_footer_rows(columns, full);
+  std::vector<TextLine> footer;
+  take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
   for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
   float lowest_top = kInf;
@@ -468,7 +471,14 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   for (auto& lines : leftovers) {
     for (TextLine& line : lines) out.push_back(std::move(line));
   }
-  for (TextLine& line : trailing) out.push_back(std::move(line));
+  // The footer rows come after the trailing lines above them.
+  float footer_top = -kInf;
+  for (const TextLine& line : footer) footer_top = max_skip_nan(footer_top, line.y);
+  std::size_t below = 0;
+  while (below < trailing.size() && !(trailing[below].y < footer_top)) ++below;
+  for (std::size_t k = 0; k < below; ++k) out.push_back(std::move(trailing[k]));
+  for (TextLine& line : footer) out.push_back(std::move(line));
+  for (std::size_t k = below; k < trailing.size(); ++k) out.push_back(std::move(trailing[k]));
 }
 
 // Whether text set apart from the page's items (a table's cells) stands
