@@ -76,9 +76,11 @@ def test_footer_row_across_the_column_feet_comes_after_the_columns():
         ops.append(line(420, 94 - 12 * k, right))
     md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
     marks = ["col%dl%02d" % (c, k) for c in range(2) for k in range(20)]
-    found = places(md, marks + ["Some Street", "Tel. 555"])
+    found = places(md, marks + ["Some Street", "Tel. 555", "Serial 31", "ISSN 2005"])
     assert found[:40] == sorted(found[:40]), md
-    assert found[-2] > found[39] and found[-1] > found[39], md
+    # After the columns, each column's piece of the footer as a block: the
+    # address over its telephone number, then the serial number over the ISSN.
+    assert found[39:] == sorted(found[39:]), md
 
 
 def test_runs_merged_across_a_narrow_gutter_go_back_to_their_columns():

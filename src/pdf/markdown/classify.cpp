@@ -160,6 +160,15 @@ bool is_list_item(std::string_view raw) {
   for (std::string_view bullet : {"• ", "○ ", "● ", "◦ ", "- ", "* "}) {
     if (starts_with(s, bullet)) return true;
   }
+  // A bullet glyph set close against the word it marks ("●Tax law"):
+  // unlike a hyphen, no word begins with one.
+  for (std::string_view bullet : {"•", "○", "●", "◦"}) {
+    if (starts_with(s, bullet) && s.size() > bullet.size()) {
+      std::size_t len = 0;
+      const char32_t next = text::utf8_at(s, bullet.size(), len);
+      if (text::is_alphabetic(next) || is_ascii_digit(next)) return true;
+    }
+  }
   std::vector<char32_t> chars;
   for (std::size_t i = 0, len = 0; i < s.size() && chars.size() < 5; i += len) {
     chars.push_back(text::utf8_at(s, i, len));

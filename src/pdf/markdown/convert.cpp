@@ -533,6 +533,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   std::size_t page_first = 0;  // index of the current page's first line
   float list_x = 0.0f;
   float list_pitch = 0.0f;  // line pitch within the open list item, once it has two lines
+  std::string list_plain;   // the plain text of the open list item's last line
+  float list_left = 0.0f;   // x of the item's lines run on left of its marker
   float prev_y = kTop;
   float prev_x = 0.0f;
   bool prev_toc = false;
@@ -787,6 +789,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       e.list_open = true;
       list_x = x;
       list_pitch = 0.0f;
+      list_plain = plain;
+      list_left = x;
       continue;
     }
 
@@ -818,17 +822,31 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       e.quote_open = false;
       list_x = x;
       list_pitch = 0.0f;
+      list_plain = plain;
+      list_left = x;
       continue;
     }
 
     // 11. Continuation of a list item; below a paragraph gap the text is a
     // paragraph of its own, not the item's next line. So is a line set
-    // clearly lower than the item's own lines follow each other.
-    if (e.list_open && !line.items.empty() && list_x - 5.0f <= x && x <= list_x + 50.0f &&
+    // clearly lower than the item's own lines follow each other. An item
+    // set as a paragraph, its first line indented, runs on at the margin
+    // left of its marker: a line there by up to twice the body size that
+    // carries on a phrase the item's line left open (ending with a comma or
+    // a joining word) continues it too, and so do the lines after it at
+    // that margin; a line indented again opens the next paragraph.
+    const bool ran_left = list_left < list_x - 5.0f;
+    const bool runs_on_left = ran_left ? std::fabs(x - list_left) < 5.0f
+                                       : x < list_x - 5.0f && list_x - 2.0f * body <= x &&
+                                             ends_mid_phrase(list_plain);
+    if (e.list_open && !line.items.empty() && ((!ran_left && list_x - 5.0f <= x) || runs_on_left) &&
+        x <= list_x + 50.0f &&
         dy < 7.0f * body && dy <= a.para_gap && !(list_pitch > 0.0f && dy > 1.3f * list_pitch) &&
         !is_list_item(plain) && plain.find("....") == std::string::npos &&
         ellipsis_runs(plain) <= 1) {
       list_pitch = dy;
+      list_plain = plain;
+      if (x < list_x - 5.0f) list_left = x;
       if (!out.empty() && out.back() == '\n') out.back() = ' ';
       out += formatted;
       out += "\n";

@@ -300,8 +300,8 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
   return sidebars > 0 && sidebars < columns.size();
 }
 
-// Row order: all lines top down, lines of one height merged across columns.
-void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
+// Lines top down, left to right at one height (by their first item's x).
+void sort_top_down(std::vector<TextLine>& lines) {
   auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
   std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
     const std::uint32_t ya = total_order_key(a.y);
@@ -309,6 +309,11 @@ void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
     if (ya != yb) return ya > yb;
     return total_order_key(first_x(a)) < total_order_key(first_x(b));
   });
+}
+
+// Row order: all lines top down, lines of one height merged across columns.
+void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
+  sort_top_down(lines);
   const std::size_t begin = out.size();
   std::vector<bool> merged;
   for (TextLine& line : lines) {
@@ -352,12 +357,29 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](float a, float b) { return total_order_key(a) < total_order_key(b); });
   const float threshold = max_skip_nan(3.0f * sorted[sorted.size() / 2], 30.0f);
+  // A wide gap that recurs (within 2 units) between groups of two lines or
+  // more is the column's own spacing (the letters of an index, questions
+  // of a form, sections under headings), not a figure or a break
+  // interrupting it: it cuts nothing. A lone line above or below a gap (a
+  // running head, a footer) makes no group.
+  auto inner = [&](std::size_t k) { return k >= 1 && k + 3 <= ls.size(); };
+  std::vector<float> grouped;
+  for (std::size_t k = 0; k < gaps.size(); ++k) {
+    if (inner(k) && gaps[k] > threshold) grouped.push_back(gaps[k]);
+  }
+  std::sort(grouped.begin(), grouped.end());
+  auto recurs = [&](std::size_t k) {
+    if (!inner(k)) return false;
+    auto from = std::lower_bound(grouped.begin(), grouped.end(), gaps[k] - 2.0f);
+    auto to = std::upper_bound(grouped.begin(), grouped.end(), gaps[k] + 2.0f);
+    return to - from >= 2;
+  };
   // Pieces as [begin, end) of line indices.
   std::size_t best_begin = 0;
   std::size_t best_end = 0;
   std::size_t begin = 0;
   for (std::size_t k = 0; k < ls.size(); ++k) {
-    const bool cut = k + 1 == ls.size() || gaps[k] > threshold;
+    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k));
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;
@@ -375,9 +397,11 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
 // column. The one or two lowest lines of every column, at one height in all
 // of them, in the bottom margin (below 100, where page numbers are dropped
 // too) and set off from the text above by more than 1.8 times the gap
-// between that text's last two lines, are moved to `full`: read after the
-// columns, not as the end of the first column.
-void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& full) {
+// between that text's last two lines, are moved to `footer`, column after
+// column: read after the columns, not as the end of the first column, and
+// each column's piece as a block (an address over a telephone number, then
+// a serial number over another), not row by row across the gutter.
+void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& footer) {
   if (columns.size() < 2) return;
   // Each column's lines from the bottom up (positions into its lines).
   std::vector<std::vector<std::size_t>> up(columns.size());
@@ -414,11 +438,11 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
   }
   if (rows == 0) return;
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    std::vector<bool> footer(columns[c].size(), false);
-    for (std::size_t j = 0; j < rows; ++j) footer[up[c][j]] = true;
+    std::vector<bool> is_footer(columns[c].size(), false);
+    for (std::size_t j = 0; j < rows; ++j) is_footer[up[c][j]] = true;
     std::vector<TextLine> kept;
     for (std::size_t k = 0; k < columns[c].size(); ++k) {
-      (footer[k] ? full : kept).push_back(std::move(columns[c][k]));
+      (is_footer[k] ? footer : kept).push_back(std::move(columns[c][k]));
     }
     columns[c] = std::move(kept);
   }
@@ -428,7 +452,8 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
 // column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
                     std::vector<TextLine>& out) {
-  take_footer_rows(columns, full);
+  std::vector<TextLine> footer;
+  take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
   for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
   float lowest_top = kInf;
@@ -527,7 +552,14 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   for (auto& lines : leftovers) {
     for (TextLine& line : lines) out.push_back(std::move(line));
   }
-  for (TextLine& line : trailing) out.push_back(std::move(line));
+  // The footer rows come after the trailing lines above them.
+  float footer_top = -kInf;
+  for (const TextLine& line : footer) footer_top = max_skip_nan(footer_top, line.y);
+  std::size_t below = 0;
+  while (below < trailing.size() && !(trailing[below].y < footer_top)) ++below;
+  for (std::size_t k = 0; k < below; ++k) out.push_back(std::move(trailing[k]));
+  for (TextLine& line : footer) out.push_back(std::move(line));
+  for (std::size_t k = below; k < trailing.size(); ++k) out.push_back(std::move(trailing[k]));
 }
 
 // Whether text set apart from the page's items (a table's cells) stands
@@ -781,10 +813,9 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   }
   if (skip_empty && longest < 2) {
     // One line per column at most (headings over the columns, a caption
-    // row): kept as lines of their own, top down, as a header block is.
-    std::stable_sort(all.begin(), all.end(), [](const TextLine& a, const TextLine& b) {
-      return total_order_key(a.y) > total_order_key(b.y);
-    });
+    // row): kept as lines of their own, top down, as a header block is,
+    // and left to right at one height.
+    sort_top_down(all);
     for (TextLine& line : all) out.push_back(std::move(line));
     return;
   }

@@ -8,7 +8,9 @@
 // figure) is read section by section, top first; a strip beside a table that
 // stands in some of the columns only cuts nothing. Each section is then read
 // column by column (header block, each column's text, leftovers below every
-// other column, trailing full-width lines and footer rows cut by the gutter)
+// other column, trailing full-width lines and footer rows cut by the gutter,
+// each column's piece of them as a block; a wide gap that recurs between
+// groups of a column's lines is its own spacing and cuts nothing)
 // when `columns_align_as_rows` says so, when every column holds running text
 // or when a column of short phrases at a pitch of its own stands beside
 // running text, and otherwise row by row across the columns. A page not split

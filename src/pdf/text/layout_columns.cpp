@@ -522,24 +522,43 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
   if (std::isfinite(span) && bins_f <= static_cast<float>(kMaxBins)) {
     const std::size_t bins = static_cast<std::size_t>(bins_f);
     std::vector<std::int64_t> diff(bins + 1, 0);
+    // The glyph edges inside the bins at either side of a run of bins: the
+    // rightmost end of the text whose coverage stops at bin b, the leftmost
+    // start of the text whose coverage begins there.
+    std::vector<float> ends_at(bins + 1, -kInf);
+    std::vector<float> starts_at(bins + 1, kInf);
+    // The same coverage by the items too wide for the histogram.
+    std::vector<std::int64_t> wide_diff(bins + 1, 0);
     const float too_wide = 0.6f * span;
     for (const TextItem* it : page_items) {
-      if (estimated_item_width(*it) > too_wide) continue;
       const InkSpan ink = ink_span(*it);
       if (ink.blank) continue;
       std::size_t first = std::min(to_bin(std::floor((ink.left - left_x) * 0.5f)), bins);
       std::size_t end = std::min(to_bin(std::ceil((ink.right - left_x) * 0.5f)), bins);
+      if (estimated_item_width(*it) > too_wide) {
+        if (first < end) {
+          wide_diff[first] += 1;
+          wide_diff[end] -= 1;
+        }
+        continue;
+      }
       if (first < end) {
         diff[first] += 1;
         diff[end] -= 1;
+        ends_at[end] = max_skip_nan(ends_at[end], ink.right);
+        starts_at[first] = min_skip_nan(starts_at[first], ink.left);
       }
     }
     counts.resize(bins);
+    std::vector<std::int64_t> wide_counts(bins);
     std::int64_t run = 0;
+    std::int64_t wide_run = 0;
     std::uint32_t peak = 0;
     for (std::size_t b = 0; b < bins; ++b) {
       run += diff[b];
+      wide_run += wide_diff[b];
       counts[b] = static_cast<std::uint32_t>(run);
+      wide_counts[b] = wide_run;
       peak = std::max(peak, counts[b]);
     }
     const auto threshold = static_cast<std::uint32_t>(static_cast<float>(peak) * 0.15f);
@@ -553,7 +572,26 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
       std::size_t start = b;
       while (b < bins && counts[b] <= threshold) ++b;
       const float offset = (static_cast<float>(start + b) * 0.5f) * 2.0f;
-      if ((b - start) * 2 >= 8 && offset > margin && offset < span - margin) {
+      // The blank strip is measured to the glyphs on either side, not in
+      // whole bins: a strip 8 wide that the bins happen to cut into three
+      // empty bins and two part-filled ones is as wide a gutter as any. Half
+      // a unit is allowed for the rounding of the glyph widths. The lines
+      // too wide for the histogram must leave such a strip as clear as the
+      // bins are: lines of running text across it make it a gap between
+      // words that happen to line up.
+      auto measured_strip = [&] {
+        const float from = ends_at[start] > -kInf ? ends_at[start]
+                                                  : left_x + 2.0f * static_cast<float>(start);
+        const float to =
+            starts_at[b] < kInf ? starts_at[b] : left_x + 2.0f * static_cast<float>(b);
+        if (!(to - from >= 7.5f)) return false;
+        for (std::size_t k = start; k < b; ++k) {
+          if (wide_counts[k] > static_cast<std::int64_t>(threshold)) return false;
+        }
+        return true;
+      };
+      if (((b - start) * 2 >= 8 || ((b - start) * 2 >= 6 && measured_strip())) && offset > margin &&
+          offset < span - margin) {
         gutters.push_back({start, b});
       }
     }

@@ -48,7 +48,8 @@ InkSpan ink_span(const TextItem& item);
 // ignored), left to right and contiguous from the smallest x to the largest
 // estimated right edge. Empty when no item lies on the page; one range when
 // the page is not split; else 2 to 4. With `gutters_only`, only clear gutters
-// of the coverage histogram may split the page.
+// of the coverage histogram may split the page. A gutter's width is measured
+// to the glyphs on either side of its run of clear bins.
 std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, std::uint32_t page,
                                               bool gutters_only);
 

@@ -77,6 +77,27 @@ TEST(LayoutColumns, GutterNeedsFourBlankBins) {
   EXPECT_EQ(detect_column_ranges(strip_page(8), 1, true).size(), 2u);
 }
 
+TEST(LayoutColumns, GutterWidthIsMeasuredToTheGlyphs) {
+  // Left text ends at 201 and right text starts `gap` later: the bins cut a
+  // strip 8 wide into three clear bins and two part-filled ones. Measured
+  // to the glyphs it is a gutter; a strip 7 wide is not.
+  auto page = [](float gap, bool lines_across) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 15; ++r) {
+      items.push_back(item("l", 0, 700 - 14.0f * r, 201));
+      items.push_back(item("r", 201 + gap, 700 - 14.0f * r, 199));
+      // Lines of running text across the strip, too wide for the histogram.
+      if (lines_across) items.push_back(item("a line of text", 0, 493 - 14.0f * r, 400));
+    }
+    return items;
+  };
+  EXPECT_EQ(detect_column_ranges(page(8, false), 1, true).size(), 2u);
+  EXPECT_EQ(detect_column_ranges(page(7, false), 1, true).size(), 1u);
+  // The same strip crossed by many lines too wide for the histogram is a
+  // gap between words that line up, no gutter.
+  EXPECT_EQ(detect_column_ranges(page(8, true), 1, true).size(), 1u);
+}
+
 TEST(LayoutColumns, InkSpanLeavesOutEdgeWhiteSpace) {
   struct Case {
     const char* text;

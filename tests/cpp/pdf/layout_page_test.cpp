@@ -265,6 +265,43 @@ TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
   EXPECT_EQ(d.substr(d.size() - 12), "R20|U0|U1|U2") << d;
 }
 
+TEST(LayoutPage, RecurringGapsBetweenGroupsCutNoColumn) {
+  // An index: two columns of five groups of four entries, 10 apart, the
+  // groups 35 apart (over the cut threshold of 30). A gap that recurs is
+  // the column's own spacing: each column is read whole, one after the
+  // other.
+  std::vector<TextItem> items;
+  std::string expected;
+  for (const char* col : {"L", "R"}) {
+    const float x = col[0] == 'L' ? 50.0f : 320.0f;
+    for (int g = 0; g < 5; ++g) {
+      for (int k = 0; k < 4; ++k) {
+        const std::string name = std::string(col) + std::to_string(g) + "." + std::to_string(k);
+        items.push_back(item(name, x, 700 - 65.0f * g - 10.0f * k, 200));
+        expected += (expected.empty() ? "" : "|") + name;
+      }
+    }
+  }
+  EXPECT_EQ(dump(layout(items)), expected);
+  // A gap met once (a running head of three lines above the column) still
+  // cuts: the head is read before the columns.
+  items = two_columns(20);
+  for (int r = 0; r < 3; ++r) items.push_back(item("H" + std::to_string(r), 320, 780 - 10.0f * r, 200));
+  std::string d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, 12), "H0|H1|H2|L0|") << d;
+}
+
+TEST(LayoutPage, LinesOfOneHeightAboveTheColumnsReadLeftToRight) {
+  // A running head well above two columns, a piece in the left column and
+  // a piece across the gutter: lines of their own, top down, and left to
+  // right at one height (the piece across the gutter is laid out first).
+  std::vector<TextItem> items = two_columns(20);
+  items.push_back(item("Page 3 of 9", 50, 800, 50));
+  items.push_back(item("Fileid: source", 150, 800, 200));
+  std::string d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, 30), "Page 3 of 9|Fileid: source|L0|") << d;
+}
+
 TEST(LayoutPage, ColumnInterruptedByAFigureStaysOneColumn) {
   // The right column has 8 lines, a figure 150 high, then 12 lines; its
   // lower piece is the main run, and the upper piece sits beside the left

@@ -16,7 +16,8 @@ TEST(IsListItem, Table) {
       {"1. Introduction", true}, {"12) Step", true},  {"a) first", true},   {"B. second", true},
       {"(iv)", false},           {"(i) one", true},   {"2024 report", false}, {"3.5 kg", true},
       {".5 mg", true},           {"-item", false},    {"a", false},         {"- item", true},
-      {"* item", true},          {"• item", true},    {"  ◦ nested", true}, {"•item", false},
+      {"* item", true},          {"• item", true},    {"  ◦ nested", true}, {"•item", true},
+      {"●Tax law", true},        {"•••", false},      {"•", false},         {"-item", false},
       {"Plain text", false},     {"", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_list_item(text), expected) << text;

@@ -37,6 +37,28 @@ TEST(ConvertLines, PagesParagraphsAndLists) {
             "Hello world second line\n\n- one\n- two\n- three\n");
 }
 
+TEST(ConvertLines, ItemSetAsAParagraphRunsOnAtTheMargin) {
+  MarkdownOptions no_markers;
+  no_markers.page_markers = false;
+  // A numbered item indented like a paragraph's first line, its sentence
+  // running on at the margin left of its marker: one item. The next
+  // paragraph, indented again, stands apart.
+  std::vector<text::TextLine> lines{
+      text_line("(1) In the Operating Procedures chapter,", 80, 700),
+      text_line("revise the General paragraph to include", 72, 689),
+      text_line("the information in figure 1.", 72, 678),
+      text_line("For service information identified here,", 80, 667),
+      text_line("contact the maker.", 72, 656),
+  };
+  EXPECT_EQ(convert(lines, {}, {}, no_markers),
+            "(1) In the Operating Procedures chapter, revise the General paragraph to include the "
+            "information in figure 1.\n\nFor service information identified here, contact the "
+            "maker.\n");
+  // An item whose line ends a phrase: the line at the margin is a paragraph.
+  lines = {text_line("- Fax: 555-0100.", 80, 700), text_line("Other text follows here.", 72, 689)};
+  EXPECT_EQ(convert(lines, {}, {}, no_markers), "- Fax: 555-0100.\n\nOther text follows here.\n");
+}
+
 TEST(ConvertLines, BlocksGoAboveTheFirstLineBelowThem) {
   BlocksByPage tables;
   tables[1].push_back({650, "| a |\n|---|\n"});
