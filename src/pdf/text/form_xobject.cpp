@@ -229,27 +229,17 @@ class FormInterpreter {
       if (auto n = num(e)) {
         split.adjust(*n);
       } else if (auto bytes = detail::string_operand(ops_, e)) {
-        float adv = fw ? string_width(*bytes, *fw, font_size_, 0.0f, 0.0f) : 0.0f;
         std::optional<std::string> text;
         if (!hidden) text = decode(e);
-        split.show(adv, text ? &*text : nullptr);
+        detail::show_in_runs(split, *bytes, fw, font_size_, 0.0f, 0.0f, text ? &*text : nullptr,
+                             glyph_scratch_);
       }
     }
     std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
-      Matrix m = multiply_matrices(tm_, ctm_);
-      float size = detail::matrix_scale(m) * font_size_;
-      const std::string& style = form_.tables.style_name(font_);
-      float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
-      for (TjRun& r : runs) {
-        Matrix start = tm_;
-        start.e = tm_.e + r.start * tm_.a;
-        start.f = tm_.f + r.start * tm_.b;
-        Matrix p = multiply_matrices(start, ctm_);
-        float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        emit(detail::make_item(shown_text(r.text), font_, style, p.e, p.f, width, size, page_,
-                               std::nullopt));
-      }
+      detail::place_runs(runs, tm_, ctm_, font_size_, fw != nullptr, font_,
+                         form_.tables.style_name(font_), page_, std::nullopt,
+                         [&](TextItem item) { emit(std::move(item)); });
     }
     if (fw) detail::advance(tm_, split.end());
   }
@@ -290,6 +280,7 @@ class FormInterpreter {
   float font_size_ = 12.0f;
   float leading_ = 0.0f;
   bool white_fill_ = false;
+  std::vector<GlyphStep> glyph_scratch_;  // the steps of the string being shown
   std::vector<TextItem> items_;
 };
 
