@@ -273,18 +273,14 @@ class PageInterpreter {
     if (w) detail::advance(tm_, *w);
   }
 
-  // A string whose glyphs the spacing sets as far apart as a break in a
-  // shown array becomes one item per group of glyphs, as the array would;
-  // false (nothing made) when it stays one item.
+  // A string whose glyphs the spacing sets apart becomes the items of its
+  // parts; false (nothing made) when it stays one item.
   bool split_shown_string(std::string_view bytes, const fonts::FontWidths& fw,
                           const std::string& text) {
-    TjRunSplitter split(tables_.tj_threshold(font_), font_size_, char_spacing_,
-                        -std::numeric_limits<float>::infinity(), false, true);
-    if (!split.may_part_glyphs(word_spacing_)) return false;
-    detail::show_in_runs(split, bytes, &fw, font_size_, char_spacing_, word_spacing_, &text,
-                         glyph_scratch_);
-    std::vector<TjRun> runs = split.finish();
-    if (runs.size() < 2) return false;
+    std::vector<TjRun> runs =
+        detail::part_shown_string(tables_.tj_threshold(font_), bytes, fw, font_size_,
+                                  char_spacing_, word_spacing_, text, glyph_scratch_);
+    if (runs.empty()) return false;
     detail::place_runs(runs, tm_, ctm_, font_size_, true, font_, tables_.style_name(font_), page_,
                        current_mcid(), [&](TextItem item) { emit(std::move(item)); });
     return true;
@@ -295,8 +291,7 @@ class PageInterpreter {
     const fonts::FontWidths* fw = tables_.find_widths(font_);
     mark_first_show();
     const bool hidden = !visible() || span_open_;
-    float largest = -std::numeric_limits<float>::infinity();
-    for (const Operand& e : ops_->items(operand)) largest = std::fmax(largest, num(e).value_or(largest));
+    const float largest = detail::largest_adjustment(*ops_, operand);
     TjRunSplitter split(tables_.tj_threshold(font_), font_size_, char_spacing_, largest, hidden,
                         true);
     for (const Operand& e : ops_->items(operand)) {

@@ -70,6 +70,15 @@ inline void next_line(Matrix& lm, Matrix& tm, float leading, float font_size) {
   tm = lm;
 }
 
+// The largest number of a shown array, -infinity when it has none.
+inline float largest_adjustment(const ContentOps& ops, const Operand& array) {
+  float largest = -std::numeric_limits<float>::infinity();
+  for (const Operand& e : ops.items(array)) {
+    largest = std::fmax(largest, ops.number(e).value_or(largest));
+  }
+  return largest;
+}
+
 // One string of a shown array (or a string shown alone) into `split`: its
 // advance and codes from the font's widths, and the steps of its glyphs
 // where the spacing may set them apart (`scratch` holds them).
@@ -112,6 +121,23 @@ inline TextItem make_item(std::string text, const std::string& font, const std::
   it.bold = is_bold_font_name(style);
   it.italic = is_italic_font_name(style);
   return it;
+}
+
+// The runs of a string shown alone whose glyphs the spacing sets as far
+// apart as a break in a shown array: one per group of glyphs, as the array
+// would give; none when the string stays one item.
+inline std::vector<TjRun> part_shown_string(float threshold, std::string_view bytes,
+                                            const fonts::FontWidths& widths, float font_size,
+                                            float char_spacing, float word_spacing,
+                                            const std::string& text,
+                                            std::vector<GlyphStep>& scratch) {
+  TjRunSplitter split(threshold, font_size, char_spacing, -std::numeric_limits<float>::infinity(),
+                      false, true);
+  if (!split.may_part_glyphs(word_spacing)) return {};
+  show_in_runs(split, bytes, &widths, font_size, char_spacing, word_spacing, &text, scratch);
+  std::vector<TjRun> runs = split.finish();
+  if (runs.size() < 2) runs.clear();
+  return runs;
 }
 
 // The items of a shown array's runs, each placed at its run's start along
