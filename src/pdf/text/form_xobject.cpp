@@ -219,7 +219,7 @@ class FormInterpreter {
     if (!text) return;
     if (w) {
       std::vector<TjRun> runs =
-          detail::part_shown_string(form_.tables.tj_threshold(font_), *bytes, *fw, font_size_,
+          detail::part_shown_string(form_.tables, font_, *bytes, *fw, font_size_,
                                     char_spacing_, word_spacing_, *text, glyph_scratch_);
       if (!runs.empty()) {
         detail::place_runs(runs, tm_, ctm_, font_size_, true, font_, form_.tables.style_name(font_),

@@ -278,7 +278,7 @@ class PageInterpreter {
   bool split_shown_string(std::string_view bytes, const fonts::FontWidths& fw,
                           const std::string& text) {
     std::vector<TjRun> runs =
-        detail::part_shown_string(tables_.tj_threshold(font_), bytes, fw, font_size_,
+        detail::part_shown_string(tables_, font_, bytes, fw, font_size_,
                                   char_spacing_, word_spacing_, text, glyph_scratch_);
     if (runs.empty()) return false;
     detail::place_runs(runs, tm_, ctm_, font_size_, true, font_, tables_.style_name(font_), page_,

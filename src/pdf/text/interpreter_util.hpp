@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/text/content_ops.hpp"
+#include "pdf/text/font_tables.hpp"
 #include "pdf/text/item_text.hpp"
 #include "pdf/text/page_text.hpp"
 #include "pdf/text/tj_runs.hpp"
@@ -126,13 +127,16 @@ inline TextItem make_item(std::string text, const std::string& font, const std::
 // The runs of a string shown alone whose glyphs the spacing sets as far
 // apart as a break in a shown array: one per group of glyphs, as the array
 // would give; none when the string stays one item.
-inline std::vector<TjRun> part_shown_string(float threshold, std::string_view bytes,
+inline std::vector<TjRun> part_shown_string(const FontTables& tables, const std::string& font,
+                                            std::string_view bytes,
                                             const fonts::FontWidths& widths, float font_size,
                                             float char_spacing, float word_spacing,
                                             const std::string& text,
                                             std::vector<GlyphStep>& scratch) {
-  TjRunSplitter split(threshold, font_size, char_spacing, -std::numeric_limits<float>::infinity(),
-                      false, true);
+  // Most strings have no spacing that could: they skip the font's threshold.
+  if (!(char_spacing > 0.0f) && !(char_spacing + word_spacing > 0.0f)) return {};
+  TjRunSplitter split(tables.tj_threshold(font), font_size, char_spacing,
+                      -std::numeric_limits<float>::infinity(), false, true);
   if (!split.may_part_glyphs(word_spacing)) return {};
   show_in_runs(split, bytes, &widths, font_size, char_spacing, word_spacing, &text, scratch);
   std::vector<TjRun> runs = split.finish();
