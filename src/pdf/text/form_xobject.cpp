@@ -117,11 +117,13 @@ class FormInterpreter {
         ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
       }
     } else if (op == "q") {
-      saved_.push_back({ctm_, white_fill_});
+      saved_.push_back({ctm_, white_fill_, char_spacing_, word_spacing_});
     } else if (op == "Q") {
       if (!saved_.empty()) {
         ctm_ = saved_.back().ctm;
         white_fill_ = saved_.back().white_fill;
+        char_spacing_ = saved_.back().char_spacing;
+        word_spacing_ = saved_.back().word_spacing;
         saved_.pop_back();
       }
     } else if (op == "BT") {
@@ -144,12 +146,18 @@ class FormInterpreter {
       if (n >= 1) leading_ = num(args[0]).value_or(leading_);
     } else if (op == "T*") {
       detail::next_line(lm_, tm_, leading_, font_size_);
+    } else if (op == "Tc") {
+      if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
+    } else if (op == "Tw") {
+      if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
     } else if (op == "'") {
       detail::next_line(lm_, tm_, leading_, font_size_);
       if (n >= 1) show_tj(args[0]);
     } else if (op == "\"") {
-      // aw ac string: forms apply no spacings, so only the string counts.
+      // aw ac string: the spacings, then as "'".
       if (n >= 3) {
+        word_spacing_ = num(args[0]).value_or(word_spacing_);
+        char_spacing_ = num(args[1]).value_or(char_spacing_);
         detail::next_line(lm_, tm_, leading_, font_size_);
         show_tj(args[2]);
       }
@@ -202,16 +210,27 @@ class FormInterpreter {
     const fonts::FontWidths* fw = form_.tables.find_widths(font_);
     std::optional<float> w;
     auto bytes = detail::string_operand(ops_, operand);
-    if (fw && bytes) w = string_width(*bytes, *fw, font_size_, 0.0f, 0.0f);
+    if (fw && bytes) w = string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
     if (white_fill_) {
       if (w) detail::advance(tm_, *w);
       return;
     }
     auto text = decode(operand);
     if (!text) return;
+    if (w) {
+      std::vector<TjRun> runs =
+          detail::part_shown_string(form_.tables, font_, *bytes, *fw, font_size_,
+                                    char_spacing_, word_spacing_, *text, glyph_scratch_);
+      if (!runs.empty()) {
+        detail::place_runs(runs, tm_, ctm_, font_size_, true, font_, form_.tables.style_name(font_),
+                           page_, std::nullopt, [&](TextItem item) { emit(std::move(item)); });
+        detail::advance(tm_, *w);
+        return;
+      }
+    }
     Matrix m = multiply_matrices(tm_, ctm_);
     float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
-    float width = w ? std::fabs(*w * k) : 0.0f;
+    float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
       emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
@@ -224,32 +243,24 @@ class FormInterpreter {
     if (operand.kind != Operand::Kind::Array) return;
     const fonts::FontWidths* fw = form_.tables.find_widths(font_);
     const bool hidden = white_fill_;
-    TjRunSplitter split(form_.tables.tj_threshold(font_), font_size_, 0.0f, 0.0f, hidden, false);
+    const float largest = detail::largest_adjustment(ops_, operand);
+    TjRunSplitter split(form_.tables.tj_threshold(font_), font_size_, char_spacing_, largest,
+                        hidden, false);
     for (const Operand& e : ops_.items(operand)) {
       if (auto n = num(e)) {
         split.adjust(*n);
       } else if (auto bytes = detail::string_operand(ops_, e)) {
-        float adv = fw ? string_width(*bytes, *fw, font_size_, 0.0f, 0.0f) : 0.0f;
         std::optional<std::string> text;
         if (!hidden) text = decode(e);
-        split.show(adv, text ? &*text : nullptr);
+        detail::show_in_runs(split, *bytes, fw, font_size_, char_spacing_, word_spacing_,
+                             text ? &*text : nullptr, glyph_scratch_);
       }
     }
     std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
-      Matrix m = multiply_matrices(tm_, ctm_);
-      float size = detail::matrix_scale(m) * font_size_;
-      const std::string& style = form_.tables.style_name(font_);
-      float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
-      for (TjRun& r : runs) {
-        Matrix start = tm_;
-        start.e = tm_.e + r.start * tm_.a;
-        start.f = tm_.f + r.start * tm_.b;
-        Matrix p = multiply_matrices(start, ctm_);
-        float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        emit(detail::make_item(shown_text(r.text), font_, style, p.e, p.f, width, size, page_,
-                               std::nullopt));
-      }
+      detail::place_runs(runs, tm_, ctm_, font_size_, fw != nullptr, font_,
+                         form_.tables.style_name(font_), page_, std::nullopt,
+                         [&](TextItem item) { emit(std::move(item)); });
     }
     if (fw) detail::advance(tm_, split.end());
   }
@@ -281,6 +292,8 @@ class FormInterpreter {
   struct Saved {
     Matrix ctm;
     bool white_fill;
+    float char_spacing;
+    float word_spacing;
   };
   Matrix ctm_;
   std::vector<Saved> saved_;
@@ -289,7 +302,11 @@ class FormInterpreter {
   std::string font_;
   float font_size_ = 12.0f;
   float leading_ = 0.0f;
+  // The spacings the form sets itself; it starts from none.
+  float char_spacing_ = 0.0f;
+  float word_spacing_ = 0.0f;
   bool white_fill_ = false;
+  std::vector<GlyphStep> glyph_scratch_;  // the steps of the string being shown
   std::vector<TextItem> items_;
 };
 

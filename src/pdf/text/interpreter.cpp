@@ -259,6 +259,10 @@ class PageInterpreter {
     if (!text) return;
     Matrix m = multiply_matrices(tm_, ctm_);
     count_show(m);
+    if (w && split_shown_string(*bytes, *fw, *text)) {
+      detail::advance(tm_, *w);
+      return;
+    }
     float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
     float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
@@ -269,43 +273,43 @@ class PageInterpreter {
     if (w) detail::advance(tm_, *w);
   }
 
+  // A string whose glyphs the spacing sets apart becomes the items of its
+  // parts; false (nothing made) when it stays one item.
+  bool split_shown_string(std::string_view bytes, const fonts::FontWidths& fw,
+                          const std::string& text) {
+    std::vector<TjRun> runs =
+        detail::part_shown_string(tables_, font_, bytes, fw, font_size_,
+                                  char_spacing_, word_spacing_, text, glyph_scratch_);
+    if (runs.empty()) return false;
+    detail::place_runs(runs, tm_, ctm_, font_size_, true, font_, tables_.style_name(font_), page_,
+                       current_mcid(), [&](TextItem item) { emit(std::move(item)); });
+    return true;
+  }
+
   void show_tj_array(const Operand& operand) {
     if (!in_text_ || operand.kind != Operand::Kind::Array) return;
     const fonts::FontWidths* fw = tables_.find_widths(font_);
     mark_first_show();
     const bool hidden = !visible() || span_open_;
-    float largest = -std::numeric_limits<float>::infinity();
-    for (const Operand& e : ops_->items(operand)) largest = std::fmax(largest, num(e).value_or(largest));
+    const float largest = detail::largest_adjustment(*ops_, operand);
     TjRunSplitter split(tables_.tj_threshold(font_), font_size_, char_spacing_, largest, hidden,
                         true);
     for (const Operand& e : ops_->items(operand)) {
       if (auto n = num(e)) {
         split.adjust(*n);
       } else if (auto bytes = detail::string_operand(*ops_, e)) {
-        float adv = fw ? string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_) : 0.0f;
         std::optional<std::string> text;
         if (!hidden) text = decode(e);
-        std::size_t codes = fw ? (fw->is_cid_font ? bytes->size() / 2 : bytes->size()) : 0;
-        split.show(adv, text ? &*text : nullptr, codes);
+        detail::show_in_runs(split, *bytes, fw, font_size_, char_spacing_, word_spacing_,
+                             text ? &*text : nullptr, glyph_scratch_);
       }
     }
     std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
-      Matrix m = multiply_matrices(tm_, ctm_);
-      count_show(m);
-      float size = detail::matrix_scale(m) * font_size_;
-      const std::string& style = tables_.style_name(font_);
-      float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
-      auto mcid = current_mcid();
-      for (TjRun& r : runs) {
-        Matrix start = tm_;
-        start.e = tm_.e + r.start * tm_.a;
-        start.f = tm_.f + r.start * tm_.b;
-        Matrix p = multiply_matrices(start, ctm_);
-        float width = fw ? std::fabs((r.end - r.start) * k) : 0.0f;
-        emit(detail::make_item(shown_text(r.text), font_, style, p.e, p.f, width, size, page_,
-                               mcid));
-      }
+      count_show(multiply_matrices(tm_, ctm_));
+      detail::place_runs(runs, tm_, ctm_, font_size_, fw != nullptr, font_,
+                         tables_.style_name(font_), page_, current_mcid(),
+                         [&](TextItem item) { emit(std::move(item)); });
     }
     if (fw) detail::advance(tm_, split.end());
   }
@@ -557,6 +561,7 @@ class PageInterpreter {
   float leading_ = 0.0f;
   float char_spacing_ = 0.0f;
   float word_spacing_ = 0.0f;
+  std::vector<GlyphStep> glyph_scratch_;  // the steps of the string being shown
   std::int32_t render_mode_ = 0;
 
   std::vector<MarkedContentEntry> marked_;

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "pdf/text/content_ops.hpp"
+#include "pdf/text/font_tables.hpp"
 #include "pdf/text/item_text.hpp"
 #include "pdf/text/page_text.hpp"
 #include "pdf/text/tj_runs.hpp"
@@ -67,6 +71,36 @@ inline void next_line(Matrix& lm, Matrix& tm, float leading, float font_size) {
   tm = lm;
 }
 
+// The largest number of a shown array, -infinity when it has none.
+inline float largest_adjustment(const ContentOps& ops, const Operand& array) {
+  float largest = -std::numeric_limits<float>::infinity();
+  for (const Operand& e : ops.items(array)) {
+    largest = std::fmax(largest, ops.number(e).value_or(largest));
+  }
+  return largest;
+}
+
+// One string of a shown array (or a string shown alone) into `split`: its
+// advance and codes from the font's widths, and the steps of its glyphs
+// where the spacing may set them apart (`scratch` holds them).
+inline void show_in_runs(TjRunSplitter& split, std::string_view bytes,
+                         const fonts::FontWidths* widths, float font_size, float char_spacing,
+                         float word_spacing, const std::string* text,
+                         std::vector<GlyphStep>& scratch) {
+  if (!widths) {
+    split.show(0.0f, text);
+    return;
+  }
+  float adv = string_width(bytes, *widths, font_size, char_spacing, word_spacing);
+  std::size_t codes = widths->is_cid_font ? bytes.size() / 2 : bytes.size();
+  std::span<const GlyphStep> glyphs;
+  if (text && split.may_part_glyphs(word_spacing)) {
+    glyph_steps(bytes, *widths, font_size, char_spacing, word_spacing, scratch);
+    glyphs = scratch;
+  }
+  split.show(adv, text, codes, glyphs);
+}
+
 // Text item as both interpreters make it.
 inline TextItem make_item(std::string text, const std::string& font, const std::string& style,
                           float x, float y, float width, float size, std::uint32_t page,
@@ -88,6 +122,46 @@ inline TextItem make_item(std::string text, const std::string& font, const std::
   it.bold = is_bold_font_name(style);
   it.italic = is_italic_font_name(style);
   return it;
+}
+
+// The runs of a string shown alone whose glyphs the spacing sets as far
+// apart as a break in a shown array: one per group of glyphs, as the array
+// would give; none when the string stays one item.
+inline std::vector<TjRun> part_shown_string(const FontTables& tables, const std::string& font,
+                                            std::string_view bytes,
+                                            const fonts::FontWidths& widths, float font_size,
+                                            float char_spacing, float word_spacing,
+                                            const std::string& text,
+                                            std::vector<GlyphStep>& scratch) {
+  // Most strings have no spacing that could: they skip the font's threshold.
+  if (!(char_spacing > 0.0f) && !(char_spacing + word_spacing > 0.0f)) return {};
+  TjRunSplitter split(tables.tj_threshold(font), font_size, char_spacing,
+                      -std::numeric_limits<float>::infinity(), false, true);
+  if (!split.may_part_glyphs(word_spacing)) return {};
+  show_in_runs(split, bytes, &widths, font_size, char_spacing, word_spacing, &text, scratch);
+  std::vector<TjRun> runs = split.finish();
+  if (runs.size() < 2) runs.clear();
+  return runs;
+}
+
+// The items of a shown array's runs, each placed at its run's start along
+// the line of the text matrix `tm` and as wide as its run (0 without
+// widths), handed to `emit`.
+template <class Emit>
+void place_runs(std::vector<TjRun>& runs, const Matrix& tm, const Matrix& ctm, float font_size,
+                bool has_widths, const std::string& font, const std::string& style,
+                std::uint32_t page, std::optional<std::int64_t> mcid, Emit&& emit) {
+  Matrix m = multiply_matrices(tm, ctm);
+  float size = matrix_scale(m) * font_size;
+  float k = tm.a * ctm.a + tm.b * ctm.c;
+  for (TjRun& r : runs) {
+    Matrix start = tm;
+    start.e = tm.e + r.start * tm.a;
+    start.f = tm.f + r.start * tm.b;
+    Matrix p = multiply_matrices(start, ctm);
+    float width = has_widths ? std::fabs((r.end - r.start) * k) : 0.0f;
+    emit(make_item(shown_text(r.text), font, style, p.e, p.f, width, size, page, mcid));
+  }
 }
 
 }  // namespace tarnwick::pdf::text::detail

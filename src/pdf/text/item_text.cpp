@@ -121,36 +121,55 @@ bool is_italic_font_name(std::string_view name) {
   return false;
 }
 
-float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
-                   float char_spacing, float word_spacing) {
-  float sum = 0.0f;
-  std::size_t n = 0;
-  std::size_t spaces = 0;
+namespace {
+
+// Calls `fn(code, width)` for each code of a shown string, its width in
+// glyph-space units: one or two bytes per code.
+template <class Fn>
+void for_each_code(std::string_view bytes, const fonts::FontWidths& widths, Fn&& fn) {
   auto width_of = [&](std::uint16_t code) -> float {
     auto it = widths.widths.find(code);
     return static_cast<float>(it != widths.widths.end() ? it->second : widths.default_width);
   };
   if (widths.is_cid_font) {
-    n = bytes.size() / 2;
+    std::size_t n = bytes.size() / 2;
     for (std::size_t i = 0; i < n; ++i) {
       auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
                                              static_cast<unsigned char>(bytes[2 * i + 1]));
-      sum += width_of(code);
-      spaces += code == 32;
+      fn(code, width_of(code));
     }
   } else {
-    n = bytes.size();
-    for (unsigned char c : bytes) {
-      sum += width_of(c);
-      spaces += c == 32;
-    }
+    for (unsigned char c : bytes) fn(static_cast<std::uint16_t>(c), width_of(c));
   }
+}
+
+}  // namespace
+
+float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
+                   float char_spacing, float word_spacing) {
+  float sum = 0.0f;
+  std::size_t n = 0;
+  std::size_t spaces = 0;
+  for_each_code(bytes, widths, [&](std::uint16_t code, float w) {
+    sum += w;
+    ++n;
+    spaces += code == 32;
+  });
   if (n == 0) return 0.0f;
   float scaled = sum * widths.scale;
   float sized = font_size * scaled;
   float spaced = char_spacing * static_cast<float>(n);
   float r = spaced + sized;
   return r + word_spacing * static_cast<float>(spaces);
+}
+
+void glyph_steps(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
+                 float char_spacing, float word_spacing, std::vector<GlyphStep>& out) {
+  out.clear();
+  for_each_code(bytes, widths, [&](std::uint16_t code, float w) {
+    float spacing = code == 32 ? char_spacing + word_spacing : char_spacing;
+    out.push_back(GlyphStep{font_size * (w * widths.scale) + spacing, spacing});
+  });
 }
 
 bool ends_with_two_capitals(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/fonts/font_tables.hpp"
 
@@ -36,6 +37,19 @@ bool is_italic_font_name(std::string_view name);
 // font's glyph widths: one or two bytes per code, word spacing on code 32.
 float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
                    float char_spacing, float word_spacing);
+
+// One code of a shown string: how far it moves the pen (text space, font
+// size applied) and how much of that is spacing rather than glyph (the
+// character spacing, and the word spacing after code 32).
+struct GlyphStep {
+  float advance = 0.0f;
+  float spacing = 0.0f;
+};
+
+// The steps of a shown string's codes, in order, into `out`; they add up to
+// its string_width.
+void glyph_steps(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
+                 float char_spacing, float word_spacing, std::vector<GlyphStep>& out);
 
 // The last two characters are both ASCII capitals.
 bool ends_with_two_capitals(std::string_view text);

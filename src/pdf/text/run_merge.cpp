@@ -168,6 +168,20 @@ bool fold_accent_back(std::string& acc, float end, const TextItem& accent) {
   return true;
 }
 
+// Drops a glyph drawn again over itself (the same character at the same
+// place and size, such as a clipped copy laid over a highlight): a lone glyph
+// that the spacing set apart from its word would otherwise read twice.
+// Longer runs drawn twice are left as they are. `group` is ordered by x, so
+// the copies lie next to each other.
+void drop_overprints(std::vector<TextItem>& group) {
+  auto same = [](const TextItem& a, const TextItem& b) {
+    float tolerance = 0.02f * a.font_size;
+    return a.text == b.text && utf8_count(a.text) == 1 && a.font_size == b.font_size &&
+           std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
+  };
+  group.erase(std::unique(group.begin(), group.end(), same), group.end());
+}
+
 // Walks one ordered line into runs. On a right-to-left line an item to the
 // left of the run continues it from the run's left edge.
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl) {
@@ -420,7 +434,10 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   std::vector<bool> rtl(groups.size(), false);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     rtl[g] = reads_right_to_left(groups[g]);
-    if (groups[g].size() >= 2) sort_by_x(groups[g], rtl[g]);
+    if (groups[g].size() >= 2) {
+      sort_by_x(groups[g], rtl[g]);
+      drop_overprints(groups[g]);
+    }
   }
   std::vector<std::size_t> order(groups.size());
   for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;

@@ -26,7 +26,8 @@ float tj_space_threshold(const fonts::FontWidths* widths) {
 TjRunSplitter::TjRunSplitter(float threshold, float font_size, float char_spacing,
                              float largest_adjustment, bool hidden, bool capitals_rule)
     : threshold_(threshold), font_size_(font_size), char_spacing_(char_spacing),
-      spacing_gap_(0.0f), hidden_(hidden), capitals_rule_(capitals_rule) {
+      spacing_gap_(0.0f), last_spacing_(per_mille(char_spacing)), hidden_(hidden),
+      capitals_rule_(capitals_rule) {
   // The gap a reader sees between two glyphs is the character spacing less
   // the adjustment. Condensed text, and text whose wide spacing the
   // adjustments pull back, are judged by that; plain tracking is the text's
@@ -60,8 +61,14 @@ void TjRunSplitter::close_gap(const std::string* next) {
   gap_open_ = false;
   if (hidden_) return;
   float gap = gap_ + spacing_gap_;
-  if (gap > 4.0f * threshold_) {
-    close_run(gap_from_);
+  // Glyphs that stand a break apart, tracking and all, are parted whatever
+  // part of that the spacing makes (figures of neighbouring columns set in
+  // one array by a wide character spacing).
+  bool spaced_apart = gap_ + last_spacing_ > 4.0f * threshold_;
+  if (gap > 4.0f * threshold_ || spaced_apart) {
+    // Spaces that the spacing alone sets apart (tab stops drawn as spaced
+    // blanks) make no run; a break the adjustments make keeps its run.
+    if (gap > 4.0f * threshold_ || !trim_white_space(cur_.text).empty()) close_run(gap_from_);
     float end = cur_.end;
     cur_ = TjRun{};
     cur_.start = cur_.end = end;
@@ -78,14 +85,32 @@ void TjRunSplitter::close_gap(const std::string* next) {
   if (gap > limit && cur_.text.back() != ' ') cur_.text.push_back(' ');
 }
 
-void TjRunSplitter::show(float advance, const std::string* text, std::size_t codes) {
+bool TjRunSplitter::may_part_glyphs(float word_spacing) const {
+  if (hidden_) return false;
+  float widest = std::fmax(char_spacing_, char_spacing_ + word_spacing);
+  return per_mille(widest) > 4.0f * threshold_;
+}
+
+void TjRunSplitter::show(float advance, const std::string* text, std::size_t codes,
+                         std::span<const GlyphStep> glyphs) {
   close_gap(text);
+  float origin = cur_.end;
   cur_.end = cur_.end + advance;
+  last_spacing_ = per_mille(glyphs.empty() ? char_spacing_ : glyphs.back().spacing);
   if (advance != 0.0f) {
     ink_end_ = ink_advance(cur_.end, char_spacing_);
     has_ink_ = true;
   }
   if (hidden_ || !text) return;
+  if (glyphs.size() >= 2 && utf8_count(*text) == glyphs.size()) {
+    bool apart = std::any_of(glyphs.begin(), glyphs.end() - 1, [&](const GlyphStep& g) {
+      return per_mille(g.spacing) > 4.0f * threshold_;
+    });
+    if (apart) {
+      part_glyphs(origin, *text, glyphs);
+      return;
+    }
+  }
   if (spacing_gap_ > threshold_ && codes >= 2 && utf8_count(*text) == codes) {
     // Glyphs set that far apart by the spacing alone are words of their own.
     for (std::size_t i = 0, len = 0; i < text->size(); i += len) {
@@ -96,6 +121,36 @@ void TjRunSplitter::show(float advance, const std::string* text, std::size_t cod
     return;
   }
   cur_.text += *text;
+}
+
+void TjRunSplitter::part_glyphs(float origin, const std::string& text,
+                                std::span<const GlyphStep> glyphs) {
+  float pen = origin;
+  std::size_t k = 0;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len, ++k) {
+    char32_t c = utf8_at(text, i, len);
+    if (k > 0) {
+      const GlyphStep& before = glyphs[k - 1];
+      float gap = per_mille(before.spacing);
+      if (gap > 4.0f * threshold_) {
+        // A glyph that far from the one before starts a run at its own
+        // origin; a run of spaces alone is dropped.
+        if (!trim_white_space(cur_.text).empty()) {
+          runs_.push_back(TjRun{cur_.text, cur_.start, pen - before.spacing});
+        }
+        cur_.text.clear();
+        cur_.start = pen;
+      } else if (spacing_gap_ > threshold_ && c != ' ' && !cur_.text.empty() &&
+                 cur_.text.back() != ' ') {
+        cur_.text.push_back(' ');
+      }
+    }
+    if (!(cur_.text.empty() && c == ' ')) cur_.text.append(text, i, len);
+    if (cur_.text.empty()) cur_.start = pen + glyphs[k].advance;
+    pen += glyphs[k].advance;
+  }
+  ink_end_ = cur_.end - glyphs.back().spacing;
+  has_ink_ = true;
 }
 
 void TjRunSplitter::close_run(float end) {

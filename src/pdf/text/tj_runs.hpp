@@ -4,10 +4,12 @@
 // average glyph) and the character spacing that the adjustments may undo.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "pdf/fonts/font_tables.hpp"
+#include "pdf/text/item_text.hpp"
 
 namespace tarnwick::pdf::text {
 
@@ -48,7 +50,14 @@ class TjRunSplitter {
   // (none when it could not be decoded, or when hidden) and its number of
   // codes (0 when unknown). Where the character spacing alone parts glyphs
   // by more than a space, a text of one character per code is spaced too.
-  void show(float advance, const std::string* text, std::size_t codes = 0);
+  // `glyphs`, the steps of its codes where may_part_glyphs holds: glyphs of
+  // a text of one character per code that the spacing sets as far apart as
+  // a break go into runs of their own.
+  void show(float advance, const std::string* text, std::size_t codes = 0,
+            std::span<const GlyphStep> glyphs = {});
+  // Whether the spacing after a glyph, the word spacing after a space
+  // included, can reach the break: only then are a string's steps needed.
+  bool may_part_glyphs(float word_spacing) const;
   // Closes the last run and hands the runs over.
   std::vector<TjRun> finish();
   // The offset after everything so far: where the text matrix moves.
@@ -57,11 +66,15 @@ class TjRunSplitter {
  private:
   void close_gap(const std::string* next);
   void close_run(float end);
+  void part_glyphs(float origin, const std::string& text, std::span<const GlyphStep> glyphs);
+  // A text-space length in thousandths of the font size.
+  float per_mille(float v) const { return font_size_ > 0.0f ? v * 1000.0f / font_size_ : 0.0f; }
 
   float threshold_;
   float font_size_;
   float char_spacing_;
   float spacing_gap_;  // what the character spacing adds to a gap, in thousandths of the size
+  float last_spacing_;  // the whole spacing after the last glyph shown, likewise
   float ink_end_ = 0.0f;  // where the current run's last glyph ends
   bool has_ink_ = false;  // a string of the current run was measured
   bool gap_open_ = false;  // adjustments since the last string

@@ -164,6 +164,10 @@ TEST(FormXObjects, Operators) {
            {bt + "<FEFF05D005D105D2> Tj 14 TL <FEFF05D005D105D2> ' ET",
             "גבא@0,0 w0 s10 | גבא@0,-14 w0 s10"},
            {bt + "[(AB) -130 (C)] TJ ET", "AB C@0,0 w16.3 s10"},
+           // Spacings move the glyphs as on a page, and part those they set far apart.
+           {bt + "30 Tc (ab) Tj ET", "a@0,0 w5 s10 | b@35,0 w5 s10"},
+           {bt + "30 Tc [(ab) 3000 (c)] TJ ET", "a@0,0 w5 s10 | bc@35,0 w10 s10"},
+           {"q 30 Tc 30 Tw Q " + bt + "(a b) Tj ET", "a b@0,0 w12.5 s10"},
            {"2 0 0 2 0 0 cm /x 0 0 1 0 0 cm " + bt + "(a) Tj ET", "a@0,0 w0 s20"},
            {bt + "(a) Tj ET /Im0 Do", "a@0,0 w5 s10"},
        }) {

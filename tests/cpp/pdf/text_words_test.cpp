@@ -111,6 +111,48 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
   }
 }
 
+TEST(Words, GlyphsSetApartBySpacingArePartedWhereTheyStand) {
+  // F1's glyphs are 0.5 wide at size 1; under a text matrix of scale 5.76 a
+  // spacing of 4.8 sets each figure in a column of its own, 30.53 apart.
+  const std::string figures = "BT 4.8 Tc 5.76 0 0 5.76 72 700 Tm /F1 1 Tf ";
+  struct Case {
+    std::string content;
+    Texts expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {figures + "(0000) Tj ET", {"0", "0", "0", "0"}},
+           {figures + "10 TL (00) ' ET", {"0", "0"}},
+           // Adjustments that pull the spacing back part the figures only where they do not.
+           {figures + "[(00) 1172 (0) 214 (0) 627 (0)] TJ ET", {"0", "0", "0", "0", "0"}},
+           {"BT 4.444 Tc 5.76 0 0 5.76 72 700 Tm /F1 1 Tf [(01) 4458 (,) 4431 (2) 4458 (5) "
+            "4458 (2)] TJ ET",
+            {"0", "1,252"}},
+           // Spaces between parted glyphs make no items, nor do blanks set apart as tab stops.
+           {figures + "(0 0) Tj ET", {"0", "0"}},
+           {"BT 2.352 Tc 14 0 0 14 252 378 Tm /F1 1 Tf [( ) 1 ( ) 1 ( )] TJ ET", {}},
+           // A glyph parted from its copy drawn over a word reads once.
+           {"BT 1.5 Tc 10 0 0 10 72 700 Tm /F1 1 Tf (P1) Tj ET "
+            "BT 0 Tc 10 0 0 10 72 700 Tm /F1 1 Tf (P) Tj (roc) Tj (1) Tj (:) Tj ET",
+            {"Proc1:"}},
+           // Letter-spaced titles stay whole, their word spaces drawn or adjusted.
+           {"BT 3 Tc /F1 10 Tf 72 700 Td (LETTER SPACED) Tj ET", {"LETTER SPACED"}},
+           {"BT 3 Tc /F1 10 Tf 72 700 Td [(LETTER) -250 (SPACED)] TJ ET", {"LETTER SPACED"}},
+       }) {
+    EXPECT_EQ(page_texts(c.content), c.expected) << c.content;
+  }
+  // Each part starts at its glyph's origin and is as wide as its ink.
+  auto pdf = open_pdf(text_pdf({{figures + "(0000) Tj ET", "<< /Font << /F1 3 0 R >> >>"}}));
+  FontCache cache = load_all_fonts(*pdf.doc);
+  auto r = interpret_page_content(*pdf.doc, ObjectKey{testing::page_object(0, 0), 0}, 1, cache,
+                                  false);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->items.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(r->items[i].x, 72.0f + 5.3f * 5.76f * static_cast<float>(i), 0.01f);
+    EXPECT_NEAR(r->items[i].width, 0.5f * 5.76f, 0.01f);
+  }
+}
+
 TEST(Words, TurnedPagesReadInTheirOwnOrder) {
   // Two lines of two shows each, turned a quarter either way; the second line follows the first
   // in the direction the text's own "down" points.
