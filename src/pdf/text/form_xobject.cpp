@@ -117,13 +117,17 @@ class FormInterpreter {
         ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
       }
     } else if (op == "q") {
-      saved_.push_back({ctm_, white_fill_, char_spacing_, word_spacing_});
+      saved_.push_back(
+          {ctm_, white_fill_, char_spacing_, word_spacing_, font_, font_size_, leading_});
     } else if (op == "Q") {
       if (!saved_.empty()) {
         ctm_ = saved_.back().ctm;
         white_fill_ = saved_.back().white_fill;
         char_spacing_ = saved_.back().char_spacing;
         word_spacing_ = saved_.back().word_spacing;
+        font_ = saved_.back().font;
+        font_size_ = saved_.back().font_size;
+        leading_ = saved_.back().leading;
         saved_.pop_back();
       }
     } else if (op == "BT") {
@@ -294,6 +298,9 @@ class FormInterpreter {
     bool white_fill;
     float char_spacing;
     float word_spacing;
+    std::string font;
+    float font_size;
+    float leading;
   };
   Matrix ctm_;
   std::vector<Saved> saved_;

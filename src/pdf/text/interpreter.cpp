@@ -17,11 +17,16 @@ namespace tarnwick::pdf::text {
 
 namespace {
 
+// The text state travels with the graphics state: text shown after "Q" is
+// decoded and measured with the font it was set in before "q".
 struct GraphicsStateEntry {
   Matrix ctm;
   std::int32_t render_mode = 0;
   float char_spacing = 0.0f;
   float word_spacing = 0.0f;
+  std::string font;
+  float font_size = 0.0f;
+  float leading = 0.0f;
 };
 
 struct MarkedContentEntry {
@@ -105,7 +110,8 @@ class PageInterpreter {
     if (op == "cm") {
       if (n >= 6) ctm_ = multiply_matrices(detail::matrix_operands(*ops_, args, Matrix{}), ctm_);
     } else if (op == "q") {
-      gstack_.push_back({ctm_, render_mode_, char_spacing_, word_spacing_});
+      gstack_.push_back(
+          {ctm_, render_mode_, char_spacing_, word_spacing_, font_, font_size_, leading_});
     } else if (op == "Q") {
       if (!gstack_.empty()) {
         const GraphicsStateEntry& g = gstack_.back();
@@ -113,6 +119,9 @@ class PageInterpreter {
         render_mode_ = g.render_mode;
         char_spacing_ = g.char_spacing;
         word_spacing_ = g.word_spacing;
+        font_ = g.font;
+        font_size_ = g.font_size;
+        leading_ = g.leading;
         gstack_.pop_back();
       }
     } else if (op == "BT") {

@@ -65,6 +65,9 @@ TEST(TextShowing, Operators) {
            {"3 Tr " + bt + "(a) Tj ET", "a@72,700 w5 s10"},
            {bt + "( ) Tj (b) Tj ET", "b@74.5,700 w5 s10"},
            {bt + "(a) Tj (b) Tj ET", "a@72,700 w5 s10 | b@77,700 w5 s10"},
+           // The font, its size and the leading set inside q ... Q end with it.
+           {"BT /F1 10 Tf 14 TL 72 700 Td q /F2 20 Tf 30 TL Q (a) Tj T* (b) Tj ET",
+            "a@72,700 w5 s10 | b@72,686 w5 s10"},
            // A quote moves to the next line and shows its string as Tj does: measured, and
            // the text after it starts where it ends.
            {"BT /F1 10 Tf 14 TL 72 700 Td (a) ' (b) Tj ET", "a@72,686 w5 s10 | b@77,686 w5 s10"},
@@ -168,6 +171,7 @@ TEST(FormXObjects, Operators) {
            {bt + "30 Tc (ab) Tj ET", "a@0,0 w5 s10 | b@35,0 w5 s10"},
            {bt + "30 Tc [(ab) 3000 (c)] TJ ET", "a@0,0 w5 s10 | bc@35,0 w10 s10"},
            {"q 30 Tc 30 Tw Q " + bt + "(a b) Tj ET", "a b@0,0 w12.5 s10"},
+           {bt + "14 TL q /F2 20 Tf 30 TL Q (a) Tj T* (b) Tj ET", "a@0,0 w5 s10 | b@0,-14 w5 s10"},
            {"2 0 0 2 0 0 cm /x 0 0 1 0 0 cm " + bt + "(a) Tj ET", "a@0,0 w0 s20"},
            {bt + "(a) Tj ET /Im0 Do", "a@0,0 w5 s10"},
        }) {
