@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -39,32 +40,97 @@ bool has_word_text(const TextItem& item) {
   return false;
 }
 
+// The most common type size of each page, counted by characters: the size
+// of its running text.
+std::map<std::uint32_t, float> body_sizes(const std::vector<TextItem>& items) {
+  std::map<std::uint32_t, std::map<int, std::size_t>> counts;
+  for (const TextItem& item : items) {
+    if (!(item.font_size > 0.0f) || !std::isfinite(item.font_size)) continue;
+    counts[item.page][static_cast<int>(std::lround(item.font_size * 2.0f))] += utf8_count(item.text);
+  }
+  std::map<std::uint32_t, float> sizes;
+  for (const auto& [page, by_size] : counts) {
+    auto most = std::max_element(by_size.begin(), by_size.end(),
+                                 [](const auto& a, const auto& b) { return a.second < b.second; });
+    sizes[page] = static_cast<float>(most->first) * 0.5f;
+  }
+  return sizes;
+}
+
+// Whether the margin number `num` heads `next`, the first text after it on
+// its line, as no page number does: set from it at a word space (a
+// footnote's number, a house number), raised in smaller type just before it
+// (a footnote mark before its note), or in the size of a heading larger
+// than the page's running text, just before it (a section number set in a
+// box before its title). A running header or footer sets its number further
+// from its title, in the size of its title or smaller; a number in much
+// larger type than the text after it is a title or page number of its own.
+bool heads_text(const TextItem& num, const TextItem& next, float body_size) {
+  const float size = next.font_size;
+  if (!(size > 0.0f)) return false;
+  const float gap = ink_span(next).left - ink_span(num).right;
+  if (!(gap > -0.2f * size)) return false;
+  const float rise = num.y - next.y;
+  const bool raised = num.font_size <= 0.85f * size && rise > 0.0f && rise < 0.6f * size;
+  if (raised) return gap < 1.5f * size;
+  if (!(std::fabs(rise) <= 0.5f * max_skip_nan(size, num.font_size))) return false;
+  if (gap < 0.4f * size) return true;
+  const float heading = 1.1f * body_size;
+  return body_size > 0.0f && gap < 2.0f * size && size >= heading &&
+         std::fabs(num.font_size - size) <= 0.15f * size;
+}
+
 // Removes the page numbers: bare margin numbers that stand alone on their
-// line. A margin number is a form's or a note's line number instead when it
-// has words at its height and stands in a column of such numbers (another
-// bare margin number of the page, on another line, begins or ends at its x);
-// it stays with its line. A running footer's number beside the footer's
-// title is one per page and still goes.
+// line. A margin number that heads the text after it on its line (see
+// heads_text) stays. A margin number is a form's or a note's line number
+// instead when it has words at its height and stands in a column of such
+// numbers (another bare margin number of the page, on another line, begins
+// or ends at its x); it stays with its line. A running footer's number
+// beside the footer's title is one per page and still goes.
 void remove_page_numbers(std::vector<TextItem>& items) {
   std::vector<std::size_t> bare;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (is_page_number(items[i])) bare.push_back(i);
   }
   if (bare.empty()) return;
-  // Baselines of the words, by page, to find what shares a number's line.
-  std::vector<std::pair<std::uint32_t, float>> words;
+  // The words, by page and baseline, to find what shares a number's line.
+  std::vector<std::size_t> words;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!is_page_number(items[i]) && std::isfinite(items[i].y) && has_word_text(items[i])) {
-      words.emplace_back(items[i].page, items[i].y);
+      words.push_back(i);
     }
   }
-  std::sort(words.begin(), words.end());
+  auto key = [&](std::size_t i) { return std::pair{items[i].page, total_order_key(items[i].y)}; };
+  std::sort(words.begin(), words.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  auto first_from = [&](std::uint32_t page, float y) {
+    return std::lower_bound(words.begin(), words.end(), std::pair{page, total_order_key(y)},
+                            [&](std::size_t w, const auto& k) { return key(w) < k; });
+  };
   auto reach = [&](std::size_t i) { return 0.5f * max_skip_nan(items[i].font_size, 1.0f); };
   auto with_words = [&](std::size_t i) {
     const TextItem& item = items[i];
-    auto it = std::lower_bound(words.begin(), words.end(), std::pair{item.page, item.y - reach(i)});
-    return it != words.end() && it->first == item.page && it->second <= item.y + reach(i);
+    auto it = first_from(item.page, item.y - reach(i));
+    return it != words.end() && items[*it].page == item.page && items[*it].y <= item.y + reach(i);
   };
+  // The nearest word after a number, on its line or just below a raised
+  // number (a mark rises less than its text's size).
+  const std::map<std::uint32_t, float> body = body_sizes(items);
+  std::vector<bool> heading(items.size(), false);
+  for (std::size_t i : bare) {
+    const TextItem& num = items[i];
+    const float size = max_skip_nan(num.font_size, 1.0f);
+    const float right = ink_span(num).right;
+    const TextItem* next = nullptr;
+    for (auto it = first_from(num.page, num.y - 2.0f * size);
+         it != words.end() && items[*it].page == num.page && items[*it].y <= num.y + reach(i); ++it) {
+      const TextItem& w = items[*it];
+      if (w.x + 0.2f * size >= right && (next == nullptr || w.x < next->x)) {
+        next = &w;
+      }
+    }
+    auto page_body = body.find(num.page);
+    heading[i] = next != nullptr && heads_text(num, *next, page_body == body.end() ? 0.0f : page_body->second);
+  }
   std::vector<std::size_t> lined;
   for (std::size_t i : bare) {
     if (with_words(i)) lined.push_back(i);
@@ -95,7 +161,7 @@ void remove_page_numbers(std::vector<TextItem>& items) {
   mark_columns([](const TextItem& item) { return item.x + item.width; });
   std::size_t kept = 0;
   for (std::size_t i = 0, next = 0; i < items.size(); ++i) {
-    const bool drop = next < bare.size() && bare[next] == i && !in_column[i];
+    const bool drop = next < bare.size() && bare[next] == i && !in_column[i] && !heading[i];
     if (next < bare.size() && bare[next] == i) ++next;
     if (drop) continue;
     if (kept != i) items[kept] = std::move(items[i]);

@@ -342,13 +342,18 @@ void attach_digits(std::vector<TextItem>& items) {
       if (out.size() > line_start) {
         TextItem& p = out.back();
         float gap = d.x - (p.x + p.width);
-        // A footnote mark after a word, or an ordinal suffix raised after a
-        // number (1er, 2nd); the text tests run only once the cheap ones pass.
+        // A footnote mark after a word or raised after a figure, or an
+        // ordinal suffix raised after a number (1er, 2nd); the text tests run
+        // only once the cheap ones pass. A mark after a figure keeps a space
+        // before it: glued, the two would read as one other number.
+        const bool raised = d.y - p.y > 0.1f * p.font_size;
         if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
             p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size &&
-            ((only_digits(d.text) && ends_in_letter(p.text)) ||
+            ((only_digits(d.text) && (ends_in_letter(p.text) || (raised && ends_in_digit(p.text)))) ||
              (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text)))) {
-          if (digit_mark_set_apart(p, d)) p.text.push_back(' ');
+          if (digit_mark_set_apart(p, d) || (only_digits(d.text) && ends_in_digit(p.text))) {
+            p.text.push_back(' ');
+          }
           p.text += d.text;
           p.width = (d.x + d.width) - p.x;
           continue;

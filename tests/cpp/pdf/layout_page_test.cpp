@@ -75,6 +75,41 @@ TEST(LayoutPage, KeepsColumnsOfMarginLineNumbersBesideTheirWords) {
   }
 }
 
+// A margin number that heads the text after it on its line is no page
+// number: a footnote's number at a word space from its note, a smaller mark
+// raised before it, a section number in a heading's size just before the
+// heading. A running header's or footer's number set apart from its title,
+// or a number far larger than the text after it, still goes.
+TEST(LayoutPage, KeepsMarginNumbersThatHeadTheirText) {
+  struct Case {
+    const char* label;
+    std::vector<TextItem> items;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"footnote number at a word space", {item("2", 72, 60, 5), item("2020 estimate", 79, 60, 60)}, true},
+      {"raised footnote mark before its note",
+       {item("3", 72, 63, 3, 1, 6), item("2020 estimate", 81, 60, 60)}, true},
+      {"boxed section number beside its heading",
+       {item("4", 73, 752, 8, 1, 15), item("Closing", 98, 752, 46, 1, 15)}, true},
+      {"section number in the running text's size", {item("2", 40, 30, 5), item("Row and Column", 62, 30, 100)},
+       false},
+      {"footer number before the book's title",
+       {item("2", 72, 89, 5, 1, 7), item("FREE CULTURE", 81.5f, 89, 50, 1, 7)}, false},
+      {"large number before a smaller title",
+       {item("1040", 50, 739, 45, 1, 24), item("Tax Return", 109, 736, 186, 1, 12)}, false},
+      {"number after its word", {item("Page", 280, 40, 20), item("3", 302, 40, 5)}, false},
+      {"trailing space is no gap", {item("7 ", 72, 60, 10), item("Tax Return", 84, 60, 60)}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextItem> items = c.items;
+    const std::string number = items[0].text == "Page" ? items[1].text : items[0].text;
+    items.push_back(item("the running text of the page in ten point", 72, 400, 200));
+    std::string text = dump(layout(items));
+    EXPECT_EQ(text.find(number) != std::string::npos, c.kept) << c.label << ": " << text;
+  }
+}
+
 TEST(LayoutPage, PagesInAscendingOrderWithTheirWordGaps) {
   std::vector<TextItem> items = {item("c1", 0, 500, 0, 3), item("a", 0, 500, 0, 1),
                                  item("c2", 0, 400, 0, 3), item("b", 0, 500, 0, 2)};

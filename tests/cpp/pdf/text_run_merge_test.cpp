@@ -127,7 +127,10 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
            {"word", 6, 1.5f, 3, {"word 12"}},
            // ... but not after a single letter (an exponent), nor when it is lowered.
            {"x", 6, 1.5f, 3, {"x12"}},
-           {"word", 6, 1.5f, -2, {"word12"}}}) {
+           {"word", 6, 1.5f, -2, {"word12"}},
+           // A mark raised after a figure joins it with a space, lest they read as one number.
+           {"1,250", 6, 0, 3, {"1,250 12"}},
+           {"1,250", 6, 1.5f, 3, {"1,250 12"}}}) {
     auto out = merge({item(c.word, 100, 700, 40), item("12", 140 + c.gap, 700 + c.rise, 6, c.size)});
     EXPECT_EQ(texts(out), c.expected) << c.word << " " << c.size << " " << c.gap << " " << c.rise;
   }
