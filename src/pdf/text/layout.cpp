@@ -112,8 +112,11 @@ void remove_page_numbers(std::vector<TextItem>& items) {
     auto it = first_from(item.page, item.y - reach(i));
     return it != words.end() && items[*it].page == item.page && items[*it].y <= item.y + reach(i);
   };
-  // The nearest word after a number, on its line or just below a raised
-  // number (a mark rises less than its text's size).
+  // The nearest sized word after a number (a link's box has no size), on
+  // its line or just below a raised number (a mark rises less than its
+  // text's size). A real line holds far fewer words than the bound, which
+  // only keeps a page that stacks thousands of items at one height linear.
+  constexpr std::size_t kMaxWordsAtHeight = 512;
   const std::map<std::uint32_t, float> body = body_sizes(items);
   std::vector<bool> heading(items.size(), false);
   for (std::size_t i : bare) {
@@ -121,10 +124,12 @@ void remove_page_numbers(std::vector<TextItem>& items) {
     const float size = max_skip_nan(num.font_size, 1.0f);
     const float right = ink_span(num).right;
     const TextItem* next = nullptr;
-    for (auto it = first_from(num.page, num.y - 2.0f * size);
-         it != words.end() && items[*it].page == num.page && items[*it].y <= num.y + reach(i); ++it) {
+    auto it = first_from(num.page, num.y - 2.0f * size);
+    for (std::size_t seen = 0; it != words.end() && items[*it].page == num.page &&
+                               items[*it].y <= num.y + reach(i) && seen < kMaxWordsAtHeight;
+         ++it, ++seen) {
       const TextItem& w = items[*it];
-      if (w.x + 0.2f * size >= right && (next == nullptr || w.x < next->x)) {
+      if (w.font_size > 0.0f && w.x + 0.2f * size >= right && (next == nullptr || w.x < next->x)) {
         next = &w;
       }
     }
