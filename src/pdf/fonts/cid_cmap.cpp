@@ -109,7 +109,7 @@ std::optional<Object> descendant_font(const Object& font, const PdfDocument&) {
   return d;
 }
 
-std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDocument& doc) {
+std::optional<CidCMap> composite_cid_cmap(const Object& font, const PdfDocument& doc) {
   Object enc = font.get("Encoding");
   if (enc.is_null()) return std::nullopt;
   std::optional<CidCMap> cmap;
@@ -126,6 +126,11 @@ std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDo
   } else if (enc.is_stream()) {
     if (auto bytes = doc.decoded(enc)) cmap = parse_cid_cmap(*bytes);
   }
+  return cmap;
+}
+
+std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDocument& doc) {
+  std::optional<CidCMap> cmap = composite_cid_cmap(font, doc);
   if (!cmap) return std::nullopt;
   auto desc = descendant_font(font, doc);
   if (!desc) return std::nullopt;

@@ -13,6 +13,10 @@ namespace tarnwick::pdf::fonts {
 
 std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDocument& doc);
 
+// The code-to-CID CMap a Type0 font's Encoding names (Identity-H/V, a
+// predefined CMap file) or embeds; none when it cannot be had.
+std::optional<CidCMap> composite_cid_cmap(const Object& font, const PdfDocument& doc);
+
 // A text CMap stream (decoded) as codes to CIDs. Range entries are applied
 // with each code written once, however many ranges overlap.
 std::optional<CidCMap> parse_cid_cmap(std::string_view bytes);

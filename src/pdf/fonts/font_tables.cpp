@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pdf/fonts/cid_cmap.hpp"
 #include "pdf/fonts/cid_painter.hpp"
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/glyph_names.hpp"
@@ -207,6 +208,20 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
       }
     }
     painter.paint_into(fw.widths);
+  }
+  // The W array is by CID. Under a CMap other than Identity a shown code
+  // names its CID through the CMap, so the widths are filed by code here,
+  // where the codes are two bytes each; mixed code lengths keep them by CID.
+  if (!fw.widths.empty()) {
+    auto cmap = composite_cid_cmap(font, doc);
+    if (cmap && !cmap->identity && cmap->code_width == 2 && cmap->lead_widths.empty()) {
+      std::unordered_map<std::uint16_t, std::uint16_t> by_code;
+      for (const auto& [code, cid] : cmap->cids) {
+        auto it = fw.widths.find(cid);
+        if (it != fw.widths.end()) by_code.emplace(code, it->second);
+      }
+      fw.widths = std::move(by_code);
+    }
   }
   if (auto it = fw.widths.find(32); it != fw.widths.end()) {
     fw.space_width = it->second;

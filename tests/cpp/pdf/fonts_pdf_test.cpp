@@ -253,6 +253,28 @@ TEST(FontsTables, SharedWidthsServePages) {
   EXPECT_EQ(alone.at("A")->default_width, 700);
 }
 
+// The W array is by CID: under a CMap other than Identity a code's width is
+// that of the CID the CMap gives it.
+TEST(FontsTables, CompositeWidthsGoByTheCidOfEachCode) {
+  const std::string cmap =
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+      "2 begincidchar\n<0041> 5\n<0042> 6\nendcidchar";
+  Doc d = load({"<< /Subtype /Type0 /Encoding 4 0 R /DescendantFonts [5 0 R] >>",
+                "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
+                stream(cmap),
+                "<< /Subtype /CIDFontType2 /DW 1000 /W [5 [300 400]] >>"});
+  auto mapped = cid_font_widths(d.doc, d.obj(2));
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->widths.at(0x41), 300);
+  EXPECT_EQ(mapped->widths.at(0x42), 400);
+  EXPECT_EQ(mapped->widths.count(5), 0u);
+  EXPECT_EQ(mapped->default_width, 1000);
+  auto identity = cid_font_widths(d.doc, d.obj(3));
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(identity->widths.at(5), 300);
+  EXPECT_EQ(identity->widths.at(6), 400);
+}
+
 // ---------- composite fonts ----------
 
 TEST(FontsComposite, PredefinedMaps) {
