@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "opc/package.hpp"
 #include "xlsx_fixture.hpp"
 
@@ -306,6 +308,71 @@ TEST(SheetReader, LargePartReadWhileInflatedReadsAsInMemory) {
     auto again = read_sheet_cells(*pkg, name, ctx, true);
     ASSERT_TRUE(again);
     EXPECT_EQ(rows_of(*again), rows_of(*in_memory));
+  }
+}
+
+// Large parts that are cut, damaged or lie about their size while they are
+// read as they are inflated: each read ends as reading the part whole first
+// would (its read error, else the error or cells of its XML), whatever the
+// long events that straddle the arriving pieces.
+TEST(SheetReader, DamagedLargePartsReadWhileInflatedEndAsInMemory) {
+  using namespace testing;
+  std::string rows;
+  for (int r = 1; rows.size() < (9u << 20); ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c></row>";
+  }
+  const std::string long_text(5u << 20, 'x');
+  const std::string good = sheet_xml(rows);
+  const std::string name = "xl/worksheets/sheet1.xml";
+  auto declare = [&](std::int64_t by) {
+    return [&, by](std::string& z) {
+      opc::testing::set_declared_size(z, name, static_cast<std::uint32_t>(good.size() + by));
+    };
+  };
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"cut inside a tag", good.substr(0, good.size() / 2 + 3), nullptr},
+      {"garbage first", "<<" + good, nullptr},
+      {"one long inline text",
+       sheet_xml("<row><c t=\"inlineStr\"><is><t>" + long_text + "</t></is></c></row>"), nullptr},
+      {"one long attribute", sheet_xml("<row><c r=\"A1\" s=\"" + long_text + "\"/></row>"), nullptr},
+      {"text never closed", sheet_xml("<row><c t=\"inlineStr\"><is><t>" + long_text), nullptr},
+      {"declares more bytes", good, declare(4096)},
+      {"declares fewer bytes", good, declare(-4096)},
+      {"corrupt data halfway",
+       good,
+       [&](std::string& z) {
+         auto [start, size] = opc::testing::data_of(z, name);
+         for (std::size_t i = size / 2; i < size / 2 + 64; ++i) z[start + i] = '\xFF';
+       }},
+  };
+  WorkbookContext ctx;
+  for (const auto& c : cases) {
+    std::string zip = zip_of({{name, c.xml}});
+    if (c.damage) c.damage(zip);
+    auto pkg = opc::open_package(as_bytes(zip));
+    ASSERT_TRUE(pkg) << c.what;
+    auto streamed = read_sheet_cells(*pkg, name, ctx, true);
+    auto whole = pkg->archive.read(*pkg->archive.locate(name).value());
+    if (!whole) {
+      ASSERT_FALSE(streamed) << c.what;
+      EXPECT_EQ(streamed.error().display(),
+                core::ExtractError(opc::OpcError::from_zip(whole.error())).display())
+          << c.what;
+      continue;
+    }
+    auto in_memory = parse_sheet_cells(*whole, ctx, true);
+    ASSERT_EQ(bool(streamed), bool(in_memory)) << c.what;
+    if (!in_memory) {
+      EXPECT_EQ(streamed.error().display(), in_memory.error().display()) << c.what;
+    } else {
+      EXPECT_EQ(rows_of(*streamed), rows_of(*in_memory)) << c.what;
+    }
   }
 }
 
