@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <span>
 #include <vector>
 
 #include "markdown_fixtures.hpp"
@@ -10,6 +12,22 @@ namespace tarnwick::pdf::markdown {
 namespace {
 
 using testing::item;
+
+// One page's tables placed from its items, rules and tagged tables.
+struct Placed {
+  BlocksByPage blocks;
+  std::set<std::size_t> used;
+};
+Placed place_one_page(std::vector<TextItem>& items, std::span<const PdfRect> rects,
+                      std::span<const TaggedTable> tagged = {}) {
+  ItemsByPage by_page;
+  for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
+  Placed out;
+  ColumnRangesByPage ranges;
+  place_page_tables(1, by_page, rects, {}, tagged, 10.0f,
+                    PlacementOutput{out.blocks, out.used, ranges});
+  return out;
+}
 
 TEST(TablePlacement, FilterRectsForColumn) {
   std::vector<PdfRect> rects{
@@ -125,12 +143,7 @@ TEST(TablePlacement, ThinBarsRuleATableBeforeTheTextIsAligned) {
     rects.push_back({xs.back(), ys[r + 1], 0.5f, ys[r] - ys[r + 1], 1});     // right side
   }
   for (std::size_t c = 0; c + 1 < xs.size(); ++c) rects.push_back({xs[c], 660, xs[c + 1] - xs[c], 0.5f, 1});
-  ItemsByPage by_page;
-  for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
-  BlocksByPage blocks;
-  std::set<std::size_t> used;
-  ColumnRangesByPage ranges;
-  place_page_tables(1, by_page, rects, {}, {}, 10.0f, PlacementOutput{blocks, used, ranges});
+  auto [blocks, used] = place_one_page(items, rects);
   ASSERT_EQ(blocks[1].size(), 1u);
   EXPECT_EQ(blocks[1][0].markdown,
             "|Code|Name|Rate|\n|---|---|---|\n|A1|Long name continued|4.5|\n||Short|5.0|\n");
@@ -155,12 +168,7 @@ TEST(TablePlacement, TaggedTableStandsAtItsHighestRow) {
   };
   std::vector<TaggedTable> tagged_tables{
       TaggedTable{{{cell(0), cell(1)}, {cell(2), cell(3)}, {cell(4), cell(5)}}}};
-  ItemsByPage by_page;
-  for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
-  BlocksByPage blocks;
-  std::set<std::size_t> used;
-  ColumnRangesByPage ranges;
-  place_page_tables(1, by_page, {}, {}, tagged_tables, 10.0f, PlacementOutput{blocks, used, ranges});
+  auto [blocks, used] = place_one_page(items, {}, tagged_tables);
   ASSERT_EQ(blocks[1].size(), 1u);
   EXPECT_FLOAT_EQ(blocks[1][0].y, 700.0f);
   EXPECT_EQ(used.size(), items.size());
@@ -182,12 +190,7 @@ TEST(TablePlacement, LeaderDotsOfAFormMakeNoTable) {
       items.push_back(item(middle, 210, y + 6, 40));
       items.push_back(item(std::to_string(7 + r), 310, y + 6, 10));
     }
-    ItemsByPage by_page;
-    for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
-    BlocksByPage blocks;
-    std::set<std::size_t> used;
-    ColumnRangesByPage ranges;
-    place_page_tables(1, by_page, rects, {}, {}, 10.0f, PlacementOutput{blocks, used, ranges});
+    auto [blocks, used] = place_one_page(items, rects);
     return std::make_pair(blocks[1].size(), used.size());
   };
   EXPECT_EQ(run(". ."), std::make_pair(std::size_t{0}, std::size_t{0}));
