@@ -60,12 +60,15 @@ void place_form_fields(std::vector<TextItem>& items) {
   for (auto& [page, list] : by_page) {
     std::stable_sort(list.begin(), list.end(), [](const At& a, const At& b) { return a.y < b.y; });
   }
-  // anchor[i]: the fields that follow item i, in their own order.
+  // after[i]: the fields that follow item i, in their own order.
   std::map<std::size_t, std::vector<std::size_t>> after;
   std::vector<bool> moved(items.size(), false);
   for (std::size_t f = 0; f < items.size(); ++f) {
     const TextItem& field = items[f];
-    if (field.kind != TextItemKind::FormField || !(field.height > 0.0f)) continue;
+    // A box somewhere on the page: a field without one keeps its place.
+    const bool boxed = field.height > 0.0f && std::isfinite(field.height) &&
+                       std::isfinite(field.x) && std::isfinite(field.y);
+    if (field.kind != TextItemKind::FormField || !boxed) continue;
     auto page = by_page.find(field.page);
     if (page == by_page.end()) continue;
     const std::vector<At>& list = page->second;
