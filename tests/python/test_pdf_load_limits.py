@@ -206,3 +206,41 @@ def test_xref_stream_bomb_is_a_load_error(tmp_path, wrap):
     outcome, grown = run_bounded(tmp_path, "xref.pdf", wrap(xref_bomb_file(GIB_OF_MIB_BLOCKS)), "markdown_from_bytes")
     assert grown < 1024, outcome
     assert outcome == "error Invalid PDF structure", outcome
+
+
+def shared_dictionary_file(n_streams, n_refs):
+    """A compressed cross-reference stream in which `n_streams` object-stream
+    numbers all point at one object whose dictionary holds `n_refs`
+    references: read once per number, it would cost their product."""
+    out = bytearray(b"%PDF-1.7\n")
+    pos = {}
+    long_dict = b"<< /Type /ObjStm /N 1 /First 4 /A [%s] /Length 5 >>\nstream\n7 0 1\nendstream" % (
+        b" ".join([b"1 0 R"] * n_refs))
+    for n, body in [(1, CATALOG), (2, PAGES), (3, FONT), (4, PAGE), (10, STREAM), (5, long_dict)]:
+        pos[n] = len(out)
+        out += b"%d 0 obj\n%s\nendobj\n" % (n, body)
+    first = 100 + n_streams  # the stream numbers, after the objects said to be in them
+    rows = []
+    for n in range(first + n_streams):
+        if n in pos:
+            rows.append((1, pos[n]))
+        elif 100 <= n < 100 + n_streams:
+            rows.append((2, first + n - 100))
+        elif n >= first:
+            rows.append((1, pos[5]))
+        else:
+            rows.append((0, 0))
+    packed = zlib.compress(b"".join(bytes([t]) + f.to_bytes(4, "big") + b"\0\0" for t, f in rows))
+    xref_at = len(out)
+    out += (b"99 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root 1 0 R /Filter /FlateDecode "
+            b"/Length %d >>"
+            b"\nstream\n" % (first + n_streams, len(packed)) + packed
+            + b"\nendstream\nendobj\nstartxref\n%d\n%%%%EOF\n" % xref_at)
+    return bytes(out)
+
+
+def test_object_streams_sharing_one_long_dictionary_read_it_once():
+    # 20,000 stream numbers at one dictionary of 90,000 tokens: read once,
+    # not 1.8 billion tokens; the page is still read.
+    md = _tarnwick.markdown_from_bytes(shared_dictionary_file(20_000, 30_000))
+    assert "Hello there" in md

@@ -167,13 +167,17 @@ class RawReader {
   }
 
   // The references ("N G R") written inside the dictionary of the object at
-  // `at`, found token by token (nothing is resolved).
+  // `at`, found token by token (nothing is resolved). One dictionary is read
+  // up to 100,000 tokens, and all of them together up to a document budget:
+  // headers packed one inside the next would otherwise each read on through
+  // the rest.
   std::vector<QPDFObjGen> dict_references(qpdf_offset_t at) {
     std::vector<QPDFObjGen> out;
+    if (tokens_left_ == 0) return out;
     if (!object_header(at) || next_token().getType() != QPDFTokenizer::tt_dict_open) return out;
     int depth = 1;
     std::optional<int> before_last, last;
-    for (int n = 0; depth > 0 && n < 100'000; ++n) {
+    for (int n = 0; depth > 0 && n < 100'000 && tokens_left_ > 0; ++n, --tokens_left_) {
       auto token = next_token();
       switch (token.getType()) {
         case QPDFTokenizer::tt_dict_open:
@@ -241,6 +245,7 @@ class RawReader {
   std::shared_ptr<InputSource> input_;
   QPDFTokenizer tokenizer_;
   QPDF scratch_;
+  std::size_t tokens_left_ = 4'000'000;  // for dict_references, per document
 };
 
 // Decodes the stream into a counter capped at `cap`; the count, and whether
@@ -288,7 +293,11 @@ class ObjectStreamGuard {
     std::set<int> out;
     auto entry = xref_.find(QPDFObjGen(number, 0));
     if (entry == xref_.end() || entry->second.getType() != 1) return out;
-    for (const auto& og : raw_.dict_references(entry->second.getOffset())) {
+    // Many stream numbers may point at one offset: its dictionary is read once.
+    const qpdf_offset_t at = entry->second.getOffset();
+    auto refs = references_.find(at);
+    if (refs == references_.end()) refs = references_.emplace(at, raw_.dict_references(at)).first;
+    for (const auto& og : refs->second) {
       auto target = xref_.find(og);
       if (target != xref_.end() && target->second.getType() == 2) {
         out.insert(target->second.getObjStreamNumber());
@@ -334,6 +343,7 @@ class ObjectStreamGuard {
   RawReader raw_;
   std::map<QPDFObjGen, QPDFXRefEntry> xref_;
   std::map<int, State> state_;
+  std::map<qpdf_offset_t, std::vector<QPDFObjGen>> references_;
   std::size_t total_ = 0;
 };
 
