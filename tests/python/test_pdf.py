@@ -258,6 +258,8 @@ def test_random_bytes_after_header_quiet(t):
 def hostile_docs():
     x_tj = g.pages([b"x) Tj " * ((4 << 20) // 6)])
     tf = g.pages([b"1Tf<" * (1 << 20)])
+    # A font name of 1 MB under 100,000 saved graphics states.
+    long_tf = g.pages([b"BT /" + b"F" * (1 << 20) + b" 12 Tf " + b"q " * 100000 + b"(x) Tj ET"])
     w = b"[" + b"0 65535 500 " * 100000 + b"]"
     big_w = g.pages([g._HEX], res=b"<< /Font << /C0 4 0 R >> >>",
                     extra=[g._T0[0], b"<< /Type /Font /Subtype /CIDFontType2 /W %s >>" % w])
@@ -274,7 +276,7 @@ def hostile_docs():
                       b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
                       g.stream(bomb, b" /Filter /FlateDecode")])
     kids_loop = g.pdf([b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [2 0 R] /Count 1 >>"])
-    return {"x_tj": x_tj, "tf": tf, "big_w": big_w, "forms": g.pdf(forms), "bomb": bomb_doc,
+    return {"x_tj": x_tj, "tf": tf, "long_tf": long_tf, "big_w": big_w, "forms": g.pdf(forms), "bomb": bomb_doc,
             "kids_loop": kids_loop}
 
 
@@ -282,6 +284,7 @@ def test_hostile_content_finishes(t):
     docs = hostile_docs()
     assert json.loads(t.inspect_pdf_json(docs["x_tj"]))["classification"] == "TextBased"
     assert json.loads(t.inspect_pdf_json(docs["tf"]))["page_count"] == 1
+    assert json.loads(t.inspect_pdf_json(docs["long_tf"]))["page_count"] == 1
     # Too little Markdown for its page: the page is listed for OCR.
     assert json.loads(t.inspect_pdf_json(docs["big_w"]))["pages_needing_ocr"] == [1]
     assert json.loads(t.inspect_pdf_json(docs["forms"]))["classification"] == "TextBased"

@@ -137,7 +137,7 @@ class FormInterpreter {
       in_text_ = false;
     } else if (op == "Tf") {
       if (n >= 2) {
-        if (args[0].kind == Operand::Kind::Name) font_ = lossy_utf8(ops_.text(args[0]));
+        if (args[0].kind == Operand::Kind::Name) font_ = detail::font_resource_name(ops_.text(args[0]));
         font_size_ = num(args[1]).value_or(12.0f);
       }
     } else if (op == "Td" || op == "TD") {

@@ -132,7 +132,7 @@ class PageInterpreter {
       in_text_ = false;
     } else if (op == "Tf") {
       if (n >= 2) {
-        if (args[0].kind == Operand::Kind::Name) font_ = lossy_utf8(ops_->text(args[0]));
+        if (args[0].kind == Operand::Kind::Name) font_ = detail::font_resource_name(ops_->text(args[0]));
         if (auto s = num(args[1])) font_size_ = *s;
       }
     } else if (op == "TL") {

@@ -8,8 +8,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pdf/fonts/code_map.hpp"
 #include "pdf/text/content_ops.hpp"
 #include "pdf/text/font_tables.hpp"
 #include "pdf/text/item_text.hpp"
@@ -99,6 +101,13 @@ inline void show_in_runs(TjRunSplitter& split, std::string_view bytes,
     glyphs = scratch;
   }
   split.show(adv, text, codes, glyphs);
+}
+
+// The font a "Tf" name selects. A name past the format's 127-byte limit
+// names none: kept, it would be copied onto every saved graphics state and
+// every item, multiplying a hostile file's size.
+inline std::string font_resource_name(std::string_view name) {
+  return name.size() <= 127 ? fonts::lossy_utf8(name) : std::string{};
 }
 
 // Text item as both interpreters make it.

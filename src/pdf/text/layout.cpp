@@ -265,7 +265,7 @@ float prose_extent(const TextLine& line) {
 // their lines fall against each other's: merged into rows they would
 // interleave sentences. A table or form cut into columns has short cells or
 // a column of labels, and fails.
-bool prose_columns(const std::vector<std::vector<TextLine>>& columns) {
+bool prose_columns(std::span<const std::vector<TextLine>> columns) {
   // A lone line beside the others' text at no line's height (a caption, a
   // side title) would cut into a sentence in rows: it does not count.
   auto lone = [&](std::size_t c) {
@@ -353,7 +353,7 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
   std::size_t sidebars = 0;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const std::vector<TextLine>& lines = columns[c];
-    if (prose_columns({lines})) continue;
+    if (prose_columns({&lines, 1})) continue;
     if (lines.size() < 4) return false;
     std::vector<float> others = heights_beside(columns, c, full);
     std::size_t aligned = 0;
