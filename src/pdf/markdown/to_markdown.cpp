@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
@@ -63,6 +64,8 @@ void place_form_fields(std::vector<TextItem>& items) {
   // after[i]: the fields that follow item i, in their own order.
   std::map<std::size_t, std::vector<std::size_t>> after;
   std::vector<bool> moved(items.size(), false);
+  // The anchor of the line that starts at an entry of a page's list.
+  std::unordered_map<const At*, std::size_t> line_last;
   for (std::size_t f = 0; f < items.size(); ++f) {
     const TextItem& field = items[f];
     // A box somewhere on the page: a field without one keeps its place.
@@ -89,13 +92,18 @@ void place_form_fields(std::vector<TextItem>& items) {
       }
     }
     if (anchor == kNone) {
-      // The nearest line above the box: its last item in reading order.
-      while (it != list.end() && it->y <= top) ++it;
+      // The nearest line above the box: its last item in reading order,
+      // found once per line however many boxes stand under it.
+      it = std::partition_point(it, list.end(), [&](const At& a) { return a.y <= top; });
       if (it != list.end()) {
-        const float line_y = it->y;
-        for (; it != list.end() && it->y <= line_y + 0.5f; ++it) {
-          anchor = anchor == kNone ? it->index : std::max(anchor, it->index);
+        auto [known, fresh] = line_last.try_emplace(&*it, kNone);
+        if (fresh) {
+          const float line_y = it->y;
+          for (; it != list.end() && it->y <= line_y + 0.5f; ++it) {
+            known->second = known->second == kNone ? it->index : std::max(known->second, it->index);
+          }
         }
+        anchor = known->second;
       }
     }
     if (anchor == kNone) continue;
