@@ -139,6 +139,22 @@ bool opens_with_ballot_box(std::string_view text) {
   return false;
 }
 
+// Text with more digits than letters is a number, a date or a code (an
+// issue or telephone number, a reference), which heads nothing.
+bool mostly_digits(std::string_view plain) {
+  std::size_t letters = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = 0, len = 0; i < plain.size(); i += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(plain, i, len);
+    if (is_number_category(c)) {
+      ++digits;
+    } else if (is_letter(c)) {
+      ++letters;
+    }
+  }
+  return digits > letters;
+}
+
 // Runs of three or more consecutive full stops.
 std::size_t ellipsis_runs(std::string_view text) {
   std::size_t runs = 0;
@@ -531,6 +547,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   std::string& out = e.out;
   std::uint32_t current_page = 0;
   std::size_t page_first = 0;  // index of the current page's first line
+  float page_left = 0.0f;      // the extent across of the current page's text
+  float page_right = 0.0f;
   float list_x = 0.0f;
   float list_pitch = 0.0f;  // line pitch within the open list item, once it has two lines
   std::string list_plain;   // the plain text of the open list item's last line
@@ -589,6 +607,13 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
       e.place_page_blocks(current_page,
                           std::span<const TextLine>(lines).subspan(i, page_end - i), body);
+      page_left = std::numeric_limits<float>::max();
+      page_right = std::numeric_limits<float>::lowest();
+      for (std::size_t k = i; k < page_end; ++k) {
+        if (lines[k].items.empty()) continue;
+        page_left = std::min(page_left, left_edge(lines[k]));
+        page_right = std::max(page_right, right_edge(lines[k]));
+      }
       prev_x = 0.0f;
       write_marker(current_page);
       prev_y = kTop;
@@ -666,8 +691,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           list_x - 5.0f <= x && x <= list_x + 50.0f) {
         tests = is_list_item(plain);
       }
-      // Page furniture ("Page 3", "3 of 10"), contents entries and listing
-      // lines are never headings by their size or rarity.
+      // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
+      // entries and listing lines are never headings by their size or rarity.
       // A line in a face found monospaced by its widths is a listing line
       // too, or an address set like one: it stays text, and no heading.
       const bool monospaced_line =
@@ -675,7 +700,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             return monospaced.count(item.base_font) > 0;
           });
       if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
-          is_page_number_line(plain) || code_line ||
+          is_page_number_line(plain) || mostly_digits(plain) || code_line ||
           monospaced_line ||
           marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain) ||
           a.phrase_runs.count(i) > 0) {
@@ -737,6 +762,17 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                    in_run(line, *next);
           }();
           const bool emphasised = all_bold || italic_lead;
+          // A short line set flush right, clear of the page's left half and
+          // not at the left edge of the line above or below it (a byline, a
+          // date), heads nothing: a heading starts where its text starts.
+          auto shares_left = [&](std::size_t k) {
+            return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
+                   std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
+          };
+          const bool flush_right = !line.items.empty() && page_right > page_left &&
+                                   right_edge(line) >= page_right - body &&
+                                   left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
+                                   !shares_left(i - 1) && !shares_left(i + 1);
           // A line set above the body size with text below the body size
           // right under it is the label of a figure or a banner over small
           // print, not a heading. (A lone mark such as a footnote number
@@ -755,7 +791,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && flows_on;
           bool heading = false;
           if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-              !field_in_run) {
+              !field_in_run && !flush_right) {
             if (short_heading || emphasised) {
               heading = words >= 2;
             } else {

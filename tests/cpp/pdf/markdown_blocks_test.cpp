@@ -287,6 +287,45 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   EXPECT_NE(md.find("# permissions on the database\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
+  // Large text with more digits than letters is a number or a code; one
+  // with more letters is a heading.
+  struct Case {
+    const char* text;
+    bool heading;
+  };
+  const Case cases[] = {{"(605) 574-2307 fax", false},
+                        {"2018 \u5e74 04 \u6708", false},
+                        {"\uc81c1695\ud638", false},
+                        {"14 CFR Part 39", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string md = with_body(text_line(c.text, 72, 0, 1, 16));
+    EXPECT_EQ(md.find('#') != std::string::npos, c.heading) << md;
+  }
+  // A short bold line set apart, in a page of text 72 to 540 across.
+  auto page = [](float x, float next_x) {
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(line({item("a line of the running text of the page", 72,
+                                 700 - 12 * static_cast<float>(i), 468)}));
+    }
+    lines.push_back(line({testing::styled(item("John Smith*", x, 600, 60), true, false)}));
+    for (float y : {570.0f, 558.0f}) {
+      lines.push_back(line({item("a line of the running text", next_x, y, 540 - next_x)}));
+    }
+    return convert(lines);
+  };
+  // Flush right, clear of the text's left edge: a byline.
+  std::string md = page(480, 72);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  // At the left edge of the text below it: a heading of that column.
+  md = page(480, 480);
+  EXPECT_NE(md.find("# John Smith*\n"), std::string::npos) << md;
+  md = page(72, 72);
+  EXPECT_NE(md.find("# John Smith*\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
