@@ -147,6 +147,37 @@ bool opens_with_marker_glyph(const text::TextLine& line) {
   return true;
 }
 
+bool opens_with_section_number(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t levels = 0;
+  while (true) {
+    std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start) return false;
+    ++levels;
+    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] != ' ') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (i < text.size() && text[i] == '.') ++i;
+  if (levels < 2 || i >= text.size() || text[i] != ' ') return false;
+  std::string_view rest = trim_start(text.substr(i));
+  return !rest.empty() && is_upper(first_char(rest));
+}
+
+bool in_capitals(std::string_view text) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = text::utf8_at(text, i, len);
+    if (!is_letter(c)) continue;
+    if (!is_upper(c)) return false;
+    ++letters;
+  }
+  return letters >= 2;
+}
+
 bool ends_mid_phrase(std::string_view plain) {
   if (!plain.empty() && plain.back() == ',') return true;
   auto words = split_words(plain);

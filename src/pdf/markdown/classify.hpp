@@ -33,6 +33,13 @@ bool line_all_italic(const text::TextLine& line);
 // a phrase that goes on in another line.
 bool ends_mid_phrase(std::string_view plain);
 
+// "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels
+// and a capitalised title numbers a section, not a list item.
+bool opens_with_section_number(std::string_view text);
+
+// Text whose letters are all capitals, with at least two letters.
+bool in_capitals(std::string_view text);
+
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);
 

@@ -733,7 +733,14 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             std::uint64_t count = it == a.size_histogram.end() ? 0 : it->second;
             rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
           }
-          const bool short_heading = a.short_headings.count(i) > 0;
+          // A short line set apart counts as a heading only where it stands
+          // out from the running text (bold, italic, larger, in capitals or
+          // numbered as a section): a plain line alone (a label in a figure,
+          // a name) heads nothing.
+          const bool stands_out = all_bold || line_all_italic(line) ||
+                                  size_key(size) > size_key(body) || in_capitals(plain) ||
+                                  opens_with_section_number(plain);
+          const bool short_heading = a.short_headings.count(i) > 0 && stands_out;
           const TextLine* next = next_on_page(i);
           // An italic line that opens a paragraph in the upright face below
           // it is a run-in heading set on a line of its own; an italic

@@ -326,6 +326,33 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
   EXPECT_NE(md.find("# John Smith*\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, LineSetApartHeadsTextOnlyWhereItStandsOut) {
+  struct Case {
+    const char* text;
+    bool bold;
+    bool heading;
+  };
+  const Case cases[] = {
+      {"CALL proc1", false, false},  // a label in a figure, in the body's face and size
+      {"Column mask", true, true},
+      {"5.1 Hyper Parameter Optimization", false, true},
+      {"GENERAL PROVISIONS", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 8; ++i) {
+      lines.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i)));
+    }
+    lines.push_back(line({testing::styled(item(c.text, 72, 580, 100), c.bold, false)}));
+    for (int i = 0; i < 8; ++i) {
+      lines.push_back(text_line("more body text here", 72, 550 - 12 * static_cast<float>(i)));
+    }
+    std::string md = convert(lines);
+    EXPECT_EQ(md.find("# ") != std::string::npos, c.heading) << md;
+  }
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
