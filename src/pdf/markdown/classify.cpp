@@ -178,6 +178,19 @@ bool in_capitals(std::string_view text) {
   return letters >= 2;
 }
 
+bool opens_with_dash_marker(const text::TextLine& line) {
+  if (line.items.size() < 2) return false;
+  const auto& mark = line.items[0];
+  const auto& next = line.items[1];
+  const std::string_view dash = trim(mark.text);
+  if (dash != "-" && dash != "\u2013" && dash != "\u2014") return false;
+  const char32_t c = first_char(trim(next.text));
+  if (!(is_letter(c) || is_ascii_digit(c)) || !(mark.width > 0.0f) || !(mark.font_size > 0.0f)) {
+    return false;
+  }
+  return next.x - (mark.x + mark.width) >= 0.5f * mark.font_size;
+}
+
 bool ends_mid_phrase(std::string_view plain) {
   if (!plain.empty() && plain.back() == ',') return true;
   auto words = split_words(plain);
@@ -186,20 +199,30 @@ bool ends_mid_phrase(std::string_view plain) {
   return last == "the" || last == "an" || last == "and" || last == "or" || last == "of";
 }
 
+std::string_view leading_bullet(std::string_view text) {
+  // Round bullets first, then the other shapes that mark items: squares,
+  // pointers and arrowheads, diamonds, check marks.
+  static constexpr std::string_view kBullets[] = {
+      "•", "○", "●", "◦", "▪", "►", "▶", "➢", "➤", "◆", "♦", "❖", "‣", "⁃", "✓", "✔"};
+  for (std::string_view bullet : kBullets) {
+    if (!starts_with(text, bullet) || text.size() == bullet.size()) continue;
+    std::size_t len = 0;
+    const char32_t next = text::utf8_at(text, bullet.size(), len);
+    // A space after it, or the word it marks set close against it
+    // ("●Tax law"): unlike a hyphen, no word begins with one.
+    if (next == ' ' || text::is_alphabetic(next) || is_ascii_digit(next)) return bullet;
+  }
+  return {};
+}
+
+bool is_check_mark(std::string_view bullet) { return bullet == "✓" || bullet == "✔"; }
+
 bool is_list_item(std::string_view raw) {
   std::string_view s = trim_start(raw);
-  for (std::string_view bullet : {"• ", "○ ", "● ", "◦ ", "- ", "* "}) {
+  for (std::string_view bullet : {"- ", "* "}) {
     if (starts_with(s, bullet)) return true;
   }
-  // A bullet glyph set close against the word it marks ("●Tax law"):
-  // unlike a hyphen, no word begins with one.
-  for (std::string_view bullet : {"•", "○", "●", "◦"}) {
-    if (starts_with(s, bullet) && s.size() > bullet.size()) {
-      std::size_t len = 0;
-      const char32_t next = text::utf8_at(s, bullet.size(), len);
-      if (text::is_alphabetic(next) || is_ascii_digit(next)) return true;
-    }
-  }
+  if (!leading_bullet(s).empty()) return true;
   std::vector<char32_t> chars;
   for (std::size_t i = 0, len = 0; i < s.size() && chars.size() < 5; i += len) {
     chars.push_back(text::utf8_at(s, i, len));

@@ -116,10 +116,7 @@ bool ends_with_any(std::string_view text, std::string_view marks) {
 }
 
 bool starts_with_bullet(std::string_view text) {
-  for (std::string_view b : {"• ", "● ", "○ ", "◦ ", "- ", "* "}) {
-    if (starts_with(text, b)) return true;
-  }
-  return false;
+  return starts_with(text, "- ") || starts_with(text, "* ") || !leading_bullet(text).empty();
 }
 
 // A line led by a ballot box (after any white space, control or private-use
@@ -626,6 +623,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const std::size_t words = count_words(plain);
     const bool all_bold = line_all_bold(line);
     const bool marker_glyph = opens_with_marker_glyph(line);
+    const bool dash_marker = opens_with_dash_marker(line);
 
     // 3. An all-bold short line starts a new block, unless it goes on with a
     // bold paragraph.
@@ -702,7 +700,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
           is_page_number_line(plain) || mostly_digits(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain) ||
+          marker_glyph || dash_marker || is_toc_line(plain) || ends_mid_phrase(plain) ||
           a.phrase_runs.count(i) > 0) {
         tests = false;
       }
@@ -838,27 +836,30 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
 
     // 10. List item.
-    if (options.detect_lists && (is_list_item(plain) || marker_glyph)) {
+    if (options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker)) {
       e.end_quote_and_paragraph();
       std::string item = formatted;
-      for (std::string_view bullet : {"•", "○", "●", "◦"}) {
+      // The bullet (or the dash hung before the item) gives way to the
+      // Markdown marker; a check mark stays, as it may show a state.
+      std::string_view bullet = leading_bullet(plain);
+      if (dash_marker) bullet = trim(line.items[0].text);
+      if (!bullet.empty() && !is_check_mark(bullet)) {
         std::string_view s = formatted;
         std::string_view prefix;
-        if (starts_with(s, bullet)) {
-          prefix = "";
-        } else if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
+        if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
           prefix = "**";
         } else if (starts_with(s, "*") && starts_with(s.substr(1), bullet)) {
           prefix = "*";
-        } else {
-          continue;
         }
-        std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
-        item = "- " + std::string(prefix) + std::string(rest);
-        break;
+        if (starts_with(s.substr(prefix.size()), bullet)) {
+          std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
+          item = "- " + std::string(prefix) + std::string(rest);
+        }
       }
       // The glyph stays: it may be a checkbox whose state it shows.
-      if (item == formatted && !is_list_item(plain)) item = "- " + formatted;
+      if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)))) {
+        item = "- " + formatted;
+      }
       out += item;
       out += "\n";
       e.list_open = true;

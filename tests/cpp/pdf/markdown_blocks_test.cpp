@@ -394,6 +394,38 @@ TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
             "- \u2610 Yes, at the national level\n- \u2612 No, not at all\n");
 }
 
+TEST(MarkdownBlocks, BulletsAndHungDashesOpenListItems) {
+  // A dash item hung before its text, a word space or more apart.
+  auto dashed = [](const char* dash, float gap, float y) {
+    return line({item(dash, 152, y, 5.5f), item("Employees can see their own ID.", 157.5f + gap, y,
+                                                  200)});
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"en dashes hung before the items",
+       {dashed("\u2013", 8, 700), dashed("\u2013", 8, 688)},
+       "- Employees can see their own ID.\n- Employees can see their own ID.\n"},
+      {"dash at a word space: a sentence's dash",
+       {dashed("\u2013", 2.5f, 700)},
+       "\u2013 Employees can see their own ID.\n"},
+      {"pointers give way to the marker",
+       {text_line("\u25BA Security fundamentals", 72, 700),
+        text_line("\u25BA Current state of security", 72, 688)},
+       "- Security fundamentals\n- Current state of security\n"},
+      {"a check mark stays",
+       {text_line("\u2713 Plan d'action", 72, 700), text_line("\u2713 Vision", 72, 688)},
+       "- \u2713 Plan d'action\n- \u2713 Vision\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convert(c.lines), c.expected);
+  }
+}
+
 TEST(MarkdownBlocks, LineSizeAndBoldCountVisibleText) {
   auto l = line({item("\u2610", 72, 600, 10, 13), item("  ", 82, 600, 4, 20),
                  item("an option", 86, 600, 50, 9)});
