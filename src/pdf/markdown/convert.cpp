@@ -544,6 +544,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   std::string& out = e.out;
   std::uint32_t current_page = 0;
   std::size_t page_first = 0;  // index of the current page's first line
+  float page_body = 0.0f;      // the size most of the current page's lines are set in
   float page_left = 0.0f;      // the extent across of the current page's text
   float page_right = 0.0f;
   float list_x = 0.0f;
@@ -604,6 +605,19 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
       e.place_page_blocks(current_page,
                           std::span<const TextLine>(lines).subspan(i, page_end - i), body);
+      // The size most lines of the page are set in.
+      std::map<std::int32_t, std::size_t> page_sizes;
+      for (std::size_t k = i; k < page_end; ++k) {
+        if (!lines[k].items.empty()) ++page_sizes[size_key(line_size(lines[k], body))];
+      }
+      page_body = body;
+      std::size_t most = 0;
+      for (const auto& [key, count] : page_sizes) {
+        if (count > most) {
+          most = count;
+          page_body = static_cast<float>(key) / 10.0f;
+        }
+      }
       page_left = std::numeric_limits<float>::max();
       page_right = std::numeric_limits<float>::lowest();
       for (std::size_t k = i; k < page_end; ++k) {
@@ -724,7 +738,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             score_rule = false;
           }
         }
-        if (score_rule && size >= 0.95f * body) {
+        // On a page set in smaller type than the document (a brochure, a
+        // sidebar page), a bold line set larger than the page's own text
+        // stands out from it as well.
+        const bool above_small_page = all_bold && page_body < body &&
+                                      size_key(size) > size_key(page_body);
+        if (score_rule && (size >= 0.95f * body || above_small_page)) {
           float rarity = 0.0f;
           if (a.total > 0) {
             auto it = a.size_histogram.find(size_key(size));

@@ -353,6 +353,32 @@ TEST(MarkdownBlocks, LineSetApartHeadsTextOnlyWhereItStandsOut) {
   }
 }
 
+TEST(MarkdownBlocks, BoldLineOverAPageOfSmallTypeIsAHeading) {
+  // A document in 10-point text with a brochure page in 7.5-point type, on
+  // which a bold 9.4-point line stands over the text.
+  auto document = [](bool bold) {
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 20; ++i) {
+      lines.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i)));
+    }
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("small print of the brochure", 72, 700 - 9 * static_cast<float>(i),
+                                2, 7.5f));
+    }
+    lines.push_back(
+        line({testing::styled(item("We build satisfied clients", 72, 620, 120, 9.4f, 2), bold,
+                              false)}));
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("small print of the brochure", 72, 605 - 9 * static_cast<float>(i),
+                                2, 7.5f));
+    }
+    return convert(lines);
+  };
+  EXPECT_NE(document(true).find("# We build satisfied clients\n"), std::string::npos)
+      << document(true);
+  EXPECT_EQ(document(false).find("# "), std::string::npos) << document(false);
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
