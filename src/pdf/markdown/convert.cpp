@@ -136,9 +136,10 @@ bool opens_with_ballot_box(std::string_view text) {
   return false;
 }
 
-// Text with more digits than letters is a number, a date or a code (an
-// issue or telephone number, a reference), which heads nothing.
-bool mostly_digits(std::string_view plain) {
+// Text without letters, or with more digits than letters, is a number, a
+// date, a code (an issue or telephone number, a reference) or a row of
+// symbols, which heads nothing.
+bool numbers_or_symbols(std::string_view plain) {
   std::size_t letters = 0;
   std::size_t digits = 0;
   for (std::size_t i = 0, len = 0; i < plain.size(); i += len == 0 ? 1 : len) {
@@ -149,7 +150,7 @@ bool mostly_digits(std::string_view plain) {
       ++letters;
     }
   }
-  return digits > letters;
+  return letters == 0 || digits > letters;
 }
 
 // Runs of three or more consecutive full stops.
@@ -545,6 +546,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   std::uint32_t current_page = 0;
   std::size_t page_first = 0;  // index of the current page's first line
   float page_body = 0.0f;      // the size most of the current page's lines are set in
+  std::size_t page_body_lines = 0;  // how many lines of the page are set in it
+  std::size_t page_lines = 0;       // the page's lines with text items
   float page_left = 0.0f;      // the extent across of the current page's text
   float page_right = 0.0f;
   float list_x = 0.0f;
@@ -611,10 +614,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         if (!lines[k].items.empty()) ++page_sizes[size_key(line_size(lines[k], body))];
       }
       page_body = body;
-      std::size_t most = 0;
+      page_body_lines = 0;
+      page_lines = 0;
       for (const auto& [key, count] : page_sizes) {
-        if (count > most) {
-          most = count;
+        page_lines += count;
+        if (count > page_body_lines) {
+          page_body_lines = count;
           page_body = static_cast<float>(key) / 10.0f;
         }
       }
@@ -712,7 +717,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             return monospaced.count(item.base_font) > 0;
           });
       if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
-          is_page_number_line(plain) || mostly_digits(plain) || code_line ||
+          is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
           monospaced_line ||
           marker_glyph || dash_marker || is_toc_line(plain) || ends_mid_phrase(plain) ||
           a.phrase_runs.count(i) > 0) {
@@ -721,7 +726,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       if (tests) {
         const float ratio = size / body;
         bool score_rule = true;
-        if (ratio >= 1.2f) {
+        // Most lines of a page set in one size larger than the document's
+        // body are that page's running text, not a run of headings.
+        const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
+                               size_key(size) == size_key(page_body);
+        if (ratio >= 1.2f && !page_text) {
           if (a.level_count > 0) {
             for (std::size_t k = 0; k < a.level_count; ++k) {
               if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {

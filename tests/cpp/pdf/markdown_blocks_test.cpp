@@ -297,12 +297,28 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
   const Case cases[] = {{"(605) 574-2307 fax", false},
                         {"2018 \u5e74 04 \u6708", false},
                         {"\uc81c1695\ud638", false},
+                        {"\u275a\u2758\u2759\u275a \u2758\u2759\u275a", false},
                         {"14 CFR Part 39", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string md = with_body(text_line(c.text, 72, 0, 1, 16));
     EXPECT_EQ(md.find('#') != std::string::npos, c.heading) << md;
   }
+  // A page whose text is set larger than the document's body: its lines
+  // are its running text.
+  std::vector<text::TextLine> doc;
+  for (int i = 0; i < 30; ++i) {
+    doc.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i), 1, 9));
+  }
+  for (int i = 0; i < 5; ++i) {
+    doc.push_back(text_line("a statement set in larger type", 72, 700 - 31 * static_cast<float>(i),
+                            2, 14));
+  }
+  std::string page_md = convert(doc);
+  EXPECT_EQ(page_md.find('#'), std::string::npos) << page_md;
+  doc.resize(32);  // two such lines alone are headings
+  page_md = convert(doc);
+  EXPECT_NE(page_md.find("# a statement"), std::string::npos) << page_md;
   // A short bold line set apart, in a page of text 72 to 540 across.
   auto page = [](float x, float next_x) {
     std::vector<text::TextLine> lines;
