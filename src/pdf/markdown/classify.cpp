@@ -199,6 +199,18 @@ bool ends_mid_phrase(std::string_view plain) {
   return last == "the" || last == "an" || last == "and" || last == "or" || last == "of";
 }
 
+bool ends_on_preposition(std::string_view plain) {
+  auto words = split_words(plain);
+  if (words.size() < 2) return false;
+  // A capital "A" ends a name ("Annexe A"); the article is small.
+  if (words.back() == "a") return true;
+  const std::string last = lower(words.back());
+  for (std::string_view w : {"in", "to", "for", "with", "by", "on", "at", "from", "into", "upon"}) {
+    if (last == w) return true;
+  }
+  return false;
+}
+
 std::string_view leading_bullet(std::string_view text) {
   // Round bullets first, then the other shapes that mark items: squares,
   // pointers and arrowheads, diamonds, check marks.

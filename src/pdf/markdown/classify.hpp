@@ -32,6 +32,9 @@ bool line_all_italic(const text::TextLine& line);
 // Text that stops on an article, a conjunction or a comma: the first part of
 // a phrase that goes on in another line.
 bool ends_mid_phrase(std::string_view plain);
+// Text that stops on a preposition or the article "a": the object follows
+// in the next line.
+bool ends_on_preposition(std::string_view plain);
 
 // "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels
 // and a capitalised title numbers a section, not a list item.

@@ -822,9 +822,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                                 line_size(*next, body) == size &&
                                 std::fabs(next->items[0].x - x) <= 5.0f;
           const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && flows_on;
+          // A line near the body size that stops on a preposition is the
+          // lead of a sentence that goes on in the next line.
+          const bool lead_goes_on = ends_on_preposition(plain);
           bool heading = false;
           if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-              !field_in_run && !flush_right) {
+              !field_in_run && !flush_right && !lead_goes_on) {
             if (short_heading || emphasised) {
               heading = words >= 2;
             } else {

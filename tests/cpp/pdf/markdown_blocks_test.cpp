@@ -197,12 +197,25 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
        {bold("Eligibility for employment. You must verify that each new", 700),
         text_line("employee is legally eligible to work in the country.", 72, 688)}},
       {"contents entry", {bold("2. Who Are Employees? .................... 11", 700)}},
+      {"bold lead stopping on a preposition",
+       {bold("Federal employers. The information in", 700),
+        text_line("this guide applies to federal agencies.", 72, 688)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string md = convert(c.lines);
     EXPECT_EQ(md.find('#'), std::string::npos) << md;
   }
+  // A bold heading near the body size wrapped after a preposition is one
+  // heading.
+  std::string broken = convert({bold("Assumption of Obligations upon Transfers of Rights in", 700),
+                                bold("Motion Pictures", 686),
+                                text_line("Section 416 addresses concerns.", 72, 660)});
+  EXPECT_EQ(broken.rfind("## Assumption of Obligations upon Transfers of Rights in Motion "
+                         "Pictures\n\nSection",
+                         0),
+            0u)
+      << broken;
   // A short bold line above its paragraph is still a heading.
   std::string md = convert({bold("Who Are Employees", 700),
                             text_line("Anyone who performs services is an employee.", 72, 688)});

@@ -26,6 +26,14 @@ TEST(IsListItem, Table) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_list_item(text), expected) << text;
 }
 
+TEST(EndsOnPreposition, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Transfers of Rights in", true}, {"The information in", true}, {"This is a", true},
+      {"Annexe A", false},              {"Motion Pictures", false},   {"in", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ends_on_preposition(text), expected) << text;
+}
+
 TEST(IsCaption, Table) {
   const std::pair<const char*, bool> cases[] = {
       {"Figure 3: Results", true}, {"FIGURE (a)", true},       {"Table #2", true},
