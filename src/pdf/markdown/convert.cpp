@@ -271,6 +271,28 @@ bool same_block(const TextLine& upper, const TextLine& lower, float para_gap) {
          left_edge(upper) < right_edge(lower);
 }
 
+// Line `lower` carries on the sentence of `upper`, the line right above it
+// in the same block: `upper` stops without closing its sentence, or
+// `lower` opens in lower case. A line opening with an item's number or
+// letter starts afresh.
+bool carries_on_sentence(const TextLine& upper, std::string_view upper_plain,
+                         const TextLine& lower, std::string_view lower_plain, float para_gap) {
+  if (!same_block(upper, lower, para_gap) || upper_plain.empty() || lower_plain.empty() ||
+      is_list_item(lower_plain)) {
+    return false;
+  }
+  if (is_lower(first_char(lower_plain))) return true;
+  // Closing quotes and brackets after the stop do not count.
+  std::string_view end = upper_plain;
+  while (!end.empty()) {
+    const char32_t c = last_char(end);
+    if (c != ')' && c != ']' && c != '"' && c != '\'' && c != 0x2019 && c != 0x201D) break;
+    const std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    end = trim_end(end.substr(0, end.size() - bytes));
+  }
+  return !end.empty() && !ends_with_any(end, ".!?:;");
+}
+
 // Width of the first word of the line, from its first item's width shared
 // out over the item's characters.
 float first_word_width(const TextLine& line) {
@@ -645,8 +667,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const bool dash_marker = opens_with_dash_marker(line);
 
     // 3. An all-bold short line starts a new block, unless it goes on with a
-    // bold paragraph.
-    if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold) {
+    // bold paragraph or carries on the sentence of the line right above it
+    // (a bold phrase that fills a line of running text).
+    if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold &&
+        !(prev_text + 1 == i && !prev_toc &&
+          carries_on_sentence(lines[prev_text], prev_plain, line, plain, a.para_gap))) {
       e.close_paragraph();
     }
 

@@ -197,6 +197,14 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
        {bold("Eligibility for employment. You must verify that each new", 700),
         text_line("employee is legally eligible to work in the country.", 72, 688)}},
       {"contents entry", {bold("2. Who Are Employees? .................... 11", 700)}},
+      {"bold phrase filling a line of running text",
+       {text_line("should be sent to the person identified", 72, 712),
+        bold("in the FOR FURTHER INFORMATION", 700),
+        text_line("CONTACT section. Any commentary that", 72, 688)}},
+      {"bold sentence going on from the line above",
+       {text_line("Title I, the WIPO Copyright and Phonograms", 72, 712),
+        bold("Treaties Implementation Act, implements the", 700),
+        text_line("treaties.", 72, 688)}},
       {"bold lead stopping on a preposition",
        {bold("Federal employers. The information in", 700),
         text_line("this guide applies to federal agencies.", 72, 688)}},
@@ -216,6 +224,12 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
                          0),
             0u)
       << broken;
+  // Under a line that closes its sentence, a bold line at the line pitch is
+  // a heading.
+  std::string after_stop = convert({text_line("This sentence ends here.", 72, 712),
+                                    bold("Who Are Employees", 700),
+                                    text_line("Anyone who performs services.", 72, 688)});
+  EXPECT_NE(after_stop.find("\n## Who Are Employees\n"), std::string::npos) << after_stop;
   // A short bold line above its paragraph is still a heading.
   std::string md = convert({bold("Who Are Employees", 700),
                             text_line("Anyone who performs services is an employee.", 72, 688)});
