@@ -141,6 +141,10 @@ bool opens_with_marker_glyph(const text::TextLine& line) {
   // or a small-caps initial; a small letter is a marker only as a symbol
   // font's letter before a capitalised text.
   char32_t g = first_char(glyph);
+  // A ballot box of the text's own font may open the option after the glyph.
+  for (std::string_view box : {"\u2610", "\u2611", "\u2612", "\u25A1"}) {
+    if (starts_with(rest, box)) rest = trim_start(rest.substr(box.size()));
+  }
   char32_t r = first_char(rest);
   if (!is_letter(r) || is_upper(g)) return false;
   if (is_lower(g) && !is_upper(r)) return false;

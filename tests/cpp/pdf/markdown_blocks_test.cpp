@@ -444,6 +444,7 @@ TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
   };
   const Case cases[] = {
       {"checkbox", marked("\u2610", "Yes, at the national level"), true},
+      {"glyph before a ballot box", marked("\xC2\x84", "\u2610There is no such limitation"), true},
       {"decoded as control codes", marked("\xC2\x84\xC2\x84", "They work in parallel"), true},
       {"small bullet read as a letter", marked("r", "Database performance", 5), true},
       {"same size", marked("\u2610", "Yes, at the national level", 9.5f), false},
