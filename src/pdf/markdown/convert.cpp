@@ -153,6 +153,25 @@ bool numbers_or_symbols(std::string_view plain) {
   return letters == 0 || digits > letters;
 }
 
+// An item labelled "(a) ", "(1) ", "a) " or "a. " before a capitalised
+// text: its label is no Markdown list marker, so the item needs one. (A
+// capital and a full stop are as often a name's initial.)
+bool lettered_label(std::string_view plain) {
+  std::size_t label = 0;
+  const auto ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (plain.size() > 4 && plain[0] == '(' && plain[2] == ')' &&
+      (ascii_letter(plain[1]) || (plain[1] >= '0' && plain[1] <= '9'))) {
+    label = 3;
+  } else if (plain.size() > 3 && ascii_letter(plain[0]) && plain[1] == ')') {
+    label = 2;
+  } else if (plain.size() > 3 && plain[0] >= 'a' && plain[0] <= 'z' && plain[1] == '.') {
+    label = 2;
+  }
+  if (label == 0 || plain[label] != ' ') return false;
+  const char32_t next = first_char(trim_start(plain.substr(label)));
+  return is_upper(next) || is_ascii_digit(next);
+}
+
 // Runs of three or more consecutive full stops.
 std::size_t ellipsis_runs(std::string_view text) {
   std::size_t runs = 0;
@@ -912,8 +931,10 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           item = "- " + std::string(prefix) + std::string(rest);
         }
       }
-      // The glyph stays: it may be a checkbox whose state it shows.
-      if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)))) {
+      // The glyph stays: it may be a checkbox whose state it shows. A letter
+      // or a bracketed label keeps its place too, under a Markdown marker.
+      if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
+                                lettered_label(plain))) {
         item = "- " + formatted;
       }
       out += item;
