@@ -220,7 +220,8 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
       float dy = last_y - line.y;
       float size = line_size(line, body);
       if (((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
-           bold_phrase_goes_on(prev, line, body, in_run[n]) || bold_capitals_go_on(prev, line, body)) &&
+           bold_phrase_goes_on(prev, line, body, in_run[n]) ||
+           bold_capitals_go_on(prev, line, body)) &&
           prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;

@@ -20,8 +20,9 @@ TEST(IsListItem, Table) {
       {"●Tax law", true},        {"•••", false},      {"•", false},         {"-item", false},
       {"Plain text", false},     {"", false},
       // Pointers, squares and check marks mark items as well.
-      {"\u25BA Security fundamentals", true}, {"\u25AAitem", true}, {"\u2713 \u00C9valuation", true},
-      {"\u25BA", false}, {"\u25BA\u25BA", false},
+      {"\u25BA Security fundamentals", true}, {"\u25AAitem", true},
+      {"\u2713 \u00C9valuation", true},       {"\u25BA", false},
+      {"\u25BA\u25BA", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_list_item(text), expected) << text;
 }
