@@ -136,6 +136,13 @@ bool opens_with_ballot_box(std::string_view text) {
   return false;
 }
 
+bool has_rtl(std::string_view text) {
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    if (text::is_rtl(text::utf8_at(text, i, len))) return true;
+  }
+  return false;
+}
+
 // Text without letters, or with more digits than letters, is a number, a
 // date, a code (an issue or telephone number, a reference) or a row of
 // symbols, which heads nothing.
@@ -842,11 +849,13 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           // A short line set flush right, clear of the page's left half and
           // not at the left edge of the line above or below it (a byline, a
           // date), heads nothing: a heading starts where its text starts.
+          // Right-to-left text starts at the right.
           auto shares_left = [&](std::size_t k) {
             return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
                    std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
           };
-          const bool flush_right = !line.items.empty() && page_right > page_left &&
+          const bool flush_right = !line.items.empty() && !has_rtl(plain) &&
+                                   page_right > page_left &&
                                    right_edge(line) >= page_right - body &&
                                    left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
                                    !shares_left(i - 1) && !shares_left(i + 1);

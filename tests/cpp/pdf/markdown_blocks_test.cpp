@@ -347,13 +347,13 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
   page_md = convert(doc);
   EXPECT_NE(page_md.find("# a statement"), std::string::npos) << page_md;
   // A short bold line set apart, in a page of text 72 to 540 across.
-  auto page = [](float x, float next_x) {
+  auto page = [](float x, float next_x, const char* name = "John Smith*") {
     std::vector<text::TextLine> lines;
     for (int i = 0; i < 6; ++i) {
       lines.push_back(line({item("a line of the running text of the page", 72,
                                  700 - 12 * static_cast<float>(i), 468)}));
     }
-    lines.push_back(line({testing::styled(item("John Smith*", x, 600, 60), true, false)}));
+    lines.push_back(line({testing::styled(item(name, x, 600, 60), true, false)}));
     for (float y : {570.0f, 558.0f}) {
       lines.push_back(line({item("a line of the running text", next_x, y, 540 - next_x)}));
     }
@@ -367,6 +367,9 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
   EXPECT_NE(md.find("# John Smith*\n"), std::string::npos) << md;
   md = page(72, 72);
   EXPECT_NE(md.find("# John Smith*\n"), std::string::npos) << md;
+  // Right-to-left text starts at the right.
+  md = page(480, 72, "\u05de\u05d1\u05d5\u05d0 \u05db\u05dc\u05dc\u05d9");
+  EXPECT_NE(md.find("# \u05de\u05d1\u05d5\u05d0"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, LineSetApartHeadsTextOnlyWhereItStandsOut) {
