@@ -316,7 +316,14 @@ bool carries_on_sentence(const TextLine& upper, std::string_view upper_plain,
     const std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
     end = trim_end(end.substr(0, end.size() - bytes));
   }
-  return !end.empty() && !ends_with_any(end, ".!?:;");
+  if (end.empty()) return false;
+  // Full stops and colons of Latin, CJK, Arabic and Devanagari text.
+  const char32_t stop = last_char(end);
+  for (char32_t c : {U'.', U'!', U'?', U':', U';', U'\u2026', U'\u3002', U'\uFF01', U'\uFF1F',
+                     U'\uFF1A', U'\uFF1B', U'\u061F', U'\u0964'}) {
+    if (stop == c) return false;
+  }
+  return true;
 }
 
 // Width of the first word of the line, from its first item's width shared

@@ -230,6 +230,10 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
                                     bold("Who Are Employees", 700),
                                     text_line("Anyone who performs services.", 72, 688)});
   EXPECT_NE(after_stop.find("\n## Who Are Employees\n"), std::string::npos) << after_stop;
+  after_stop = convert({text_line("\u516c\u53f8\u5b8c\u6574\u3002", 72, 712),
+                        bold("\u7b2c\u4e8c\u8282 \u57fa\u672c\u60c5\u51b5", 700),
+                        text_line("\u516c\u53f8\u662f\u5426\u9700", 72, 688)});
+  EXPECT_NE(after_stop.find("\n## \u7b2c\u4e8c\u8282"), std::string::npos) << after_stop;
   // A short bold line above its paragraph is still a heading.
   std::string md = convert({bold("Who Are Employees", 700),
                             text_line("Anyone who performs services is an employee.", 72, 688)});
