@@ -319,8 +319,8 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
 }
 
 TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
-  // Large text with more digits than letters is a number or a code; one
-  // with more letters is a heading.
+  // Large text with more digits or more marks than letters is a number, a
+  // code or a row of marks; one with more letters is a heading.
   struct Case {
     const char* text;
     bool heading;
@@ -329,6 +329,7 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
                         {"2018 \u5e74 04 \u6708", false},
                         {"\uc81c1695\ud638", false},
                         {"\u275a\u2758\u2759\u275a \u2758\u2759\u275a", false},
+                        {"sw | \\ + =", false},  // marks read off a scan
                         {"14 CFR Part 39", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
