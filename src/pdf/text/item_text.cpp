@@ -105,9 +105,16 @@ bool is_bold_font_name(std::string_view name) {
   std::string n = to_lower(name);
   static constexpr std::string_view kMarks[] = {"bold",      "-bd",       "_bd",       "black",
                                                 "heavy",     "demibold",  "semibold",  "demi-bold",
-                                                "semi-bold", "extrabold", "ultrabold"};
+                                                "semi-bold", "extrabold", "ultrabold", "-demi"};
   for (std::string_view m : kMarks) {
     if (n.find(m) != std::string::npos) return true;
+  }
+  // TeX's bold faces tell their weight in a short family name: cmbx10,
+  // SFBX1000 (bold extended), cmssbx10.
+  std::string_view family = n;
+  if (family.size() > 7 && family[6] == '+') family.remove_prefix(7);
+  for (std::string_view tex : {"cmbx", "cmssbx", "ecbx", "sfbx"}) {
+    if (family.substr(0, tex.size()) == tex) return true;
   }
   return n.find("medium") != std::string::npos && n.find("mediumitalic") == std::string::npos;
 }

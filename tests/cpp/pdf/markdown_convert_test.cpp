@@ -51,9 +51,9 @@ TEST(ConvertLines, ItemSetAsAParagraphRunsOnAtTheMargin) {
       text_line("contact the maker.", 72, 656),
   };
   EXPECT_EQ(convert(lines, {}, {}, no_markers),
-            "(1) In the Operating Procedures chapter, revise the General paragraph to include the "
-            "information in figure 1.\n\nFor service information identified here, contact the "
-            "maker.\n");
+            "- (1) In the Operating Procedures chapter, revise the General paragraph to include "
+            "the information in figure 1.\n\nFor service information identified here, contact "
+            "the maker.\n");
   // An item whose line ends a phrase: the line at the margin is a paragraph.
   lines = {text_line("- Fax: 555-0100.", 80, 700), text_line("Other text follows here.", 72, 689)};
   EXPECT_EQ(convert(lines, {}, {}, no_markers), "- Fax: 555-0100.\n\nOther text follows here.\n");
