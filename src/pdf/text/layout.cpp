@@ -22,14 +22,19 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// A bare number of one to four digits in the top or bottom margin.
-bool is_page_number(const TextItem& item) {
+// A bare number of one to four digits.
+bool is_bare_number(const TextItem& item) {
   std::string_view t = trim_white_space(item.text);
   if (t.empty() || t.size() > 4) return false;
   for (char c : t) {
     if (c < '0' || c > '9') return false;
   }
-  return item.y > 720.0f || item.y < 100.0f;
+  return true;
+}
+
+// A bare number in the top or bottom margin.
+bool is_page_number(const TextItem& item) {
+  return is_bare_number(item) && (item.y > 720.0f || item.y < 100.0f);
 }
 
 // Text that makes a line more than a bare number: a letter or digit.
@@ -449,8 +454,16 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   std::size_t best_begin = 0;
   std::size_t best_end = 0;
   std::size_t begin = 0;
+  // A bare number at the column's foot, lower than the column's lines
+  // follow each other, is the page's number printed under the columns: a
+  // piece of its own, so that it is read after them, not as the end of this
+  // column's text.
+  const std::size_t last = ls.size() - 1;
+  const bool foot_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]) &&
+                           gaps[last - 1] > 1.8f * sorted[sorted.size() / 2];
   for (std::size_t k = 0; k < ls.size(); ++k) {
-    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k));
+    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
+                     (foot_number && k + 1 == last);
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;

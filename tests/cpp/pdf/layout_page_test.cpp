@@ -304,6 +304,20 @@ TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
   EXPECT_EQ(d.substr(d.size() - 12), "R20|U0|U1|U2") << d;
 }
 
+TEST(LayoutPage, PageNumberUnderTheColumnsIsReadAfterThem) {
+  // Two columns of 20 lines 14 apart (the last at y 434); a bare number
+  // under the left column, above the bottom margin. Set off by 30 it is the
+  // page's number and follows both columns; at the column's own pitch it is
+  // the column's last line.
+  for (const auto& [y, expected_tail] :
+       {std::pair{404.0f, "R18|R19|7"}, std::pair{420.0f, "L19|7|R0"}}) {
+    std::vector<TextItem> items = two_columns(20);
+    items.push_back(item("7", 150, y, 5));
+    const std::string d = dump(layout(items));
+    EXPECT_NE(d.find(expected_tail), std::string::npos) << y << ": " << d;
+  }
+}
+
 TEST(LayoutPage, RecurringGapsBetweenGroupsCutNoColumn) {
   // An index: two columns of five groups of four entries, 10 apart, the
   // groups 35 apart (over the cut threshold of 30). A gap that recurs is
