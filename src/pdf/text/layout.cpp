@@ -691,7 +691,11 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank &&
+    // The strip ends where the lower text's glyphs rise: a large heading
+    // under a paragraph leaves no figure-sized strip however far apart the
+    // baselines are.
+    if (k > 0 &&
+        items[order[k - 1]].y - items[order[k]].y - 0.7f * items[order[k]].font_size > blank &&
         !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
       ++count;
     }

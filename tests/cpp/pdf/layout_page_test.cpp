@@ -435,9 +435,31 @@ TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
   EXPECT_NE(d.find("B2.2 word|C0.0 word"), std::string::npos) << d;
 }
 
+TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {
+  // Running text at x 50 (12-point lines 14 apart), an 18-point heading
+  // whose baseline lies 37 below the paragraph's last line, more text; a
+  // sidebar at x 420 with its title beside the first paragraph and its
+  // caption lower down. The space above the heading is no blank strip
+  // across the page: the sidebar's title stays with its caption.
+  std::vector<TextItem> items;
+  float y = 700.0f;
+  for (int r = 0; r < 4; ++r, y -= 14.0f) column_line(items, "P" + std::to_string(r), 50, y, 5);
+  y += 14.0f - 37.0f;
+  items.push_back(item("Heading", 50, y, 90, 1, 18.0f));
+  y -= 24.0f;
+  for (int r = 0; r < 12; ++r, y -= 14.0f) column_line(items, "Q" + std::to_string(r), 50, y, 5);
+  for (auto& it : items) it.font_size = it.font_size == 10.0f ? 12.0f : it.font_size;
+  items.push_back(item("Side title", 420, 690, 60, 1, 12.0f));
+  items.push_back(item("Side caption one", 420, 560, 120, 1, 12.0f));
+  items.push_back(item("Side caption two", 420, 546, 120, 1, 12.0f));
+  const std::string d = dump(layout(items));
+  EXPECT_NE(d.find("Side title|Side caption one|Side caption two"), std::string::npos) << d;
+}
+
 TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
-  // A column of running text with a 40-unit gap above a heading and the
-  // text below it; the other column holds a caption over a table whose
+  // A column of running text with a 48-unit gap above a heading (a blank
+  // of 38 above the heading's glyphs) and the text below it; the other
+  // column holds a caption over a table whose
   // cells were taken out of the items, and notes under it. With the table's cells beside the
   // gap, the gap runs across one column only: the left column is read on
   // through the heading before the caption. With no table, or a table
@@ -446,9 +468,9 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
   for (int r = 0; r < 14; ++r) {
     items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 700 - 14.0f * r, 200));
   }
-  items.push_back(item("Heading", 50, 478, 60, 1, 14));
+  items.push_back(item("Heading", 50, 470, 60, 1, 14));
   for (int r = 14; r < 20; ++r) {
-    items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 686 - 16.0f * r, 200));
+    items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 676 - 16.0f * r, 200));
   }
   for (int r = 0; r < 3; ++r) {
     items.push_back(item("C" + std::to_string(r) + " of the caption", 330, 700 - 14.0f * r, 180));
