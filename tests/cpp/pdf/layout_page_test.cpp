@@ -318,6 +318,37 @@ TEST(LayoutPage, PageNumberUnderTheColumnsIsReadAfterThem) {
   }
 }
 
+TEST(LayoutPage, FullWidthLineSetInTwoPiecesStaysInItsPlace) {
+  // A scanned page's text layer: eleven lines of a column at x 58..217
+  // beside a figure, then 24 lines across the page (x 59..374), some set in
+  // two pieces parted by a word space somewhere near x 240..260. A line in
+  // two pieces parted at the column's edge, between two lines across the
+  // page that it spans as they do, is a line across the page too, read in
+  // its place.
+  std::vector<TextItem> items;
+  float y = 550.0f;
+  for (int r = 0; r < 11; ++r, y -= 12.7f) {
+    items.push_back(item("C" + std::to_string(r) + " runs on here", 58, y, 159, 1, 11));
+  }
+  const float parts[] = {0, 245, 0, 252, 0, 249, 258, 0, 241, 0, 0, 255,
+                         0, 247, 0, 0, 250, 0, 244, 0, 0, 253, 0, 0};
+  for (int r = 0; r < 24; ++r, y -= 12.7f) {
+    const std::string name = "W" + std::to_string(r);
+    if (parts[r] > 0) {
+      items.push_back(item(name + "a goes on", 59, y, parts[r] - 59, 1, 11));
+      items.push_back(item(name + "b to the end", parts[r] + 8, y, 374 - parts[r] - 8, 1, 11));
+    } else {
+      items.push_back(item(name + " runs across the page", 59, y, 315, 1, 11));
+    }
+  }
+  const std::string d = dump(layout(items));
+  EXPECT_NE(d.find("W7 runs across the page|W8a goes on W8b to the end|W9"), std::string::npos)
+      << d;
+  EXPECT_NE(d.find("W15 runs across the page|W16a goes on W16b to the end|W17"),
+            std::string::npos)
+      << d;
+}
+
 TEST(LayoutPage, RecurringGapsBetweenGroupsCutNoColumn) {
   // An index: two columns of five groups of four entries, 10 apart, the
   // groups 35 apart (over the cut threshold of 30). A gap that recurs is
