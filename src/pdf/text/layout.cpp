@@ -723,12 +723,13 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
+  const float median = sizes[sizes.size() / 2];
   for (std::size_t k = 0; k < order.size(); ++k) {
-    // The strip ends where the lower text's glyphs rise: a large heading
-    // under a paragraph leaves no figure-sized strip however far apart the
-    // baselines are.
-    if (k > 0 &&
-        items[order[k - 1]].y - items[order[k]].y - 0.7f * items[order[k]].font_size > blank &&
+    // Text larger than the median rises higher into the strip above it: a
+    // large heading under a paragraph leaves no figure-sized strip however
+    // far apart the baselines are.
+    const float rise = 0.7f * max_skip_nan(0.0f, items[order[k]].font_size - median);
+    if (k > 0 && items[order[k - 1]].y - items[order[k]].y - rise > blank &&
         !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
       ++count;
     }

@@ -488,9 +488,8 @@ TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {
 }
 
 TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
-  // A column of running text with a 48-unit gap above a heading (a blank
-  // of 38 above the heading's glyphs) and the text below it; the other
-  // column holds a caption over a table whose
+  // A column of running text with a 40-unit gap above a heading and the
+  // text below it; the other column holds a caption over a table whose
   // cells were taken out of the items, and notes under it. With the table's cells beside the
   // gap, the gap runs across one column only: the left column is read on
   // through the heading before the caption. With no table, or a table
@@ -499,9 +498,9 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
   for (int r = 0; r < 14; ++r) {
     items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 700 - 14.0f * r, 200));
   }
-  items.push_back(item("Heading", 50, 470, 60, 1, 14));
+  items.push_back(item("Heading", 50, 478, 60, 1, 14));
   for (int r = 14; r < 20; ++r) {
-    items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 676 - 16.0f * r, 200));
+    items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 686 - 16.0f * r, 200));
   }
   for (int r = 0; r < 3; ++r) {
     items.push_back(item("C" + std::to_string(r) + " of the caption", 330, 700 - 14.0f * r, 180));
