@@ -487,16 +487,18 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   std::size_t best_begin = 0;
   std::size_t best_end = 0;
   std::size_t begin = 0;
-  // A bare number at the column's foot, lower than the column's lines
-  // follow each other, is the page's number printed under the columns: a
-  // piece of its own, so that it is read after them, not as the end of this
-  // column's text.
+  // A bare number at the column's foot, or a line in the bottom margin
+  // (below 100, where page numbers are dropped too), lower than the
+  // column's lines follow each other, is the page's number or running
+  // footer printed under the columns: a piece of its own, so that it is
+  // read after them, not as the end of this column's text.
   const std::size_t last = ls.size() - 1;
-  const bool foot_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]) &&
-                           gaps[last - 1] > 1.8f * sorted[sorted.size() / 2];
+  const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
+  const bool page_foot = (bare_number || ls[last].y < 100.0f) &&
+                         gaps[last - 1] > 1.8f * sorted[sorted.size() / 2];
   for (std::size_t k = 0; k < ls.size(); ++k) {
     const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
-                     (foot_number && k + 1 == last);
+                     (page_foot && k + 1 == last);
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;

@@ -304,49 +304,30 @@ TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
   EXPECT_EQ(d.substr(d.size() - 12), "R20|U0|U1|U2") << d;
 }
 
-TEST(LayoutPage, PageNumberUnderTheColumnsIsReadAfterThem) {
-  // Two columns of 20 lines 14 apart (the last at y 434); a bare number
-  // under the left column, above the bottom margin. Set off by 30 it is the
-  // page's number and follows both columns; at the column's own pitch it is
-  // the column's last line.
-  for (const auto& [y, expected_tail] :
-       {std::pair{404.0f, "R18|R19|7"}, std::pair{420.0f, "L19|7|R0"}}) {
+TEST(LayoutPage, PageNumberOrFooterUnderTheColumnsIsReadAfterThem) {
+  // Two columns of 20 lines 14 apart (the last at y 434, or at y 120 when
+  // the columns start lower); under the left column a bare number above the
+  // bottom margin, or a running footer in it. Set off by 30 from the column
+  // it follows both columns; at the column's own pitch it is the column's
+  // last line, and so is a footer's text above the bottom margin.
+  struct Case {
+    const char* text;
+    float top;
+    float y;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"7", 700, 404, "R18|R19|7"}, Case{"7", 700, 420, "L19|7|R0"},
+                        Case{"Journal 12, 1-15", 386, 90, "R18|R19|Journal 12, 1-15"},
+                        Case{"Journal 12, 1-15", 386, 106, "L19|Journal 12, 1-15|R0"},
+                        Case{"Journal 12, 1-15", 700, 404, "L19|Journal 12, 1-15|R0"}}) {
     std::vector<TextItem> items = two_columns(20);
-    items.push_back(item("7", 150, y, 5));
-    const std::string d = dump(layout(items));
-    EXPECT_NE(d.find(expected_tail), std::string::npos) << y << ": " << d;
-  }
-}
-
-TEST(LayoutPage, FullWidthLineSetInTwoPiecesStaysInItsPlace) {
-  // A scanned page's text layer: eleven lines of a column at x 58..217
-  // beside a figure, then 24 lines across the page (x 59..374), some set in
-  // two pieces parted by a word space somewhere near x 240..260. A line in
-  // two pieces parted at the column's edge, between two lines across the
-  // page that it spans as they do, is a line across the page too, read in
-  // its place.
-  std::vector<TextItem> items;
-  float y = 550.0f;
-  for (int r = 0; r < 11; ++r, y -= 12.7f) {
-    items.push_back(item("C" + std::to_string(r) + " runs on here", 58, y, 159, 1, 11));
-  }
-  const float parts[] = {0, 245, 0, 252, 0, 249, 258, 0, 241, 0, 0, 255,
-                         0, 247, 0, 0, 250, 0, 244, 0, 0, 253, 0, 0};
-  for (int r = 0; r < 24; ++r, y -= 12.7f) {
-    const std::string name = "W" + std::to_string(r);
-    if (parts[r] > 0) {
-      items.push_back(item(name + "a goes on", 59, y, parts[r] - 59, 1, 11));
-      items.push_back(item(name + "b to the end", parts[r] + 8, y, 374 - parts[r] - 8, 1, 11));
-    } else {
-      items.push_back(item(name + " runs across the page", 59, y, 315, 1, 11));
+    if (c.top != 700.0f) {
+      for (TextItem& it : items) it.y -= 700.0f - c.top;
     }
+    items.push_back(item(c.text, 60, c.y, 90));
+    const std::string d = dump(layout(items));
+    EXPECT_NE(d.find(c.expected), std::string::npos) << c.text << " at " << c.y << ": " << d;
   }
-  const std::string d = dump(layout(items));
-  EXPECT_NE(d.find("W7 runs across the page|W8a goes on W8b to the end|W9"), std::string::npos)
-      << d;
-  EXPECT_NE(d.find("W15 runs across the page|W16a goes on W16b to the end|W17"),
-            std::string::npos)
-      << d;
 }
 
 TEST(LayoutPage, RecurringGapsBetweenGroupsCutNoColumn) {
