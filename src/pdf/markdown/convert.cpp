@@ -494,6 +494,77 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
   return fits || (block.entries && (last_has_digit || ends_with_any(plain, ".:)!?")));
 }
 
+// The face that sets most of the line's visible characters (the earlier on
+// a tie); a line has items.
+std::string_view line_face(const TextLine& line) {
+  std::vector<std::pair<std::string_view, std::size_t>> counts;
+  for (const auto& item : line.items) {
+    const std::size_t n = visible_char_count(item.text);
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&](const auto& c) { return c.first == item.base_font; });
+    if (it == counts.end()) {
+      counts.emplace_back(item.base_font, n);
+    } else {
+      it->second += n;
+    }
+  }
+  auto best = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    if (it->second > best->second) best = it;
+  }
+  return best->first;
+}
+
+// Text that ends a sentence or a clause: a full stop, "!", "?", ":", ";"
+// or an ellipsis, before any closing quotes or brackets.
+bool ends_closed(std::string_view plain) {
+  std::string_view s = trim_end(plain);
+  while (!s.empty()) {
+    std::size_t len = 0;
+    std::size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const char32_t c = text::utf8_at(s, start, len);
+    if (c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == 0x2019 ||
+        c == 0x201D || c == 0x00BB) {
+      s = s.substr(0, start);
+      continue;
+    }
+    return c == '.' || c == '!' || c == '?' || c == ':' || c == ';' || c == 0x2026;
+  }
+  return false;
+}
+
+// Whether `line`, read right after `prev` although it stands higher on the
+// page and to its right, is the head of the next column carrying on the
+// sentence that `prev` left open at the foot of its column: `prev` is a
+// wrapped line of running text (three words or more, and the first word of
+// `line` would not have fitted before the right edge of its block), both
+// are in one face and size, `prev` is not closed by its punctuation, and
+// `line` goes on in lower case (no list item) or `prev` stops on a comma
+// inside parentheses. Text without letter case never carries on this way.
+bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
+                              const BlockEdge& prev_block, const TextLine& line,
+                              std::string_view plain, float para_gap, float body) {
+  if (prev.page != line.page || prev.items.empty() || line.items.empty() || prev_plain.empty() ||
+      plain.empty() || count_words(prev_plain) < 3 ||
+      next_word_fits(prev, line, prev_block.right, body)) {
+    return false;
+  }
+  if (!(line.y - prev.y > para_gap) || left_edge(line) < right_edge(prev) - 0.5f * body) {
+    return false;
+  }
+  const float size = line_size(line, body);
+  const float prev_size = line_size(prev, body);
+  if (!(std::fabs(size - prev_size) <= 0.05f * std::max(size, prev_size)) ||
+      line_face(prev) != line_face(line)) {
+    return false;
+  }
+  if (ends_closed(prev_plain) || is_list_item(plain)) return false;
+  const bool open_paren = std::count(prev_plain.begin(), prev_plain.end(), '(') >
+                          std::count(prev_plain.begin(), prev_plain.end(), ')');
+  return is_lower(first_char(plain)) || (open_paren && ends_with(prev_plain, ","));
+}
+
 struct Emitter {
   BlocksByPage& tables;
   BlocksByPage& images;
@@ -717,7 +788,14 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         std::fabs(prev_x - x) > 50.0f) {
       if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
     } else if (std::fabs(dy) > a.para_gap) {
-      e.close_paragraph();
+      // A paragraph left open at the foot of a column, by a line that
+      // carries on the one above it in a block of prose (not of entries),
+      // goes on at the head of the next column.
+      const bool runs_on = e.paragraph_open && !e.quote_open && prev_text + 1 == i &&
+                           !prev_alone && !edges[prev_text].entries &&
+                           runs_on_into_next_column(lines[prev_text], prev_plain, edges[prev_text],
+                                                    line, plain, a.para_gap, body);
+      if (!runs_on) e.close_paragraph();
       if (e.quote_open) {
         out += "\n";
         e.quote_open = false;
