@@ -42,6 +42,10 @@ struct TextItem {
   std::uint32_t page = 1;
   bool bold = false;
   bool italic = false;
+  // Set on a merged run whose words are not all of one weight (or slant):
+  // `bold` (`italic`) then tells the face of most of its text only.
+  bool mixed_bold = false;
+  bool mixed_italic = false;
 };
 
 // A painted rectangle. Width and height keep the sign that the painting
