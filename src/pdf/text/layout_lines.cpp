@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -69,10 +70,82 @@ void attach_mark(TextItem& base, const TextItem& mark) {
   base.width = max_skip_nan(base.width, mark.x + estimated_item_width(mark) - base.x);
 }
 
-// A line made only of raised marks, set one after the other from right
-// where `item` ends: the marks of `item`, shown before it. The marks are
-// put in order of x.
-bool marks_of(TextLine& line, const TextItem& item) {
+// Where a raised mark set inside the run of `base` goes in its text: the
+// space it stands in, right after the word it marks (a writer that shows
+// the marks apart leaves a space for each in the run of words). The
+// positions of the spaces are estimated from the run's width, a CJK
+// character counted a full em, a space a third and any other a half.
+// Returns the byte offset of the space, or npos when the mark stands at no
+// space of the run.
+std::size_t space_slot(const TextItem& base, const TextItem& mark) {
+  constexpr std::size_t kNone = std::string::npos;
+  const float size = base.font_size;
+  const InkSpan ink = ink_span(base);
+  if (ink.blank || !(size > 0.0f) || !(mark.x > ink.left && mark.x < ink.right - 0.2f * size)) {
+    return kNone;
+  }
+  auto weight = [](char32_t c) { return is_cjk(c) ? 1.0f : is_white_space(c) ? 0.33f : 0.5f; };
+  const std::string_view text = base.text;
+  float total = 0.0f;
+  for (char32_t c : utf8_chars(text)) total += weight(c);
+  if (!(total > 0.0f)) return kNone;
+  const float scale = estimated_item_width(base) / total;
+  std::size_t best = kNone;
+  float best_distance = 0.75f * size;
+  float before = 0.0f;
+  bool after_word = false;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    const char32_t c = utf8_at(text, i, len);
+    const bool space = is_white_space(c);
+    if (space && after_word) {
+      const float distance = std::fabs(base.x + before * scale - mark.x);
+      if (distance < best_distance) {
+        best_distance = distance;
+        best = i;
+      }
+    }
+    after_word = !space;
+    before += weight(c);
+  }
+  return best;
+}
+
+// Puts raised marks into the text of `base`, each at its place: a byte
+// offset of a space inside the text (from space_slot) or npos for its end.
+// The marks come in order of x; those at the end are appended as
+// attach_mark does, those inside go before their space, a number after a
+// number keeping a space between them as at the end.
+struct MarkPlace {
+  const TextItem* mark;
+  std::size_t at;
+};
+
+void place_marks(TextItem& base, const std::vector<MarkPlace>& places) {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string text;
+  std::size_t from = 0;
+  for (const MarkPlace& p : places) {
+    if (p.at == std::string::npos) continue;
+    const std::size_t at = std::max(p.at, from);
+    text.append(base.text, from, at - from);
+    from = at;
+    const std::string_view lead = trim_white_space(p.mark->text);
+    if (lead.empty()) continue;
+    if (!text.empty() && is_digit(text.back()) && is_digit(lead.front())) text.push_back(' ');
+    text += lead;
+  }
+  text.append(base.text, from, std::string::npos);
+  base.text = std::move(text);
+  for (const MarkPlace& p : places) {
+    if (p.at == std::string::npos) attach_mark(base, *p.mark);
+  }
+}
+
+// A line made only of raised marks that all belong to `item`, shown before
+// it: set one after the other from where `item` ends, or each in a space
+// of its run. Fills `places` with each mark's place (the line's items put in
+// order of x); false when some mark has none.
+bool marks_of(TextLine& line, const TextItem& item, std::vector<MarkPlace>& places) {
   if (item.page != line.page) return false;
   for (const TextItem& mark : line.items) {
     if (!raised_mark(item, mark)) return false;
@@ -80,13 +153,27 @@ bool marks_of(TextLine& line, const TextItem& item) {
   std::stable_sort(line.items.begin(), line.items.end(), [](const TextItem& a, const TextItem& b) {
     return total_order_key(a.x) < total_order_key(b.x);
   });
+  places.clear();
   const TextItem* before = &item;
+  std::size_t before_at = std::string::npos;
   for (const TextItem& mark : line.items) {
-    if (!mark_follows(*before, mark, item.font_size)) return false;
+    std::size_t at = std::string::npos;
+    if (!mark_follows(*before, mark, item.font_size)) {
+      at = space_slot(item, mark);
+      if (at == std::string::npos) return false;
+    } else if (before != &item) {
+      at = before_at;  // on from the mark before, in its place
+    }
+    places.push_back({&mark, at});
     before = &mark;
+    before_at = at;
   }
   return true;
 }
+
+// How many of a line's last items a raised mark set inside a run is
+// matched against: a mark is shown near the text it marks.
+constexpr std::size_t kMarkReach = 8;
 
 bool starts_new_line(const TextLine& line, const TextItem& item) {
   if (item.page != line.page) return true;
@@ -116,6 +203,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
       return total_order_key(a.x) < total_order_key(b.x);
     });
   }
+  std::vector<MarkPlace> places;
   for (TextItem& item : items) {
     const bool opens = lines.empty() || starts_new_line(lines.back(), item);
     // A raised mark joins the text it is set against, shown before or after
@@ -130,8 +218,23 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         attach_mark(latest, item);
         continue;
       }
-      if (marks_of(line, item)) {
-        for (const TextItem& mark : line.items) attach_mark(item, mark);
+      // Set inside the run of a text of the line, at a space: shown after
+      // the words it marks. Only the last few items are looked at.
+      const std::size_t first = line.items.size() > kMarkReach ? line.items.size() - kMarkReach : 0;
+      std::size_t within = line.items.size();
+      std::size_t at = std::string::npos;
+      for (std::size_t k = line.items.size(); k-- > first && within == line.items.size();) {
+        const TextItem& base = line.items[k];
+        if (!raised_mark(line.items.front(), item) || !raised_mark(base, item)) continue;
+        at = space_slot(base, item);
+        if (at != std::string::npos) within = k;
+      }
+      if (within < line.items.size()) {
+        place_marks(line.items[within], {{&item, at}});
+        continue;
+      }
+      if (marks_of(line, item, places)) {
+        place_marks(item, places);
         line.items.clear();
         line.y = item.y;
         line.items.push_back(std::move(item));
