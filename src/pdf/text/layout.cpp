@@ -519,6 +519,76 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
   }
 }
 
+// The type size of most of a line's characters.
+float line_type_size(const TextLine& line) {
+  std::map<int, std::size_t> chars;
+  for (const TextItem& item : line.items) {
+    if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
+      chars[static_cast<int>(std::lround(item.font_size * 2.0f))] += utf8_count(item.text);
+    }
+  }
+  auto most = std::max_element(chars.begin(), chars.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  return most == chars.end() ? 0.0f : static_cast<float>(most->first) * 0.5f;
+}
+
+// The notes at a column's foot: its last lines, all in one type size and
+// set below the rest of its lines, most of whose text (by characters) is in
+// a larger type. Returns where they begin in `lines` (the line count when
+// there are none, or when the column holds nothing else).
+std::size_t foot_notes(const std::vector<TextLine>& lines) {
+  if (lines.size() < 2) return lines.size();
+  const float size = line_type_size(lines.back());
+  if (!(size > 0.0f)) return lines.size();
+  std::size_t begin = lines.size() - 1;
+  while (begin > 0 && std::fabs(line_type_size(lines[begin - 1]) - size) <= 0.25f) --begin;
+  if (begin == 0) return lines.size();
+  std::map<int, std::size_t> chars;
+  float lowest_text = kInf;
+  for (std::size_t k = 0; k < begin; ++k) {
+    std::size_t n = 0;
+    for (const TextItem& item : lines[k].items) n += utf8_count(item.text);
+    chars[static_cast<int>(std::lround(line_type_size(lines[k]) * 2.0f))] += n;
+    lowest_text = min_skip_nan(lowest_text, lines[k].y);
+  }
+  auto most = std::max_element(chars.begin(), chars.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (!(0.9f * static_cast<float>(most->first) * 0.5f > size)) return lines.size();
+  for (std::size_t k = begin; k < lines.size(); ++k) {
+    if (!(lines[k].y < lowest_text)) return lines.size();
+  }
+  return begin;
+}
+
+// A note too long for the foot of its column runs on at the foot of the
+// next one: there the notes open with a word instead of a note's mark (a
+// number, a symbol), in the size of the notes before, no higher than where
+// they start, and the note before ends on no full stop. Those lines are read
+// right after the note they carry on, not after the next column's text.
+void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
+  for (std::size_t c = 0; c + 1 < bodies.size(); ++c) {
+    std::vector<TextLine>& here = bodies[c];
+    std::vector<TextLine>& next = bodies[c + 1];
+    const std::size_t notes = foot_notes(here);
+    const std::size_t carried = foot_notes(next);
+    if (notes == here.size() || carried == next.size()) continue;
+    const TextLine& last = here.back();
+    const TextLine& first = next[carried];
+    if (last.items.empty() || first.items.empty() || !(first.y <= here[notes].y) ||
+        std::fabs(line_type_size(last) - line_type_size(first)) > 0.5f) {
+      continue;
+    }
+    const std::string_view end = trim_white_space(last.items.back().text);
+    const std::string_view start = trim_white_space(first.items.front().text);
+    std::size_t len = 0;
+    if (end.empty() || start.empty() || !is_alphabetic(utf8_at(start, 0, len))) continue;
+    const char32_t tail = utf8_chars(end).back();
+    if (tail == '.' || tail == '!' || tail == '?' || tail == 0x3002) continue;
+    for (std::size_t k = carried; k < next.size(); ++k) here.push_back(std::move(next[k]));
+    next.resize(carried);
+  }
+}
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
@@ -608,6 +678,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
     }
     stretch.clear();
   }
+  carry_notes_on(bodies);
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
   std::size_t above = 0;

@@ -113,15 +113,15 @@ std::size_t space_slot(const TextItem& base, const TextItem& mark) {
 // Puts raised marks into the text of `base`, each at its place: a byte
 // offset of a space inside the text (from space_slot) or npos for its end.
 // The marks come in order of x; those at the end are appended as
-// attach_mark does, those inside go before their space, a number after a
-// number keeping a space between them as at the end.
+// attach_mark does. Those inside stand apart from the words on both sides
+// as the run's space stood: glued to the word before, a number would read
+// as part of it ("harm1").
 struct MarkPlace {
   const TextItem* mark;
   std::size_t at;
 };
 
 void place_marks(TextItem& base, const std::vector<MarkPlace>& places) {
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   std::string text;
   std::size_t from = 0;
   for (const MarkPlace& p : places) {
@@ -131,7 +131,7 @@ void place_marks(TextItem& base, const std::vector<MarkPlace>& places) {
     from = at;
     const std::string_view lead = trim_white_space(p.mark->text);
     if (lead.empty()) continue;
-    if (!text.empty() && is_digit(text.back()) && is_digit(lead.front())) text.push_back(' ');
+    if (!text.empty() && text.back() != ' ') text.push_back(' ');
     text += lead;
   }
   text.append(base.text, from, std::string::npos);

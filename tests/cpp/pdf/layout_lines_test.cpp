@@ -98,13 +98,14 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
       {"marks not chained to each other stay apart",
        {mark("20", 10, 411), mark("2", 40, 411), word("10", 0, 408, 10)}, "20 2|10"},
       // A run that leaves a space for each mark shown apart: the marks go
-      // after the words they stand behind, shown before or after the run.
+      // after the words they stand behind, shown before or after the run,
+      // apart from them as the space was.
       {"marks shown before a run, each in a space of it",
        {word("\xEC\xA7\x88", 0, 440, 12), mark("1)", 23, 428.75f), mark("2)", 65, 428.75f),
         word("\xEC\x83\x81\xED\x95\xB4 \xEB\x82\x98 \xEC\x9E\xAC\xED\x95\xB4 \xEB\xA1\x9C", 0, 424, 80)},
-       "\xEC\xA7\x88|\xEC\x83\x81\xED\x95\xB4" "1) \xEB\x82\x98 \xEC\x9E\xAC\xED\x95\xB4" "2) \xEB\xA1\x9C"},
+       "\xEC\xA7\x88|\xEC\x83\x81\xED\x95\xB4 1) \xEB\x82\x98 \xEC\x9E\xAC\xED\x95\xB4 2) \xEB\xA1\x9C"},
       {"a mark shown after its run, in a space of it",
-       {word("hurt or harm as", 0, 424, 70), mark("1)", 20.5f, 428.75f)}, "hurt1) or harm as"},
+       {word("hurt or harm as", 0, 424, 70), mark("1)", 20.5f, 428.75f)}, "hurt 1) or harm as"},
       {"a mark inside a word, at no space, stays apart",
        {word("abcdefghij", 0, 424, 50), mark("[9]", 25, 428.75f)}, "abcdefghij|[9]"},
   };

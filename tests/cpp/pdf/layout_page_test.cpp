@@ -150,6 +150,39 @@ TEST(LayoutPage, ColumnOrderWithTitleAndFootnote) {
   EXPECT_EQ(dump(lines), expected);
 }
 
+TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
+  // Two columns of 20 lines in 10-unit type, notes in 8-unit type below
+  // them. A note that opens the right column's foot with a word carries on
+  // the left column's last note; one that opens with its number, or that
+  // follows a note ending on a full stop, is read after the right column.
+  struct Case {
+    const char* left_end;
+    const char* right_foot;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"runs on and", "ends here", true},
+      {"runs on and", "2 Another note", false},
+      {"runs on.", "ends here", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TextItem> items = two_columns(20);
+    items.push_back(item("1 A note that", 50, 400, 200, 1, 8));
+    items.push_back(item(c.left_end, 60, 390, 150, 1, 8));
+    items.push_back(item(c.right_foot, 335, 390, 150, 1, 8));
+    std::string left;
+    std::string right;
+    for (int r = 0; r < 20; ++r) {
+      left += "L" + std::to_string(r) + "|";
+      right += "|R" + std::to_string(r);
+    }
+    left += "1 A note that|" + std::string(c.left_end);
+    const std::string expected = c.carried ? left + "|" + c.right_foot + right
+                                           : left + right + "|" + c.right_foot;
+    EXPECT_EQ(dump(layout(items)), expected) << c.right_foot << " after " << c.left_end;
+  }
+}
+
 TEST(LayoutPage, BandWithGapAtColumnBoundaryIsNotFullWidth) {
   // One band: a left-column line and a right-column line whose gap sits at
   // the boundary between the ranges; they go to their columns.
