@@ -906,7 +906,9 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                         (list_last + 1 == i && !ends_with_any(list_plain, ".:;!?") &&
                          same_block(lines[list_last], line, a.para_gap) &&
                          wraps_into(lines[list_last], line, edges[i].right, body)));
-    if (e.list_open && !line.items.empty() && ((!ran_left && list_x - 5.0f <= x) || runs_on_left) &&
+    const bool note = opens_with_note_mark(line);
+    if (e.list_open && !line.items.empty() && !note &&
+        ((!ran_left && list_x - 5.0f <= x) || runs_on_left) &&
         x <= list_x + 50.0f &&
         dy < 7.0f * body && dy <= a.para_gap && !(list_pitch > 0.0f && dy > 1.3f * list_pitch) &&
         !is_list_item(plain) && plain.find("....") == std::string::npos &&
@@ -993,6 +995,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const bool joins_finished_sentence =
         e.paragraph_open && !out.empty() &&
         (out.back() == '.' || out.back() == '!' || out.back() == '?');
+    // A note opened by its raised mark stands apart from the text above.
+    if (note) e.close_paragraph();
     // Entries set one under another stand apart, each its own paragraph.
     if (e.paragraph_open && !toc && !prev_toc && prev_text + 1 == i &&
         same_block(lines[prev_text], line, a.para_gap) &&

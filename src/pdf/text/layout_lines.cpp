@@ -171,6 +171,37 @@ bool marks_of(TextLine& line, const TextItem& item, std::vector<MarkPlace>& plac
   return true;
 }
 
+// A line made only of raised marks set one after the other up to where
+// `item` begins: a note's number or symbol before the note's text. The
+// line's items are put in order of x.
+bool marks_before(TextLine& line, const TextItem& item) {
+  if (item.page != line.page) return false;
+  for (const TextItem& mark : line.items) {
+    if (!raised_mark(item, mark) || !is_note_key(mark.text)) return false;
+  }
+  std::stable_sort(line.items.begin(), line.items.end(), [](const TextItem& a, const TextItem& b) {
+    return total_order_key(a.x) < total_order_key(b.x);
+  });
+  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
+    if (!mark_follows(line.items[k], line.items[k + 1], item.font_size)) return false;
+  }
+  const float gap = ink_span(item).left - ink_span(line.items.back()).right;
+  return gap > -0.2f * item.font_size && gap < 0.5f * item.font_size;
+}
+
+// A line of small text that may yet prove to be raised marks of the text
+// below it: every item smaller than `item` as a mark is, and short. (A line
+// keeps the height of its first item, and marks on one line share it.)
+bool only_small_marks(const TextLine& line, const TextItem& item) {
+  for (const TextItem& mark : line.items) {
+    if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * item.font_size) ||
+        utf8_count(trim_white_space(mark.text)) > 20) {
+      return false;
+    }
+  }
+  return !line.items.empty();
+}
+
 // How many of a line's last items a raised mark set inside a run is
 // matched against: a mark is shown near the text it marks.
 constexpr std::size_t kMarkReach = 8;
@@ -240,6 +271,22 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         line.items.push_back(std::move(item));
         continue;
       }
+      // Marks that head the text: they stay items of their own, before it.
+      if (marks_before(line, item)) {
+        line.y = item.y;
+        line.items.push_back(std::move(item));
+        continue;
+      }
+      // Text that goes on with the line above a line of small marks set
+      // below it (marks shown before the rest of that line's text, raised
+      // over the next line's words) joins that line: the marks wait for
+      // their own text.
+      if (lines.size() >= 2 && line.y < lines[lines.size() - 2].y - 0.5f &&
+          only_small_marks(line, item) && !starts_new_line(lines[lines.size() - 2], item) &&
+          item.x > lines[lines.size() - 2].items.back().x) {
+        lines[lines.size() - 2].items.push_back(std::move(item));
+        continue;
+      }
     }
     if (opens) {
       TextLine line;
@@ -254,6 +301,18 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
   }
   for (TextLine& line : lines) order_line_items(line.items);
   return lines;
+}
+
+bool is_note_key(std::string_view text) {
+  const std::string_view key = trim_white_space(text);
+  if (key.empty()) return false;
+  for (char32_t c : utf8_chars(key)) {
+    if (!(c >= '0' && c <= '9') && c != '*' && c != '#' && c != '^' && c != 0x2020 &&
+        c != 0x2021 && c != 0xA7 && c != 0xB6) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool reads_right_to_left(const std::vector<TextItem>& items) {

@@ -5,6 +5,7 @@
 // from the per-line sort.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "pdf/text/page_text.hpp"
@@ -21,6 +22,10 @@ namespace tarnwick::pdf::text {
 // Every line carries `word_gap` and has had `order_line_items` applied.
 // Empty input gives no lines.
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap);
+
+// Text that keys a note: digits and the reference marks "*", "#", "^", "†",
+// "‡", "§" and "¶", with white space around them; at least one character.
+bool is_note_key(std::string_view text);
 
 // The line holds more right-to-left characters than left-to-right letters,
 // and at least one.

@@ -108,6 +108,17 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
        {word("hurt or harm as", 0, 424, 70), mark("1)", 20.5f, 428.75f)}, "hurt 1) or harm as"},
       {"a mark inside a word, at no space, stays apart",
        {word("abcdefghij", 0, 424, 50), mark("[9]", 25, 428.75f)}, "abcdefghij|[9]"},
+      // Notes' numbers set before their notes, all of them shown first.
+      {"numbers head their notes",
+       {mark("7", 0, 426.5f), mark("8", 0, 412.5f), word("first note", 12.5f, 424, 60),
+        word("second note", 12.5f, 410, 60)},
+       "7 first note|8 second note"},
+      // A mark raised over the next line, shown before the rest of the line
+      // above: that rest joins its line, the mark the text below.
+      {"a mark waits below the line it interrupts",
+       {word("field of view", 0, 704, 100), mark("0", 64.5f, 696.5f), word("of the", 110, 704, 30),
+        word("region 7.5 and more", 0, 693, 120)},
+       "field of view of the|region 7.5 0 and more"},
   };
   for (const GroupCase& c : cases) {
     EXPECT_EQ(dump(group_items_into_lines(c.items, 0.2f)), c.expected) << c.name;

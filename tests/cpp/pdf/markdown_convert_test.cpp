@@ -414,6 +414,25 @@ TEST(ConvertLines, NumberOpeningAWrappedLineRunsOn) {
   }
 }
 
+TEST(ConvertLines, NotesOpenedByRaisedMarksStandApart) {
+  // Each note opens with its raised number, in smaller type, a word space
+  // before the note's text: a paragraph of its own.
+  std::vector<text::TextLine> lines{
+      text_line("The table gives the estimates for", 72, 712),
+      line({item("1", 72, 703, 3, 6), item("2021 estimate", 76, 700, 60)}),
+      line({item("2", 72, 691, 3, 6), item("2020 estimate", 76, 688, 60)}),
+      line({item("\xE2\x80\xA0", 72, 679, 3, 6), item("Pub. L. No. 105", 76, 676, 70)}),
+  };
+  EXPECT_EQ(convert_plain(lines),
+            "The table gives the estimates for\n\n1 2021 estimate\n\n2 2020 estimate\n\n"
+            "\xE2\x80\xA0 Pub. L. No. 105\n");
+  // Nor does a note go on with the list item above it.
+  lines = {text_line("* Rates are set out above and", 72, 712),
+           line({item("\xE2\x80\xA0", 72, 703, 3, 6), item("Products no longer sold", 76, 700, 70)})};
+  EXPECT_EQ(convert_plain(lines),
+            "* Rates are set out above and\n\n\xE2\x80\xA0 Products no longer sold\n");
+}
+
 TEST(ConvertLines, ShortLastLineEndsItsParagraphAtLinePitch) {
   // A paragraph's short last line, the next paragraph right under it.
   const auto lines = column({{"The first paragraph runs across the line", 72},
