@@ -382,9 +382,41 @@ void sort_top_down(std::vector<TextLine>& lines) {
   });
 }
 
+// A line of raised marks right above `below`, too high to join it as a
+// line of one height, each a mark of one of its items: marks of words of
+// that line that a column cut put in a column of their own.
+bool marks_over(const TextLine& marks, const TextLine& below) {
+  if (marks.items.empty() || below.items.empty() || marks.page != below.page ||
+      !(marks.y - below.y >= 3.0f)) {
+    return false;
+  }
+  for (const TextItem& mark : marks.items) {
+    if (std::none_of(below.items.begin(), below.items.end(),
+                     [&](const TextItem& base) { return mark_of(base, mark); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Row order: all lines top down, lines of one height merged across columns.
+// A line of raised marks goes into the line it is raised over.
 void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   sort_top_down(lines);
+  std::vector<bool> moved(lines.size(), false);
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (!marks_over(lines[k], lines[k + 1])) continue;
+    for (TextItem& mark : lines[k].items) lines[k + 1].items.push_back(std::move(mark));
+    moved[k] = true;
+    order_line_items(lines[k + 1].items);
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (moved[k]) continue;
+    if (kept != k) lines[kept] = std::move(lines[k]);
+    ++kept;
+  }
+  lines.resize(kept);
   const std::size_t begin = out.size();
   std::vector<bool> merged;
   for (TextLine& line : lines) {

@@ -34,10 +34,8 @@ bool order_jumps(const std::vector<TextItem>& items) {
   return static_cast<float>(up) / static_cast<float>(up + down) > 0.4f;
 }
 
-// A superscript mark (a citation "[9]", a footnote number) set in a smaller
-// size and raised above `base`, the text it belongs to: raised less than 0.6
-// of the base size and at most 0.85 of its size. Short: a longer run of
-// small raised text is a line of its own.
+}  // namespace
+
 bool raised_mark(const TextItem& base, const TextItem& mark) {
   const float size = base.font_size;
   if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * size)) return false;
@@ -45,6 +43,8 @@ bool raised_mark(const TextItem& base, const TextItem& mark) {
   if (!(rise > 0.0f && rise < 0.6f * size)) return false;
   return utf8_count(trim_white_space(mark.text)) <= 20;
 }
+
+namespace {
 
 // `mark` starts where `base` ends: less than half of `size` after its
 // glyphs, a slight overlap allowed.
@@ -301,6 +301,11 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
   }
   for (TextLine& line : lines) order_line_items(line.items);
   return lines;
+}
+
+bool mark_of(const TextItem& base, const TextItem& mark) {
+  return raised_mark(base, mark) && (mark_follows(base, mark, base.font_size) ||
+                                     space_slot(base, mark) != std::string::npos);
 }
 
 bool is_note_key(std::string_view text) {
