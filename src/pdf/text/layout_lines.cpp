@@ -97,8 +97,10 @@ std::size_t space_slot(const TextItem& base, const TextItem& mark) {
   for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
     const char32_t c = utf8_at(text, i, len);
     const bool space = is_white_space(c);
+    const float at = base.x + before * scale;
+    if (at - mark.x >= best_distance) break;  // past the mark: no nearer space follows
     if (space && after_word) {
-      const float distance = std::fabs(base.x + before * scale - mark.x);
+      const float distance = std::fabs(at - mark.x);
       if (distance < best_distance) {
         best_distance = distance;
         best = i;
