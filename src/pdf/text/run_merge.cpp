@@ -184,16 +184,19 @@ void drop_overprints(std::vector<TextItem>& group) {
 
 // Walks one ordered line into runs. On a right-to-left line an item to the
 // left of the run continues it from the run's left edge.
-void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl) {
-  // Items already in a run; an item that a run passed over (set off its
-  // baseline) opens a run of its own.
-  std::vector<bool> taken(group.size(), false);
+//
+// An item set off the run's baseline by more than a raised mark rises (text
+// of the next line up or down that a narrow leading brought near, such as a
+// mark raised over that line) is passed over: the run goes on past it, and
+// the items passed over make runs of their own after the line's, with the
+// same rule a few times over (`depth` counts them), then as before.
+constexpr int kPassDepth = 3;
+
+void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
+                 int depth = 0) {
+  std::vector<std::size_t> passed;
   std::size_t i = 0;
   while (i < group.size()) {
-    if (taken[i]) {
-      ++i;
-      continue;
-    }
     if (fold_accent_forward(group, i)) {
       ++i;
       continue;
@@ -209,22 +212,19 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
     std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
     bool small_caps = false;  // the last item joined was smaller, touching the word
-    for (std::size_t j = i + 1; j < group.size(); ++j) {
-      if (taken[j]) continue;
-      if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) {
-        taken[j] = true;
-        continue;
-      }
+    std::size_t j = i + 1;
+    for (; j < group.size(); ++j) {
+      if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
       const TextItem& n = group[j];
       bool leftward = rtl && n.x < start;
       float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
       bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
       if (other_size && !touches_on_baseline(first, size, n, gap)) break;
-      // Set off the run's baseline by more than a raised mark rises: text
-      // of the next line up or down that a narrow leading brought near (a
-      // mark raised over that line). The run goes on past it.
-      if (std::fabs(n.y - first.y) >= 0.6f * std::fmax(size, n.font_size)) continue;
       if (gap > 0.75f * size) break;
+      if (depth < kPassDepth && std::fabs(n.y - first.y) >= 0.6f * std::fmax(size, n.font_size)) {
+        passed.push_back(j);
+        continue;
+      }
       if (!leftward && parts_after_figure(acc, n, gap, size)) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);
@@ -268,7 +268,6 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       } else {
         same->second += ink_bytes(n.text);
       }
-      taken[j] = true;
     }
     const TextItem* style = styles[0].first;
     std::size_t best = styles[0].second;
@@ -288,8 +287,13 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     first.width = end - start;
     first.font_size = size;
     out.push_back(std::move(first));
-    ++i;
+    i = j;
   }
+  if (passed.empty()) return;
+  std::vector<TextItem> rest;
+  rest.reserve(passed.size());
+  for (std::size_t k : passed) rest.push_back(std::move(group[k]));
+  merge_group(rest, out, rtl, depth + 1);
 }
 
 bool only_digits(std::string_view s) {
