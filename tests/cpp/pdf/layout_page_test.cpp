@@ -183,6 +183,27 @@ TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
   }
 }
 
+TEST(LayoutPage, RowOrderPutsAMarkCutOffByAColumnIntoItsLine) {
+  // Three columns of short cells read in rows; on row 5 a line runs across
+  // the first two, and its footnote mark, raised 3.5, falls in the third
+  // column: it joins the line it marks, not a row of its own above it.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 10; ++r) {
+    const float y = 700 - 14.0f * r;
+    const std::string n = std::to_string(r);
+    if (r == 5) {
+      items.push_back(item("a wide line of text here", 50, y, 268.8f));
+    } else {
+      items.push_back(item("a" + n, 50, y, 20));
+      items.push_back(item("b" + n, 200, y, 40));
+    }
+    if (r == 5) items.push_back(item("4", 319, y + 3.5f, 4, 1, 7));
+    items.push_back(item("c" + n, 400, y, 50));
+  }
+  const std::string d = dump(layout(items));
+  EXPECT_NE(d.find("|a wide line of text here 4 c5|"), std::string::npos) << d;
+}
+
 TEST(LayoutPage, BandWithGapAtColumnBoundaryIsNotFullWidth) {
   // One band: a left-column line and a right-column line whose gap sits at
   // the boundary between the ranges; they go to their columns.
