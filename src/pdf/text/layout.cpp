@@ -592,11 +592,22 @@ std::size_t foot_notes(const std::vector<TextLine>& lines) {
   return begin;
 }
 
+// Where the glyphs of a column's lines start, the leftmost.
+float column_left(const std::vector<TextLine>& lines) {
+  float left = kInf;
+  for (const TextLine& line : lines) {
+    if (!line.items.empty()) left = min_skip_nan(left, ink_span(line.items.front()).left);
+  }
+  return left;
+}
+
 // A note too long for the foot of its column runs on at the foot of the
 // next one: there the notes open with a word instead of a note's mark (a
 // number, a symbol), in the size of the notes before, no higher than where
-// they start, and the note before ends on no full stop. Those lines are read
-// right after the note they carry on, not after the next column's text.
+// they start, set in from the column's edge as far as the note's last line
+// is in its own column (a note's lines run on indented), and the note before
+// ends on no full stop. Those lines are read right after the note they carry
+// on, not after the next column's text.
 void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
   for (std::size_t c = 0; c + 1 < bodies.size(); ++c) {
     std::vector<TextLine>& here = bodies[c];
@@ -616,6 +627,10 @@ void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
     if (end.empty() || start.empty() || !is_alphabetic(utf8_at(start, 0, len))) continue;
     const char32_t tail = utf8_chars(end).back();
     if (tail == '.' || tail == '!' || tail == '?' || tail == 0x3002) continue;
+    // Set in from its column's edge as the note's own lines run on.
+    const float indent = ink_span(last.items.front()).left - column_left(here);
+    const float carried_indent = ink_span(first.items.front()).left - column_left(next);
+    if (!(indent > 0.5f) || !(std::fabs(indent - carried_indent) <= 2.0f)) continue;
     for (std::size_t k = carried; k < next.size(); ++k) here.push_back(std::move(next[k]));
     next.resize(carried);
   }

@@ -165,11 +165,21 @@ TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
       {"runs on and", "2 Another note", false},
       {"runs on.", "ends here", false},
   };
+  // A word at the column's edge (a caption, a note of its own) is not the
+  // note's lines running on either.
+  {
+    std::vector<TextItem> items = two_columns(20);
+    items.push_back(item("1 A note that", 50, 400, 200, 1, 8));
+    items.push_back(item("runs on and", 60, 390, 150, 1, 8));
+    items.push_back(item("Source of it", 320, 390, 150, 1, 8));
+    const std::string d = dump(layout(items));
+    EXPECT_NE(d.find("R19|Source of it"), std::string::npos) << d;
+  }
   for (const Case& c : cases) {
     std::vector<TextItem> items = two_columns(20);
     items.push_back(item("1 A note that", 50, 400, 200, 1, 8));
     items.push_back(item(c.left_end, 60, 390, 150, 1, 8));
-    items.push_back(item(c.right_foot, 335, 390, 150, 1, 8));
+    items.push_back(item(c.right_foot, 330, 390, 150, 1, 8));
     std::string left;
     std::string right;
     for (int r = 0; r < 20; ++r) {
