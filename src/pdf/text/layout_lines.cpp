@@ -256,11 +256,12 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
       const std::size_t first = line.items.size() > kMarkReach ? line.items.size() - kMarkReach : 0;
       std::size_t within = line.items.size();
       std::size_t at = std::string::npos;
-      for (std::size_t k = line.items.size(); k-- > first && within == line.items.size();) {
-        const TextItem& base = line.items[k];
-        if (!raised_mark(line.items.front(), item) || !raised_mark(base, item)) continue;
-        at = space_slot(base, item);
-        if (at != std::string::npos) within = k;
+      if (raised_mark(line.items.front(), item)) {
+        for (std::size_t k = line.items.size(); k-- > first && within == line.items.size();) {
+          if (!raised_mark(line.items[k], item)) continue;
+          at = space_slot(line.items[k], item);
+          if (at != std::string::npos) within = k;
+        }
       }
       if (within < line.items.size()) {
         place_marks(line.items[within], {{&item, at}});
