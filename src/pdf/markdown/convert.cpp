@@ -351,6 +351,29 @@ bool next_word_fits(const TextLine& line, const TextLine& next, float right, flo
   return word > 0.0f && right - right_edge(line) > word + kEntryRoom * line_size(next, body);
 }
 
+// The text of `line` reached the block's right edge and wrapped into
+// `next`: the first word of `next` would not have fitted after it.
+bool wraps_into(const TextLine& line, const TextLine& next, float right, float body) {
+  const float word = first_word_width(next);
+  return word > 0.0f && !(right - right_edge(line) > word + kEntryRoom * line_size(next, body));
+}
+
+// The marker of a list's first item: "1.", "1)", "a.", "a)", "A.", "A)",
+// "(1)", "(a)" or "(A)", followed by white space.
+bool first_item_marker(std::string_view plain) {
+  plain = trim(plain);
+  auto first = [](char c) { return c == '1' || c == 'a' || c == 'A'; };
+  std::size_t end = 0;
+  if (plain.size() >= 3 && plain[0] == '(' && first(plain[1]) && plain[2] == ')') {
+    end = 3;
+  } else if (plain.size() >= 2 && first(plain[0]) && (plain[1] == '.' || plain[1] == ')')) {
+    end = 2;
+  } else {
+    return false;
+  }
+  return plain.size() > end && (plain[end] == ' ' || plain[end] == '\t');
+}
+
 // What a block of lines shows about its line ends, the same for each of its
 // lines.
 struct BlockEdge {
@@ -363,7 +386,28 @@ struct BlockEdge {
   // for the next line's first word: a list of entries (an index, names, a
   // form), not wrapped prose.
   bool entries = false;
+  // Where most of its lines start (the left edge shared, within 2 units,
+  // by the most lines; the leftmost such edge on a tie): the margin its
+  // wrapped lines run on, left of an indented first line and right of a
+  // number hung out before a note. NaN when no two lines share one.
+  float margin = std::numeric_limits<float>::quiet_NaN();
 };
+
+// The left edge that most of `lefts` share within 2 units (sorted in place).
+float common_margin(std::vector<float>& lefts) {
+  std::sort(lefts.begin(), lefts.end(), total_less);
+  float margin = std::numeric_limits<float>::quiet_NaN();
+  std::size_t best = 1;
+  for (std::size_t k = 0, e = 0; k < lefts.size(); ++k) {
+    e = std::max(e, k);
+    while (e < lefts.size() && lefts[e] - lefts[k] <= 2.0f) ++e;
+    if (e - k > best) {
+      best = e - k;
+      margin = lefts[k];
+    }
+  }
+  return margin;
+}
 
 std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_gap, float body) {
   struct Block {
@@ -386,16 +430,19 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
     return 2 * short_lines >= n || 3 * ended >= n - 1;
   };
   std::vector<Block> blocks;
+  std::vector<float> lefts;
   std::size_t start = 0;
   for (std::size_t i = 1; i <= lines.size(); ++i) {
     if (i < lines.size() && same_block(lines[i - 1], lines[i], para_gap)) continue;
     Block b{start, i, std::numeric_limits<float>::max(), {}};
     float first = 0.0f;
     float second = 0.0f;
+    lefts.clear();
     for (std::size_t k = start; k < i; ++k) {
       if (lines[k].items.empty()) continue;
       const float r = right_edge(lines[k]);
       b.left = std::min(b.left, left_edge(lines[k]));
+      if (!std::isnan(left_edge(lines[k]))) lefts.push_back(left_edge(lines[k]));
       if (r > first) {
         second = first;
         first = r;
@@ -404,6 +451,7 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
       }
     }
     b.edge.right = i - start >= 3 ? second : first;
+    b.edge.margin = common_margin(lefts);
     b.edge.entries = entries(b, b.edge.right);
     blocks.push_back(b);
     start = i;
@@ -682,6 +730,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   float list_x = 0.0f;
   float list_pitch = 0.0f;  // line pitch within the open list item, once it has two lines
   std::string list_plain;   // the plain text of the open list item's last line
+  std::size_t list_last = 0;  // the index of that line
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   float prev_y = kTop;
   float prev_x = 0.0f;
@@ -1003,12 +1052,25 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       list_x = x;
       list_pitch = 0.0f;
       list_plain = plain;
+      list_last = i;
       list_left = x;
       continue;
     }
 
-    // 10. List item.
-    if (options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker)) {
+    // 10. List item. A number or letter that opens a line of a paragraph
+    // whose line above wrapped into it (after no colon), set on the margin
+    // the paragraph's lines run on, is its text running on: a date, a
+    // figure, an initial, not a list marker. A marker hung out left of that
+    // margin, or set in from it, opens an item, and so does the marker of a
+    // list's first item.
+    const bool runs_on_paragraph =
+        e.paragraph_open && prev_text + 1 == i && !marker_glyph && !dash_marker &&
+        !starts_with_bullet(plain) && !first_item_marker(plain) &&
+        same_block(lines[prev_text], line, a.para_gap) &&
+        std::fabs(left_edge(line) - edges[i].margin) <= 2.0f && !ends_with(prev_plain, ":") &&
+        wraps_into(lines[prev_text], line, edges[i].right, body);
+    if (options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker) &&
+        !runs_on_paragraph) {
       e.end_quote_and_paragraph();
       std::string item = formatted;
       // The bullet (or the dash hung before the item) gives way to the
@@ -1041,6 +1103,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       list_x = x;
       list_pitch = 0.0f;
       list_plain = plain;
+      list_last = i;
       list_left = x;
       continue;
     }
@@ -1051,19 +1114,27 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     // set as a paragraph, its first line indented, runs on at the margin
     // left of its marker: a line there by up to twice the body size that
     // carries on a phrase the item's line left open (ending with a comma or
-    // a joining word) continues it too, and so do the lines after it at
-    // that margin; a line indented again opens the next paragraph.
+    // a joining word), or that the item's line, ending no sentence, wrapped
+    // into at the block's edge, continues it too, and so do the lines after
+    // it at that margin; a line indented again opens the next paragraph.
     const bool ran_left = list_left < list_x - 5.0f;
-    const bool runs_on_left = ran_left ? std::fabs(x - list_left) < 5.0f
-                                       : x < list_x - 5.0f && list_x - 2.0f * body <= x &&
-                                             ends_mid_phrase(list_plain);
-    if (e.list_open && !line.items.empty() && ((!ran_left && list_x - 5.0f <= x) || runs_on_left) &&
+    const bool runs_on_left =
+        ran_left ? std::fabs(x - list_left) < 5.0f
+                 : x < list_x - 5.0f && list_x - 2.0f * body <= x &&
+                       (ends_mid_phrase(list_plain) ||
+                        (list_last + 1 == i && !ends_with_any(list_plain, ".:;!?") &&
+                         same_block(lines[list_last], line, a.para_gap) &&
+                         wraps_into(lines[list_last], line, edges[i].right, body)));
+    const bool note = opens_with_note_mark(line);
+    if (e.list_open && !line.items.empty() && !note &&
+        ((!ran_left && list_x - 5.0f <= x) || runs_on_left) &&
         x <= list_x + 50.0f &&
         dy < 7.0f * body && dy <= a.para_gap && !(list_pitch > 0.0f && dy > 1.3f * list_pitch) &&
         !is_list_item(plain) && plain.find("....") == std::string::npos &&
         ellipsis_runs(plain) <= 1) {
       list_pitch = dy;
       list_plain = plain;
+      list_last = i;
       if (x < list_x - 5.0f) list_left = x;
       if (!out.empty() && out.back() == '\n') out.back() = ' ';
       out += formatted;
@@ -1143,6 +1214,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const bool joins_finished_sentence =
         e.paragraph_open && !out.empty() &&
         (out.back() == '.' || out.back() == '!' || out.back() == '?');
+    // A note opened by its raised mark stands apart from the text above.
+    if (note) e.close_paragraph();
     // Entries set one under another stand apart, each its own paragraph.
     if (e.paragraph_open && !toc && !prev_toc && prev_text + 1 == i &&
         same_block(lines[prev_text], line, a.para_gap) &&

@@ -4,6 +4,7 @@
 
 #include "pdf/markdown/chars.hpp"
 #include "pdf/text/run_merge.hpp"
+#include "pdf/text/layout_lines.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -118,14 +119,31 @@ bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out
   return !should_join(prev, cur, word_gap);
 }
 
+bool opens_with_note_mark(const TextLine& line) {
+  const auto& items = line.items;
+  if (items.size() < 2) return false;
+  const TextItem& mark = items[0];
+  const TextItem& text = items[1];
+  const std::string_view t = trim(mark.text);
+  return text::is_note_key(t) && char_count(t) <= 4 && mark.font_size > 0.0f &&
+         mark.font_size <= 0.85f * text.font_size && mark.y - text.y > 0.1f * text.font_size &&
+         mark.y - text.y < 0.6f * text.font_size;
+}
+
 std::string line_text(const TextLine& line, bool bold, bool italic) {
   std::string out;
   const auto& items = line.items;
   if (items.empty()) return out;
+  // A note's number or symbol stands apart from the note's first word.
+  const bool note = opens_with_note_mark(line);
+  auto space_between = [&](std::size_t k) {
+    return (k == 1 && note && !ends_with(out, " ") && !starts_with(items[1].text, " ")) ||
+           needs_space(items[k - 1], items[k], out, line.word_gap);
+  };
   if (!bold && !italic) {
     out = items[0].text;
     for (std::size_t k = 1; k < items.size(); ++k) {
-      if (needs_space(items[k - 1], items[k], out, line.word_gap)) out.push_back(' ');
+      if (space_between(k)) out.push_back(' ');
       out += items[k].text;
     }
     return out;
@@ -136,7 +154,7 @@ std::string line_text(const TextLine& line, bool bold, bool italic) {
     const TextItem& item = items[k];
     std::string_view t = trim(item.text);
     if (t.empty()) continue;
-    bool sep = k > 0 && !out.empty() && needs_space(items[k - 1], item, out, line.word_gap);
+    bool sep = k > 0 && !out.empty() && space_between(k);
     bool lead = starts_with(item.text, " ");
     bool b = bold && item.bold;
     bool i = italic && item.italic;

@@ -21,6 +21,10 @@ std::string line_text(const TextLine& line, bool bold, bool italic);
 // fraction of the font size).
 bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out, float word_gap);
 
+// The line opens with a note's mark: a short raised run (a number or a
+// symbol) in smaller type than the text that follows it on the line.
+bool opens_with_note_mark(const TextLine& line);
+
 bool is_cjk_char(char32_t c);
 
 // Fonts named "C0_..." or "C2_..." set words as separate touching runs.

@@ -420,9 +420,41 @@ void sort_top_down(std::vector<TextLine>& lines) {
   });
 }
 
+// A line of raised marks right above `below`, too high to join it as a
+// line of one height, each a mark of one of its items: marks of words of
+// that line that a column cut put in a column of their own.
+bool marks_over(const TextLine& marks, const TextLine& below) {
+  if (marks.items.empty() || below.items.empty() || marks.page != below.page ||
+      !(marks.y - below.y >= 3.0f)) {
+    return false;
+  }
+  for (const TextItem& mark : marks.items) {
+    if (std::none_of(below.items.begin(), below.items.end(),
+                     [&](const TextItem& base) { return mark_of(base, mark); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Row order: all lines top down, lines of one height merged across columns.
+// A line of raised marks goes into the line it is raised over.
 void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   sort_top_down(lines);
+  std::vector<bool> moved(lines.size(), false);
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (!marks_over(lines[k], lines[k + 1])) continue;
+    for (TextItem& mark : lines[k].items) lines[k + 1].items.push_back(std::move(mark));
+    moved[k] = true;
+    order_line_items(lines[k + 1].items);
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (moved[k]) continue;
+    if (kept != k) lines[kept] = std::move(lines[k]);
+    ++kept;
+  }
+  lines.resize(kept);
   const std::size_t begin = out.size();
   std::vector<bool> merged;
   for (TextLine& line : lines) {
@@ -567,6 +599,91 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
   }
 }
 
+// The type size of most of a line's characters.
+float line_type_size(const TextLine& line) {
+  std::map<int, std::size_t> chars;
+  for (const TextItem& item : line.items) {
+    if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
+      chars[static_cast<int>(std::lround(item.font_size * 2.0f))] += utf8_count(item.text);
+    }
+  }
+  auto most = std::max_element(chars.begin(), chars.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  return most == chars.end() ? 0.0f : static_cast<float>(most->first) * 0.5f;
+}
+
+// The notes at a column's foot: its last lines, all in one type size and
+// set below the rest of its lines, most of whose text (by characters) is in
+// a larger type. Returns where they begin in `lines` (the line count when
+// there are none, or when the column holds nothing else).
+std::size_t foot_notes(const std::vector<TextLine>& lines) {
+  if (lines.size() < 2) return lines.size();
+  const float size = line_type_size(lines.back());
+  if (!(size > 0.0f)) return lines.size();
+  std::size_t begin = lines.size() - 1;
+  while (begin > 0 && std::fabs(line_type_size(lines[begin - 1]) - size) <= 0.25f) --begin;
+  if (begin == 0) return lines.size();
+  std::map<int, std::size_t> chars;
+  float lowest_text = kInf;
+  for (std::size_t k = 0; k < begin; ++k) {
+    std::size_t n = 0;
+    for (const TextItem& item : lines[k].items) n += utf8_count(item.text);
+    chars[static_cast<int>(std::lround(line_type_size(lines[k]) * 2.0f))] += n;
+    lowest_text = min_skip_nan(lowest_text, lines[k].y);
+  }
+  auto most = std::max_element(chars.begin(), chars.end(),
+                               [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (!(0.9f * static_cast<float>(most->first) * 0.5f > size)) return lines.size();
+  for (std::size_t k = begin; k < lines.size(); ++k) {
+    if (!(lines[k].y < lowest_text)) return lines.size();
+  }
+  return begin;
+}
+
+// Where the glyphs of a column's lines start, the leftmost.
+float column_left(const std::vector<TextLine>& lines) {
+  float left = kInf;
+  for (const TextLine& line : lines) {
+    if (!line.items.empty()) left = min_skip_nan(left, ink_span(line.items.front()).left);
+  }
+  return left;
+}
+
+// A note too long for the foot of its column runs on at the foot of the
+// next one: there the notes open with a word instead of a note's mark (a
+// number, a symbol), in the size of the notes before, no higher than where
+// they start, set in from the column's edge as far as the note's last line
+// is in its own column (a note's lines run on indented), and the note before
+// ends on no full stop. Those lines are read right after the note they carry
+// on, not after the next column's text.
+void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
+  for (std::size_t c = 0; c + 1 < bodies.size(); ++c) {
+    std::vector<TextLine>& here = bodies[c];
+    std::vector<TextLine>& next = bodies[c + 1];
+    const std::size_t notes = foot_notes(here);
+    const std::size_t carried = foot_notes(next);
+    if (notes == here.size() || carried == next.size()) continue;
+    const TextLine& last = here.back();
+    const TextLine& first = next[carried];
+    if (last.items.empty() || first.items.empty() || !(first.y <= here[notes].y) ||
+        std::fabs(line_type_size(last) - line_type_size(first)) > 0.5f) {
+      continue;
+    }
+    const std::string_view end = trim_white_space(last.items.back().text);
+    const std::string_view start = trim_white_space(first.items.front().text);
+    std::size_t len = 0;
+    if (end.empty() || start.empty() || !is_alphabetic(utf8_at(start, 0, len))) continue;
+    const char32_t tail = utf8_chars(end).back();
+    if (tail == '.' || tail == '!' || tail == '?' || tail == 0x3002) continue;
+    // Set in from its column's edge as the note's own lines run on.
+    const float indent = ink_span(last.items.front()).left - column_left(here);
+    const float carried_indent = ink_span(first.items.front()).left - column_left(next);
+    if (!(indent > 0.5f) || !(std::fabs(indent - carried_indent) <= 2.0f)) continue;
+    for (std::size_t k = carried; k < next.size(); ++k) here.push_back(std::move(next[k]));
+    next.resize(carried);
+  }
+}
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
@@ -656,6 +773,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
     }
     stretch.clear();
   }
+  carry_notes_on(bodies);
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
   std::size_t above = 0;

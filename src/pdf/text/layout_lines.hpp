@@ -5,6 +5,7 @@
 // from the per-line sort.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "pdf/text/page_text.hpp"
@@ -21,6 +22,20 @@ namespace tarnwick::pdf::text {
 // Every line carries `word_gap` and has had `order_line_items` applied.
 // Empty input gives no lines.
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap);
+
+// A superscript mark (a citation "[9]", a footnote number) set in a smaller
+// size and raised above `base`, the text it belongs to: raised less than 0.6
+// of the base size and at most 0.85 of its size. Short: a longer run of
+// small raised text is a line of its own.
+bool raised_mark(const TextItem& base, const TextItem& mark);
+
+// `mark` is a raised mark of `base`: set right where its glyphs end, or in
+// a space of its run.
+bool mark_of(const TextItem& base, const TextItem& mark);
+
+// Text that keys a note: digits and the reference marks "*", "#", "^", "†",
+// "‡", "§" and "¶", with white space around them; at least one character.
+bool is_note_key(std::string_view text);
 
 // The line holds more right-to-left characters than left-to-right letters,
 // and at least one.

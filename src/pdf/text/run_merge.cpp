@@ -196,7 +196,17 @@ void drop_overprints(std::vector<TextItem>& group) {
 
 // Walks one ordered line into runs. On a right-to-left line an item to the
 // left of the run continues it from the run's left edge.
-void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl) {
+//
+// An item set off the run's baseline by more than a raised mark rises (text
+// of the next line up or down that a narrow leading brought near, such as a
+// mark raised over that line) is passed over: the run goes on past it, and
+// the items passed over make runs of their own after the line's, with the
+// same rule a few times over (`depth` counts them), then as before.
+constexpr int kPassDepth = 3;
+
+void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
+                 int depth = 0) {
+  std::vector<std::size_t> passed;
   std::size_t i = 0;
   while (i < group.size()) {
     if (fold_accent_forward(group, i)) {
@@ -236,6 +246,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
       if (other_size && !touches_on_baseline(first, size, n, gap)) break;
       if (gap > 0.75f * size) break;
+      if (depth < kPassDepth && std::fabs(n.y - first.y) >= 0.6f * std::fmax(size, n.font_size)) {
+        passed.push_back(j);
+        continue;
+      }
       if (!leftward && parts_after_figure(acc, n, gap, size)) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);
@@ -319,6 +333,11 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     out.push_back(std::move(first));
     i = j;
   }
+  if (passed.empty()) return;
+  std::vector<TextItem> rest;
+  rest.reserve(passed.size());
+  for (std::size_t k : passed) rest.push_back(std::move(group[k]));
+  merge_group(rest, out, rtl, depth + 1);
 }
 
 bool only_digits(std::string_view s) {

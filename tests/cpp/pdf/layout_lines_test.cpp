@@ -97,6 +97,28 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
        {word("x", 0, 424, 10), mark("[9]", 10, 431.2f)}, "x|[9]"},
       {"marks not chained to each other stay apart",
        {mark("20", 10, 411), mark("2", 40, 411), word("10", 0, 408, 10)}, "20 2|10"},
+      // A run that leaves a space for each mark shown apart: the marks go
+      // after the words they stand behind, shown before or after the run,
+      // apart from them as the space was.
+      {"marks shown before a run, each in a space of it",
+       {word("\xEC\xA7\x88", 0, 440, 12), mark("1)", 23, 428.75f), mark("2)", 65, 428.75f),
+        word("\xEC\x83\x81\xED\x95\xB4 \xEB\x82\x98 \xEC\x9E\xAC\xED\x95\xB4 \xEB\xA1\x9C", 0, 424, 80)},
+       "\xEC\xA7\x88|\xEC\x83\x81\xED\x95\xB4 1) \xEB\x82\x98 \xEC\x9E\xAC\xED\x95\xB4 2) \xEB\xA1\x9C"},
+      {"a mark shown after its run, in a space of it",
+       {word("hurt or harm as", 0, 424, 70), mark("1)", 20.5f, 428.75f)}, "hurt 1) or harm as"},
+      {"a mark inside a word, at no space, stays apart",
+       {word("abcdefghij", 0, 424, 50), mark("[9]", 25, 428.75f)}, "abcdefghij|[9]"},
+      // Notes' numbers set before their notes, all of them shown first.
+      {"numbers head their notes",
+       {mark("7", 0, 426.5f), mark("8", 0, 412.5f), word("first note", 12.5f, 424, 60),
+        word("second note", 12.5f, 410, 60)},
+       "7 first note|8 second note"},
+      // A mark raised over the next line, shown before the rest of the line
+      // above: that rest joins its line, the mark the text below.
+      {"a mark waits below the line it interrupts",
+       {word("field of view", 0, 704, 100), mark("0", 64.5f, 696.5f), word("of the", 110, 704, 30),
+        word("region 7.5 and more", 0, 693, 120)},
+       "field of view of the|region 7.5 0 and more"},
   };
   for (const GroupCase& c : cases) {
     EXPECT_EQ(dump(group_items_into_lines(c.items, 0.2f)), c.expected) << c.name;

@@ -150,6 +150,70 @@ TEST(LayoutPage, ColumnOrderWithTitleAndFootnote) {
   EXPECT_EQ(dump(lines), expected);
 }
 
+TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
+  // Two columns of 20 lines in 10-unit type, notes in 8-unit type below
+  // them. A note that opens the right column's foot with a word carries on
+  // the left column's last note; one that opens with its number, or that
+  // follows a note ending on a full stop, is read after the right column.
+  struct Case {
+    const char* left_end;
+    const char* right_foot;
+    bool carried;
+  };
+  const Case cases[] = {
+      {"runs on and", "ends here", true},
+      {"runs on and", "2 Another note", false},
+      {"runs on.", "ends here", false},
+  };
+  // A word at the column's edge (a caption, a note of its own) is not the
+  // note's lines running on either.
+  {
+    std::vector<TextItem> items = two_columns(20);
+    items.push_back(item("1 A note that", 50, 400, 200, 1, 8));
+    items.push_back(item("runs on and", 60, 390, 150, 1, 8));
+    items.push_back(item("Source of it", 320, 390, 150, 1, 8));
+    const std::string d = dump(layout(items));
+    EXPECT_NE(d.find("R19|Source of it"), std::string::npos) << d;
+  }
+  for (const Case& c : cases) {
+    std::vector<TextItem> items = two_columns(20);
+    items.push_back(item("1 A note that", 50, 400, 200, 1, 8));
+    items.push_back(item(c.left_end, 60, 390, 150, 1, 8));
+    items.push_back(item(c.right_foot, 330, 390, 150, 1, 8));
+    std::string left;
+    std::string right;
+    for (int r = 0; r < 20; ++r) {
+      left += "L" + std::to_string(r) + "|";
+      right += "|R" + std::to_string(r);
+    }
+    left += "1 A note that|" + std::string(c.left_end);
+    const std::string expected = c.carried ? left + "|" + c.right_foot + right
+                                           : left + right + "|" + c.right_foot;
+    EXPECT_EQ(dump(layout(items)), expected) << c.right_foot << " after " << c.left_end;
+  }
+}
+
+TEST(LayoutPage, RowOrderPutsAMarkCutOffByAColumnIntoItsLine) {
+  // Three columns of short cells read in rows; on row 5 a line runs across
+  // the first two, and its footnote mark, raised 3.5, falls in the third
+  // column: it joins the line it marks, not a row of its own above it.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 10; ++r) {
+    const float y = 700 - 14.0f * r;
+    const std::string n = std::to_string(r);
+    if (r == 5) {
+      items.push_back(item("a wide line of text here", 50, y, 268.8f));
+    } else {
+      items.push_back(item("a" + n, 50, y, 20));
+      items.push_back(item("b" + n, 200, y, 40));
+    }
+    if (r == 5) items.push_back(item("4", 319, y + 3.5f, 4, 1, 7));
+    items.push_back(item("c" + n, 400, y, 50));
+  }
+  const std::string d = dump(layout(items));
+  EXPECT_NE(d.find("|a wide line of text here 4 c5|"), std::string::npos) << d;
+}
+
 TEST(LayoutPage, BandWithGapAtColumnBoundaryIsNotFullWidth) {
   // One band: a left-column line and a right-column line whose gap sits at
   // the boundary between the ranges; they go to their columns.

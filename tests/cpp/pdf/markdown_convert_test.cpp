@@ -368,6 +368,71 @@ TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
   }
 }
 
+TEST(ConvertLines, NumberOpeningAWrappedLineRunsOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, float>> rows;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      // A full line wraps into a date at the paragraph's margin.
+      {"date",
+       {{"The employee tax rate for social security is", 72},
+        {"2013. The employer rate remains the same and", 72},
+        {"it ends.", 72}},
+       "The employee tax rate for social security is 2013. The employer rate remains the same and "
+       "it ends.\n"},
+      // A paragraph's indented first line opened by a date wraps on at the
+      // margin left of it.
+      {"indented first line",
+       {{"2020.3.30. At midnight the count of the cases", 82},
+        {"stood at nine thousand six hundred and sixty", 72},
+        {"one.", 72}},
+       "2020.3.30. At midnight the count of the cases stood at nine thousand six hundred and "
+       "sixty one.\n"},
+      // A note's number hung out left of the margin opens the next note.
+      {"hung note number",
+       {{"ran on for fourteen years; see Act, 1 stat. 124.", 72},
+        {"10. Few holders chose to renew a copyright then", 60},
+        {"and so it ended.", 72}},
+       "ran on for fourteen years; see Act, 1 stat. 124.\n\n"
+       "10. Few holders chose to renew a copyright then and so it ended.\n"},
+      // A list's first item, or an item after a colon, opens the list.
+      {"first item",
+       {{"The steps to take are set out here in order", 72},
+        {"1. Open the box and take the parts out of it", 72}},
+       "The steps to take are set out here in order\n\n1. Open the box and take the parts out of "
+       "it\n"},
+      {"after a colon",
+       {{"The steps to take are set out here in order:", 72},
+        {"2. Open the box and take the parts out of it", 72}},
+       "The steps to take are set out here in order:\n\n2. Open the box and take the parts out of "
+       "it\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(convert_plain(column(c.rows)), c.expected) << c.name;
+  }
+}
+
+TEST(ConvertLines, NotesOpenedByRaisedMarksStandApart) {
+  // Each note opens with its raised number, in smaller type, a word space
+  // before the note's text: a paragraph of its own.
+  std::vector<text::TextLine> lines{
+      text_line("The table gives the estimates for", 72, 712),
+      line({item("1", 72, 703, 3, 6), item("2021 estimate", 76, 700, 60)}),
+      line({item("2", 72, 691, 3, 6), item("2020 estimate", 76, 688, 60)}),
+      line({item("\xE2\x80\xA0", 72, 679, 3, 6), item("Pub. L. No. 105", 76, 676, 70)}),
+  };
+  EXPECT_EQ(convert_plain(lines),
+            "The table gives the estimates for\n\n1 2021 estimate\n\n2 2020 estimate\n\n"
+            "\xE2\x80\xA0 Pub. L. No. 105\n");
+  // Nor does a note go on with the list item above it.
+  lines = {text_line("* Rates are set out above and", 72, 712),
+           line({item("\xE2\x80\xA0", 72, 703, 3, 6), item("Products no longer sold", 76, 700, 70)})};
+  EXPECT_EQ(convert_plain(lines),
+            "* Rates are set out above and\n\n\xE2\x80\xA0 Products no longer sold\n");
+}
+
 TEST(ConvertLines, ShortLastLineEndsItsParagraphAtLinePitch) {
   // A paragraph's short last line, the next paragraph right under it.
   const auto lines = column({{"The first paragraph runs across the line", 72},

@@ -159,6 +159,15 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
   }
 }
 
+TEST(RunMerge, MarkRaisedOverTheNextLineIsPassedOver) {
+  // A line of the left column at 710.5 gathers a right-column line at 715
+  // and a footnote mark raised over the line below (7.5 under 715, more
+  // than a mark rises): the run goes on past the mark, which stays apart.
+  auto out = merge({item("left", 10, 710.5f, 50, 9), item("in Figure", 100, 715, 40, 9),
+                    item("7", 141, 707.5f, 3.6f, 7.3f), item("4. The", 142, 715, 30, 9)});
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"left", "in Figure 4. The", "7"}));
+}
+
 TEST(RunMerge, VerticalPageIsTurned) {
   std::vector<TextItem> in = {item("a", 100, 700, 0), item("b", 100, 695, 0)};
   std::vector<PdfRect> rects = {{10, 20, 30, -40, 1}};
