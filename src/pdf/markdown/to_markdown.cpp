@@ -14,7 +14,9 @@
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/preprocess.hpp"
 #include "pdf/markdown/table_placement.hpp"
+#include "pdf/markdown/chars.hpp"
 #include "pdf/text/layout.hpp"
+#include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -33,6 +35,52 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 }
 
 namespace {
+
+// The letters and digits of a label or field name, lower-cased: "First
+// Name:" and "First_Name" both give "firstname".
+std::u32string name_key(std::string_view s) {
+  std::u32string key;
+  for (char32_t c : text::utf8_chars(text::to_lower(s))) {
+    if (is_alnum(c)) key.push_back(c);
+  }
+  return key;
+}
+
+// Whether the printed text `label` beside a field's box already names the
+// field (full name `full`): the field's own partial name, less the "[0]"
+// index that form designers append, gives the label's key, or one of the
+// two keys ends with the other and shares at least four characters with
+// it ("Applicant's First Name" beside "FirstName").
+bool label_names_field(std::string_view label, std::string_view full) {
+  const std::size_t dot = full.rfind('.');
+  std::string_view partial = dot == std::string_view::npos ? full : full.substr(dot + 1);
+  if (ends_with(partial, "]")) {
+    const std::size_t open = partial.rfind('[');
+    if (open != std::string_view::npos &&
+        all_ascii_digits(partial.substr(open + 1, partial.size() - open - 2))) {
+      partial = partial.substr(0, open);
+    }
+  }
+  const std::u32string name = name_key(partial);
+  const std::u32string printed = name_key(label);
+  if (name.empty() || printed.empty()) return false;
+  const std::u32string& shorter = name.size() <= printed.size() ? name : printed;
+  const std::u32string& longer = name.size() <= printed.size() ? printed : name;
+  if (shorter.size() == longer.size()) return shorter == longer;
+  return shorter.size() >= 4 &&
+         longer.compare(longer.size() - shorter.size(), shorter.size(), shorter) == 0;
+}
+
+// A field's value item written after the text that labels it: when that
+// text already names the field, the value stands alone ("First Name
+// Alice", not "First Name First Name: Alice").
+void drop_name_given_by_label(TextItem& field, const TextItem& label) {
+  const std::size_t n = field.field_name_bytes;
+  if (n == 0 || field.text.size() < n + 2 || field.text.compare(n, 2, ": ") != 0) return;
+  if (!label_names_field(label.text, std::string_view(field.text).substr(0, n))) return;
+  field.text.erase(0, n + 2);
+  field.field_name_bytes = 0;
+}
 
 // Form-field values come after every page's text; each is moved to follow
 // the text it stands beside, so the page reads it where its box is: after
@@ -107,6 +155,7 @@ void place_form_fields(std::vector<TextItem>& items) {
       }
     }
     if (anchor == kNone) continue;
+    drop_name_given_by_label(items[f], items[anchor]);
     after[anchor].push_back(f);
     moved[f] = true;
   }

@@ -1,6 +1,7 @@
 #include "pdf/text/annotations.hpp"
 
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 #include "pdf/load/text_strings.hpp"
@@ -102,6 +103,9 @@ struct FieldWalk {
     TextItem item;
     item.kind = TextItemKind::FormField;
     item.text = full.empty() ? value : full + ": " + value;
+    if (full.size() <= std::numeric_limits<std::uint16_t>::max()) {
+      item.field_name_bytes = static_cast<std::uint16_t>(full.size());
+    }
     if (auto r = read_rect(f)) {
       item.x = r->v[0];
       item.y = std::fmin(r->v[1], r->v[3]);

@@ -78,6 +78,8 @@ TEST(FormFieldItems, ValuesNamesAndTypes) {
   EXPECT_FLOAT_EQ(items[0].height, 20.0f);
   EXPECT_EQ(items[0].page, 1u);
   EXPECT_FLOAT_EQ(items[1].width, 0.0f);  // no Rect
+  EXPECT_EQ(items[0].field_name_bytes, 11u);  // "person.name"
+  EXPECT_EQ(items[1].field_name_bytes, 0u);   // the value alone
   EXPECT_EQ(items[4].page, 1u);           // P names no page
 }
 
