@@ -118,6 +118,13 @@ def test_form_field_name_given_by_its_label_is_not_repeated(t, label, field, sho
 @pytest.mark.parametrize("name,present", [
     ("pdfsamples__libreoffice-form.pdf", ["First Name Alice Last Name"]),
     ("pdfjs__prefilled_f1040.pdf", ["topmostSubform[0]"]),
+    # Values beside their labels: on a page read in rows, a box whose
+    # bottom edge lies a few points below the label's baseline still
+    # reads on the label's line.
+    ("tika__testPDF_XFA_govdocs1_258578.pdf",
+     ["School Name: my_school\n", "Grade Level: my_grade_level Number of Classes: my_number_of_cl\n",
+      "Program Requested: topmostSubform[0].Page1[0].DropDownList1[0]: 2: Young Abraham"]),
+    ("pymupdf__cms-etc-filled.pdf", ["(mm/dd/yyyy)* RadioButton6: Male Male Female"]),
 ])
 def test_corpus_form_fields(t, name, present):
     md = corpus_markdown(t, name)

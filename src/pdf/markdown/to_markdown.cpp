@@ -139,7 +139,11 @@ void place_form_fields(std::vector<TextItem>& items) {
         anchor = it->index;
       }
     }
-    if (anchor == kNone) {
+    if (anchor != kNone) {
+      // The value reads on its label's line: a box's bottom edge lies a few
+      // points below the baseline of the text beside it.
+      items[f].y = items[anchor].y;
+    } else {
       // The nearest line above the box: its last item in reading order,
       // found once per line however many boxes stand under it.
       it = std::partition_point(it, list.end(), [&](const At& a) { return a.y <= top; });
