@@ -11,10 +11,10 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/preprocess.hpp"
 #include "pdf/markdown/table_placement.hpp"
-#include "pdf/markdown/chars.hpp"
 #include "pdf/text/layout.hpp"
 #include "pdf/text/unicode.hpp"
 
