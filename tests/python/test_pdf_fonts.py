@@ -100,6 +100,8 @@ def test_form_field_values_read_where_their_boxes_stand(t):
     # The label ends with the name, or the name with the label.
     (b"Applicant first name", b"/T (FirstName)", "Applicant first name Alice"),
     (b"Phone", b"/T (HomePhone)", "Phone Alice"),
+    # Only the end of a long text is compared.
+    pytest.param(b"x" * 5000 + b" Phone", b"/T (Phone)", "x" * 5000 + " Phone Alice", id="long"),
     # A name that the label does not give is kept.
     (b"Name", b"/T (Who)", "Name Who: Alice"),
     (b"Room 1", b"/T (_1)", "Room 1 _1: Alice"),

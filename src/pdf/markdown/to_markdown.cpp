@@ -61,6 +61,12 @@ bool label_names_field(std::string_view label, std::string_view full) {
       partial = partial.substr(0, open);
     }
   }
+  // Labels and names are short: only the label's end is compared, which
+  // keeps a page of many boxes beside one long text linear.
+  constexpr std::size_t kCompared = 256;
+  if (partial.size() > kCompared) return false;
+  label = trim(label);
+  if (label.size() > kCompared) label = label.substr(label.size() - kCompared);
   const std::u32string name = name_key(partial);
   const std::u32string printed = name_key(label);
   if (name.empty() || printed.empty()) return false;
