@@ -116,6 +116,21 @@ def test_form_field_name_given_by_its_label_is_not_repeated(t, label, field, sho
     assert md.strip().splitlines()[-1] == shown, md
 
 
+@pytest.mark.parametrize("field,shown", [
+    # The option beside a radio button, which its value names.
+    (b"/FT /Btn /T (Sex) /V /Male /Rect [200 696 210 706]", "Born Sex: Male Female"),
+    # A flattened value printed in its box: written once, with the name.
+    (b"/FT /Tx /T (Sex) /V (Male) /Rect [205 696 250 710]", "Born Sex: Male Female"),
+    (b"/FT /Tx /V (Male) /Rect [205 696 250 710]", "Born Male Female"),
+    # A value the page does not print at the box is written.
+    (b"/FT /Btn /T (Sex) /V /Female /Rect [200 696 210 706]", "Born Sex: Female Male Female"),
+])
+def test_form_field_value_printed_at_its_box_is_not_repeated(t, field, shown):
+    content = b"BT /F1 12 Tf 72 700 Td (Born) Tj 140 0 Td (Male) Tj 50 0 Td (Female) Tj ET"
+    md = t.markdown_from_bytes(form_pdf([b"<< %s >>" % field], content), format="pdf")
+    assert md.strip().splitlines()[-1] == shown, md
+
+
 @needs_corpus
 @pytest.mark.parametrize("name,present", [
     ("pdfsamples__libreoffice-form.pdf", ["First Name Alice Last Name"]),
@@ -126,7 +141,10 @@ def test_form_field_name_given_by_its_label_is_not_repeated(t, label, field, sho
     ("tika__testPDF_XFA_govdocs1_258578.pdf",
      ["School Name: my_school\n", "Grade Level: my_grade_level Number of Classes: my_number_of_cl\n",
       "Program Requested: topmostSubform[0].Page1[0].DropDownList1[0]: 2: Young Abraham"]),
-    ("pymupdf__cms-etc-filled.pdf", ["(mm/dd/yyyy)* RadioButton6: Male Male Female"]),
+    ("pymupdf__cms-etc-filled.pdf", ["(mm/dd/yyyy)* RadioButton6: Male Female",
+                                     "Services RadioButton2: The provider or supplier is unable to file a "
+                                     "claim for the Medicare Covered Services The provider or supplier is "
+                                     "not enrolled"]),
 ])
 def test_corpus_form_fields(t, name, present):
     md = corpus_markdown(t, name)

@@ -88,6 +88,25 @@ void drop_name_given_by_label(TextItem& field, const TextItem& label) {
   field.field_name_bytes = 0;
 }
 
+// The page prints the field's value itself at its box: a flattened form's
+// text inside the box, or the option beside a check box or radio button
+// whose value names it. The value is not written twice: only the field's
+// name stays, before the printed value, where there is one. Returns false
+// when nothing is left to write.
+bool keep_unprinted(TextItem& field, const TextItem& printed) {
+  constexpr std::size_t kCompared = 1024;
+  const std::size_t n = field.field_name_bytes;
+  const bool named = n > 0 && field.text.size() >= n + 2 && field.text.compare(n, 2, ": ") == 0;
+  const std::string_view value = std::string_view(field.text).substr(named ? n + 2 : 0);
+  if (value.size() > kCompared || printed.text.size() > kCompared) return true;
+  const std::u32string key = name_key(value);
+  if (key.empty() || key != name_key(printed.text)) return true;
+  if (!named) return false;
+  field.text.resize(n + 1);
+  field.field_name_bytes = 0;
+  return true;
+}
+
 // Form-field values come after every page's text; each is moved to follow
 // the text it stands beside, so the page reads it where its box is: after
 // the nearest text to its left on the box's row (its label), else after
@@ -135,6 +154,9 @@ void place_form_fields(std::vector<TextItem>& items) {
                                   [](const At& a, float y) { return a.y < y; });
     std::size_t anchor = kNone;
     float best_x = -std::numeric_limits<float>::infinity();
+    // The text at the box: the first that starts inside it or just after it.
+    std::size_t at_box = kNone;
+    float at_box_x = field.x + field.width + std::max(field.height, 6.0f);
     // The label: on the box's row, left of it. A bounded scan: a row holds
     // few items, and a crowded one only costs its own length once per box.
     std::size_t scanned = 0;
@@ -143,6 +165,10 @@ void place_form_fields(std::vector<TextItem>& items) {
       if (it->x < field.x && it->x >= best_x) {
         best_x = it->x;
         anchor = it->index;
+      }
+      if (it->x >= field.x - 1.0f && it->x <= at_box_x) {
+        at_box_x = it->x;
+        at_box = it->index;
       }
     }
     if (anchor != kNone) {
@@ -164,12 +190,16 @@ void place_form_fields(std::vector<TextItem>& items) {
         anchor = known->second;
       }
     }
+    if (anchor != kNone) drop_name_given_by_label(items[f], items[anchor]);
+    if (at_box != kNone && !keep_unprinted(items[f], items[at_box])) {
+      moved[f] = true;  // wholly printed: nothing to add
+      continue;
+    }
     if (anchor == kNone) continue;
-    drop_name_given_by_label(items[f], items[anchor]);
     after[anchor].push_back(f);
     moved[f] = true;
   }
-  if (after.empty()) return;
+  if (std::find(moved.begin(), moved.end(), true) == moved.end()) return;
   std::vector<TextItem> out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
