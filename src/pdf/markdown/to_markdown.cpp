@@ -111,7 +111,9 @@ bool keep_unprinted(TextItem& field, const TextItem& printed) {
 // the text it stands beside, so the page reads it where its box is: after
 // the nearest text to its left on the box's row (its label), else after
 // the nearest line above the box. A field with no such text, or with no
-// box, keeps its place at the end.
+// box, keeps its place at the end. What the page already prints is not
+// written twice: a field's name that its label gives, a value printed at
+// its box.
 void place_form_fields(std::vector<TextItem>& items) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   // Text items of each page, by baseline from the bottom up.
