@@ -308,16 +308,20 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   }
   image_items.clear();
 
+  // The items that tables may take: slanted text (a watermark across a
+  // table) is no cell's text and stays with the running text.
   ItemsByPage items_by_page;
+  std::uint32_t last_page = 0;
   for (std::size_t i = 0; i < text_items.size(); ++i) {
+    last_page = std::max(last_page, text_items[i].page);
+    if (text_items[i].slanted) continue;
     items_by_page[text_items[i].page].emplace_back(i, &text_items[i]);
   }
   const std::uint32_t page_count =
-      items_by_page.empty()
+      text_items.empty()
           ? 1
           : static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                static_cast<std::uint64_t>(items_by_page.rbegin()->first) + 1,
-                std::numeric_limits<std::uint32_t>::max()));
+                static_cast<std::uint64_t>(last_page) + 1, std::numeric_limits<std::uint32_t>::max()));
 
   BlocksByPage tables_by_page;
   std::set<std::size_t> used_items;

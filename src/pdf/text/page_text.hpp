@@ -46,6 +46,9 @@ struct TextItem {
   std::uint32_t page = 1;
   bool bold = false;
   bool italic = false;
+  // Set along a slant (a watermark drawn across the page), neither level
+  // nor upright: its baseline crosses the lines of the page's other text.
+  bool slanted = false;
 };
 
 // A painted rectangle. Width and height keep the sign that the painting
