@@ -29,3 +29,34 @@ def test_columns_of_prose_read_column_by_column():
         places = [md.find(m) for m in marks]
         assert -1 not in places, columns
         assert places == sorted(places), columns
+
+
+def two_column_prose(foot, head):
+    """Two columns of 20 lines of running text (x 50 and 320, 9 points, 11
+    apart); the left column ends with `foot`, the right one starts with `head`."""
+    ops = []
+    for c, x in enumerate((50, 320)):
+        for k in range(20):
+            text = "words of c%dl%02d that run on to the edge" % (c, k)
+            if c == 0 and k == 0:
+                text = "Most" + text[5:]
+            if c == 0 and k == 19:
+                text = foot
+            if c == 1 and k == 0:
+                text = head
+            ops.append(b"BT /F1 9 Tf %d %d Td (%s) Tj ET" % (x, 700 - 11 * k, text.encode()))
+    return g.pages([b"\n".join(ops)])
+
+
+def test_paragraph_runs_on_from_column_foot_to_next_column_head():
+    # A sentence left open at the foot of the left column goes on at the head
+    # of the right one: one paragraph. A closed sentence, or a capital at the
+    # head, starts a new one.
+    for foot, head, joined in (
+        ("and the type of the wing that is the", "most common of them all goes on", True),
+        ("and the type of the wing that is the end.", "most common of them all goes on", False),
+        ("and the type of the wing that is the", "Most common of them all goes on", False),
+    ):
+        md = t.markdown_from_bytes(two_column_prose(foot, head))
+        assert (foot + " " + head in md) == joined, md
+        assert (foot + "\n\n" + head in md) != joined, md

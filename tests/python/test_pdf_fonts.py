@@ -188,6 +188,20 @@ def test_predefined_cmaps_without_tounicode(t, encoding, ordering, shows, text, 
     assert not UNREADABLE.search(md)
 
 
+def test_mixed_length_cmap_advances_each_code_by_its_width(t):
+    """Under a CMap of one- and two-byte codes each code advances by its own
+    CID's width: four one-byte letters are not measured as two two-byte codes
+    of the default width, which left a gap before the word set after them."""
+    content = (b"BT /F1 12 Tf 1 0 0 1 72 720 Tm <41424344> Tj 1 0 0 1 96 720 Tm <45464748> Tj "
+               b"<82A0> Tj ET")
+    descendant = (b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /X /CIDSystemInfo "
+                  b"<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 250 "
+                  b"/W [1 95 500 231 325 500] >>")
+    font = b"<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /90ms-RKSJ-H /DescendantFonts [5 0 R] >>"
+    pdf = g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=[font, descendant])
+    assert "ABCDEFGHあ" in t.markdown_from_bytes(pdf, format="pdf")
+
+
 @pytest.mark.parametrize("descendant,shows,text", [
     # The collection's map: Japan1 CIDs 34 and 35 are A and B.
     (b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >>", b"<00220023>",

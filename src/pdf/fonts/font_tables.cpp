@@ -211,10 +211,11 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
   }
   // The W array is by CID. Under a CMap other than Identity a shown code
   // names its CID through the CMap, so the widths are filed by code here,
-  // where the codes are two bytes each; mixed code lengths keep them by CID.
-  if (!fw.widths.empty()) {
-    auto cmap = composite_cid_cmap(font, doc);
-    if (cmap && !cmap->identity && cmap->code_width == 2 && cmap->lead_widths.empty()) {
+  // where the codes are two bytes each or as long as their first byte says.
+  auto cmap = composite_cid_cmap(font, doc);
+  if (cmap && !cmap->identity) {
+    const bool mixed = !cmap->lead_widths.empty();
+    if (!fw.widths.empty() && (cmap->code_width == 2 || mixed)) {
       std::unordered_map<std::uint16_t, std::uint16_t> by_code;
       for (const auto& [code, cid] : cmap->cids) {
         auto it = fw.widths.find(cid);
@@ -222,6 +223,7 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
       }
       fw.widths = std::move(by_code);
     }
+    fw.lead_widths = std::move(cmap->lead_widths);
   }
   if (auto it = fw.widths.find(32); it != fw.widths.end()) {
     fw.space_width = it->second;

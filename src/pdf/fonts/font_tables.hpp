@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "pdf/fonts/code_map.hpp"
 #include "pdf/load/qpdf_document.hpp"
 
 namespace tarnwick::pdf::fonts {
@@ -32,6 +33,9 @@ struct FontWidths {
   std::uint16_t space_width = 0;
   float scale = 0.001f;      // glyph space to text space
   bool is_cid_font = false;  // strings are big-endian two-byte codes
+  // Set when the font's CMap mixes code lengths: then each code is as long as
+  // its first byte says, and `widths` is filed by code.
+  LeadWidths lead_widths;
   bool two_byte_codes() const { return is_cid_font; }
 };
 // Shared: one font's widths serve every page that uses it.

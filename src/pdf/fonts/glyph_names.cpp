@@ -1,6 +1,7 @@
 #include "pdf/fonts/glyph_names.hpp"
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "pdf/fonts/code_map.hpp"
@@ -87,6 +88,17 @@ std::optional<char32_t> glyph_name_to_unicode(std::string_view name) {
       if (*v > 0x10FFFF || (*v >= 0xD800 && *v <= 0xDFFF)) return std::nullopt;
       return static_cast<char32_t>(*v);
     }
+  }
+  // IBM's graphic character identifiers name the symbols of code page 437
+  // in the fonts of IBM publications (BookMaster): the list markers among
+  // them, which would otherwise vanish from the text they mark.
+  static constexpr std::pair<std::string_view, char32_t> kIbmMarkers[] = {
+      {"SM570000", U'\u2022'}, {"SM570001", U'\u25D8'}, {"SM590000", U'\u25BA'},
+      {"SM600000", U'\u25B2'}, {"SM630000", U'\u25C4'}, {"SM750000", U'\u25CB'},
+      {"SM750002", U'\u25D9'}, {"SV040000", U'\u25BC'}};
+  const std::string_view base = name.substr(0, name.find('.'));
+  for (const auto& [id, c] : kIbmMarkers) {
+    if (base == id) return c;
   }
   return std::nullopt;
 }

@@ -111,45 +111,15 @@ bool one_title(const TextLine& upper, const TextLine& lower, float body) {
          !is_ascii_digit(first_char(text)) && !is_list_item(text);
 }
 
-// "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels
-// and a capitalised title numbers a section, not a list item.
-bool opens_with_section_number(std::string_view text) {
-  std::size_t i = 0;
-  std::size_t levels = 0;
-  while (true) {
-    std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == start) return false;
-    ++levels;
-    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] != ' ') {
-      ++i;
-      continue;
-    }
-    break;
-  }
-  if (i < text.size() && text[i] == '.') ++i;
-  if (levels < 2 || i >= text.size() || text[i] != ' ') return false;
-  std::string_view rest = trim_start(text.substr(i));
-  return !rest.empty() && is_upper(first_char(rest));
-}
-
 // A bold line that stops mid-phrase, and the bold line of its size that
 // finishes the phrase: one heading set over two lines near the body size.
-bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float body) {
+// Within a run of bold phrases (which heads nothing) only a phrase cut on an
+// article or a conjunction is joined.
+bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float body, bool in_run) {
+  const std::string text = plain_text(upper);
   return line_all_bold(upper) && line_all_bold(lower) &&
-         line_size(upper, body) == line_size(lower, body) && ends_mid_phrase(plain_text(upper));
-}
-
-// Text whose letters are all capitals, with at least two letters.
-bool in_capitals(std::string_view text) {
-  std::size_t letters = 0;
-  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
-    const char32_t c = text::utf8_at(text, i, len);
-    if (!is_letter(c)) continue;
-    if (!is_upper(c)) return false;
-    ++letters;
-  }
-  return letters >= 2;
+         line_size(upper, body) == line_size(lower, body) &&
+         (ends_mid_phrase(text) || (!in_run && ends_on_preposition(text)));
 }
 
 // Bold lines in capitals of one size set one under the other at one indent:
@@ -250,7 +220,8 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
       float dy = last_y - line.y;
       float size = line_size(line, body);
       if (((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
-           bold_phrase_goes_on(prev, line, body) || bold_capitals_go_on(prev, line, body)) &&
+           bold_phrase_goes_on(prev, line, body, in_run[n]) ||
+           bold_capitals_go_on(prev, line, body)) &&
           prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;

@@ -141,10 +141,58 @@ bool opens_with_marker_glyph(const text::TextLine& line) {
   // or a small-caps initial; a small letter is a marker only as a symbol
   // font's letter before a capitalised text.
   char32_t g = first_char(glyph);
+  // A ballot box of the text's own font may open the option after the glyph.
+  for (std::string_view box : {"\u2610", "\u2611", "\u2612", "\u25A1"}) {
+    if (starts_with(rest, box)) rest = trim_start(rest.substr(box.size()));
+  }
   char32_t r = first_char(rest);
   if (!is_letter(r) || is_upper(g)) return false;
   if (is_lower(g) && !is_upper(r)) return false;
   return true;
+}
+
+bool opens_with_section_number(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t levels = 0;
+  while (true) {
+    std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == start) return false;
+    ++levels;
+    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] != ' ') {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (i < text.size() && text[i] == '.') ++i;
+  if (levels < 2 || i >= text.size() || text[i] != ' ') return false;
+  std::string_view rest = trim_start(text.substr(i));
+  return !rest.empty() && is_upper(first_char(rest));
+}
+
+bool in_capitals(std::string_view text) {
+  std::size_t letters = 0;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = text::utf8_at(text, i, len);
+    if (!is_letter(c)) continue;
+    if (!is_upper(c)) return false;
+    ++letters;
+  }
+  return letters >= 2;
+}
+
+bool opens_with_dash_marker(const text::TextLine& line) {
+  if (line.items.size() < 2) return false;
+  const auto& mark = line.items[0];
+  const auto& next = line.items[1];
+  const std::string_view dash = trim(mark.text);
+  if (dash != "-" && dash != "\u2013" && dash != "\u2014") return false;
+  const char32_t c = first_char(trim(next.text));
+  if (!(is_letter(c) || is_ascii_digit(c)) || !(mark.width > 0.0f) || !(mark.font_size > 0.0f)) {
+    return false;
+  }
+  return next.x - (mark.x + mark.width) >= 0.5f * mark.font_size;
 }
 
 bool ends_mid_phrase(std::string_view plain) {
@@ -155,20 +203,42 @@ bool ends_mid_phrase(std::string_view plain) {
   return last == "the" || last == "an" || last == "and" || last == "or" || last == "of";
 }
 
+bool ends_on_preposition(std::string_view plain) {
+  auto words = split_words(plain);
+  if (words.size() < 2) return false;
+  // A capital "A" ends a name ("Annexe A"); the article is small.
+  if (words.back() == "a") return true;
+  const std::string last = lower(words.back());
+  for (std::string_view w : {"in", "to", "for", "with", "by", "on", "at", "from", "into", "upon"}) {
+    if (last == w) return true;
+  }
+  return false;
+}
+
+std::string_view leading_bullet(std::string_view text) {
+  // Round bullets first, then the other shapes that mark items: squares,
+  // pointers and arrowheads, diamonds, check marks.
+  static constexpr std::string_view kBullets[] = {
+      "•", "○", "●", "◦", "▪", "►", "▶", "➢", "➤", "◆", "♦", "❖", "‣", "⁃", "✓", "✔"};
+  for (std::string_view bullet : kBullets) {
+    if (!starts_with(text, bullet) || text.size() == bullet.size()) continue;
+    std::size_t len = 0;
+    const char32_t next = text::utf8_at(text, bullet.size(), len);
+    // A space after it, or the word it marks set close against it
+    // ("●Tax law"): unlike a hyphen, no word begins with one.
+    if (next == ' ' || text::is_alphabetic(next) || is_ascii_digit(next)) return bullet;
+  }
+  return {};
+}
+
+bool is_check_mark(std::string_view bullet) { return bullet == "✓" || bullet == "✔"; }
+
 bool is_list_item(std::string_view raw) {
   std::string_view s = trim_start(raw);
-  for (std::string_view bullet : {"• ", "○ ", "● ", "◦ ", "- ", "* "}) {
+  for (std::string_view bullet : {"- ", "* "}) {
     if (starts_with(s, bullet)) return true;
   }
-  // A bullet glyph set close against the word it marks ("●Tax law"):
-  // unlike a hyphen, no word begins with one.
-  for (std::string_view bullet : {"•", "○", "●", "◦"}) {
-    if (starts_with(s, bullet) && s.size() > bullet.size()) {
-      std::size_t len = 0;
-      const char32_t next = text::utf8_at(s, bullet.size(), len);
-      if (text::is_alphabetic(next) || is_ascii_digit(next)) return true;
-    }
-  }
+  if (!leading_bullet(s).empty()) return true;
   std::vector<char32_t> chars;
   for (std::size_t i = 0, len = 0; i < s.size() && chars.size() < 5; i += len) {
     chars.push_back(text::utf8_at(s, i, len));

@@ -32,6 +32,22 @@ bool line_all_italic(const text::TextLine& line);
 // Text that stops on an article, a conjunction or a comma: the first part of
 // a phrase that goes on in another line.
 bool ends_mid_phrase(std::string_view plain);
+// Text that stops on a preposition or the article "a": the object follows
+// in the next line.
+bool ends_on_preposition(std::string_view plain);
+
+// "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels
+// and a capitalised title numbers a section, not a list item.
+bool opens_with_section_number(std::string_view text);
+
+// Text whose letters are all capitals, with at least two letters.
+bool in_capitals(std::string_view text);
+
+// The bullet glyph that opens `text` as a list item (followed by a space or
+// set close against a letter or digit), or an empty view.
+std::string_view leading_bullet(std::string_view text);
+// A check mark may show a state: it stays in the item's text.
+bool is_check_mark(std::string_view bullet);
 
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);
@@ -43,6 +59,11 @@ bool is_caption(std::string_view text);
 // decodes to). Capitals are drop caps, and a small letter counts only before
 // a capital.
 bool opens_with_marker_glyph(const text::TextLine& line);
+
+// Whether the line opens with a dash item (hyphen, en or em dash) set apart
+// from the text after it by more than a word space: the marker of an item
+// hung in a list, not a dash inside a sentence.
+bool opens_with_dash_marker(const text::TextLine& line);
 
 // The first non-structural role among the line's items (custom names
 // included); none without roles for the page.

@@ -116,10 +116,7 @@ bool ends_with_any(std::string_view text, std::string_view marks) {
 }
 
 bool starts_with_bullet(std::string_view text) {
-  for (std::string_view b : {"• ", "● ", "○ ", "◦ ", "- ", "* "}) {
-    if (starts_with(text, b)) return true;
-  }
-  return false;
+  return starts_with(text, "- ") || starts_with(text, "* ") || !leading_bullet(text).empty();
 }
 
 // A line led by a ballot box (after any white space, control or private-use
@@ -137,6 +134,52 @@ bool opens_with_ballot_box(std::string_view text) {
     if (!skipped) return false;
   }
   return false;
+}
+
+bool has_rtl(std::string_view text) {
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    if (text::is_rtl(text::utf8_at(text, i, len))) return true;
+  }
+  return false;
+}
+
+// Text with more digits than letters, or more other marks than letters, is
+// a number, a date, a code (an issue or telephone number, a reference) or a
+// row of symbols, which heads nothing.
+bool numbers_or_symbols(std::string_view plain) {
+  std::size_t letters = 0;
+  std::size_t digits = 0;
+  std::size_t marks = 0;
+  for (std::size_t i = 0, len = 0; i < plain.size(); i += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(plain, i, len);
+    if (is_letter(c)) {
+      ++letters;
+    } else if (is_number_category(c)) {
+      ++digits;
+    } else if (!is_space_char(c)) {
+      ++marks;
+    }
+  }
+  return letters == 0 || digits > letters || marks > letters;
+}
+
+// An item labelled "(a) ", "(1) ", "a) " or "a. " before a capitalised
+// text: its label is no Markdown list marker, so the item needs one. (A
+// capital and a full stop are as often a name's initial.)
+bool lettered_label(std::string_view plain) {
+  std::size_t label = 0;
+  const auto ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (plain.size() > 4 && plain[0] == '(' && plain[2] == ')' &&
+      (ascii_letter(plain[1]) || (plain[1] >= '0' && plain[1] <= '9'))) {
+    label = 3;
+  } else if (plain.size() > 3 && ascii_letter(plain[0]) && plain[1] == ')') {
+    label = 2;
+  } else if (plain.size() > 3 && plain[0] >= 'a' && plain[0] <= 'z' && plain[1] == '.') {
+    label = 2;
+  }
+  if (label == 0 || plain[label] != ' ') return false;
+  const char32_t next = first_char(trim_start(plain.substr(label)));
+  return is_upper(next) || is_ascii_digit(next);
 }
 
 // Runs of three or more consecutive full stops.
@@ -255,6 +298,35 @@ bool same_block(const TextLine& upper, const TextLine& lower, float para_gap) {
   const float dy = upper.y - lower.y;
   return dy > 0.0f && dy <= para_gap && left_edge(lower) < right_edge(upper) &&
          left_edge(upper) < right_edge(lower);
+}
+
+// Line `lower` carries on the sentence of `upper`, the line right above it
+// in the same block: `upper` stops without closing its sentence, or
+// `lower` opens in lower case. A line opening with an item's number or
+// letter starts afresh.
+bool carries_on_sentence(const TextLine& upper, std::string_view upper_plain,
+                         const TextLine& lower, std::string_view lower_plain, float para_gap) {
+  if (!same_block(upper, lower, para_gap) || upper_plain.empty() || lower_plain.empty() ||
+      is_list_item(lower_plain)) {
+    return false;
+  }
+  if (is_lower(first_char(lower_plain))) return true;
+  // Closing quotes and brackets after the stop do not count.
+  std::string_view end = upper_plain;
+  while (!end.empty()) {
+    const char32_t c = last_char(end);
+    if (c != ')' && c != ']' && c != '"' && c != '\'' && c != 0x2019 && c != 0x201D) break;
+    const std::size_t bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+    end = trim_end(end.substr(0, end.size() - bytes));
+  }
+  if (end.empty()) return false;
+  // Full stops and colons of Latin, CJK, Arabic and Devanagari text.
+  const char32_t stop = last_char(end);
+  for (char32_t c : {U'.', U'!', U'?', U':', U';', U'\u2026', U'\u3002', U'\uFF01', U'\uFF1F',
+                     U'\uFF1A', U'\uFF1B', U'\u061F', U'\u0964'}) {
+    if (stop == c) return false;
+  }
+  return true;
 }
 
 // Width of the first word of the line, from its first item's width shared
@@ -422,6 +494,77 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
   return fits || (block.entries && (last_has_digit || ends_with_any(plain, ".:)!?")));
 }
 
+// The face that sets most of the line's visible characters (the earlier on
+// a tie); a line has items.
+std::string_view line_face(const TextLine& line) {
+  std::vector<std::pair<std::string_view, std::size_t>> counts;
+  for (const auto& item : line.items) {
+    const std::size_t n = visible_char_count(item.text);
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&](const auto& c) { return c.first == item.base_font; });
+    if (it == counts.end()) {
+      counts.emplace_back(item.base_font, n);
+    } else {
+      it->second += n;
+    }
+  }
+  auto best = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it) {
+    if (it->second > best->second) best = it;
+  }
+  return best->first;
+}
+
+// Text that ends a sentence or a clause: a full stop, "!", "?", ":", ";"
+// or an ellipsis, before any closing quotes or brackets.
+bool ends_closed(std::string_view plain) {
+  std::string_view s = trim_end(plain);
+  while (!s.empty()) {
+    std::size_t len = 0;
+    std::size_t start = s.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    const char32_t c = text::utf8_at(s, start, len);
+    if (c == ')' || c == ']' || c == '}' || c == '"' || c == '\'' || c == 0x2019 ||
+        c == 0x201D || c == 0x00BB) {
+      s = s.substr(0, start);
+      continue;
+    }
+    return c == '.' || c == '!' || c == '?' || c == ':' || c == ';' || c == 0x2026;
+  }
+  return false;
+}
+
+// Whether `line`, read right after `prev` although it stands higher on the
+// page and to its right, is the head of the next column carrying on the
+// sentence that `prev` left open at the foot of its column: `prev` is a
+// wrapped line of running text (three words or more, and the first word of
+// `line` would not have fitted before the right edge of its block), both
+// are in one face and size, `prev` is not closed by its punctuation, and
+// `line` goes on in lower case (no list item) or `prev` stops on a comma
+// inside parentheses. Text without letter case never carries on this way.
+bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
+                              const BlockEdge& prev_block, const TextLine& line,
+                              std::string_view plain, float para_gap, float body) {
+  if (prev.page != line.page || prev.items.empty() || line.items.empty() || prev_plain.empty() ||
+      plain.empty() || count_words(prev_plain) < 3 ||
+      next_word_fits(prev, line, prev_block.right, body)) {
+    return false;
+  }
+  if (!(line.y - prev.y > para_gap) || left_edge(line) < right_edge(prev) - 0.5f * body) {
+    return false;
+  }
+  const float size = line_size(line, body);
+  const float prev_size = line_size(prev, body);
+  if (!(std::fabs(size - prev_size) <= 0.05f * std::max(size, prev_size)) ||
+      line_face(prev) != line_face(line)) {
+    return false;
+  }
+  if (ends_closed(prev_plain) || is_list_item(plain)) return false;
+  const bool open_paren = std::count(prev_plain.begin(), prev_plain.end(), '(') >
+                          std::count(prev_plain.begin(), prev_plain.end(), ')');
+  return is_lower(first_char(plain)) || (open_paren && ends_with(prev_plain, ","));
+}
+
 struct Emitter {
   BlocksByPage& tables;
   BlocksByPage& images;
@@ -531,6 +674,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   std::string& out = e.out;
   std::uint32_t current_page = 0;
   std::size_t page_first = 0;  // index of the current page's first line
+  float page_body = 0.0f;      // the size most of the current page's lines are set in
+  std::size_t page_body_lines = 0;  // how many lines of the page are set in it
+  std::size_t page_lines = 0;       // the page's lines with text items
+  float page_left = 0.0f;      // the extent across of the current page's text
+  float page_right = 0.0f;
   float list_x = 0.0f;
   float list_pitch = 0.0f;  // line pitch within the open list item, once it has two lines
   std::string list_plain;   // the plain text of the open list item's last line
@@ -589,6 +737,28 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
       e.place_page_blocks(current_page,
                           std::span<const TextLine>(lines).subspan(i, page_end - i), body);
+      // The size most lines of the page are set in.
+      std::map<std::int32_t, std::size_t> page_sizes;
+      for (std::size_t k = i; k < page_end; ++k) {
+        if (!lines[k].items.empty()) ++page_sizes[size_key(line_size(lines[k], body))];
+      }
+      page_body = body;
+      page_body_lines = 0;
+      page_lines = 0;
+      for (const auto& [key, count] : page_sizes) {
+        page_lines += count;
+        if (count > page_body_lines) {
+          page_body_lines = count;
+          page_body = static_cast<float>(key) / 10.0f;
+        }
+      }
+      page_left = std::numeric_limits<float>::max();
+      page_right = std::numeric_limits<float>::lowest();
+      for (std::size_t k = i; k < page_end; ++k) {
+        if (lines[k].items.empty()) continue;
+        page_left = std::min(page_left, left_edge(lines[k]));
+        page_right = std::max(page_right, right_edge(lines[k]));
+      }
       prev_x = 0.0f;
       write_marker(current_page);
       prev_y = kTop;
@@ -601,10 +771,14 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const std::size_t words = count_words(plain);
     const bool all_bold = line_all_bold(line);
     const bool marker_glyph = opens_with_marker_glyph(line);
+    const bool dash_marker = opens_with_dash_marker(line);
 
     // 3. An all-bold short line starts a new block, unless it goes on with a
-    // bold paragraph.
-    if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold) {
+    // bold paragraph or carries on the sentence of the line right above it
+    // (a bold phrase that fills a line of running text).
+    if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold &&
+        !(prev_text + 1 == i && !prev_toc &&
+          carries_on_sentence(lines[prev_text], prev_plain, line, plain, a.para_gap))) {
       e.close_paragraph();
     }
 
@@ -614,7 +788,14 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         std::fabs(prev_x - x) > 50.0f) {
       if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
     } else if (std::fabs(dy) > a.para_gap) {
-      e.close_paragraph();
+      // A paragraph left open at the foot of a column, by a line that
+      // carries on the one above it in a block of prose (not of entries),
+      // goes on at the head of the next column.
+      const bool runs_on = e.paragraph_open && !e.quote_open && prev_text + 1 == i &&
+                           !prev_alone && !edges[prev_text].entries &&
+                           runs_on_into_next_column(lines[prev_text], prev_plain, edges[prev_text],
+                                                    line, plain, a.para_gap, body);
+      if (!runs_on) e.close_paragraph();
       if (e.quote_open) {
         out += "\n";
         e.quote_open = false;
@@ -666,8 +847,8 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           list_x - 5.0f <= x && x <= list_x + 50.0f) {
         tests = is_list_item(plain);
       }
-      // Page furniture ("Page 3", "3 of 10"), contents entries and listing
-      // lines are never headings by their size or rarity.
+      // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
+      // entries and listing lines are never headings by their size or rarity.
       // A line in a face found monospaced by its widths is a listing line
       // too, or an address set like one: it stays text, and no heading.
       const bool monospaced_line =
@@ -675,16 +856,20 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             return monospaced.count(item.base_font) > 0;
           });
       if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
-          is_page_number_line(plain) || code_line ||
+          is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || is_toc_line(plain) || ends_mid_phrase(plain) ||
+          marker_glyph || dash_marker || is_toc_line(plain) || ends_mid_phrase(plain) ||
           a.phrase_runs.count(i) > 0) {
         tests = false;
       }
       if (tests) {
         const float ratio = size / body;
         bool score_rule = true;
-        if (ratio >= 1.2f) {
+        // Most lines of a page set in one size larger than the document's
+        // body are that page's running text, not a run of headings.
+        const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
+                               size_key(size) == size_key(page_body);
+        if (ratio >= 1.2f && !page_text) {
           if (a.level_count > 0) {
             for (std::size_t k = 0; k < a.level_count; ++k) {
               if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {
@@ -701,14 +886,26 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
             score_rule = false;
           }
         }
-        if (score_rule && size >= 0.95f * body) {
+        // On a page set in smaller type than the document (a brochure, a
+        // sidebar page), a bold line set larger than the page's own text
+        // stands out from it as well.
+        const bool above_small_page = all_bold && page_body < body &&
+                                      size_key(size) > size_key(page_body);
+        if (score_rule && (size >= 0.95f * body || above_small_page)) {
           float rarity = 0.0f;
           if (a.total > 0) {
             auto it = a.size_histogram.find(size_key(size));
             std::uint64_t count = it == a.size_histogram.end() ? 0 : it->second;
             rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
           }
-          const bool short_heading = a.short_headings.count(i) > 0;
+          // A short line set apart counts as a heading only where it stands
+          // out from the running text (bold, italic, larger, in capitals or
+          // numbered as a section): a plain line alone (a label in a figure,
+          // a name) heads nothing.
+          const bool stands_out = all_bold || line_all_italic(line) ||
+                                  size_key(size) > size_key(body) || in_capitals(plain) ||
+                                  opens_with_section_number(plain);
+          const bool short_heading = a.short_headings.count(i) > 0 && stands_out;
           const TextLine* next = next_on_page(i);
           // An italic line that opens a paragraph in the upright face below
           // it is a run-in heading set on a line of its own; an italic
@@ -737,6 +934,19 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                    in_run(line, *next);
           }();
           const bool emphasised = all_bold || italic_lead;
+          // A short line set flush right, clear of the page's left half and
+          // not at the left edge of the line above or below it (a byline, a
+          // date), heads nothing: a heading starts where its text starts.
+          // Right-to-left text starts at the right.
+          auto shares_left = [&](std::size_t k) {
+            return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
+                   std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
+          };
+          const bool flush_right = !line.items.empty() && !has_rtl(plain) &&
+                                   page_right > page_left &&
+                                   right_edge(line) >= page_right - body &&
+                                   left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
+                                   !shares_left(i - 1) && !shares_left(i + 1);
           // A line set above the body size with text below the body size
           // right under it is the label of a figure or a banner over small
           // print, not a heading. (A lone mark such as a footnote number
@@ -753,9 +963,12 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                                 line_size(*next, body) == size &&
                                 std::fabs(next->items[0].x - x) <= 5.0f;
           const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && flows_on;
+          // A line near the body size that stops on a preposition is the
+          // lead of a sentence that goes on in the next line.
+          const bool lead_goes_on = ends_on_preposition(plain);
           bool heading = false;
           if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-              !field_in_run) {
+              !field_in_run && !flush_right && !lead_goes_on) {
             if (short_heading || emphasised) {
               heading = words >= 2;
             } else {
@@ -795,27 +1008,32 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
 
     // 10. List item.
-    if (options.detect_lists && (is_list_item(plain) || marker_glyph)) {
+    if (options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker)) {
       e.end_quote_and_paragraph();
       std::string item = formatted;
-      for (std::string_view bullet : {"•", "○", "●", "◦"}) {
+      // The bullet (or the dash hung before the item) gives way to the
+      // Markdown marker; a check mark stays, as it may show a state.
+      std::string_view bullet = leading_bullet(plain);
+      if (dash_marker) bullet = trim(line.items[0].text);
+      if (!bullet.empty() && !is_check_mark(bullet)) {
         std::string_view s = formatted;
         std::string_view prefix;
-        if (starts_with(s, bullet)) {
-          prefix = "";
-        } else if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
+        if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
           prefix = "**";
         } else if (starts_with(s, "*") && starts_with(s.substr(1), bullet)) {
           prefix = "*";
-        } else {
-          continue;
         }
-        std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
-        item = "- " + std::string(prefix) + std::string(rest);
-        break;
+        if (starts_with(s.substr(prefix.size()), bullet)) {
+          std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
+          item = "- " + std::string(prefix) + std::string(rest);
+        }
       }
-      // The glyph stays: it may be a checkbox whose state it shows.
-      if (item == formatted && !is_list_item(plain)) item = "- " + formatted;
+      // The glyph stays: it may be a checkbox whose state it shows. A letter
+      // or a bracketed label keeps its place too, under a Markdown marker.
+      if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
+                                lettered_label(plain))) {
+        item = "- " + formatted;
+      }
       out += item;
       out += "\n";
       e.list_open = true;

@@ -244,8 +244,11 @@ std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v,
 // runs across two or more columns of a ruled row is a row line. A ruled row
 // that holds most of the table's row lines, with two or more columns three
 // lines deep, is a body of unruled rows framed as one: it is split midway
-// between its row lines. Tables ruled entry by entry, cells wrapped in one
-// column and two lines beside a centred cell split nothing.
+// between its row lines. Below the first ruled row, such a body whose lines
+// fill every one of three or more columns on two or more lines holds an
+// entry per full line, each with the wrapped lines under it: it is split
+// just above each full line. Tables ruled entry by entry, cells wrapped in
+// one column and two lines beside a centred cell split nothing.
 std::vector<float> add_unruled_rows(std::span<const TextItem> items,
                                     const std::vector<float>& col_edges,
                                     const std::vector<float>& row_edges, std::uint32_t page) {
@@ -260,6 +263,10 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
   // Per ruled row: its row lines, and whether two columns run three deep.
   std::vector<std::vector<float>> row_lines(bands);
   std::vector<bool> running(bands, false);
+  // Per ruled row: the lines with text in every column, each with the line
+  // right above it in the row.
+  std::vector<std::vector<std::pair<float, std::optional<float>>>> full_lines(bands);
+  const std::size_t ncols = col_edges.size() - 1;
   std::size_t total = 0;
   for (std::size_t r = 0; r < bands; ++r) {
     auto& band = placed[r];
@@ -267,6 +274,7 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
                      [](const auto& a, const auto& b) { return total_greater(a.first, b.first); });
     std::vector<std::size_t> lines_per_column(col_edges.size());
     std::size_t i = 0;
+    std::optional<float> above;
     while (i < band.size()) {
       const float line = band[i].first;
       std::vector<std::size_t> cols;
@@ -278,6 +286,8 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
         row_lines[r].push_back(line);
         for (std::size_t c : cols) ++lines_per_column[c];
       }
+      if (ncols >= 3 && cols.size() == ncols) full_lines[r].emplace_back(line, above);
+      above = line;
       i = j;
     }
     running[r] = std::count_if(lines_per_column.begin(), lines_per_column.end(),
@@ -289,6 +299,11 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
     const auto& lines = row_lines[r];
     if (running[r] && 2 * lines.size() > total) {
       for (std::size_t k = 1; k < lines.size(); ++k) out.push_back((lines[k - 1] + lines[k]) * 0.5f);
+    } else if (r > 0 && full_lines[r].size() >= 2 && 2 * lines.size() > total) {
+      for (std::size_t k = 1; k < full_lines[r].size(); ++k) {
+        const auto& [line, prev] = full_lines[r][k];
+        out.push_back(line + 0.6f * (*prev - line));
+      }
     }
     out.push_back(row_edges[r + 1]);
   }
@@ -368,8 +383,9 @@ struct CutItems {
 };
 
 // The cuts of one item's text nearest to where the rules at `xs` cross it:
-// a run of white space whose place in the text lies within a fifth of the
-// text of where the rule crosses the item. Code point offsets [start, end).
+// the widest run of white space whose place in the text lies within a fifth
+// of the text of where the rule crosses the item, the nearest of equally
+// wide ones. Code point offsets [start, end).
 std::vector<std::pair<std::size_t, std::size_t>> cuts_at(const std::vector<char32_t>& text,
                                                          float x, float width,
                                                          const std::vector<float>& xs) {
@@ -388,14 +404,20 @@ std::vector<std::pair<std::size_t, std::size_t>> cuts_at(const std::vector<char3
   const float n = static_cast<float>(text.size());
   for (float cross : xs) {
     const float at = (cross - x) / width;
+    // The widest run wins: a cell gap set as one string is often wider than
+    // a word space, and the place of a text's narrow and wide characters is
+    // only estimated.
     std::optional<std::size_t> best;
     float best_distance = 0.2f;
+    std::size_t best_length = 0;
     for (std::size_t k = 0; k < runs.size(); ++k) {
       const float centre = static_cast<float>(runs[k].first + runs[k].second) * 0.5f / n;
       const float d = std::fabs(centre - at);
-      if (d <= best_distance) {
+      const std::size_t length = runs[k].second - runs[k].first;
+      if (d <= 0.2f && (length > best_length || (length == best_length && d <= best_distance))) {
         best = k;
         best_distance = d;
+        best_length = length;
       }
     }
     if (best && (out.empty() || out.back() != runs[*best])) out.push_back(runs[*best]);
@@ -542,7 +564,9 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
   for (const auto& it : items) {
     if (it.page == page) ++on_page;
   }
-  if (on_page > 0 &&
+  // A group's rules frame its table on their own: it may hold few of the
+  // items of a page of running text.
+  if (!split_rows && on_page > 0 &&
       static_cast<float>(grid.item_indices.size()) / static_cast<float>(on_page) < 0.2f) {
     return std::nullopt;
   }

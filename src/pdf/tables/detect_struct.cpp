@@ -74,12 +74,26 @@ void add_distinct(std::vector<float>& x, float v, std::size_t limit) {
 struct HeaderLine {
   float y = 0;
   std::vector<std::size_t> items;
+  bool caption = false;
 };
 
-// Looks for untagged header lines printed just above table `g`; true when a
-// header row was added.
-bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::size_t ncols) {
-  const float top = g.rows[0];
+// Whether the item reaches over the positions of two or more columns: a
+// caption spanning them ("And the number of allowances claimed is—"), not
+// the header of one column.
+bool spans_columns(const TextItem& it, std::span<const float> cols) {
+  const float right = it.x + std::max(it.width, 0.0f);
+  std::size_t covered = 0;
+  for (float c : cols) covered += (it.x <= c && c <= right) ? 1 : 0;
+  return covered >= 2;
+}
+
+// Looks for untagged header lines printed just above table `g` (whose first
+// row with text stands at `top`); true when a header row was added. Lines
+// whose every item spans several columns are captions: one between the
+// column headers and the body stays there as a row of its own; those above
+// the column headers are left to the running text before the table.
+bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::size_t ncols,
+                      float top) {
   const auto& cols = g.columns;
   std::set<std::size_t> in_table(g.item_indices.begin(), g.item_indices.end());
   std::vector<HeaderLine> lines;
@@ -103,6 +117,8 @@ bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::si
     std::stable_sort(line.items.begin(), line.items.end(), [&](std::size_t a, std::size_t b) {
       return detail::total_less(items[a].x, items[b].x);
     });
+    line.caption = std::all_of(line.items.begin(), line.items.end(),
+                               [&](std::size_t i) { return spans_columns(items[i], cols); });
   }
   std::stable_sort(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) {
     return detail::total_less(a.y, b.y);
@@ -113,44 +129,78 @@ bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::si
     if (!(lines[k].y - taken.back()->y <= 25.0f)) break;
     taken.push_back(&lines[k]);
   }
-
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::size_t> added;
-  std::set<std::size_t> filled_all;
-  std::size_t filled_nearest = 0;
+  // Only the captions below the topmost column-header line join the table.
+  std::size_t last_header = taken.size();
   for (std::size_t li = 0; li < taken.size(); ++li) {
-    const HeaderLine& line = *taken[li];
+    if (!taken[li]->caption) last_header = li;
+  }
+  if (last_header == taken.size()) return false;
+  taken.resize(last_header + 1);
+
+  // Each line as a row of cells placed by where its items stand.
+  auto place_line = [&](const HeaderLine& line, std::vector<std::string>& row,
+                        std::set<std::size_t>& filled) {
     if (line.items.size() > ncols) return false;
     std::vector<float> xs;
     for (std::size_t i : line.items) xs.push_back(items[i].x);
     auto placed = place_spanned_cells(xs, cols);
     if (placed.size() != line.items.size()) return false;
-    std::vector<std::string> row(ncols);
-    std::set<std::size_t> filled;
+    row.assign(ncols, std::string());
     for (std::size_t k = 0; k < placed.size(); ++k) {
       std::string_view t = detail::trim(items[line.items[k]].text);
       auto& cell = row[placed[k]];
       if (!cell.empty()) cell += ' ';
       cell += t;
       filled.insert(placed[k]);
-      added.push_back(line.items[k]);
     }
-    if (li == 0) filled_nearest = filled.size();
+    return true;
+  };
+  std::vector<std::vector<std::string>> rows;
+  std::vector<const HeaderLine*> header_lines;
+  std::vector<std::vector<std::string>> caption_rows;  // nearest first
+  std::vector<float> caption_y;
+  std::vector<std::size_t> added;
+  std::set<std::size_t> filled_all;
+  std::set<std::size_t> filled_nearest;
+  std::set<std::size_t> filled_above;  // by the header lines above the nearest
+  for (const HeaderLine* line : taken) {
+    std::vector<std::string> row;
+    std::set<std::size_t> filled;
+    if (!place_line(*line, row, filled)) return false;
+    added.insert(added.end(), line->items.begin(), line->items.end());
+    if (line->caption) {
+      caption_rows.push_back(std::move(row));
+      caption_y.push_back(line->y);
+      continue;
+    }
+    (header_lines.empty() ? filled_nearest : filled_above).insert(filled.begin(), filled.end());
     filled_all.insert(filled.begin(), filled.end());
     rows.push_back(std::move(row));
+    header_lines.push_back(line);
   }
   const std::size_t needed = ncols <= 4 ? ncols : ncols - 1;
-  if (filled_nearest < 2 || filled_all.size() < needed) return false;
+  // The nearest header line names two columns or more, or it is the wrapped
+  // last line of headers above it ("But less" over "than"), standing only
+  // in columns they name.
+  const bool wrapped = filled_above.size() >= 2 &&
+                       std::includes(filled_above.begin(), filled_above.end(),
+                                     filled_nearest.begin(), filled_nearest.end());
+  if ((filled_nearest.size() < 2 && !wrapped) || filled_all.size() < needed) return false;
 
   std::vector<std::string> header(ncols);
-  float header_y = taken[0]->y;
+  float header_y = header_lines[0]->y;
   for (std::size_t li = rows.size(); li-- > 0;) {
-    header_y = detail::nan_max(header_y, taken[li]->y);
+    header_y = detail::nan_max(header_y, header_lines[li]->y);
     for (std::size_t c = 0; c < ncols; ++c) {
       if (rows[li][c].empty()) continue;
       if (!header[c].empty()) header[c] += ' ';
       header[c] += rows[li][c];
     }
+  }
+  // Captions go in top first, right under the header row.
+  for (std::size_t k = 0; k < caption_rows.size(); ++k) {
+    g.cells.insert(g.cells.begin(), std::move(caption_rows[k]));
+    g.rows.insert(g.rows.begin(), caption_y[k]);
   }
   g.cells.insert(g.cells.begin(), std::move(header));
   g.rows.insert(g.rows.begin(), header_y);
@@ -308,8 +358,16 @@ std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const
   }
   std::size_t headers = 0;
   for (const auto& cell : *retained[0]) headers += cell.is_header ? 1 : 0;
-  if (short_row && 2 * headers < retained[0]->size() && !g.rows.empty() && ncols >= 3 &&
-      add_header_lines(items, g, ncols)) {
+  // The header lines stand above the first row that shows text: a tagged
+  // row without text on this page has no place to measure from.
+  std::optional<float> top;
+  for (std::size_t r = 0; r < content.size() && !top; ++r) {
+    for (const auto& cell : content[r]) {
+      if (cell.max_y) top = top ? detail::nan_max(*top, *cell.max_y) : *cell.max_y;
+    }
+  }
+  if (short_row && 2 * headers < retained[0]->size() && top && ncols >= 3 &&
+      add_header_lines(items, g, ncols, *top)) {
     return g;
   }
   // A row with fewer cells than the table is wide spans: a cell of the rows

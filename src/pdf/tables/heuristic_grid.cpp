@@ -180,6 +180,35 @@ std::size_t body_start(const std::vector<std::vector<std::string>>& texts, std::
   return 0;
 }
 
+// The end of the table body: the rows after it read as a caption or as
+// running text set below the table in the same print (a row with under 0.3
+// of its cells filled and fewer than two figures). They are cut off only
+// where a wider gap than the body's row pitch separates them from the body,
+// so that a wrapped last row stays. Returns the number of rows when none
+// are cut.
+std::size_t body_end(const std::vector<std::vector<std::string>>& texts,
+                     const std::vector<float>& rows, std::size_t ncols) {
+  const std::size_t n = texts.size();
+  if (n < 3 || rows.size() != n) return n;
+  std::size_t first = n;
+  while (first > 2) {
+    const auto& row = texts[first - 1];
+    const float fill = static_cast<float>(count_non_empty(row)) / static_cast<float>(ncols);
+    if (!(fill < 0.3f) || count_numeric(row) >= 2) break;
+    --first;
+  }
+  if (first == n) return n;
+  std::vector<float> gaps;
+  for (std::size_t r = 0; r + 1 < n; ++r) gaps.push_back(rows[r] - rows[r + 1]);
+  std::vector<float> sorted = gaps;
+  detail::sort_ascending(sorted);
+  const float pitch = sorted[sorted.size() / 2];
+  for (std::size_t r = first; r < n; ++r) {
+    if (gaps[r - 1] > 1.3f * pitch) return r;
+  }
+  return n;
+}
+
 using CellItems = std::vector<std::vector<std::vector<const TextItem*>>>;
 
 // True when column `c` shares rows with its neighbours but its lines sit on
@@ -324,6 +353,65 @@ void place_by_extent(PlacedGrid& g, const std::vector<std::pair<IndexedItem, std
     g.placed.push_back(entry);
     g.placed_row.push_back(row);
     g.placed_col.push_back(col);
+  }
+}
+
+// Entries placed by their left end in a column whose entries in the other
+// rows they do not touch, while they lie across those of exactly one other
+// column: a header wider than the figures it stands over and set flush right
+// (or centred) begins left of them, nearer the column before. Such an entry
+// moves to the column it lies across.
+void realign_by_extent(PlacedGrid& g) {
+  const std::size_t nrows = g.grid.size();
+  const std::size_t ncols = g.columns.size();
+  if (nrows < 3) return;
+  const float inf = std::numeric_limits<float>::infinity();
+  using Range = std::pair<float, float>;
+  auto merge = [](Range a, Range b) -> Range {
+    return {std::min(a.first, b.first), std::max(a.second, b.second)};
+  };
+  // Per row and column, the ends of the entries there (rows with two or
+  // more cells only), and the ranges of the rows before and after each row.
+  std::vector<std::vector<Range>> own(nrows, std::vector<Range>(ncols, {inf, -inf}));
+  for (std::size_t r = 0; r < nrows; ++r) {
+    const auto& row = g.grid[r];
+    if (std::count_if(row.begin(), row.end(), [](const auto& cell) { return !cell.empty(); }) < 2) {
+      continue;
+    }
+    for (std::size_t c = 0; c < ncols; ++c) {
+      for (const TextItem* it : row[c]) {
+        own[r][c] = merge(own[r][c], {it->x, it->x + std::max(it->width, 0.0f)});
+      }
+    }
+  }
+  std::vector<std::vector<Range>> before(nrows + 1, std::vector<Range>(ncols, {inf, -inf}));
+  std::vector<std::vector<Range>> after(nrows + 1, std::vector<Range>(ncols, {inf, -inf}));
+  for (std::size_t r = 0; r < nrows; ++r) {
+    for (std::size_t c = 0; c < ncols; ++c) before[r + 1][c] = merge(before[r][c], own[r][c]);
+  }
+  for (std::size_t r = nrows; r-- > 0;) {
+    for (std::size_t c = 0; c < ncols; ++c) after[r][c] = merge(after[r + 1][c], own[r][c]);
+  }
+  for (std::size_t k = 0; k < g.placed.size(); ++k) {
+    const std::size_t r = g.placed_row[k];
+    const std::size_t c = g.placed_col[k];
+    const TextItem* it = g.placed[k].second;
+    const Range span{it->x, it->x + std::max(it->width, 0.0f)};
+    auto others = [&](std::size_t col) { return merge(before[r][col], after[r + 1][col]); };
+    if (overlap_of(span, others(c)) > 0.0f) continue;
+    std::size_t hits = 0;
+    std::size_t target = c;
+    for (std::size_t col = 0; col < ncols; ++col) {
+      if (overlap_of(span, others(col)) > 0.0f) {
+        ++hits;
+        target = col;
+      }
+    }
+    if (hits != 1) continue;
+    auto& cell = g.grid[r][c];
+    cell.erase(std::find(cell.begin(), cell.end(), it));
+    g.grid[r][target].push_back(it);
+    g.placed_col[k] = target;
   }
 }
 
@@ -657,7 +745,20 @@ void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::
   rows.erase(rows.begin() + 1);
 }
 
+// `cut_end` false keeps the rows below the body: the grid is judged whole.
+std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool fill_tests,
+                                         bool cut_end);
+
+// The rows below the body only ever leave a table that stands as a whole.
 std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests) {
+  auto whole = finish_rows(g, body_size_pass, fill_tests, false);
+  if (!whole) return std::nullopt;
+  if (auto cut = finish_rows(std::move(g), body_size_pass, fill_tests, true)) return cut;
+  return whole;
+}
+
+std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool fill_tests,
+                                         bool cut_end) {
   auto& columns = g.columns;
   auto& rows = g.rows;
   auto& grid = g.grid;
@@ -670,19 +771,31 @@ std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool
     for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);
   }
 
+  // Rows below the body go back to the running text, as do those above it.
+  const std::size_t end = cut_end ? body_end(texts, rows, ncols) : rows.size();
+  if (end < rows.size()) texts.resize(end);
   const std::size_t start = body_start(texts, ncols);
-  if (start > 0) {
+  if (start > 0 || end < rows.size()) {
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end());
+    grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end), grid.end());
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
     grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(start));
     // The items of the dropped rows go back to the running text; those of
     // the kept rows stay in the table, however close to a dropped row they
-    // lie, so that no row is written both above the table and in it.
-    std::vector<IndexedItem> kept;
+    // lie, so that no row is written both beside the table and in it.
+    std::size_t kept = 0;
     for (std::size_t k = 0; k < placed.size(); ++k) {
-      if (placed_row[k] >= start) kept.push_back(placed[k]);
+      if (placed_row[k] < start || placed_row[k] >= end) continue;
+      placed[kept] = placed[k];
+      placed_row[kept] = placed_row[k] - start;
+      g.placed_col[kept] = g.placed_col[k];
+      ++kept;
     }
-    placed = std::move(kept);
+    placed.resize(kept);
+    placed_row.resize(kept);
+    g.placed_col.resize(kept);
   }
+  realign_by_extent(g);
 
   std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {

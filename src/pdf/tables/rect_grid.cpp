@@ -277,7 +277,9 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
   }
   std::vector<float> x = dedup_coordinates(xs, 6.0f);
   std::vector<float> y = dedup_coordinates(ys, 6.0f);
-  if (x.size() < 3 || y.size() < 4) return rejected;
+  // Two columns and two rows at least: a header over a single row of boxes
+  // is a table too.
+  if (x.size() < 3 || y.size() < 3) return rejected;
   detail::sort_descending(y);
   if (x.size() > 26) return rejected;
   const std::size_t box_cols = x.size() - 1;

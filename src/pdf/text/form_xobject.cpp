@@ -118,13 +118,14 @@ class FormInterpreter {
       }
     } else if (op == "q") {
       saved_.push_back(
-          {ctm_, white_fill_, char_spacing_, word_spacing_, font_, font_size_, leading_});
+          {ctm_, white_fill_, char_spacing_, word_spacing_, h_scale_, font_, font_size_, leading_});
     } else if (op == "Q") {
       if (!saved_.empty()) {
         ctm_ = saved_.back().ctm;
         white_fill_ = saved_.back().white_fill;
         char_spacing_ = saved_.back().char_spacing;
         word_spacing_ = saved_.back().word_spacing;
+        h_scale_ = saved_.back().h_scale;
         font_ = saved_.back().font;
         font_size_ = saved_.back().font_size;
         leading_ = saved_.back().leading;
@@ -154,6 +155,8 @@ class FormInterpreter {
       if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
     } else if (op == "Tw") {
       if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
+    } else if (op == "Tz") {
+      if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
     } else if (op == "'") {
       detail::next_line(lm_, tm_, leading_, font_size_);
       if (n >= 1) show_tj(args[0]);
@@ -216,7 +219,7 @@ class FormInterpreter {
     auto bytes = detail::string_operand(ops_, operand);
     if (fw && bytes) w = string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
     if (white_fill_) {
-      if (w) detail::advance(tm_, *w);
+      if (w) detail::advance(tm_, *w * h_scale_);
       return;
     }
     auto text = decode(operand);
@@ -226,21 +229,22 @@ class FormInterpreter {
           detail::part_shown_string(form_.tables, font_, *bytes, *fw, font_size_,
                                     char_spacing_, word_spacing_, *text, glyph_scratch_);
       if (!runs.empty()) {
-        detail::place_runs(runs, tm_, ctm_, font_size_, true, font_, form_.tables.style_name(font_),
-                           page_, std::nullopt, [&](TextItem item) { emit(std::move(item)); });
-        detail::advance(tm_, *w);
+        detail::place_runs(
+            runs, tm_, ctm_, font_size_, true, font_, form_.tables.style_name(font_), page_,
+            std::nullopt, [&](TextItem item) { emit(std::move(item)); }, h_scale_);
+        detail::advance(tm_, *w * h_scale_);
         return;
       }
     }
     Matrix m = multiply_matrices(tm_, ctm_);
-    float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
+    float k = (tm_.a * ctm_.a + tm_.b * ctm_.c) * h_scale_;
     float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
       emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
                              width, size, page_, std::nullopt));
     }
-    if (w) detail::advance(tm_, *w);
+    if (w) detail::advance(tm_, *w * h_scale_);
   }
 
   void show_tj_array(const Operand& operand) {
@@ -262,11 +266,11 @@ class FormInterpreter {
     }
     std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
-      detail::place_runs(runs, tm_, ctm_, font_size_, fw != nullptr, font_,
-                         form_.tables.style_name(font_), page_, std::nullopt,
-                         [&](TextItem item) { emit(std::move(item)); });
+      detail::place_runs(
+          runs, tm_, ctm_, font_size_, fw != nullptr, font_, form_.tables.style_name(font_), page_,
+          std::nullopt, [&](TextItem item) { emit(std::move(item)); }, h_scale_);
     }
-    if (fw) detail::advance(tm_, split.end());
+    if (fw) detail::advance(tm_, split.end() * h_scale_);
   }
 
   void emit(TextItem item) {
@@ -299,6 +303,7 @@ class FormInterpreter {
     bool white_fill;
     float char_spacing;
     float word_spacing;
+    float h_scale;
     std::string font;
     float font_size;
     float leading;
@@ -313,6 +318,7 @@ class FormInterpreter {
   // The spacings the form sets itself; it starts from none.
   float char_spacing_ = 0.0f;
   float word_spacing_ = 0.0f;
+  float h_scale_ = 1.0f;  // "Tz" as a factor
   bool white_fill_ = false;
   std::vector<GlyphStep> glyph_scratch_;  // the steps of the string being shown
   std::vector<TextItem> items_;

@@ -24,6 +24,7 @@ struct GraphicsStateEntry {
   std::int32_t render_mode = 0;
   float char_spacing = 0.0f;
   float word_spacing = 0.0f;
+  float h_scale = 1.0f;
   std::string font;
   float font_size = 0.0f;
   float leading = 0.0f;
@@ -111,7 +112,7 @@ class PageInterpreter {
       if (n >= 6) ctm_ = multiply_matrices(detail::matrix_operands(*ops_, args, Matrix{}), ctm_);
     } else if (op == "q") {
       gstack_.push_back(
-          {ctm_, render_mode_, char_spacing_, word_spacing_, font_, font_size_, leading_});
+          {ctm_, render_mode_, char_spacing_, word_spacing_, h_scale_, font_, font_size_, leading_});
     } else if (op == "Q") {
       if (!gstack_.empty()) {
         const GraphicsStateEntry& g = gstack_.back();
@@ -119,6 +120,7 @@ class PageInterpreter {
         render_mode_ = g.render_mode;
         char_spacing_ = g.char_spacing;
         word_spacing_ = g.word_spacing;
+        h_scale_ = g.h_scale;
         font_ = g.font;
         font_size_ = g.font_size;
         leading_ = g.leading;
@@ -141,6 +143,8 @@ class PageInterpreter {
       if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
     } else if (op == "Tw") {
       if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
+    } else if (op == "Tz") {
+      if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
     } else if (op == "Tr") {
       if (n >= 1) {
         if (auto v = num(args[0])) render_mode_ = detail::saturate_i32(*v);
@@ -257,11 +261,11 @@ class PageInterpreter {
     if (fw && bytes) w = string_width(*bytes, *fw, font_size_, char_spacing_, word_spacing_);
     if (span_open_) {
       if (marks_span) mark_first_show();
-      if (w) detail::advance(tm_, *w);
+      if (w) detail::advance(tm_, *w * h_scale_);
       return;
     }
     if (!visible()) {
-      if (w) detail::advance(tm_, *w);
+      if (w) detail::advance(tm_, *w * h_scale_);
       return;
     }
     auto text = decode(operand);
@@ -269,17 +273,17 @@ class PageInterpreter {
     Matrix m = multiply_matrices(tm_, ctm_);
     count_show(m);
     if (w && split_shown_string(*bytes, *fw, *text)) {
-      detail::advance(tm_, *w);
+      detail::advance(tm_, *w * h_scale_);
       return;
     }
-    float k = tm_.a * ctm_.a + tm_.b * ctm_.c;
+    float k = (tm_.a * ctm_.a + tm_.b * ctm_.c) * h_scale_;
     float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
       emit(detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
                              size, page_, current_mcid()));
     }
-    if (w) detail::advance(tm_, *w);
+    if (w) detail::advance(tm_, *w * h_scale_);
   }
 
   // A string whose glyphs the spacing sets apart becomes the items of its
@@ -290,8 +294,9 @@ class PageInterpreter {
         detail::part_shown_string(tables_, font_, bytes, fw, font_size_,
                                   char_spacing_, word_spacing_, text, glyph_scratch_);
     if (runs.empty()) return false;
-    detail::place_runs(runs, tm_, ctm_, font_size_, true, font_, tables_.style_name(font_), page_,
-                       current_mcid(), [&](TextItem item) { emit(std::move(item)); });
+    detail::place_runs(
+        runs, tm_, ctm_, font_size_, true, font_, tables_.style_name(font_), page_, current_mcid(),
+        [&](TextItem item) { emit(std::move(item)); }, h_scale_);
     return true;
   }
 
@@ -316,11 +321,11 @@ class PageInterpreter {
     std::vector<TjRun> runs = split.finish();
     if (!runs.empty()) {
       count_show(multiply_matrices(tm_, ctm_));
-      detail::place_runs(runs, tm_, ctm_, font_size_, fw != nullptr, font_,
-                         tables_.style_name(font_), page_, current_mcid(),
-                         [&](TextItem item) { emit(std::move(item)); });
+      detail::place_runs(
+          runs, tm_, ctm_, font_size_, fw != nullptr, font_, tables_.style_name(font_), page_,
+          current_mcid(), [&](TextItem item) { emit(std::move(item)); }, h_scale_);
     }
-    if (fw) detail::advance(tm_, split.end());
+    if (fw) detail::advance(tm_, split.end() * h_scale_);
   }
 
   // A shown item, kept while the document's budget lasts.
@@ -571,6 +576,7 @@ class PageInterpreter {
   float leading_ = 0.0f;
   float char_spacing_ = 0.0f;
   float word_spacing_ = 0.0f;
+  float h_scale_ = 1.0f;  // "Tz" as a factor
   std::vector<GlyphStep> glyph_scratch_;  // the steps of the string being shown
   std::int32_t render_mode_ = 0;
 

@@ -161,20 +161,28 @@ inline std::vector<TjRun> part_shown_string(const FontTables& tables, const std:
   return runs;
 }
 
+// "Tz": the horizontal scaling, a percentage, as a factor. A value that is
+// not a finite number changes nothing.
+inline float horizontal_scaling(std::optional<float> percent, float current) {
+  return percent && std::isfinite(*percent) ? *percent / 100.0f : current;
+}
+
 // The items of a shown array's runs, each placed at its run's start along
 // the line of the text matrix `tm` and as wide as its run (0 without
-// widths), handed to `emit`.
+// widths), handed to `emit`. The horizontal scaling `h_scale` stretches
+// every advance along the line (ISO 32000-1, 9.4.4), not the type size.
 template <class Emit>
 void place_runs(std::vector<TjRun>& runs, const Matrix& tm, const Matrix& ctm, float font_size,
                 bool has_widths, const std::string& font, const std::string& style,
-                std::uint32_t page, std::optional<std::int64_t> mcid, Emit&& emit) {
+                std::uint32_t page, std::optional<std::int64_t> mcid, Emit&& emit,
+                float h_scale = 1.0f) {
   Matrix m = multiply_matrices(tm, ctm);
   float size = matrix_scale(m) * font_size;
-  float k = tm.a * ctm.a + tm.b * ctm.c;
+  float k = (tm.a * ctm.a + tm.b * ctm.c) * h_scale;
   for (TjRun& r : runs) {
     Matrix start = tm;
-    start.e = tm.e + r.start * tm.a;
-    start.f = tm.f + r.start * tm.b;
+    start.e = tm.e + r.start * h_scale * tm.a;
+    start.f = tm.f + r.start * h_scale * tm.b;
     Matrix p = multiply_matrices(start, ctm);
     float width = has_widths ? std::fabs((r.end - r.start) * k) : 0.0f;
     emit(make_item(shown_text(r.text), font, style, p.e, p.f, width, size, page, mcid));

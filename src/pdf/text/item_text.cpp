@@ -1,5 +1,6 @@
 #include "pdf/text/item_text.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "pdf/text/unicode.hpp"
@@ -104,9 +105,16 @@ bool is_bold_font_name(std::string_view name) {
   std::string n = to_lower(name);
   static constexpr std::string_view kMarks[] = {"bold",      "-bd",       "_bd",       "black",
                                                 "heavy",     "demibold",  "semibold",  "demi-bold",
-                                                "semi-bold", "extrabold", "ultrabold"};
+                                                "semi-bold", "extrabold", "ultrabold", "-demi"};
   for (std::string_view m : kMarks) {
     if (n.find(m) != std::string::npos) return true;
+  }
+  // TeX's bold faces tell their weight in a short family name: cmbx10,
+  // SFBX1000 (bold extended), cmssbx10.
+  std::string_view family = n;
+  if (family.size() > 7 && family[6] == '+') family.remove_prefix(7);
+  for (std::string_view tex : {"cmbx", "cmssbx", "ecbx", "sfbx"}) {
+    if (family.substr(0, tex.size()) == tex) return true;
   }
   return n.find("medium") != std::string::npos && n.find("mediumitalic") == std::string::npos;
 }
@@ -124,14 +132,25 @@ bool is_italic_font_name(std::string_view name) {
 namespace {
 
 // Calls `fn(code, width)` for each code of a shown string, its width in
-// glyph-space units: one or two bytes per code.
+// glyph-space units: one or two bytes per code, or as many as the code's
+// first byte says where the font's CMap mixes lengths (a code cut off at the
+// end is no glyph).
 template <class Fn>
 void for_each_code(std::string_view bytes, const fonts::FontWidths& widths, Fn&& fn) {
   auto width_of = [&](std::uint16_t code) -> float {
     auto it = widths.widths.find(code);
     return static_cast<float>(it != widths.widths.end() ? it->second : widths.default_width);
   };
-  if (widths.is_cid_font) {
+  if (widths.is_cid_font && widths.lead_widths.size() == 256) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t len = std::max<std::size_t>(widths.lead_widths[static_cast<unsigned char>(bytes[i])], 1);
+      if (i + len > bytes.size()) break;
+      std::uint32_t code = 0;
+      for (std::size_t k = 0; k < len; ++k) code = (code << 8) | static_cast<unsigned char>(bytes[i + k]);
+      i += len;
+      fn(static_cast<std::uint16_t>(code), width_of(static_cast<std::uint16_t>(code)));
+    }
+  } else if (widths.is_cid_font) {
     std::size_t n = bytes.size() / 2;
     for (std::size_t i = 0; i < n; ++i) {
       auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |

@@ -33,7 +33,7 @@ bool is_bare_number(const TextItem& item) {
   return true;
 }
 
-// A bare number of one to four digits in the top or bottom margin.
+// A bare number in the top or bottom margin.
 bool is_page_number(const TextItem& item) {
   return is_bare_number(item) && (item.y > 720.0f || item.y < 100.0f);
 }
@@ -246,6 +246,11 @@ float overlap(const TextItem& item, float w, const ColumnRange& range) {
 
 // Flags the items of bands (items at one height) that run across the
 // columns without pausing at a column boundary: titles and full-width text.
+// A band that pauses at a boundary is two column lines side by side, unless
+// the bands right above and below it run across the page and it spans
+// what they span: then it is a full-width line whose words were set in two
+// pieces (a scanned page's text layer starts a new piece wherever its
+// recognition did).
 std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
                                    const std::vector<ColumnRange>& ranges) {
   std::vector<bool> flags(items.size(), false);
@@ -261,39 +266,67 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
-  auto test_band = [&](std::vector<std::size_t>& band) {
-    if (band.size() < 2) return;
-    std::stable_sort(band.begin(), band.end(), [&](std::size_t a, std::size_t b) {
-      return total_order_key(items[a].x) < total_order_key(items[b].x);
+  enum class Kind { Narrow, Across, Paused };
+  struct Band {
+    std::vector<std::size_t> members;  // left to right
+    Kind kind = Kind::Narrow;
+    float left = 0.0f;
+    float right = 0.0f;
+    float y = 0.0f;
+    float size = 0.0f;
+    bool wide = false;  // wider than any column, in one piece or more
+  };
+  auto judge = [&](Band& b) {
+    std::stable_sort(b.members.begin(), b.members.end(), [&](std::size_t x, std::size_t y) {
+      return total_order_key(items[x].x) < total_order_key(items[y].x);
     });
-    const TextItem& first = items[band.front()];
-    const TextItem& last = items[band.back()];
-    const float span = last.x + estimated_item_width(last) - first.x;
-    if (!(span > tolerance)) return;
-    for (std::size_t k = 0; k + 1 < band.size(); ++k) {
-      const TextItem& a = items[band[k]];
-      const TextItem& b = items[band[k + 1]];
+    const TextItem& first = items[b.members.front()];
+    const TextItem& last = items[b.members.back()];
+    b.left = first.x;
+    b.right = last.x + estimated_item_width(last);
+    b.y = first.y;
+    for (std::size_t i : b.members) b.size = max_skip_nan(b.size, items[i].font_size);
+    b.wide = b.right - b.left > tolerance;
+    if (b.members.size() < 2 || !b.wide) return;
+    b.kind = Kind::Across;
+    for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
+      const TextItem& a = items[b.members[k]];
+      const TextItem& c = items[b.members[k + 1]];
       const float right = a.x + estimated_item_width(a);
-      const float gap = b.x - right;
+      const float gap = c.x - right;
       if (gap < 5.0f) continue;
       // A real gap at a column boundary: the band is two column lines side by side.
-      for (float c : boundaries) {
-        if (c > right - 15.0f && c < b.x + 15.0f) return;
+      for (float edge : boundaries) {
+        if (edge > right - 15.0f && edge < c.x + 15.0f) b.kind = Kind::Paused;
       }
     }
-    for (std::size_t i : band) flags[i] = true;
   };
-  std::vector<std::size_t> band;
+  std::vector<Band> bands;
   float reference = 0.0f;
   for (std::size_t i : order) {
-    if (band.empty() || !(std::fabs(reference - items[i].y) < 5.0f)) {
-      test_band(band);
-      band.clear();
+    if (bands.empty() || !(std::fabs(reference - items[i].y) < 5.0f)) {
+      if (!bands.empty()) judge(bands.back());
+      bands.emplace_back();
       reference = items[i].y;
     }
-    band.push_back(i);
+    bands.back().members.push_back(i);
   }
-  test_band(band);
+  judge(bands.back());
+  // A neighbour band across the page without a pause, a line pitch away,
+  // whose extent this band's matches within a type size at either end.
+  auto across_beside = [&](const Band& b, const Band& n) {
+    return n.wide && n.kind != Kind::Paused && std::fabs(n.y - b.y) < 2.0f * b.size &&
+           std::fabs(n.left - b.left) < b.size && std::fabs(n.right - b.right) < b.size;
+  };
+  for (std::size_t k = 0; k < bands.size(); ++k) {
+    Band& b = bands[k];
+    const bool across =
+        b.kind == Kind::Across ||
+        (b.kind == Kind::Paused && k > 0 && k + 1 < bands.size() &&
+         across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1]));
+    if (!across) continue;
+    for (std::size_t i : b.members) flags[i] = true;
+  }
   return flags;
 }
 
@@ -513,8 +546,18 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   std::size_t best_begin = 0;
   std::size_t best_end = 0;
   std::size_t begin = 0;
+  // A bare number at the column's foot, or a line in the bottom margin
+  // (below 100, where page numbers are dropped too), lower than the
+  // column's lines follow each other, is the page's number or running
+  // footer printed under the columns: a piece of its own, so that it is
+  // read after them, not as the end of this column's text.
+  const std::size_t last = ls.size() - 1;
+  const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
+  const bool page_foot = (bare_number || ls[last].y < 100.0f) &&
+                         gaps[last - 1] > 1.8f * sorted[sorted.size() / 2];
   for (std::size_t k = 0; k < ls.size(); ++k) {
-    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k));
+    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
+                     (page_foot && k + 1 == last);
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;
@@ -741,8 +784,13 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
+  const float median = sizes[sizes.size() / 2];
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k > 0 && items[order[k - 1]].y - items[order[k]].y > blank &&
+    // Text larger than the median rises higher into the strip above it: a
+    // large heading under a paragraph leaves no figure-sized strip however
+    // far apart the baselines are.
+    const float rise = 0.7f * max_skip_nan(0.0f, items[order[k]].font_size - median);
+    if (k > 0 && items[order[k - 1]].y - items[order[k]].y - rise > blank &&
         !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
       ++count;
     }

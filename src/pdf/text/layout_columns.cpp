@@ -771,12 +771,14 @@ std::vector<ColumnRange> detect_columns(std::span<const TextItem> items) {
     }
   }
   // Labels on the left and numeric values on the same rows at the right are
-  // a two-column table, not two columns of text.
+  // a two-column table, not two columns of text; so are figures on both
+  // sides on the same rows, a wide table of figures with one wider gap
+  // between two of its columns.
   const float left_share = static_cast<float>(count_numeric_items(left_side)) /
                            static_cast<float>(left_side.size());
   const float right_share = static_cast<float>(count_numeric_items(right_side)) /
                             static_cast<float>(right_side.size());
-  if (left_share < 0.3f && right_share >= 0.7f &&
+  if ((left_share < 0.3f || left_share >= 0.7f) && right_share >= 0.7f &&
       static_cast<float>(count_aligned_items(right_side, left_side, 5.0f)) /
               static_cast<float>(right_side.size()) >=
           0.5f) {

@@ -203,12 +203,24 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     // word does not lend its face to the words after it.
     std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
     std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
+    // Latin words met after the first of such a stretch, in the order met; they
+    // go in front of it, the latest first, once the stretch ends, so a long
+    // stretch costs one insert, not one per word.
+    std::vector<std::string> ltr_before;
+    auto close_ltr = [&] {
+      if (ltr_before.empty()) return;
+      std::string front;
+      for (auto it = ltr_before.rbegin(); it != ltr_before.rend(); ++it) front += *it;
+      acc.insert(ltr_from, front);
+      ltr_before.clear();
+    };
     bool small_caps = false;  // the last item joined was smaller, touching the word
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
       if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
       const TextItem& n = group[j];
       bool leftward = rtl && n.x < start;
+      if (!(leftward && reads_left_to_right(n))) close_ltr();
       float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
       bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
       if (other_size && !touches_on_baseline(first, size, n, gap)) break;
@@ -216,6 +228,8 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       if (!leftward && parts_after_figure(acc, n, gap, size)) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);
+      // A Latin stretch's first word (it holds a letter or digit) stays at the
+      // run's end, so the run's last letter is read there.
       auto l = last_non_space(acc);
       float threshold = 0.13f * size;
       if (f && is_closing_punct(*f)) {
@@ -231,7 +245,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       if (leftward && reads_left_to_right(n)) {
         // Latin words and numbers of a right-to-left line keep their own order.
         if (ltr_from != std::string::npos) {
-          acc.insert(ltr_from, space ? n.text + ' ' : n.text);
+          ltr_before.push_back(space ? n.text + ' ' : n.text);
         } else {
           if (space) acc.push_back(' ');
           ltr_from = acc.size();
@@ -257,6 +271,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         same->second += ink_bytes(n.text);
       }
     }
+    close_ltr();
     const TextItem* style = styles[0].first;
     std::size_t best = styles[0].second;
     for (const auto& [item, weight] : styles) {

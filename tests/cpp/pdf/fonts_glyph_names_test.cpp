@@ -25,6 +25,8 @@ TEST(FontsGlyphNames, Lookup) {
       {"a1", 0x2701}, {"f_f_i", 0xFB03}, {"ffi", 0xFB03}, {"Delta", 0x2206},
       {"Deltagreek", 0x394}, {"mu", 0xB5}, {"Asmall", 0xF761}, {"dalethatafpatah", -1},
       {"parenleftBigg", 0x28}, {"radicalvertex", 0x221A}, {"bracehtipupright", 0xFE38},
+      // IBM identifiers of list markers.
+      {"SM590000", 0x25BA}, {"SM570000", 0x2022}, {"SM590000.alt", 0x25BA}, {"SM590001", -1},
   };
   for (const auto& c : cases) {
     auto v = glyph_name_to_unicode(c.name);

@@ -355,6 +355,22 @@ TEST(LayoutColumns, DetectColumnsRefusesLabelsBesideValues) {
   EXPECT_EQ(detect_columns(page(10)).size(), 2u);
 }
 
+TEST(LayoutColumns, DetectColumnsRefusesAGridOfFigures) {
+  // Figures on both sides of the one wide gap, on shared rows: a table.
+  auto page = [](const char* left, float value_dy) {
+    std::vector<TextItem> items;
+    for (int i = 0; i < 20; ++i) {
+      items.push_back(item(i % 2 ? "$1,500" : left, 50, 700 - 20.0f * i, 30));
+      items.push_back(item("1,520", 300, 700 - 20.0f * i - value_dy, 30));
+    }
+    return items;
+  };
+  EXPECT_TRUE(detect_columns(page("$1,500", 0)).empty());
+  EXPECT_EQ(detect_columns(page("$1,500", 10)).size(), 2u);
+  // Half figures on the left is neither labels nor a grid of figures.
+  EXPECT_EQ(detect_columns(page("Total", 0)).size(), 2u);
+}
+
 TEST(LayoutColumns, NumericAndAlignedCounts) {
   const char* texts[] = {"12.5%", "Page 12", "Q3 2024", "   ", "", "(1,000)", "\xE2\x82\xAC 5"};
   const bool numeric[] = {true, false, true, false, false, true, true};

@@ -320,6 +320,32 @@ TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
   EXPECT_EQ(d.substr(d.size() - 12), "R20|U0|U1|U2") << d;
 }
 
+TEST(LayoutPage, PageNumberOrFooterUnderTheColumnsIsReadAfterThem) {
+  // Two columns of 20 lines 14 apart (the last at y 434, or at y 120 when
+  // the columns start lower); under the left column a bare number above the
+  // bottom margin, or a running footer in it. Set off by 30 from the column
+  // it follows both columns; at the column's own pitch it is the column's
+  // last line, and so is a footer's text above the bottom margin.
+  struct Case {
+    const char* text;
+    float top;
+    float y;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"7", 700, 404, "R18|R19|7"}, Case{"7", 700, 420, "L19|7|R0"},
+                        Case{"Journal 12, 1-15", 386, 90, "R18|R19|Journal 12, 1-15"},
+                        Case{"Journal 12, 1-15", 386, 106, "L19|Journal 12, 1-15|R0"},
+                        Case{"Journal 12, 1-15", 700, 404, "L19|Journal 12, 1-15|R0"}}) {
+    std::vector<TextItem> items = two_columns(20);
+    if (c.top != 700.0f) {
+      for (TextItem& it : items) it.y -= 700.0f - c.top;
+    }
+    items.push_back(item(c.text, 60, c.y, 90));
+    const std::string d = dump(layout(items));
+    EXPECT_NE(d.find(c.expected), std::string::npos) << c.text << " at " << c.y << ": " << d;
+  }
+}
+
 TEST(LayoutPage, RecurringGapsBetweenGroupsCutNoColumn) {
   // An index: two columns of five groups of four entries, 10 apart, the
   // groups 35 apart (over the cut threshold of 30). A gap that recurs is
@@ -435,6 +461,27 @@ TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
   d = dump(layout(items));
   EXPECT_NE(d.find("R19|B0.0 word B0.1 word B0.2 word|B1.0"), std::string::npos) << d;
   EXPECT_NE(d.find("B2.2 word|C0.0 word"), std::string::npos) << d;
+}
+
+TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {
+  // Running text at x 50 (12-point lines 14 apart), an 18-point heading
+  // whose baseline lies 37 below the paragraph's last line, more text; a
+  // sidebar at x 420 with its title beside the first paragraph and its
+  // caption lower down. The space above the heading is no blank strip
+  // across the page: the sidebar's title stays with its caption.
+  std::vector<TextItem> items;
+  float y = 700.0f;
+  for (int r = 0; r < 4; ++r, y -= 14.0f) column_line(items, "P" + std::to_string(r), 50, y, 5);
+  y += 14.0f - 37.0f;
+  items.push_back(item("Heading", 50, y, 90, 1, 18.0f));
+  y -= 24.0f;
+  for (int r = 0; r < 12; ++r, y -= 14.0f) column_line(items, "Q" + std::to_string(r), 50, y, 5);
+  for (auto& it : items) it.font_size = it.font_size == 10.0f ? 12.0f : it.font_size;
+  items.push_back(item("Side title", 420, 690, 60, 1, 12.0f));
+  items.push_back(item("Side caption one", 420, 560, 120, 1, 12.0f));
+  items.push_back(item("Side caption two", 420, 546, 120, 1, 12.0f));
+  const std::string d = dump(layout(items));
+  EXPECT_NE(d.find("Side title|Side caption one|Side caption two"), std::string::npos) << d;
 }
 
 TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {

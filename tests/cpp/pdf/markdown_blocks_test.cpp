@@ -197,12 +197,43 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
        {bold("Eligibility for employment. You must verify that each new", 700),
         text_line("employee is legally eligible to work in the country.", 72, 688)}},
       {"contents entry", {bold("2. Who Are Employees? .................... 11", 700)}},
+      {"bold phrase filling a line of running text",
+       {text_line("should be sent to the person identified", 72, 712),
+        bold("in the FOR FURTHER INFORMATION", 700),
+        text_line("CONTACT section. Any commentary that", 72, 688)}},
+      {"bold sentence going on from the line above",
+       {text_line("Title I, the WIPO Copyright and Phonograms", 72, 712),
+        bold("Treaties Implementation Act, implements the", 700),
+        text_line("treaties.", 72, 688)}},
+      {"bold lead stopping on a preposition",
+       {bold("Federal employers. The information in", 700),
+        text_line("this guide applies to federal agencies.", 72, 688)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string md = convert(c.lines);
     EXPECT_EQ(md.find('#'), std::string::npos) << md;
   }
+  // A bold heading near the body size wrapped after a preposition is one
+  // heading.
+  std::string broken = convert({bold("Assumption of Obligations upon Transfers of Rights in", 700),
+                                bold("Motion Pictures", 686),
+                                text_line("Section 416 addresses concerns.", 72, 660)});
+  EXPECT_EQ(broken.rfind("## Assumption of Obligations upon Transfers of Rights in Motion "
+                         "Pictures\n\nSection",
+                         0),
+            0u)
+      << broken;
+  // Under a line that closes its sentence, a bold line at the line pitch is
+  // a heading.
+  std::string after_stop = convert({text_line("This sentence ends here.", 72, 712),
+                                    bold("Who Are Employees", 700),
+                                    text_line("Anyone who performs services.", 72, 688)});
+  EXPECT_NE(after_stop.find("\n## Who Are Employees\n"), std::string::npos) << after_stop;
+  after_stop = convert({text_line("\u516c\u53f8\u5b8c\u6574\u3002", 72, 712),
+                        bold("\u7b2c\u4e8c\u8282 \u57fa\u672c\u60c5\u51b5", 700),
+                        text_line("\u516c\u53f8\u662f\u5426\u9700", 72, 688)});
+  EXPECT_NE(after_stop.find("\n## \u7b2c\u4e8c\u8282"), std::string::npos) << after_stop;
   // A short bold line above its paragraph is still a heading.
   std::string md = convert({bold("Who Are Employees", 700),
                             text_line("Anyone who performs services is an employee.", 72, 688)});
@@ -287,6 +318,118 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   EXPECT_NE(md.find("# permissions on the database\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
+  // Large text with more digits or more marks than letters is a number, a
+  // code or a row of marks; one with more letters is a heading.
+  struct Case {
+    const char* text;
+    bool heading;
+  };
+  const Case cases[] = {{"(605) 574-2307 fax", false},
+                        {"2018 \u5e74 04 \u6708", false},
+                        {"\uc81c1695\ud638", false},
+                        {"\u275a\u2758\u2759\u275a \u2758\u2759\u275a", false},
+                        {"sw | \\ + =", false},  // marks read off a scan
+                        {"14 CFR Part 39", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string md = with_body(text_line(c.text, 72, 0, 1, 16));
+    EXPECT_EQ(md.find('#') != std::string::npos, c.heading) << md;
+  }
+  // A page whose text is set larger than the document's body: its lines
+  // are its running text.
+  std::vector<text::TextLine> doc;
+  for (int i = 0; i < 30; ++i) {
+    doc.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i), 1, 9));
+  }
+  for (int i = 0; i < 5; ++i) {
+    doc.push_back(text_line("a statement set in larger type", 72, 700 - 31 * static_cast<float>(i),
+                            2, 14));
+  }
+  std::string page_md = convert(doc);
+  EXPECT_EQ(page_md.find('#'), std::string::npos) << page_md;
+  doc.resize(32);  // two such lines alone are headings
+  page_md = convert(doc);
+  EXPECT_NE(page_md.find("# a statement"), std::string::npos) << page_md;
+  // A short bold line set apart, in a page of text 72 to 540 across.
+  auto page = [](float x, float next_x, const char* name = "John Smith*") {
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(line({item("a line of the running text of the page", 72,
+                                 700 - 12 * static_cast<float>(i), 468)}));
+    }
+    lines.push_back(line({testing::styled(item(name, x, 600, 60), true, false)}));
+    for (float y : {570.0f, 558.0f}) {
+      lines.push_back(line({item("a line of the running text", next_x, y, 540 - next_x)}));
+    }
+    return convert(lines);
+  };
+  // Flush right, clear of the text's left edge: a byline.
+  std::string md = page(480, 72);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  // At the left edge of the text below it: a heading of that column.
+  md = page(480, 480);
+  EXPECT_NE(md.find("# John Smith*\n"), std::string::npos) << md;
+  md = page(72, 72);
+  EXPECT_NE(md.find("# John Smith*\n"), std::string::npos) << md;
+  // Right-to-left text starts at the right.
+  md = page(480, 72, "\u05de\u05d1\u05d5\u05d0 \u05db\u05dc\u05dc\u05d9");
+  EXPECT_NE(md.find("# \u05de\u05d1\u05d5\u05d0"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, LineSetApartHeadsTextOnlyWhereItStandsOut) {
+  struct Case {
+    const char* text;
+    bool bold;
+    bool heading;
+  };
+  const Case cases[] = {
+      {"CALL proc1", false, false},  // a label in a figure, in the body's face and size
+      {"Column mask", true, true},
+      {"5.1 Hyper Parameter Optimization", false, true},
+      {"GENERAL PROVISIONS", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 8; ++i) {
+      lines.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i)));
+    }
+    lines.push_back(line({testing::styled(item(c.text, 72, 580, 100), c.bold, false)}));
+    for (int i = 0; i < 8; ++i) {
+      lines.push_back(text_line("more body text here", 72, 550 - 12 * static_cast<float>(i)));
+    }
+    std::string md = convert(lines);
+    EXPECT_EQ(md.find("# ") != std::string::npos, c.heading) << md;
+  }
+}
+
+TEST(MarkdownBlocks, BoldLineOverAPageOfSmallTypeIsAHeading) {
+  // A document in 10-point text with a brochure page in 7.5-point type, on
+  // which a bold 9.4-point line stands over the text.
+  auto document = [](bool bold) {
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 20; ++i) {
+      lines.push_back(text_line("plain body text line", 72, 700 - 12 * static_cast<float>(i)));
+    }
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("small print of the brochure", 72, 700 - 9 * static_cast<float>(i),
+                                2, 7.5f));
+    }
+    lines.push_back(
+        line({testing::styled(item("We build satisfied clients", 72, 620, 120, 9.4f, 2), bold,
+                              false)}));
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("small print of the brochure", 72, 605 - 9 * static_cast<float>(i),
+                                2, 7.5f));
+    }
+    return convert(lines);
+  };
+  EXPECT_NE(document(true).find("# We build satisfied clients\n"), std::string::npos)
+      << document(true);
+  EXPECT_EQ(document(false).find("# "), std::string::npos) << document(false);
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
@@ -309,6 +452,7 @@ TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
   };
   const Case cases[] = {
       {"checkbox", marked("\u2610", "Yes, at the national level"), true},
+      {"glyph before a ballot box", marked("\xC2\x84", "\u2610There is no such limitation"), true},
       {"decoded as control codes", marked("\xC2\x84\xC2\x84", "They work in parallel"), true},
       {"small bullet read as a letter", marked("r", "Database performance", 5), true},
       {"same size", marked("\u2610", "Yes, at the national level", 9.5f), false},
@@ -326,6 +470,46 @@ TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
   EXPECT_EQ(convert({marked("\u2610", "Yes, at the national level"),
                      marked("\u2612", "No, not at all", 13, 90)}),
             "- \u2610 Yes, at the national level\n- \u2612 No, not at all\n");
+}
+
+TEST(MarkdownBlocks, BulletsAndHungDashesOpenListItems) {
+  // A dash item hung before its text, a word space or more apart.
+  auto dashed = [](const char* dash, float gap, float y) {
+    return line({item(dash, 152, y, 5.5f), item("Employees can see their own ID.", 157.5f + gap, y,
+                                                  200)});
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"en dashes hung before the items",
+       {dashed("\u2013", 8, 700), dashed("\u2013", 8, 688)},
+       "- Employees can see their own ID.\n- Employees can see their own ID.\n"},
+      {"dash at a word space: a sentence's dash",
+       {dashed("\u2013", 2.5f, 700)},
+       "\u2013 Employees can see their own ID.\n"},
+      {"pointers give way to the marker",
+       {text_line("\u25BA Security fundamentals", 72, 700),
+        text_line("\u25BA Current state of security", 72, 688)},
+       "- Security fundamentals\n- Current state of security\n"},
+      {"letters and bracketed labels keep their place under a marker",
+       {text_line("(a) Comments Due Date", 72, 700), text_line("b) Affected rules", 72, 688),
+        text_line("c. Income tax withholding", 72, 676), text_line("1. Numbered", 72, 664)},
+       "- (a) Comments Due Date\n- b) Affected rules\n- c. Income tax withholding\n1. Numbered\n"},
+      // A capital and a full stop may be an initial, a bracket a reference.
+      {"initials and references stay text",
+       {text_line("D. Brandeis, The Right to Privacy", 72, 700)},
+       "D. Brandeis, The Right to Privacy\n"},
+      {"a check mark stays",
+       {text_line("\u2713 Plan d'action", 72, 700), text_line("\u2713 Vision", 72, 688)},
+       "- \u2713 Plan d'action\n- \u2713 Vision\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convert(c.lines), c.expected);
+  }
 }
 
 TEST(MarkdownBlocks, LineSizeAndBoldCountVisibleText) {

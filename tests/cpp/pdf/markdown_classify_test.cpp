@@ -19,8 +19,20 @@ TEST(IsListItem, Table) {
       {"* item", true},          {"• item", true},    {"  ◦ nested", true}, {"•item", true},
       {"●Tax law", true},        {"•••", false},      {"•", false},         {"-item", false},
       {"Plain text", false},     {"", false},
+      // Pointers, squares and check marks mark items as well.
+      {"\u25BA Security fundamentals", true}, {"\u25AAitem", true},
+      {"\u2713 \u00C9valuation", true},       {"\u25BA", false},
+      {"\u25BA\u25BA", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_list_item(text), expected) << text;
+}
+
+TEST(EndsOnPreposition, Table) {
+  const std::pair<const char*, bool> cases[] = {
+      {"Transfers of Rights in", true}, {"The information in", true}, {"This is a", true},
+      {"Annexe A", false},              {"Motion Pictures", false},   {"in", false},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ends_on_preposition(text), expected) << text;
 }
 
 TEST(IsCaption, Table) {

@@ -51,9 +51,9 @@ TEST(ConvertLines, ItemSetAsAParagraphRunsOnAtTheMargin) {
       text_line("contact the maker.", 72, 656),
   };
   EXPECT_EQ(convert(lines, {}, {}, no_markers),
-            "(1) In the Operating Procedures chapter, revise the General paragraph to include the "
-            "information in figure 1.\n\nFor service information identified here, contact the "
-            "maker.\n");
+            "- (1) In the Operating Procedures chapter, revise the General paragraph to include "
+            "the information in figure 1.\n\nFor service information identified here, contact "
+            "the maker.\n");
   // An item whose line ends a phrase: the line at the margin is a paragraph.
   lines = {text_line("- Fax: 555-0100.", 80, 700), text_line("Other text follows here.", 72, 689)};
   EXPECT_EQ(convert(lines, {}, {}, no_markers), "- Fax: 555-0100.\n\nOther text follows here.\n");
@@ -377,6 +377,55 @@ TEST(ConvertLines, ShortLastLineEndsItsParagraphAtLinePitch) {
   EXPECT_EQ(convert_plain(lines),
             "The first paragraph runs across the line and ends here.\n\n"
             "The second one follows at the same pitch and ends too.\n");
+}
+
+TEST(ConvertLines, ParagraphRunsOnFromColumnFootToNextColumnHead) {
+  // Column one at x 72 (lines of 40 characters, 240 units wide), column
+  // two at x 330 from the top again: the reading rises into the next column.
+  struct Case {
+    const char* name;
+    const char* foot;  // the last line of column one
+    const char* head;  // the first line of column two
+    float head_size;
+    const char* head_face;
+    std::uint32_t head_page;
+    bool one_paragraph;
+  };
+  const std::vector<Case> cases{
+      {"runs on in lower case", "made in various shapes. The wing type is", "the most common of them.",
+       10.0f, "", 1, true},
+      {"open parenthesis and comma", "it supersedes AD 2018-23-51 (83 FR 62697,",
+       "December 6, 2018) in full.", 10.0f, "", 1, true},
+      {"closed sentence", "made in various shapes. The wing type won.", "the most common of them.",
+       10.0f, "", 1, false},
+      {"capital after an open line", "made in various shapes. The wing type is",
+       "Most common of them.", 10.0f, "", 1, false},
+      {"smaller type", "made in various shapes. The wing type is", "the most common of them.",
+       8.0f, "", 1, false},
+      {"another face", "made in various shapes. The wing type is", "the most common of them.",
+       10.0f, "Italic", 1, false},
+      {"next page", "made in various shapes. The wing type is", "the most common of them.", 10.0f,
+       "", 2, false},
+      {"list item", "made in various shapes. The wing type is", "a) the most common of them.",
+       10.0f, "", 1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<text::TextLine> lines{text_line("Boots self-locking nuts are made of three", 72, 700),
+                                      text_line("different spring styles, which are all of", 72, 688),
+                                      text_line("one piece of steel and come in many sizes", 72, 676),
+                                      text_line(c.foot, 72, 664)};
+    auto head = item(c.head, 330, 700, 6.0f * static_cast<float>(std::string(c.head).size()),
+                     c.head_size, c.head_page);
+    head.base_font = c.head_face;
+    lines.push_back(line({head}));
+    auto below = head;
+    below.text = "and so on down the column";
+    below.y -= head.font_size * 1.2f;
+    lines.push_back(line({below}));
+    const std::string md = convert_plain(lines);
+    const std::string seam = std::string(c.foot) + (c.one_paragraph ? " " : "\n\n") + c.head;
+    EXPECT_NE(md.find(seam), std::string::npos) << c.name << "\n" << md;
+  }
 }
 
 }  // namespace

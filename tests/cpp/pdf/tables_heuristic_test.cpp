@@ -254,6 +254,40 @@ TEST(TablesHeuristicGrid, HeaderCellOnTwoLinesIsOneRow) {
   EXPECT_EQ(apart->cells[0], (std::vector<std::string>{"Item", "Unit", "Count"}));
 }
 
+TEST(TablesHeuristicGrid, FlushRightHeadersAndTextBelow) {
+  // Figures set flush right every 40 units under flush-right headers much
+  // wider than they are: each header begins nearer the column before. Below
+  // the table, set in the same print after a wider gap, a caption and two
+  // columns of running text.
+  auto right = [](std::string text, float end, float y, float width) {
+    return item(std::move(text), end - width, y, width);
+  };
+  const char* heads[] = {"Loops", "Trees", "Traces", "Aborts", "Flushes", "Loop", "Tree"};
+  std::vector<TextItem> items = {item("Name", 40, 700, 30)};
+  for (int c = 0; c < 7; ++c) items.push_back(right(heads[c], 160.0f + 40.0f * c, 700, 30));
+  for (int r = 1; r <= 6; ++r) {
+    const float y = 700.0f - 10.0f * static_cast<float>(r);
+    items.push_back(item("bench" + std::to_string(r), 40, y, 40));
+    for (int c = 0; c < 7; ++c) {
+      items.push_back(right(std::to_string((r + c) % 10), 160.0f + 40.0f * c, y, 5));
+    }
+  }
+  const std::size_t table_items = items.size();
+  items.push_back(item("Figure 1. Trace statistics of the benchmarks.", 100, 620, 200));
+  for (int r = 0; r < 4; ++r) {
+    const float y = 600.0f - 10.0f * static_cast<float>(r);
+    items.push_back(item("running text of the left column goes on", 40, y, 150));
+    items.push_back(item("and the right column reads on as well", 230, y, 150));
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Name", "Loops", "Trees", "Traces", "Aborts",
+                                                   "Flushes", "Loop", "Tree"}));
+  EXPECT_EQ(t->cells.size(), 7u);
+  EXPECT_EQ(t->cells.back()[0], "bench6");
+  EXPECT_EQ(t->item_indices.size(), table_items);
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)

@@ -49,10 +49,20 @@ TEST(TablesLines, Rejections) {
   std::vector<TextItem> page_items = {item("a", 40, 700), item("b", 400, 700), item("c", 40, 300),
                                       item("d", 400, 300)};
   EXPECT_TRUE(detect_line_tables(page_items, ruled({20, 300, 570}, {780, 400, 30}), 1).empty());
-  // The grid holds under a fifth of the page's items.
+  // Rules that touch frame a table however much running text the page
+  // holds; rules that only line up across the page must frame a fifth of
+  // its items.
   auto crowded = items;
   for (int i = 0; i < 20; ++i) crowded.push_back(item("x", 500, 100.0f + i * 12));
-  EXPECT_TRUE(detect_line_tables(crowded, ruled({100, 250, 400}, {750, 720, 690}), 1).empty());
+  EXPECT_EQ(detect_line_tables(crowded, ruled({100, 250, 400}, {750, 720, 690}), 1).size(), 1u);
+  std::vector<PdfSegment> apart;  // row rules stop short of the column rules
+  for (float y : {750.0f, 720.0f, 690.0f}) {
+    apart.push_back(seg(105, y, 245, y));
+    apart.push_back(seg(255, y, 395, y));
+  }
+  for (float x : {100.0f, 250.0f, 400.0f}) apart.push_back(seg(x, 690, x, 750));
+  EXPECT_EQ(detect_line_tables(items, apart, 1).size(), 1u);
+  EXPECT_TRUE(detect_line_tables(crowded, apart, 1).empty());
 }
 
 TEST(TablesLines, SegmentLengthAndSlope) {
@@ -186,6 +196,32 @@ TEST(TablesLines, BodyFramedAsOneRuledRowSplitsAtItsLines) {
                                  {"From", "To"}, {"a0 a1 a2", "b0 b1 b2"}, {"a0 a1 a2", "b0 b1 b2"}}));
 }
 
+TEST(TablesLines, BodyFramedAsOneRuledRowSplitsAboveItsFullLines) {
+  // Three columns; below the header, one ruled row holds two entries whose
+  // first lines fill every column and whose second cells wrap.
+  auto entry = [](float y, const char* name) {
+    return std::vector<TextItem>{item(name, 120, y), item("Up to 79 hours", 220, y),
+                                 item("$85", 320, y), item("each.", 220, y - 10)};
+  };
+  std::vector<TextItem> items = {item("Action", 120, 735), item("Labor", 220, 735),
+                                 item("Cost", 320, 735)};
+  for (const auto& e : {entry(705, "Wiring"), entry(685, "Test")}) items.insert(items.end(), e.begin(), e.end());
+  auto segs = ruled({100, 200, 300, 400}, {750, 720, 660});
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{
+                                 {"Action", "Labor", "Cost"},
+                                 {"Wiring", "Up to 79 hours each.", "$85"},
+                                 {"Test", "Up to 79 hours each.", "$85"}}));
+  // A header row whose every column wraps stays one row.
+  items = {item("Unit", 120, 740), item("Labor", 220, 740), item("Cost", 320, 740),
+           item("name", 120, 730), item("hours", 220, 730), item("each", 320, 730),
+           item("Wiring", 120, 705), item("79", 220, 705), item("$85", 320, 705)};
+  tables = detect_line_tables(items, ruled({100, 200, 300, 400}, {750, 720, 690}), 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Unit name", "Labor hours", "Cost each"}));
+}
+
 TEST(TablesLines, EvenPitchOfAFullGrid) {
   // Five rows 20 apart: a two-column form is rejected however full; three
   // columns of filled cells are a table, a sparse one is not.
@@ -281,6 +317,12 @@ TEST(TablesLines, TextSetAcrossAColumnRuleIsCut) {
             (std::vector<std::vector<std::string>>{
                 {"Fruit prices this week", ""}, {"Name", "Origin"}, {"Cox apple", "Kent"}}));
   EXPECT_EQ(tables[0].item_indices, (std::vector<std::size_t>{0, 1, 2, 3}));
+  // The rule is estimated nearer the word space after "Kent", but the wider
+  // gap before it is the cell boundary.
+  items[3] = item("Cox apple  Kent shire", 120, 705, 200);
+  tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[2], (std::vector<std::string>{"Cox apple", "Kent shire"}));
 }
 
 TEST(TablesLines, ShortRulesOfALogoDivideNoFarRows) {

@@ -139,6 +139,16 @@ TEST(TablesRectGrid, CellBoxesGiveCentres) {
   EXPECT_EQ(t->cells, (Grid{{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}}));
 }
 
+TEST(TablesRectGrid, HeaderAndOneRowOfBoxesAreATable) {
+  auto g = cell_grid({{"Daily", "Weekly", "Never"}, {"33", "40", "21"}});
+  auto t = detect_cluster_table(g.items, g.boxes, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(format_table(*t), "|Daily|Weekly|Never|\n|---|---|---|\n|33|40|21|\n");
+  // One row of boxes is no table.
+  g = cell_grid({{"Daily", "Weekly", "Never"}});
+  EXPECT_FALSE(detect_cluster_table(g.items, g.boxes, 1));
+}
+
 TEST(TablesRectGrid, BoxedRowsAreRuled) {
   // The last row's empty first cell would make it a wrapped line of the row
   // above, were its box not a row of its own.

@@ -1,6 +1,7 @@
 // Tables from the structure tree of a tagged document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pdf/tables/detect_struct.hpp"
@@ -181,6 +182,68 @@ TEST(TablesStruct, HeaderLineSpacing) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].cells[0], (std::vector<std::string>{"near", "near", "near", "near"}));
   EXPECT_EQ(out[0].rows.front(), 710);
+}
+
+TEST(TablesStruct, WrappedHeaderAndSpanningCaptions) {
+  // A wage table: four columns of figures, a last row that spans, column
+  // headers of which the second wraps ("But less" over "than"), a caption
+  // spanning the figure columns between the headers and the body, and two
+  // captions above the headers.
+  const float xs[] = {100, 140, 180, 220};
+  std::vector<TextItem> items;
+  TaggedTable table;
+  std::int64_t mcid = 0;
+  for (int r = 0; r < 3; ++r) {
+    auto& row = table.rows.emplace_back();
+    for (float x : xs) {
+      items.push_back(tagged(std::to_string(10 * r) + std::to_string(static_cast<int>(x)), x,
+                             700.0f - 10.0f * static_cast<float>(r), mcid));
+      row.push_back(cell({mcid++}));
+    }
+  }
+  items.push_back(tagged("$1,250 and over", 100, 670, mcid));
+  table.rows.push_back({cell({mcid++}), cell({99})});
+  auto header = [&](std::string text, float x, float y, float width) {
+    TextItem it = item(std::move(text), x, y, width);
+    items.push_back(it);
+  };
+  header("The amount withheld is", 165, 714, 100);  // spans 180 and 220
+  header("than", 138, 722, 15);
+  for (auto [text, x] : {std::pair{"At least", 95.0f}, {"But less", 132.0f}, {"0", 182.0f},
+                         {"1", 222.0f}}) {
+    header(text, x, 729, 25);
+  }
+  header("And the wages are", 95, 743, 60);   // spans 100 and 140
+  header("Allowances claimed", 175, 743, 80);  // spans 180 and 220
+  std::vector<TaggedTable> tables = {table};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  const auto& t = out[0];
+  ASSERT_GE(t.cells.size(), 3u);
+  EXPECT_EQ(t.cells[0], (std::vector<std::string>{"At least", "But less than", "0", "1"}));
+  EXPECT_EQ(t.cells[1], (std::vector<std::string>{"", "", "The amount withheld is", ""}));
+  EXPECT_EQ(t.cells[2][0], "0100");
+  EXPECT_EQ(t.cells.back()[0], "$1,250 and over");
+  EXPECT_EQ(t.rows[0], 729);
+  EXPECT_EQ(t.rows[1], 714);
+  // The captions above the headers stay in the running text.
+  EXPECT_EQ(t.item_indices.size(), items.size() - 2);
+}
+
+TEST(TablesStruct, HeaderLinesMeasuredFromFirstRowWithText) {
+  // The first tagged row shows no text on the page: the header search
+  // measures from the first row that does, so a footer line near the page
+  // bottom is not taken for the header.
+  auto items = spanning_items();
+  TaggedTable table = spanning();
+  table.rows.insert(table.rows.begin(), {cell({60}), cell({61}), cell({62})});
+  for (float x : {100.0f, 200.0f, 300.0f, 400.0f}) items.push_back(item("foot", x, 30));
+  std::vector<TaggedTable> tables = {table};
+  auto out = detect_struct_tables(items, tables, 1);
+  ASSERT_EQ(out.size(), 1u);
+  for (const auto& row : out[0].cells) {
+    EXPECT_EQ(std::count(row.begin(), row.end(), "foot"), 0);
+  }
 }
 
 }  // namespace

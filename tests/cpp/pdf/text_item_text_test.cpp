@@ -33,10 +33,12 @@ TEST(ItemText, CleanText) {
 
 TEST(ItemText, FontStyleNames) {
   for (const char* bold : {"Helvetica-Bold", "ABCDEF+Arial-BoldMT", "Foo-Black", "Foo-Medium",
-                           "Foo-Medium-Italic"}) {
+                           "Foo-Medium-Italic", "LubalinGraphStd-Demi", "AAAAAD+SFBX1000",
+                           "CMBX12"}) {
     EXPECT_TRUE(is_bold_font_name(bold)) << bold;
   }
-  for (const char* plain : {"Foo-MediumItalic", "Foo-Regular", "F1", ""}) {
+  for (const char* plain : {"Foo-MediumItalic", "Foo-Regular", "F1", "", "AAAAAD+SFRM1000",
+                            "CMR10"}) {
     EXPECT_FALSE(is_bold_font_name(plain)) << plain;
   }
   for (const char* italic : {"Times-Italic", "Foo-Oblique", "Foo-It", "Foo_It", "Foo-Kursiv"}) {

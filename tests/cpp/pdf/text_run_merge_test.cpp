@@ -111,6 +111,29 @@ TEST(RunMerge, HebrewLineMergesRightToLeft) {
   EXPECT_EQ(ltr[0].text, "ba");
 }
 
+TEST(RunMerge, LatinWordsInAHebrewLineKeepTheirOrder) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
+  // Right to left: Hebrew, then "hello world" (drawn left to right), then Hebrew.
+  auto out = merge({item(shalom + shalom, 200, 300, 40), item("world", 170, 300, 25),
+                    item("hello", 142, 300, 25), item(olam, 100, 300, 38)});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, shalom + shalom + " hello world " + olam);
+
+  // A long stretch of numbers reads in order and costs no insert per number.
+  const std::size_t n = 100'000;
+  std::vector<TextItem> items{item(shalom + shalom + shalom, 1e6f, 300, 60)};
+  for (std::size_t k = 0; k < n; ++k) {
+    items.push_back(item(std::to_string(k % 10), 1e6f - 9.0f * static_cast<float>(k + 1), 300, 5));
+  }
+  auto long_line = merge(std::move(items));
+  ASSERT_EQ(long_line.size(), 1u);
+  const std::string& text = long_line[0].text;
+  ASSERT_EQ(text.size(), shalom.size() * 3 + 2 * n);
+  EXPECT_EQ(text.substr(shalom.size() * 3, 6), " 9 8 7");
+  EXPECT_EQ(text.substr(text.size() - 5), "2 1 0");
+}
+
 TEST(RunMerge, FootnoteDigitsAttachToWord) {
   struct Case {
     std::string word;

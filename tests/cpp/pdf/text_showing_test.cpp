@@ -77,6 +77,15 @@ TEST(TextShowing, Operators) {
            {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
            {bt + "T* (a) Tj ET", "a@72,688 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
+           // The horizontal scaling stretches widths, spacings and array adjustments
+           // along the line, not the type size; it is text state, kept through BT
+           // and restored by Q; a value that is no number changes nothing.
+           {bt + "50 Tz (a) Tj (b) Tj ET", "a@72,700 w2.5 s10 | b@74.5,700 w2.5 s10"},
+           {bt + "200 Tz [(a) -1000 (b)] TJ ET", "a@72,700 w10 s10 | b@102,700 w10 s10"},
+           {bt + "200 Tz 10 Tc (ab) Tj ET", "a@72,700 w10 s10 | b@102,700 w10 s10"},
+           {"150 Tz " + bt + "(a) Tj ET BT /F1 10 Tf (b) Tj ET", "a@72,700 w7.5 s10 | b@0,0 w7.5 s10"},
+           {"q 50 Tz Q " + bt + "(a) Tj (b) Tj ET", "a@72,700 w5 s10 | b@77,700 w5 s10"},
+           {bt + "50 Tz /x Tz (a) Tj (b) Tj ET", "a@72,700 w2.5 s10 | b@74.5,700 w2.5 s10"},
            {bt + "5 20 Tf (a) Tj ET", "a@72,700 w10 s20"},
            {"BT /F1 10 Tf 0 1 -1 0 100 100 Tm (ab) Tj ET", "ab@100,100 w0 s10"},
            {"2 0 0 2 0 0 cm " + bt + "(a) Tj ET", "a@144,1400 w10 s20"},
@@ -169,6 +178,8 @@ TEST(FormXObjects, Operators) {
            {bt + "[(AB) -130 (C)] TJ ET", "AB C@0,0 w16.3 s10"},
            // Spacings move the glyphs as on a page, and part those they set far apart.
            {bt + "30 Tc (ab) Tj ET", "a@0,0 w5 s10 | b@35,0 w5 s10"},
+           {bt + "50 Tz (a) Tj (b) Tj ET", "a@0,0 w2.5 s10 | b@2.5,0 w2.5 s10"},
+           {"q 50 Tz Q " + bt + "(a) Tj (b) Tj ET", "a@0,0 w5 s10 | b@5,0 w5 s10"},
            {bt + "30 Tc [(ab) 3000 (c)] TJ ET", "a@0,0 w5 s10 | bc@35,0 w10 s10"},
            {"q 30 Tc 30 Tw Q " + bt + "(a b) Tj ET", "a b@0,0 w12.5 s10"},
            {bt + "14 TL q /F2 20 Tf 30 TL Q (a) Tj T* (b) Tj ET", "a@0,0 w5 s10 | b@0,-14 w5 s10"},
