@@ -137,11 +137,12 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
                                                              const MarkdownOptions& options,
                                                              const StructRoleMap* roles) {
   LineAnalysis a;
-  // 1. Body size from the size of each line.
+  // 1. Body size from the size of each line. Small print does not decide it;
+  // TeX's 9 points (8.966 of the page's points) is running text.
   for (const auto& line : lines) {
     if (line.items.empty()) continue;
     float size = line_size(line, 0.0f);
-    if (!(size >= 9.0f)) continue;
+    if (!(size >= 8.95f)) continue;
     ++a.size_histogram[size_key(size)];
     ++a.total;
   }

@@ -108,11 +108,11 @@ bool line_all(const text::TextLine& line, Style style) {
 }  // namespace
 
 bool line_all_bold(const text::TextLine& line) {
-  return line_all(line, [](const text::TextItem& it) { return it.bold; });
+  return line_all(line, [](const text::TextItem& it) { return it.bold && !it.mixed_bold; });
 }
 
 bool line_all_italic(const text::TextLine& line) {
-  return line_all(line, [](const text::TextItem& it) { return it.italic; });
+  return line_all(line, [](const text::TextItem& it) { return it.italic && !it.mixed_italic; });
 }
 
 bool opens_with_marker_glyph(const text::TextLine& line) {

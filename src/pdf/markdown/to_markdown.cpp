@@ -308,13 +308,13 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   }
   image_items.clear();
 
-  // The items that tables may take: slanted text (a watermark across a
+  // The items that tables may take: tilted text (a watermark across a
   // table) is no cell's text and stays with the running text.
   ItemsByPage items_by_page;
   std::uint32_t last_page = 0;
   for (std::size_t i = 0; i < text_items.size(); ++i) {
     last_page = std::max(last_page, text_items[i].page);
-    if (text_items[i].slanted) continue;
+    if (text_items[i].tilted) continue;
     items_by_page[text_items[i].page].emplace_back(i, &text_items[i]);
   }
   const std::uint32_t page_count =

@@ -28,9 +28,9 @@ inline float matrix_scale(const Matrix& m) {
   return std::fmax(sx, sy);
 }
 
-// Text drawn through `m` runs along a slant: its baseline is more than
+// Text drawn through `m` is set at a tilt: its baseline is more than
 // about 10 degrees off every axis.
-inline bool slants(const Matrix& m) {
+inline bool tilts(const Matrix& m) {
   const float across = std::fmin(std::fabs(m.a), std::fabs(m.b));
   const float along = std::fmax(std::fabs(m.a), std::fabs(m.b));
   return along > 0.0f && across > 0.176f * along;

@@ -101,6 +101,16 @@ std::string clean_text(std::string_view text) {
 
 std::string shown_text(std::string_view text) { return visual_to_logical(clean_text(text)); }
 
+namespace {
+
+// The style part of a font name, after its last hyphen ("" without one).
+std::string_view style_suffix(std::string_view lower_name) {
+  const std::size_t dash = lower_name.rfind('-');
+  return dash == std::string_view::npos ? std::string_view{} : lower_name.substr(dash + 1);
+}
+
+}  // namespace
+
 bool is_bold_font_name(std::string_view name) {
   std::string n = to_lower(name);
   static constexpr std::string_view kMarks[] = {"bold",      "-bd",       "_bd",       "black",
@@ -116,6 +126,9 @@ bool is_bold_font_name(std::string_view name) {
   for (std::string_view tex : {"cmbx", "cmssbx", "ecbx", "sfbx"}) {
     if (family.substr(0, tex.size()) == tex) return true;
   }
+  // URW's fonts shorten their weight: NimbusRomNo9L-Medi, URWChanceryL-MediItal.
+  const std::string_view style = style_suffix(n);
+  if (style == "medi" || style == "mediital") return true;
   return n.find("medium") != std::string::npos && n.find("mediumitalic") == std::string::npos;
 }
 
@@ -126,7 +139,9 @@ bool is_italic_font_name(std::string_view name) {
   for (std::string_view m : kMarks) {
     if (n.find(m) != std::string::npos) return true;
   }
-  return false;
+  // URW's short style names: NimbusRomNo9L-ReguItal, NimbusMonL-BoldObli.
+  const std::string_view style = style_suffix(n);
+  return style.ends_with("ital") || style.ends_with("obli");
 }
 
 namespace {

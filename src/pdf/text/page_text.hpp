@@ -46,9 +46,13 @@ struct TextItem {
   std::uint32_t page = 1;
   bool bold = false;
   bool italic = false;
-  // Set along a slant (a watermark drawn across the page), neither level
-  // nor upright: its baseline crosses the lines of the page's other text.
-  bool slanted = false;
+  // Set on a merged run whose words are not all of one weight (or slant):
+  // `bold` (`italic`) then tells the face of most of its text only.
+  bool mixed_bold = false;
+  bool mixed_italic = false;
+  // Set at a tilt (a watermark drawn across the page), neither level nor
+  // upright: its baseline crosses the lines of the page's other text.
+  bool tilted = false;
 };
 
 // A painted rectangle. Width and height keep the sign that the painting

@@ -28,12 +28,12 @@ bool has_cjk(std::string_view s) {
 // answers each item with a constant number of candidates.
 class LineGrouper {
  public:
-  // A slanted item is a group of its own: it shares no line with the text
+  // A tilted item is a group of its own: it shares no line with the text
   // that its baseline crosses.
   std::size_t add(TextItem&& item) {
     std::optional<std::size_t> best;
     auto page = index_.find(item.page);
-    if (page != index_.end() && std::isfinite(item.y) && !item.slanted) {
+    if (page != index_.end() && std::isfinite(item.y) && !item.tilted) {
       auto& refs = page->second;
       // The window is wider than 5 so that rounding of its bounds loses no candidate.
       for (auto it = refs.lower_bound(item.y - 6.0f); it != refs.end() && it->first <= item.y + 6.0f;
@@ -50,7 +50,7 @@ class LineGrouper {
     pages_.push_back(item.page);
     refs_.push_back(item.y);
     // A reference that is not finite can never be within 5 of an item.
-    if (std::isfinite(item.y) && !item.slanted) index_[item.page].emplace(item.y, g);
+    if (std::isfinite(item.y) && !item.tilted) index_[item.page].emplace(item.y, g);
     groups_.emplace_back();
     groups_.back().push_back(std::move(item));
     return g;
@@ -102,6 +102,18 @@ bool is_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
 // Bytes of `s` other than spaces: the weight of a run's style in a merge.
 std::size_t ink_bytes(std::string_view s) {
   return s.size() - static_cast<std::size_t>(std::count(s.begin(), s.end(), ' '));
+}
+
+// Whether `s` holds a letter: only words tell a run's face apart, not the
+// figures or leader dots beside them.
+bool has_letter(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = utf8_at(s, i, len);
+    if (is_alphabetic(c)) return true;
+    i += len == 0 ? 1 : len;
+  }
+  return false;
 }
 
 // Another size that touches the run on its baseline continues the word:
@@ -202,6 +214,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     // The merged run takes the style of most of its text, so a bold or code
     // word does not lend its face to the words after it.
     std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
+    std::vector<bool> worded{has_letter(acc)};  // per style: some of its text has letters
     std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
     // Latin words met after the first of such a stretch, in the order met; they
     // go in front of it, the latest first, once the stretch ends, so a long
@@ -267,8 +280,11 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       });
       if (same == styles.end()) {
         styles.emplace_back(&n, ink_bytes(n.text));
+        worded.push_back(has_letter(n.text));
       } else {
         same->second += ink_bytes(n.text);
+        const auto k = static_cast<std::size_t>(same - styles.begin());
+        worded[k] = worded[k] || has_letter(n.text);
       }
     }
     close_ltr();
@@ -280,11 +296,24 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         best = weight;
       }
     }
+    // A run whose words differ in weight or slant is not wholly bold or
+    // italic, whichever face most of it takes (a bold lead-in and the
+    // sentence it opens).
+    bool mixed_bold = first.mixed_bold;
+    bool mixed_italic = first.mixed_italic;
+    for (std::size_t k = 0; k < styles.size(); ++k) {
+      if (!worded[k]) continue;
+      const TextItem* item = styles[k].first;
+      mixed_bold = mixed_bold || item->bold != style->bold || item->mixed_bold;
+      mixed_italic = mixed_italic || item->italic != style->italic || item->mixed_italic;
+    }
     if (style != &first) {
       first.bold = style->bold;
       first.italic = style->italic;
       first.base_font = style->base_font;
     }
+    first.mixed_bold = mixed_bold;
+    first.mixed_italic = mixed_italic;
     first.text = std::move(acc);
     first.x = start;
     first.width = end - start;

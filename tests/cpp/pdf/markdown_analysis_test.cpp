@@ -107,6 +107,20 @@ TEST(AnalyseLines, BoldPhraseOverTwoLinesMerged) {
   EXPECT_EQ(whole.size(), 5u);
 }
 
+TEST(AnalyseLines, BodySizeCountsTexNinePointText) {
+  // A paper set in TeX's 9 points (8.966 of the page's points) with section
+  // heads at 10.9: the running text is the body, not the heads.
+  std::vector<text::TextLine> paper{text_line("1. Introduction", 72, 720, 1, 10.9f)};
+  for (int k = 0; k < 6; ++k) {
+    paper.push_back(text_line("running text of the paper", 72, 700 - 10 * k, 1, 8.9664f));
+  }
+  EXPECT_NEAR(analyse(paper).body_size, 8.9f, 1e-4);
+  // Smaller print still decides nothing.
+  std::vector<text::TextLine> notes{text_line("body text here", 72, 720, 1, 10.0f)};
+  for (int k = 0; k < 6; ++k) notes.push_back(text_line("a footnote", 72, 100 - 9 * k, 1, 8.0f));
+  EXPECT_FLOAT_EQ(analyse(notes).body_size, 10.0f);
+}
+
 TEST(AnalyseLines, ParagraphGap) {
   std::vector<text::TextLine> few{text_line("a b", 72, 700), text_line("c d", 72, 688)};
   EXPECT_FLOAT_EQ(analyse(few).para_gap, 18.0f);

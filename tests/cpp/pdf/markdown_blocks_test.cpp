@@ -524,6 +524,10 @@ TEST(MarkdownBlocks, LineSizeAndBoldCountVisibleText) {
   EXPECT_TRUE(line_all_bold(bold));
   bold.items[2].bold = false;
   EXPECT_FALSE(line_all_bold(bold));
+  // A run bold by most of its text only is not wholly bold.
+  bold.items[2].bold = true;
+  bold.items[2].mixed_bold = true;
+  EXPECT_FALSE(line_all_bold(bold));
 }
 
 TEST(MarkdownBlocks, CodeFontsByTheirBaseFont) {

@@ -34,17 +34,20 @@ TEST(ItemText, CleanText) {
 TEST(ItemText, FontStyleNames) {
   for (const char* bold : {"Helvetica-Bold", "ABCDEF+Arial-BoldMT", "Foo-Black", "Foo-Medium",
                            "Foo-Medium-Italic", "LubalinGraphStd-Demi", "AAAAAD+SFBX1000",
-                           "CMBX12"}) {
+                           "CMBX12", "TACTGM+NimbusRomNo9L-Medi", "URWChanceryL-MediItal"}) {
     EXPECT_TRUE(is_bold_font_name(bold)) << bold;
   }
   for (const char* plain : {"Foo-MediumItalic", "Foo-Regular", "F1", "", "AAAAAD+SFRM1000",
-                            "CMR10"}) {
+                            "CMR10", "NimbusRomNo9L-Regu", "Foo-Mediaeval"}) {
     EXPECT_FALSE(is_bold_font_name(plain)) << plain;
   }
-  for (const char* italic : {"Times-Italic", "Foo-Oblique", "Foo-It", "Foo_It", "Foo-Kursiv"}) {
+  for (const char* italic : {"Times-Italic", "Foo-Oblique", "Foo-It", "Foo_It", "Foo-Kursiv",
+                             "NimbusRomNo9L-ReguItal", "NimbusMonL-BoldObli"}) {
     EXPECT_TRUE(is_italic_font_name(italic)) << italic;
   }
-  EXPECT_FALSE(is_italic_font_name("Foo-Roman"));
+  for (const char* upright : {"Foo-Roman", "NimbusRomNo9L-Medi", "Digital-Regular"}) {
+    EXPECT_FALSE(is_italic_font_name(upright)) << upright;
+  }
 }
 
 TEST(ItemText, StringWidth) {

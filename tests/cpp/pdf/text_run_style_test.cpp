@@ -47,5 +47,22 @@ TEST(RunStyle, MergedRunTakesTheStyleOfMostOfItsText) {
   EXPECT_EQ(title.base_font, "Helvetica-Bold");
 }
 
+TEST(RunStyle, RunOfWordsInTwoWeightsIsMarkedMixed) {
+  // A bold lead-in and the sentence it opens: bold by most of its text, but
+  // not wholly bold.
+  TextItem lead = merged({run("Representation specialization:", 100, 120, "Times-Bold", true),
+                          run(" In JavaScript", 220, 60, "Times")});
+  EXPECT_TRUE(lead.bold);
+  EXPECT_TRUE(lead.mixed_bold);
+  EXPECT_FALSE(lead.mixed_italic);
+  // Figures and leader dots in another weight leave a bold entry whole.
+  TextItem entry = merged({run("Earned Income Credit", 100, 90, "Times-Bold", true),
+                           run(" ... 24", 190, 30, "Times")});
+  EXPECT_TRUE(entry.bold);
+  EXPECT_FALSE(entry.mixed_bold);
+  TextItem plain = merged({run("one face", 100, 40, "Times"), run(" only", 140, 25, "Times")});
+  EXPECT_FALSE(plain.mixed_bold);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text
