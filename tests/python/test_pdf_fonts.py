@@ -51,11 +51,12 @@ def test_corpus_words(t, name, present, absent):
     assert not UNREADABLE.search(md)
 
 
-def form_pdf(fields, content=b"BT /F1 12 Tf 72 720 Td (Application) Tj ET"):
-    """One page of text and an AcroForm whose fields are objects 4, 5, ..."""
+def form_pdf(fields, content=b"BT /F1 12 Tf 72 720 Td (Application) Tj ET", roots=None):
+    """One page of text and an AcroForm whose fields are objects 4, 5, ...;
+    `roots`: the indices of the top-level ones (all by default)."""
     objs = g.catalog_and_pages(1, 4 + len(fields))
     objs[0] = b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [%s] >> >>" % b" ".join(
-        b"%d 0 R" % (4 + i) for i in range(len(fields)))
+        b"%d 0 R" % (4 + i) for i in (range(len(fields)) if roots is None else roots))
     objs += fields
     objs += g.page_objects([content], g.F1, 4 + len(fields))
     return g.pdf(objs)
@@ -91,10 +92,59 @@ def test_form_field_values_read_where_their_boxes_stand(t):
     assert "Name Who: Alice" in md
 
 
+@pytest.mark.parametrize("label,field,shown", [
+    # The printed label is the field's name: the value stands alone after it.
+    (b"First Name", b"/T (First Name)", "First Name Alice"),
+    # A designer's name, with index suffixes, under parent fields.
+    (b"School Name:", b"/T (School_Name[0]) /Parent 5 0 R", "School Name: Alice"),
+    # The label ends with the name, or the name with the label.
+    (b"Applicant first name", b"/T (FirstName)", "Applicant first name Alice"),
+    (b"Phone", b"/T (HomePhone)", "Phone Alice"),
+    # Only the end of a long text is compared.
+    pytest.param(b"x" * 5000 + b" Phone", b"/T (Phone)", "x" * 5000 + " Phone Alice", id="long"),
+    # A name that the label does not give is kept.
+    (b"Name", b"/T (Who)", "Name Who: Alice"),
+    (b"Room 1", b"/T (_1)", "Room 1 _1: Alice"),
+    (b"Room #", b"/T (Room_1[0]) /Parent 5 0 R", "Room # top[0].Room_1[0]: Alice"),
+])
+def test_form_field_name_given_by_its_label_is_not_repeated(t, label, field, shown):
+    content = b"BT /F1 12 Tf 72 700 Td (%s) Tj ET" % label
+    md = t.markdown_from_bytes(form_pdf([
+        b"<< /FT /Tx %s /V (Alice) /Rect [200 696 400 712] >>" % field,
+        b"<< /T (top[0]) /Kids [4 0 R] >>",
+    ], content, roots=[1] if b"/Parent" in field else [0]), format="pdf")
+    assert md.strip().splitlines()[-1] == shown, md
+
+
+@pytest.mark.parametrize("field,shown", [
+    # The option beside a radio button, which its value names.
+    (b"/FT /Btn /T (Sex) /V /Male /Rect [200 696 210 706]", "Born Sex: Male Female"),
+    # A flattened value printed in its box: written once, with the name.
+    (b"/FT /Tx /T (Sex) /V (Male) /Rect [205 696 250 710]", "Born Sex: Male Female"),
+    (b"/FT /Tx /V (Male) /Rect [205 696 250 710]", "Born Male Female"),
+    # A value the page does not print at the box is written.
+    (b"/FT /Btn /T (Sex) /V /Female /Rect [200 696 210 706]", "Born Sex: Female Male Female"),
+])
+def test_form_field_value_printed_at_its_box_is_not_repeated(t, field, shown):
+    content = b"BT /F1 12 Tf 72 700 Td (Born) Tj 140 0 Td (Male) Tj 50 0 Td (Female) Tj ET"
+    md = t.markdown_from_bytes(form_pdf([b"<< %s >>" % field], content), format="pdf")
+    assert md.strip().splitlines()[-1] == shown, md
+
+
 @needs_corpus
 @pytest.mark.parametrize("name,present", [
-    ("pdfsamples__libreoffice-form.pdf", ["Alice"]),
+    ("pdfsamples__libreoffice-form.pdf", ["First Name Alice Last Name"]),
     ("pdfjs__prefilled_f1040.pdf", ["topmostSubform[0]"]),
+    # Values beside their labels: on a page read in rows, a box whose
+    # bottom edge lies a few points below the label's baseline still
+    # reads on the label's line.
+    ("tika__testPDF_XFA_govdocs1_258578.pdf",
+     ["School Name: my_school\n", "Grade Level: my_grade_level Number of Classes: my_number_of_cl\n",
+      "Program Requested: topmostSubform[0].Page1[0].DropDownList1[0]: 2: Young Abraham"]),
+    ("pymupdf__cms-etc-filled.pdf", ["(mm/dd/yyyy)* RadioButton6: Male Female",
+                                     "Services RadioButton2: The provider or supplier is unable to file a "
+                                     "claim for the Medicare Covered Services The provider or supplier is "
+                                     "not enrolled"]),
 ])
 def test_corpus_form_fields(t, name, present):
     md = corpus_markdown(t, name)

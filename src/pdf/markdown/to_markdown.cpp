@@ -11,10 +11,12 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/preprocess.hpp"
 #include "pdf/markdown/table_placement.hpp"
 #include "pdf/text/layout.hpp"
+#include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -34,11 +36,84 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 
 namespace {
 
+// The letters and digits of a label or field name, lower-cased: "First
+// Name:" and "First_Name" both give "firstname".
+std::u32string name_key(std::string_view s) {
+  std::u32string key;
+  for (char32_t c : text::utf8_chars(text::to_lower(s))) {
+    if (is_alnum(c)) key.push_back(c);
+  }
+  return key;
+}
+
+// Whether the printed text `label` beside a field's box already names the
+// field (full name `full`): the field's own partial name, less the "[0]"
+// index that form designers append, gives the label's key, or one of the
+// two keys ends with the other and shares at least four characters with
+// it ("Applicant's First Name" beside "FirstName").
+bool label_names_field(std::string_view label, std::string_view full) {
+  const std::size_t dot = full.rfind('.');
+  std::string_view partial = dot == std::string_view::npos ? full : full.substr(dot + 1);
+  if (ends_with(partial, "]")) {
+    const std::size_t open = partial.rfind('[');
+    if (open != std::string_view::npos &&
+        all_ascii_digits(partial.substr(open + 1, partial.size() - open - 2))) {
+      partial = partial.substr(0, open);
+    }
+  }
+  // Labels and names are short: only the label's end is compared, which
+  // keeps a page of many boxes beside one long text linear.
+  constexpr std::size_t kCompared = 256;
+  if (partial.size() > kCompared) return false;
+  label = trim(label);
+  if (label.size() > kCompared) label = label.substr(label.size() - kCompared);
+  const std::u32string name = name_key(partial);
+  const std::u32string printed = name_key(label);
+  if (name.empty() || printed.empty()) return false;
+  const std::u32string& shorter = name.size() <= printed.size() ? name : printed;
+  const std::u32string& longer = name.size() <= printed.size() ? printed : name;
+  if (shorter.size() == longer.size()) return shorter == longer;
+  return shorter.size() >= 4 &&
+         longer.compare(longer.size() - shorter.size(), shorter.size(), shorter) == 0;
+}
+
+// A field's value item written after the text that labels it: when that
+// text already names the field, the value stands alone ("First Name
+// Alice", not "First Name First Name: Alice").
+void drop_name_given_by_label(TextItem& field, const TextItem& label) {
+  const std::size_t n = field.field_name_bytes;
+  if (n == 0 || field.text.size() < n + 2 || field.text.compare(n, 2, ": ") != 0) return;
+  if (!label_names_field(label.text, std::string_view(field.text).substr(0, n))) return;
+  field.text.erase(0, n + 2);
+  field.field_name_bytes = 0;
+}
+
+// The page prints the field's value itself at its box: a flattened form's
+// text inside the box, or the option beside a check box or radio button
+// whose value names it. The value is not written twice: only the field's
+// name stays, before the printed value, where there is one. Returns false
+// when nothing is left to write.
+bool keep_unprinted(TextItem& field, const TextItem& printed) {
+  constexpr std::size_t kCompared = 1024;
+  const std::size_t n = field.field_name_bytes;
+  const bool named = n > 0 && field.text.size() >= n + 2 && field.text.compare(n, 2, ": ") == 0;
+  const std::string_view value = std::string_view(field.text).substr(named ? n + 2 : 0);
+  if (value.size() > kCompared || printed.text.size() > kCompared) return true;
+  const std::u32string key = name_key(value);
+  if (key.empty() || key != name_key(printed.text)) return true;
+  if (!named) return false;
+  field.text.resize(n + 1);
+  field.field_name_bytes = 0;
+  return true;
+}
+
 // Form-field values come after every page's text; each is moved to follow
 // the text it stands beside, so the page reads it where its box is: after
 // the nearest text to its left on the box's row (its label), else after
 // the nearest line above the box. A field with no such text, or with no
-// box, keeps its place at the end.
+// box, keeps its place at the end. What the page already prints is not
+// written twice: a field's name that its label gives, a value printed at
+// its box.
 void place_form_fields(std::vector<TextItem>& items) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   // Text items of each page, by baseline from the bottom up.
@@ -81,6 +156,9 @@ void place_form_fields(std::vector<TextItem>& items) {
                                   [](const At& a, float y) { return a.y < y; });
     std::size_t anchor = kNone;
     float best_x = -std::numeric_limits<float>::infinity();
+    // The text at the box: the first that starts inside it or just after it.
+    std::size_t at_box = kNone;
+    float at_box_x = field.x + field.width + std::max(field.height, 6.0f);
     // The label: on the box's row, left of it. A bounded scan: a row holds
     // few items, and a crowded one only costs its own length once per box.
     std::size_t scanned = 0;
@@ -90,8 +168,16 @@ void place_form_fields(std::vector<TextItem>& items) {
         best_x = it->x;
         anchor = it->index;
       }
+      if (it->x >= field.x - 1.0f && it->x <= at_box_x) {
+        at_box_x = it->x;
+        at_box = it->index;
+      }
     }
-    if (anchor == kNone) {
+    if (anchor != kNone) {
+      // The value reads on its label's line: a box's bottom edge lies a few
+      // points below the baseline of the text beside it.
+      items[f].y = items[anchor].y;
+    } else {
       // The nearest line above the box: its last item in reading order,
       // found once per line however many boxes stand under it.
       it = std::partition_point(it, list.end(), [&](const At& a) { return a.y <= top; });
@@ -106,11 +192,16 @@ void place_form_fields(std::vector<TextItem>& items) {
         anchor = known->second;
       }
     }
+    if (anchor != kNone) drop_name_given_by_label(items[f], items[anchor]);
+    if (at_box != kNone && !keep_unprinted(items[f], items[at_box])) {
+      moved[f] = true;  // wholly printed: nothing to add
+      continue;
+    }
     if (anchor == kNone) continue;
     after[anchor].push_back(f);
     moved[f] = true;
   }
-  if (after.empty()) return;
+  if (std::find(moved.begin(), moved.end(), true) == moved.end()) return;
   std::vector<TextItem> out;
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -217,16 +308,20 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   }
   image_items.clear();
 
+  // The items that tables may take: tilted text (a watermark across a
+  // table) is no cell's text and stays with the running text.
   ItemsByPage items_by_page;
+  std::uint32_t last_page = 0;
   for (std::size_t i = 0; i < text_items.size(); ++i) {
+    last_page = std::max(last_page, text_items[i].page);
+    if (text_items[i].tilted) continue;
     items_by_page[text_items[i].page].emplace_back(i, &text_items[i]);
   }
   const std::uint32_t page_count =
-      items_by_page.empty()
+      text_items.empty()
           ? 1
           : static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                static_cast<std::uint64_t>(items_by_page.rbegin()->first) + 1,
-                std::numeric_limits<std::uint32_t>::max()));
+                static_cast<std::uint64_t>(last_page) + 1, std::numeric_limits<std::uint32_t>::max()));
 
   BlocksByPage tables_by_page;
   std::set<std::size_t> used_items;

@@ -1,6 +1,7 @@
 #include "pdf/text/annotations.hpp"
 
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 
 #include "pdf/load/text_strings.hpp"
@@ -34,6 +35,28 @@ std::optional<Object> resolve_array(const Object& o) {
   return std::nullopt;
 }
 
+// The page whose Annots array lists each annotation, for widgets that do
+// not name their page: the lowest page number where one is listed twice.
+// Entries examined are bounded, as one array may be shared by many pages.
+PageMap annotation_pages(const PdfDocument& doc, const PageMap& pages) {
+  PageMap out;
+  std::size_t examined = 0;
+  for (const auto& [page, number] : pages) {
+    auto dict = doc.fetch_dictionary(page);
+    if (!dict) continue;
+    Object annots = dict->get("Annots");
+    if (!annots.is_array()) continue;
+    const std::size_t n = annots.size();
+    for (std::size_t i = 0; i < n && examined < kMaxAnnotationEntries; ++i, ++examined) {
+      auto ref = annots.at(i).reference();
+      if (!ref) continue;
+      auto [at, fresh] = out.emplace(*ref, number);
+      if (!fresh && number < at->second) at->second = number;
+    }
+  }
+  return out;
+}
+
 struct FieldWalk {
   const PdfDocument& doc;
   const PageMap& pages;
@@ -41,6 +64,13 @@ struct FieldWalk {
   std::unordered_set<ObjectKey, ObjectKeyHash> path;
   std::size_t visits = 0;
   std::size_t text_bytes = 0;
+  // Built on the first widget that does not name a page of the document.
+  std::optional<PageMap> listed;
+
+  std::optional<std::uint32_t> listing_page(ObjectKey widget) {
+    if (!listed) listed = annotation_pages(doc, pages);
+    return lookup_page_number(*listed, widget);
+  }
 
   void walk(ObjectKey id, const std::optional<std::string>& type, const std::string& parent,
             std::size_t depth) {
@@ -56,7 +86,7 @@ struct FieldWalk {
     path.erase(id);
   }
 
-  void visit(ObjectKey, const Object& f, const std::optional<std::string>& inherited,
+  void visit(ObjectKey id, const Object& f, const std::optional<std::string>& inherited,
              const std::string& parent, std::size_t depth) {
     std::string full = parent;
     if (auto t = f.get("T").string_bytes()) {
@@ -102,16 +132,21 @@ struct FieldWalk {
     TextItem item;
     item.kind = TextItemKind::FormField;
     item.text = full.empty() ? value : full + ": " + value;
+    if (full.size() <= std::numeric_limits<std::uint16_t>::max()) {
+      item.field_name_bytes = static_cast<std::uint16_t>(full.size());
+    }
     if (auto r = read_rect(f)) {
       item.x = r->v[0];
       item.y = std::fmin(r->v[1], r->v[3]);
       item.width = std::fabs(r->v[2] - r->v[0]);
       item.height = std::fabs(r->v[3] - r->v[1]);
     }
-    item.page = 1;
-    if (auto p = f.get("P").reference()) {
-      if (auto n = lookup_page_number(pages, *p)) item.page = *n;
-    }
+    // The widget's page: the one its P entry names, else the one whose
+    // Annots array lists it (P is optional), else the first.
+    std::optional<std::uint32_t> page;
+    if (auto p = f.get("P").reference()) page = lookup_page_number(pages, *p);
+    if (!page) page = listing_page(id);
+    item.page = page.value_or(1);
     text_bytes += item.text.size();
     out.push_back(std::move(item));
   }

@@ -25,6 +25,9 @@ inline constexpr std::size_t kMaxFieldVisits = 1'000'000;
 // A full field name stops growing at this length: the names along a deep
 // path would otherwise be copied level after level.
 inline constexpr std::size_t kMaxFieldNameBytes = 64 * 1024;
+// Annots entries read at most, over all pages, to find the page of a widget
+// that does not name its own.
+inline constexpr std::size_t kMaxAnnotationEntries = 1'000'000;
 // Text of all form-field items of a document; once reached, the walk stops.
 // Kids shared between parents repeat every value below them once per path.
 inline constexpr std::size_t kMaxFieldTextBytes = 16 * 1024 * 1024;
@@ -36,6 +39,8 @@ std::vector<TextItem> collect_link_items(const PdfDocument& doc, ObjectKey page,
 
 // The values of the document's form fields, depth first through the field
 // tree. A field met again on its own path (a Kids loop) is not entered again.
+// A value's page is the one its widget's P entry names, else the one whose
+// Annots array lists the widget, else page 1.
 std::vector<TextItem> collect_form_field_items(const PdfDocument& doc, const PageMap& pages);
 
 // The texts of an array's string elements, in order.

@@ -274,6 +274,7 @@ class FormInterpreter {
   }
 
   void emit(TextItem item) {
+    item.tilted = detail::tilts(multiply_matrices(tm_, ctm_));
     if (context_.budget.take(item)) items_.push_back(std::move(item));
   }
 

@@ -330,6 +330,7 @@ class PageInterpreter {
 
   // A shown item, kept while the document's budget lasts.
   void emit(TextItem item) {
+    item.tilted = detail::tilts(multiply_matrices(tm_, ctm_));
     if (budget_.take(item)) items_.push_back(std::move(item));
   }
 

@@ -28,6 +28,14 @@ inline float matrix_scale(const Matrix& m) {
   return std::fmax(sx, sy);
 }
 
+// Text drawn through `m` is set at a tilt: its baseline is more than
+// about 10 degrees off every axis.
+inline bool tilts(const Matrix& m) {
+  const float across = std::fmin(std::fabs(m.a), std::fabs(m.b));
+  const float along = std::fmax(std::fabs(m.a), std::fabs(m.b));
+  return along > 0.0f && across > 0.176f * along;
+}
+
 // Fraction dropped, out-of-range values saturated, NaN as 0.
 inline std::int32_t saturate_i32(float v) {
   if (std::isnan(v)) return 0;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -90,8 +91,9 @@ bool heads_text(const TextItem& num, const TextItem& next, float body_size) {
 // heads_text) stays. A margin number is a form's or a note's line number
 // instead when it has words at its height and stands in a column of such
 // numbers (another bare margin number of the page, on another line, begins
-// or ends at its x); it stays with its line. A running footer's number
-// beside the footer's title is one per page and still goes.
+// or ends at its x, or two bare numbers of its size below or above it in the
+// page's body do, each beside words); it stays with its line. A running
+// footer's number beside the footer's title is one per page and still goes.
 void remove_page_numbers(std::vector<TextItem>& items) {
   std::vector<std::size_t> bare;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -117,11 +119,24 @@ void remove_page_numbers(std::vector<TextItem>& items) {
     auto it = first_from(item.page, item.y - reach(i));
     return it != words.end() && items[*it].page == item.page && items[*it].y <= item.y + reach(i);
   };
+  // A real line holds far fewer words than this bound, which only keeps a
+  // page that stacks thousands of items at one height linear.
+  constexpr std::size_t kMaxWordsAtHeight = 512;
+  // Text other than bare numbers at the height of item i: a line's words.
+  auto words_beside = [&](std::size_t i) {
+    const TextItem& item = items[i];
+    std::size_t seen = 0;
+    for (auto it = first_from(item.page, item.y - reach(i));
+         it != words.end() && items[*it].page == item.page && items[*it].y <= item.y + reach(i) &&
+         seen < kMaxWordsAtHeight;
+         ++it, ++seen) {
+      if (*it != i && !is_bare_number(items[*it])) return true;
+    }
+    return false;
+  };
   // The nearest sized word after a number (a link's box has no size), on
   // its line or just below a raised number (a mark rises less than its
-  // text's size). A real line holds far fewer words than the bound, which
-  // only keeps a page that stacks thousands of items at one height linear.
-  constexpr std::size_t kMaxWordsAtHeight = 512;
+  // text's size).
   const std::map<std::uint32_t, float> body = body_sizes(items);
   std::vector<bool> heading(items.size(), false);
   for (std::size_t i : bare) {
@@ -169,6 +184,50 @@ void remove_page_numbers(std::vector<TextItem>& items) {
   };
   mark_columns([](const TextItem& item) { return item.x; });
   mark_columns([](const TextItem& item) { return item.x + item.width; });
+  // A form's first line number may stand in the margin while the rest of
+  // its column runs down the page: a margin number with words at its height
+  // whose edge two or more bare numbers of its size below or above it share,
+  // each beside words of its own line, is one of them.
+  std::vector<std::size_t> inner;
+  if (!lined.empty()) {
+    std::set<std::uint32_t> pages;
+    for (std::size_t i : lined) pages.insert(items[i].page);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (pages.count(items[i].page) && is_bare_number(items[i]) && !is_page_number(items[i]) &&
+          std::isfinite(items[i].y) && words_beside(i)) {
+        inner.push_back(i);
+      }
+    }
+  }
+  auto mark_inner_columns = [&](auto edge) {
+    auto before = [&](std::size_t a, std::pair<std::uint32_t, std::uint32_t> k) {
+      return std::pair{items[a].page, total_order_key(edge(items[a]))} < k;
+    };
+    std::sort(inner.begin(), inner.end(), [&](std::size_t a, std::size_t b) {
+      return before(a, {items[b].page, total_order_key(edge(items[b]))});
+    });
+    for (std::size_t i : lined) {
+      const TextItem& num = items[i];
+      if (in_column[i]) continue;
+      std::size_t members = 0;
+      std::size_t seen = 0;
+      for (auto it = std::lower_bound(inner.begin(), inner.end(),
+                                      std::pair{num.page, total_order_key(edge(num) - kAlign)},
+                                      before);
+           it != inner.end() && items[*it].page == num.page &&
+           edge(items[*it]) - edge(num) <= kAlign && seen < kMaxWordsAtHeight && members < 2;
+           ++it, ++seen) {
+        const TextItem& other = items[*it];
+        if (std::fabs(other.y - num.y) > reach(i) &&
+            std::fabs(other.font_size - num.font_size) <= 0.1f * num.font_size) {
+          ++members;
+        }
+      }
+      in_column[i] = members >= 2;
+    }
+  };
+  mark_inner_columns([](const TextItem& item) { return item.x; });
+  mark_inner_columns([](const TextItem& item) { return item.x + item.width; });
   std::size_t kept = 0;
   for (std::size_t i = 0, next = 0; i < items.size(); ++i) {
     const bool drop = next < bare.size() && bare[next] == i && !in_column[i] && !heading[i];

@@ -210,6 +210,8 @@ constexpr std::size_t kMarkReach = 8;
 
 bool starts_new_line(const TextLine& line, const TextItem& item) {
   if (item.page != line.page) return true;
+  // Tilted text crosses the lines it meets: a line of its own.
+  if (item.tilted || line.items.back().tilted) return true;
   const TextItem& opening = line.items.front();
   float dy = std::fabs(line.y - item.y);
   if (dy >= 3.0f) return true;
@@ -243,7 +245,8 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
     // it; its own baseline would cut the line in three. Only an item that
     // would open a line is taken for a mark: one set close enough to the
     // baseline joins the line anyway.
-    if (opens && !lines.empty() && lines.back().page == item.page) {
+    if (opens && !lines.empty() && lines.back().page == item.page && !item.tilted &&
+        !lines.back().items.back().tilted) {
       TextLine& line = lines.back();
       TextItem& latest = line.items.back();
       if (raised_mark(line.items.front(), item) && raised_mark(latest, item) &&

@@ -28,10 +28,12 @@ bool has_cjk(std::string_view s) {
 // answers each item with a constant number of candidates.
 class LineGrouper {
  public:
+  // A tilted item is a group of its own: it shares no line with the text
+  // that its baseline crosses.
   std::size_t add(TextItem&& item) {
     std::optional<std::size_t> best;
     auto page = index_.find(item.page);
-    if (page != index_.end() && std::isfinite(item.y)) {
+    if (page != index_.end() && std::isfinite(item.y) && !item.tilted) {
       auto& refs = page->second;
       // The window is wider than 5 so that rounding of its bounds loses no candidate.
       for (auto it = refs.lower_bound(item.y - 6.0f); it != refs.end() && it->first <= item.y + 6.0f;
@@ -48,7 +50,7 @@ class LineGrouper {
     pages_.push_back(item.page);
     refs_.push_back(item.y);
     // A reference that is not finite can never be within 5 of an item.
-    if (std::isfinite(item.y)) index_[item.page].emplace(item.y, g);
+    if (std::isfinite(item.y) && !item.tilted) index_[item.page].emplace(item.y, g);
     groups_.emplace_back();
     groups_.back().push_back(std::move(item));
     return g;

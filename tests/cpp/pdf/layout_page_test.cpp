@@ -67,6 +67,22 @@ TEST(LayoutPage, KeepsColumnsOfMarginLineNumbersBesideTheirWords) {
       {"numbers at one height are no column",
        {item("36", 40, 60, 10), item("Add lines", 60, 60, 100), item("36", 41, 61, 10)},
        1},
+      // A page's first form line in the top margin, its column running on
+      // down the page.
+      {"first line number above a column in the page",
+       {item("38", 92, 734, 11), item("Amount from line 37", 115, 734, 160), item("38", 467, 734, 11),
+        item("40", 92, 686, 11), item("Itemized deductions", 115, 686, 160), item("40", 467, 686, 9),
+        item("41", 92, 674, 11), item("Subtract line 40", 115, 674, 160), item("41", 467, 674, 11)},
+       9},
+      {"one number in the page shares its edge",
+       {item("38", 92, 734, 11), item("Amount from line 37", 115, 734, 160),
+        item("40", 92, 686, 11), item("Itemized deductions", 115, 686, 160)},
+       3},
+      {"a header's number above a column of smaller numbers",
+       {item("Observations of three bursts", 138, 756, 380, 1, 12), item("5", 538, 756, 6, 1, 12),
+        item("00", 538.5f, 554, 5, 1, 7), item("a table cell", 560, 554, 30, 1, 7),
+        item("16", 538, 510, 7, 1, 7), item("another cell", 560, 510, 30, 1, 7)},
+       5},
   };
   for (const Case& c : cases) {
     std::size_t items = 0;

@@ -78,6 +78,8 @@ TEST(FormFieldItems, ValuesNamesAndTypes) {
   EXPECT_FLOAT_EQ(items[0].height, 20.0f);
   EXPECT_EQ(items[0].page, 1u);
   EXPECT_FLOAT_EQ(items[1].width, 0.0f);  // no Rect
+  EXPECT_EQ(items[0].field_name_bytes, 11u);  // "person.name"
+  EXPECT_EQ(items[1].field_name_bytes, 0u);   // the value alone
   EXPECT_EQ(items[4].page, 1u);           // P names no page
 }
 
@@ -132,6 +134,24 @@ TEST(Extraction, PageFilterKeepsAllFormFields) {
   ASSERT_TRUE(all);
   EXPECT_EQ(all->items.size(), 4u);
   EXPECT_EQ(all->segments.size(), 3u);
+}
+
+// A widget without a P entry naming a page of the document stands on the
+// page whose Annots array lists it (the first such page), else on page 1.
+TEST(Extraction, FormFieldsOnThePageThatListsTheirWidget) {
+  std::vector<std::string> objs = {"<< /T (a) /FT /Tx /V (1) >>",
+                                   "<< /T (b) /FT /Tx /V (2) /P 4 0 R >>",
+                                   "<< /T (c) /FT /Tx /V (3) >>"};
+  std::vector<PageSpec> specs = {PageSpec{"", "<< >>", ""}, PageSpec{"", "<< >>", "/Annots [4 0 R]"},
+                                 PageSpec{"", "<< >>", "/Annots [5 0 R 4 0 R]"}};
+  auto pdf = open_pdf(text_pdf(specs, objs, "/AcroForm << /Fields [4 0 R 5 0 R 6 0 R] >>"));
+  FontCache cache = load_all_fonts(*pdf.doc);
+  auto text = extract_items(*pdf.doc, cache, std::nullopt, false);
+  ASSERT_TRUE(text);
+  ASSERT_EQ(texts(text->items), (std::vector<std::string>{"a: 1", "b: 2", "c: 3"}));
+  EXPECT_EQ(text->items[0].page, 2u);
+  EXPECT_EQ(text->items[1].page, 3u);
+  EXPECT_EQ(text->items[2].page, 1u);
 }
 
 TEST(Extraction, FontsFromTheDocumentCacheAndFlaggedPages) {
