@@ -98,44 +98,78 @@ struct FieldWalk {
     std::optional<std::string> type = inherited;
     if (auto ft = f.get("FT").name()) type = *ft;
     if (auto kids = resolve_array(f.get("Kids"))) {
+      // Kids without a name of their own are the field's widgets: a radio
+      // group, or a text shown in two places, keeps its value on the field.
+      std::optional<std::pair<ObjectKey, Object>> first_widget;
+      std::optional<std::pair<ObjectKey, Object>> chosen_widget;
+      bool widget_has_value = false;
+      const std::optional<std::string> on = f.get("V").name();
       std::size_t n = kids->size();
       for (std::size_t i = 0; i < n; ++i) {
-        if (auto ref = kids->at(i).reference()) walk(*ref, type, full, depth + 1);
+        auto ref = kids->at(i).reference();
+        if (!ref) continue;
+        if (visits < kMaxFieldVisits && !chosen_widget) {
+          ++visits;
+          if (auto kid = doc.fetch_dictionary(*ref);
+              kid && !kid->has_key("T") && !kid->has_key("Kids")) {
+            widget_has_value = widget_has_value || kid->has_key("V");
+            if (!first_widget) first_widget.emplace(*ref, *kid);
+            if (on && kid->get("AS").name() == on) chosen_widget.emplace(*ref, *kid);
+          }
+        }
+        walk(*ref, type, full, depth + 1);
+      }
+      if (!first_widget || widget_has_value || !type) return;
+      if (auto value = value_of(f, *type)) {
+        const auto& [widget_id, widget] = chosen_widget ? *chosen_widget : *first_widget;
+        emit(full, std::move(*value), widget_id, widget);
       }
       return;
     }
-    if (!type || *type == "Sig") return;
-    if (!f.has_key("V")) return;
+    if (!type) return;
+    if (auto value = value_of(f, *type)) emit(full, std::move(*value), id, f);
+  }
+
+  // The value a field of `type` shows, or nothing.
+  static std::optional<std::string> value_of(const Object& f, const std::string& type) {
+    if (type == "Sig" || !f.has_key("V")) return std::nullopt;
     Object v = f.get("V");
     std::string value;
-    if (*type == "Btn") {
+    if (type == "Btn") {
       auto name = v.name();
-      if (!name || *name == "Off") return;
+      if (!name || *name == "Off") return std::nullopt;
       value = *name == "1" ? std::string("Yes") : lossy_utf8(*name);
-    } else if (*type == "Ch" || *type == "Tx") {
+    } else if (type == "Ch" || type == "Tx") {
       if (auto s = v.string_bytes()) {
         value = decode_text_string(*s);
-        if (value.empty()) return;
+        if (value.empty()) return std::nullopt;
       } else if (v.is_array()) {
         auto texts = collect_string_array(v);
-        if (texts.empty()) return;
+        if (texts.empty()) return std::nullopt;
         for (std::size_t i = 0; i < texts.size(); ++i) {
           if (i) value += ", ";
           value += texts[i];
         }
       } else {
-        return;
+        return std::nullopt;
       }
     } else {
-      return;
+      return std::nullopt;
     }
+    return value;
+  }
+
+  // Appends the item of a field's value, placed at `widget` (the field
+  // itself when field and widget are one dictionary).
+  void emit(const std::string& full, std::string value, ObjectKey widget_id,
+            const Object& widget) {
     TextItem item;
     item.kind = TextItemKind::FormField;
     item.text = full.empty() ? value : full + ": " + value;
     if (full.size() <= std::numeric_limits<std::uint16_t>::max()) {
       item.field_name_bytes = static_cast<std::uint16_t>(full.size());
     }
-    if (auto r = read_rect(f)) {
+    if (auto r = read_rect(widget)) {
       item.x = r->v[0];
       item.y = std::fmin(r->v[1], r->v[3]);
       item.width = std::fabs(r->v[2] - r->v[0]);
@@ -144,8 +178,8 @@ struct FieldWalk {
     // The widget's page: the one its P entry names, else the one whose
     // Annots array lists it (P is optional), else the first.
     std::optional<std::uint32_t> page;
-    if (auto p = f.get("P").reference()) page = lookup_page_number(pages, *p);
-    if (!page) page = listing_page(id);
+    if (auto p = widget.get("P").reference()) page = lookup_page_number(pages, *p);
+    if (!page) page = listing_page(widget_id);
     item.page = page.value_or(1);
     text_bytes += item.text.size();
     out.push_back(std::move(item));

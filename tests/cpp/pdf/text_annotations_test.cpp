@@ -70,7 +70,7 @@ TEST(FormFieldItems, ValuesNamesAndTypes) {
       },
       "4 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 14 0 R 3");
   EXPECT_EQ(texts(items), (std::vector<std::string>{"person.name: Ann", "Ann", "ok: Yes",
-                                                    "pick: a, b", "loop.in: deep"}));
+                                                    "pick: a, b", "radio: On", "loop.in: deep"}));
   EXPECT_EQ(items[0].kind, TextItemKind::FormField);
   EXPECT_FLOAT_EQ(items[0].x, 110.0f);
   EXPECT_FLOAT_EQ(items[0].y, 20.0f);
@@ -80,7 +80,30 @@ TEST(FormFieldItems, ValuesNamesAndTypes) {
   EXPECT_FLOAT_EQ(items[1].width, 0.0f);  // no Rect
   EXPECT_EQ(items[0].field_name_bytes, 11u);  // "person.name"
   EXPECT_EQ(items[1].field_name_bytes, 0u);   // the value alone
-  EXPECT_EQ(items[4].page, 1u);           // P names no page
+  EXPECT_EQ(items[5].page, 1u);           // P names no page
+}
+
+TEST(FormFieldItems, ValueOnAFieldWithWidgetKidsStandsAtItsWidget) {
+  auto items = fields_of(
+      {
+          "<< /T (sex) /FT /Btn /V /F /Kids [5 0 R 6 0 R] >>",          // 4: a radio group
+          "<< /AS /Off /Rect [10 10 20 20] >>",                         // 5
+          "<< /AS /F /Rect [50 60 60 70] >>",                           // 6: the one turned on
+          "<< /T (town) /FT /Tx /V (Oslo) /Kids [8 0 R 9 0 R] >>",      // 7: shown twice
+          "<< /Rect [100 200 180 215] >>",                              // 8
+          "<< /Rect [100 100 180 115] >>",                              // 9
+          "<< /T (own) /FT /Btn /V /A /Kids [11 0 R] >>",               // 10
+          "<< /V /A /AS /A /Rect [0 0 5 5] >>",                         // 11: holds its value
+          "<< /T (off) /FT /Btn /V /Off /Kids [13 0 R] >>",             // 12
+          "<< /AS /Off /Rect [0 0 5 5] >>",                             // 13
+      },
+      "4 0 R 7 0 R 10 0 R 12 0 R");
+  // The widget that holds a value of its own shows it; its field adds nothing.
+  ASSERT_EQ(texts(items), (std::vector<std::string>{"sex: F", "town: Oslo", "own: A"}));
+  EXPECT_FLOAT_EQ(items[0].x, 50.0f);
+  EXPECT_FLOAT_EQ(items[0].y, 60.0f);
+  EXPECT_FLOAT_EQ(items[1].y, 200.0f);  // the first widget
+  EXPECT_EQ(items[1].field_name_bytes, 4u);
 }
 
 TEST(FormFieldItems, LongNamesAndSharedKidsStayBounded) {
