@@ -228,9 +228,19 @@ void remove_page_numbers(std::vector<TextItem>& items) {
   };
   mark_inner_columns([](const TextItem& item) { return item.x; });
   mark_inner_columns([](const TextItem& item) { return item.x + item.width; });
+  // A number set in type twice the page's running text or larger is a
+  // title's (a form's number, a year, a chapter's number): no page number
+  // stands out so.
+  std::vector<bool> display(items.size(), false);
+  for (std::size_t i : bare) {
+    auto page_body = body.find(items[i].page);
+    display[i] = page_body != body.end() && page_body->second > 0.0f &&
+                 items[i].font_size >= 2.0f * page_body->second;
+  }
   std::size_t kept = 0;
   for (std::size_t i = 0, next = 0; i < items.size(); ++i) {
-    const bool drop = next < bare.size() && bare[next] == i && !in_column[i] && !heading[i];
+    const bool drop = next < bare.size() && bare[next] == i && !in_column[i] && !heading[i] &&
+                      !display[i];
     if (next < bare.size() && bare[next] == i) ++next;
     if (drop) continue;
     if (kept != i) items[kept] = std::move(items[i]);
@@ -743,10 +753,64 @@ void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
   }
 }
 
+// A line across the columns below their top is read after the columns when
+// it stands below their text (a footnote). One that stands amid the text of
+// the column it starts in, with lines of that column above and below it (a
+// form's row that runs on past the gutter), is read in that column at its
+// height: read after all the columns, it would land far from its neighbours.
+void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
+                              std::vector<std::vector<TextLine>>& bodies,
+                              std::span<const ColumnRange> ranges) {
+  if (trailing.empty() || bodies.empty() || ranges.size() != bodies.size()) return;
+  std::vector<std::pair<float, float>> heights;  // lowest and highest y of each body
+  for (const auto& lines : bodies) {
+    heights.emplace_back(kInf, -kInf);
+    for (const TextLine& line : lines) {
+      heights.back().first = min_skip_nan(heights.back().first, line.y);
+      heights.back().second = max_skip_nan(heights.back().second, line.y);
+    }
+  }
+  std::vector<std::vector<TextLine>> amid(bodies.size());
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < trailing.size(); ++k) {
+    TextLine& line = trailing[k];
+    // The column whose range holds the line's left end.
+    float start = kInf;
+    for (const TextItem& item : line.items) start = min_skip_nan(start, item.x);
+    std::size_t c = 0;
+    while (c + 1 < ranges.size() && !(start < ranges[c].second)) ++c;
+    if (line.y > heights[c].first && line.y < heights[c].second) {
+      amid[c].push_back(std::move(line));
+      continue;
+    }
+    if (kept != k) trailing[kept] = std::move(trailing[k]);
+    ++kept;
+  }
+  trailing.resize(kept);
+  // Each goes before the first line of its column that stands lower.
+  for (std::size_t c = 0; c < bodies.size(); ++c) {
+    if (amid[c].empty()) continue;
+    std::stable_sort(amid[c].begin(), amid[c].end(), [](const TextLine& a, const TextLine& b) {
+      return total_order_key(a.y) > total_order_key(b.y);
+    });
+    std::vector<TextLine> merged;
+    merged.reserve(bodies[c].size() + amid[c].size());
+    std::size_t next = 0;
+    for (TextLine& line : bodies[c]) {
+      while (next < amid[c].size() && amid[c][next].y > line.y) {
+        merged.push_back(std::move(amid[c][next++]));
+      }
+      merged.push_back(std::move(line));
+    }
+    while (next < amid[c].size()) merged.push_back(std::move(amid[c][next++]));
+    bodies[c] = std::move(merged);
+  }
+}
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
-                    std::vector<TextLine>& out) {
+                    std::span<const ColumnRange> ranges, std::vector<TextLine>& out) {
   std::vector<TextLine> footer;
   take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
@@ -833,6 +897,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
     stretch.clear();
   }
   carry_notes_on(bodies);
+  keep_amid_lines_in_place(trailing, bodies, ranges);
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
   std::size_t above = 0;
@@ -1053,7 +1118,7 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
         out.push_back(std::move(line));
       }
     } else {
-      append_columns({}, std::move(columns[s]), out);
+      append_columns({}, std::move(columns[s]), ranges[s], out);
     }
   }
   return true;
@@ -1103,7 +1168,7 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
                               phrase_sidebar(columns, full))) {
-    append_columns(std::move(full), std::move(columns), out);
+    append_columns(std::move(full), std::move(columns), used, out);
     return;
   }
   std::size_t longest = 0;

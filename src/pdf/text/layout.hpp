@@ -16,6 +16,9 @@
 // running text, and otherwise row by row across the columns. A page not split
 // as a whole still reads a stretch of it set in columns of running text column
 // by column. Pure functions: nothing is kept between calls and nothing fails.
+// A bare margin number in twice the running text's size or larger is a
+// title's, not a page number; a line across the columns amid the text of the
+// column it starts in is read there, at its height.
 #pragma once
 
 #include <cstdint>

@@ -94,8 +94,10 @@ TEST(LayoutPage, KeepsColumnsOfMarginLineNumbersBesideTheirWords) {
 // A margin number that heads the text after it on its line is no page
 // number: a footnote's number at a word space from its note, a smaller mark
 // raised before it, a section number in a heading's size just before the
-// heading. A running header's or footer's number set apart from its title,
-// or a number far larger than the text after it, still goes.
+// heading; nor is one set in twice the running text's size or larger (a
+// form's number or a year in a title). A running header's or footer's
+// number set apart from its title, or a number larger than the text after
+// it but under twice the running text, still goes.
 TEST(LayoutPage, KeepsMarginNumbersThatHeadTheirText) {
   struct Case {
     const char* label;
@@ -117,7 +119,11 @@ TEST(LayoutPage, KeepsMarginNumbersThatHeadTheirText) {
       {"footer number before the book's title",
        {item("2", 72, 89, 5, 1, 7), item("FREE CULTURE", 81.5f, 89, 50, 1, 7)}, false},
       {"large number before a smaller title",
-       {item("1040", 50, 739, 45, 1, 24), item("Tax Return", 109, 736, 186, 1, 12)}, false},
+       {item("1040", 50, 739, 45, 1, 18), item("Tax Return", 109, 736, 186, 1, 12)}, false},
+      {"form number in display type", {item("1040", 50, 739, 56, 1, 24), item("Tax Return", 109, 736, 186, 1, 12)},
+       true},
+      {"year at twice the running text", {item("2010", 302, 736, 52, 1, 20)}, true},
+      {"number just under twice the running text", {item("2010", 302, 736, 52, 1, 19.5f)}, false},
       {"number after its word", {item("Page", 280, 40, 20), item("3", 302, 40, 5)}, false},
       {"trailing space is no gap", {item("7 ", 72, 60, 10), item("Tax Return", 84, 60, 60)}, false},
   };
@@ -164,6 +170,27 @@ TEST(LayoutPage, ColumnOrderWithTitleAndFootnote) {
   for (int r = 0; r < 20; ++r) expected += "|R" + std::to_string(r);
   expected += "|footnote";
   EXPECT_EQ(dump(lines), expected);
+}
+
+// A line across the columns that stands amid the text of the column it
+// starts in (a form's row running on past the gutter) is read there, at its
+// height; one below that column's text is read after the columns.
+TEST(LayoutPage, LineAcrossColumnsAmidTheTextIsReadInPlace) {
+  std::string left;
+  std::string right;
+  for (int r = 0; r < 20; ++r) left += "|L" + std::to_string(r);
+  for (int r = 0; r < 30; ++r) right += "|R" + std::to_string(r);
+  {
+    std::vector<TextItem> items = two_columns(20, 30);
+    items.push_back(item("across", 50, 567, 470));
+    const std::string lines = dump(layout(items));
+    EXPECT_NE(lines.find("L9|across|L10"), std::string::npos) << lines;
+  }
+  {
+    std::vector<TextItem> items = two_columns(20, 30);
+    items.push_back(item("across", 50, 400, 470));
+    EXPECT_EQ("|" + dump(layout(items)), left + right + "|across");
+  }
 }
 
 TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
