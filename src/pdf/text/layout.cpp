@@ -340,21 +340,30 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   return flags;
 }
 
-// The glyph extent of a line when it reads as running text: three words or
-// more and no gap between its items wider than twice its font size (a gap
-// that wide parts table cells or form fields); otherwise nothing (-1).
-float prose_extent(const TextLine& line) {
-  std::size_t words = 0;
-  float left = kInf;
-  float right = -kInf;
-  float size = 0.0f;
+// The words of a line: runs of characters other than spaces and tabs, each
+// item's text counted on its own.
+std::size_t word_count(const TextLine& line) {
+  std::size_t n = 0;
   for (const TextItem& item : line.items) {
     bool in_word = false;
     for (char c : item.text) {
       const bool space = c == ' ' || c == '\t';
-      if (!space && !in_word) ++words;
+      if (!space && !in_word) ++n;
       in_word = !space;
     }
+  }
+  return n;
+}
+
+// The glyph extent of a line when it reads as running text: three words or
+// more and no gap between its items wider than twice its font size (a gap
+// that wide parts table cells or form fields); otherwise nothing (-1).
+float prose_extent(const TextLine& line) {
+  const std::size_t words = word_count(line);
+  float left = kInf;
+  float right = -kInf;
+  float size = 0.0f;
+  for (const TextItem& item : line.items) {
     const InkSpan ink = ink_span(item);
     if (ink.blank) continue;
     size = max_skip_nan(size, item.font_size);
@@ -405,6 +414,18 @@ bool prose_columns(std::span<const std::vector<TextLine>> columns) {
   return judged > 0;
 }
 
+// Whether a line holds a word of three letters or more.
+bool has_word(const TextLine& line) {
+  for (const TextItem& item : line.items) {
+    std::size_t run = 0;
+    for (std::size_t i = 0, len = 0; i < item.text.size(); i += len) {
+      run = is_alphabetic(utf8_at(item.text, i, len)) ? run + 1 : 0;
+      if (run >= 3) return true;
+    }
+  }
+  return false;
+}
+
 // The baselines, ascending, of the lines in every column but `skip` and of
 // `also`: the heights a column's lines are compared with.
 std::vector<float> heights_beside(std::span<const std::vector<TextLine>> columns, std::size_t skip,
@@ -433,30 +454,6 @@ std::vector<float> heights_beside(std::span<const std::vector<TextLine>> columns
 // (`full`): a table's or a form's label column shares its rows' baselines.
 bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
                     const std::vector<TextLine>& full) {
-  // A word of three letters or more.
-  auto has_word = [](const TextLine& line) {
-    for (const TextItem& item : line.items) {
-      std::size_t run = 0;
-      for (std::size_t i = 0, len = 0; i < item.text.size(); i += len) {
-        run = is_alphabetic(utf8_at(item.text, i, len)) ? run + 1 : 0;
-        if (run >= 3) return true;
-      }
-    }
-    return false;
-  };
-  auto words = [](const TextLine& line) {
-    std::size_t n = 0;
-    bool in_word = false;
-    for (const TextItem& item : line.items) {
-      for (char c : item.text) {
-        const bool space = c == ' ' || c == '\t';
-        if (!space && !in_word) ++n;
-        in_word = !space;
-      }
-      in_word = false;
-    }
-    return n;
-  };
   std::size_t sidebars = 0;
   for (std::size_t c = 0; c < columns.size(); ++c) {
     const std::vector<TextLine>& lines = columns[c];
@@ -466,7 +463,7 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
     std::size_t aligned = 0;
     std::size_t worded = 0;
     for (const TextLine& line : lines) {
-      if (words(line) > 6) return false;
+      if (word_count(line) > 6) return false;
       worded += has_word(line);
       auto at = std::lower_bound(others.begin(), others.end(), line.y);
       aligned += (at != others.end() && std::fabs(line.y - *at) < 1.0f) ||
@@ -668,17 +665,27 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
   }
 }
 
-// The type size of most of a line's characters.
-float line_type_size(const TextLine& line) {
-  std::map<int, std::size_t> chars;
+// Counts a line's characters by type size, in half units.
+void tally_type_sizes(const TextLine& line, std::map<int, std::size_t>& chars) {
   for (const TextItem& item : line.items) {
     if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
       chars[static_cast<int>(std::lround(item.font_size * 2.0f))] += utf8_count(item.text);
     }
   }
+}
+
+// The type size of most of the characters tallied (0 for none).
+float most_common_size(const std::map<int, std::size_t>& chars) {
   auto most = std::max_element(chars.begin(), chars.end(),
                                [](const auto& a, const auto& b) { return a.second < b.second; });
   return most == chars.end() ? 0.0f : static_cast<float>(most->first) * 0.5f;
+}
+
+// The type size of most of a line's characters.
+float line_type_size(const TextLine& line) {
+  std::map<int, std::size_t> chars;
+  tally_type_sizes(line, chars);
+  return most_common_size(chars);
 }
 
 // The notes at a column's foot: its last lines, all in one type size and
@@ -753,6 +760,24 @@ void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
   }
 }
 
+// Puts each of `extra` into `lines` (a column's lines in their order) before
+// the first line that stands lower than it.
+void insert_by_height(std::vector<TextLine>& lines, std::vector<TextLine> extra) {
+  if (extra.empty()) return;
+  std::stable_sort(extra.begin(), extra.end(), [](const TextLine& a, const TextLine& b) {
+    return total_order_key(a.y) > total_order_key(b.y);
+  });
+  std::vector<TextLine> merged;
+  merged.reserve(lines.size() + extra.size());
+  std::size_t next = 0;
+  for (TextLine& line : lines) {
+    while (next < extra.size() && extra[next].y > line.y) merged.push_back(std::move(extra[next++]));
+    merged.push_back(std::move(line));
+  }
+  while (next < extra.size()) merged.push_back(std::move(extra[next++]));
+  lines = std::move(merged);
+}
+
 // A line across the columns below their top is read after the columns when
 // it stands below their text (a footnote). One that stands amid the text of
 // the column it starts in, with lines of that column above and below it (a
@@ -787,24 +812,7 @@ void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
     ++kept;
   }
   trailing.resize(kept);
-  // Each goes before the first line of its column that stands lower.
-  for (std::size_t c = 0; c < bodies.size(); ++c) {
-    if (amid[c].empty()) continue;
-    std::stable_sort(amid[c].begin(), amid[c].end(), [](const TextLine& a, const TextLine& b) {
-      return total_order_key(a.y) > total_order_key(b.y);
-    });
-    std::vector<TextLine> merged;
-    merged.reserve(bodies[c].size() + amid[c].size());
-    std::size_t next = 0;
-    for (TextLine& line : bodies[c]) {
-      while (next < amid[c].size() && amid[c][next].y > line.y) {
-        merged.push_back(std::move(amid[c][next++]));
-      }
-      merged.push_back(std::move(line));
-    }
-    while (next < amid[c].size()) merged.push_back(std::move(amid[c][next++]));
-    bodies[c] = std::move(merged);
-  }
+  for (std::size_t c = 0; c < bodies.size(); ++c) insert_by_height(bodies[c], std::move(amid[c]));
 }
 
 // Column order: header block, the text of each column, the leftovers of each
@@ -1124,6 +1132,103 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
   return true;
 }
 
+// The type size of most of the characters of a stretch's lines: its running
+// text's.
+float running_type_size(const std::vector<std::vector<TextLine>>& columns,
+                        const std::vector<TextLine>& full) {
+  std::map<int, std::size_t> chars;
+  for (const auto& lines : columns) {
+    for (const TextLine& line : lines) tally_type_sizes(line, chars);
+  }
+  for (const TextLine& line : full) tally_type_sizes(line, chars);
+  return most_common_size(chars);
+}
+
+// A form set as a narrow left column of section labels beside a wide column
+// of the form's rows: read section by section, each label with the notes
+// under it and then the rows beside it, after the title band above the first
+// section. Column order would read every label before the first row, row
+// order would cut the labels' notes into the rows. The narrow column is at
+// most a third as wide as the other and holds short lines (five words at
+// most); three or more of its lines open a section: a line in type at least
+// 1.2 times the running text's (a label) under a line that is no label. Each
+// opening label stands at the height of a row that begins its section (at
+// most a label's size above its baseline, or 1 below it); most rows are
+// broken into fields or leaders (no running text). A section's rows run from
+// that row down to the next section's; lines across the columns go with the
+// rows at their height. Returns false, leaving the lines as they were, when
+// the page is not such a form.
+bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<TextLine>>& columns,
+                          std::span<const ColumnRange> ranges, std::vector<TextLine>& out) {
+  if (columns.size() != 2 || ranges.size() != 2) return false;
+  std::vector<TextLine>& labels = columns[0];
+  std::vector<TextLine>& rows = columns[1];
+  const float narrow = ranges[0].second - ranges[0].first;
+  const float wide = ranges[1].second - ranges[1].first;
+  if (!(narrow > 0.0f) || !(3.0f * narrow <= wide) || labels.size() < 3 || rows.size() < 10) {
+    return false;
+  }
+  for (const TextLine& line : labels) {
+    if (word_count(line) > 5) return false;
+  }
+  std::size_t fields = 0;
+  for (const TextLine& line : rows) fields += !(prose_extent(line) > 0.0f);
+  if (2 * fields < rows.size()) return false;
+  const float running = running_type_size(columns, full);
+  if (!(running > 0.0f)) return false;
+  // The narrow column top down; the labels that open a section.
+  std::vector<std::size_t> down(labels.size());
+  for (std::size_t k = 0; k < down.size(); ++k) down[k] = k;
+  std::stable_sort(down.begin(), down.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(labels[a].y) > total_order_key(labels[b].y);
+  });
+  std::vector<float> heights;  // the rows' baselines, ascending
+  for (const TextLine& r : rows) {
+    if (!std::isnan(r.y)) heights.push_back(r.y);
+  }
+  std::sort(heights.begin(), heights.end());
+  std::vector<float> opens;  // baselines of the opening labels, top down
+  std::vector<float> cuts;   // baselines of the rows that begin their sections
+  bool after_label = false;
+  for (std::size_t k : down) {
+    // A line without a word (a letter of text set down the column, a mark)
+    // neither opens a section nor parts a label's lines.
+    if (!has_word(labels[k])) continue;
+    const float size = line_type_size(labels[k]);
+    const bool label = size >= 1.2f * running;
+    if (label && !after_label) {
+      const float y = labels[k].y;
+      auto row = std::lower_bound(heights.begin(), heights.end(), y - 1.0f);
+      if (row == heights.end() || !(*row <= y + size) || (!cuts.empty() && !(*row < cuts.back()))) {
+        return false;
+      }
+      opens.push_back(y);
+      cuts.push_back(*row);
+    }
+    after_label = label;
+  }
+  if (opens.size() < 3) return false;
+  // Section of a line: the number of section openings (top down) at or
+  // below its height.
+  auto section = [](const std::vector<float>& at, float y) {
+    return static_cast<std::size_t>(
+        std::partition_point(at.begin(), at.end(), [&](float a) { return !(a < y); }) - at.begin());
+  };
+  const std::size_t count = opens.size() + 1;
+  std::vector<std::vector<TextLine>> label_lines(count);
+  std::vector<std::vector<TextLine>> row_lines(count);
+  std::vector<std::vector<TextLine>> across(count);
+  for (TextLine& line : labels) label_lines[section(opens, line.y)].push_back(std::move(line));
+  for (TextLine& line : rows) row_lines[section(cuts, line.y)].push_back(std::move(line));
+  for (TextLine& line : full) across[section(cuts, line.y)].push_back(std::move(line));
+  for (std::size_t k = 0; k < count; ++k) {
+    insert_by_height(row_lines[k], std::move(across[k]));
+    for (TextLine& line : label_lines[k]) out.push_back(std::move(line));
+    for (TextLine& line : row_lines[k]) out.push_back(std::move(line));
+  }
+  return true;
+}
+
 // Lays out the items of one stretch of a split page: items running across
 // the columns apart, lines per column, then column or row order. `flags`
 // marks the full-width items. With `skip_empty`, columns without lines take
@@ -1166,6 +1271,7 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     used.push_back(ranges[c]);
   }
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
+  if (append_form_sections(full, columns, used, out)) return;
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
                               phrase_sidebar(columns, full))) {
     append_columns(std::move(full), std::move(columns), used, out);

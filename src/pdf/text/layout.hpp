@@ -18,7 +18,9 @@
 // by column. Pure functions: nothing is kept between calls and nothing fails.
 // A bare margin number in twice the running text's size or larger is a
 // title's, not a page number; a line across the columns amid the text of the
-// column it starts in is read there, at its height.
+// column it starts in is read there, at its height. A form whose narrow left
+// column holds the section labels of the rows beside it is read section by
+// section, each label with its rows, after the title band above them.
 #pragma once
 
 #include <cstdint>

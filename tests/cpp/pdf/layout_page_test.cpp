@@ -193,6 +193,77 @@ TEST(LayoutPage, LineAcrossColumnsAmidTheTextIsReadInPlace) {
   }
 }
 
+// A form: a narrow left column of section labels (larger than the running
+// text), each with a note under it, beside a wide column of the form's rows
+// under a title. Every fourth row asks for a name and a number across the
+// column; the others hold a line number, the row's text, leader dots and a
+// box number. A label stands at the height of the row that opens its section.
+struct FormPage {
+  float label_size = 11.0f;
+  bool fields = true;  // rows broken into fields by a wide gap
+  std::size_t labels = 3;
+};
+
+std::vector<TextItem> form_row(const FormPage& f, int r) {
+  const float y = 704.0f - 12.0f * static_cast<float>(r);
+  const std::string n = std::to_string(r + 1);
+  if (r % 4 == 0) return {item("Name " + n, 112, y, 200, 1, 8), item("Number " + n, 430, y, 120, 1, 8)};
+  // Without fields the leaders run on up to the box: no gap parts the row.
+  const float leaders = f.fields ? 446.0f : 458.0f;
+  const float text = 150.0f + 20.0f * static_cast<float>(r % 4);
+  std::vector<TextItem> row = {item(n, 118, y, 8, 1, 8), item("Row " + n, 137, y, text, 1, 8)};
+  for (float x = 137.0f + text + 10.0f; x < leaders; x += 12.0f) row.push_back(item(".", x, y, 2, 1, 8));
+  row.push_back(item(n, 467, y, 10, 1, 8));
+  return row;
+}
+
+std::vector<TextItem> form_page(const FormPage& f) {
+  std::vector<TextItem> items = {item("Individual Tax Return", 110, 760, 200, 1, 12)};
+  const char* names[] = {"Filing Status", "Exemptions", "Income"};
+  const float tops[] = {700, 600, 480};
+  for (std::size_t k = 0; k < f.labels; ++k) {
+    items.push_back(item(names[k], 36, tops[k], 60, 1, f.label_size));
+    items.push_back(item("Check only", 36, tops[k] - 12, 45, 1, 8));
+    items.push_back(item("one box.", 36, tops[k] - 22, 35, 1, 8));
+  }
+  for (int r = 0; r < 26; ++r) {
+    for (TextItem& it : form_row(f, r)) items.push_back(std::move(it));
+  }
+  return items;
+}
+
+// Such a form reads its title, then each label with its note and the rows
+// beside it, section after section. A page that is no such form is read as
+// before, in column or row order, not section by section.
+TEST(LayoutPage, FormSectionsReadEachLabelWithItsRows) {
+  auto rows = [](int from, int to) {
+    std::string out;
+    for (int r = from; r < to; ++r) {
+      TextLine line;
+      line.items = form_row({}, r);
+      out += "|" + dump({line});
+    }
+    return out;
+  };
+  const std::string sections = "Individual Tax Return|Filing Status|Check only|one box." + rows(0, 8) +
+                               "|Exemptions|Check only|one box." + rows(8, 18) +
+                               "|Income|Check only|one box." + rows(18, 26);
+  EXPECT_EQ(dump(layout(form_page({}))), sections);
+  struct Case {
+    const char* label;
+    FormPage page;
+  };
+  const Case others[] = {
+      {"labels in the running text's size", {8.0f, true, 3}},
+      {"rows without fields", {11.0f, false, 3}},
+      {"two labels only", {11.0f, true, 2}},
+  };
+  for (const Case& c : others) {
+    const std::string lines = dump(layout(form_page(c.page)));
+    EXPECT_EQ(lines.find(rows(7, 8) + "|Exemptions"), std::string::npos) << c.label << ": " << lines;
+  }
+}
+
 TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
   // Two columns of 20 lines in 10-unit type, notes in 8-unit type below
   // them. A note that opens the right column's foot with a word carries on
