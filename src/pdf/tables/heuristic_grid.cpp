@@ -262,11 +262,12 @@ bool starts_lower(std::string_view text) {
 // Cell `b` carries on the line of cell `a` to its left: b's first item
 // starts in lower case a word space after an item of a on its baseline that
 // stops mid-sentence. Columns of a table stand a gutter apart.
-bool continues_on_line(const std::vector<const TextItem*>& a, const std::vector<const TextItem*>& b) {
+bool continues_on_line(const std::vector<const TextItem*>& a,
+                       const std::vector<const TextItem*>& b) {
   if (a.empty() || b.empty()) return false;
-  const TextItem* q = *std::min_element(b.begin(), b.end(), [](const TextItem* l, const TextItem* r) {
-    return detail::total_less(l->x, r->x);
-  });
+  const TextItem* q = *std::min_element(
+      b.begin(), b.end(),
+      [](const TextItem* l, const TextItem* r) { return detail::total_less(l->x, r->x); });
   const TextItem* p = nullptr;
   for (const TextItem* it : a) {
     if (!(it->width > 0.0f) || !(std::fabs(it->y - q->y) < 0.5f * q->font_size)) continue;
@@ -284,7 +285,8 @@ bool continues_on_line(const std::vector<const TextItem*>& a, const std::vector<
 // next one on its line, a word space away, and from a row's last cell into
 // the next row's first. Reading on is counted over every pair of cells that
 // follow each other in reading order.
-bool runs_on_across_cells(const CellItems& grid, const std::vector<std::vector<std::string>>& cells) {
+bool runs_on_across_cells(const CellItems& grid,
+                          const std::vector<std::vector<std::string>>& cells) {
   std::size_t non_empty = 0;
   std::size_t wordy = 0;
   std::size_t joints = 0;

@@ -185,6 +185,20 @@ float overlap(const TextItem& item, float w, const ColumnRange& range) {
                                 max_skip_nan(item.x, range.first));
 }
 
+// Whether an item reaches far into range `r`: more than 20 units or a tenth
+// of its width. An item that reaches into two ranges runs across the columns.
+bool covers(const TextItem& item, float w, const ColumnRange& range) {
+  const float o = overlap(item, w, range);
+  return o > 20.0f || o > 0.1f * (range.second - range.first);
+}
+
+bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
+  const float w = estimated_item_width(item);
+  std::size_t covered = 0;
+  for (const ColumnRange& r : ranges) covered += covers(item, w, r) ? 1 : 0;
+  return covered > 1;
+}
+
 // Flags the items of bands (items at one height) that run across the
 // columns without pausing at a column boundary: titles and full-width text.
 // A band that pauses at a boundary is two column lines side by side, unless
@@ -265,8 +279,29 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
         b.kind == Kind::Across ||
         (b.kind == Kind::Paused && k > 0 && k + 1 < bands.size() &&
          across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1]));
-    if (!across) continue;
-    for (std::size_t i : b.members) flags[i] = true;
+    if (across) {
+      for (std::size_t i : b.members) flags[i] = true;
+      continue;
+    }
+    // An item that runs across the columns takes the words set a word space
+    // from it on its baseline along (a running head whose first word is a
+    // piece of its own): they are one line, and no column's.
+    const std::size_t m = b.members.size();
+    std::vector<bool> joined(m, false);
+    for (std::size_t j = 0; j < m; ++j) joined[j] = runs_across(items[b.members[j]], ranges);
+    auto close = [&](std::size_t j) {
+      const TextItem& l = items[b.members[j]];
+      const TextItem& r = items[b.members[j + 1]];
+      const float gap = ink_span(r).left - ink_span(l).right;
+      return std::fabs(l.y - r.y) < 1.0f && gap < max_skip_nan(l.font_size, r.font_size);
+    };
+    for (std::size_t j = 0; j + 1 < m; ++j) {
+      if (joined[j] && close(j)) joined[j + 1] = true;
+    }
+    for (std::size_t j = m; j-- > 1;) {
+      if (joined[j] && close(j - 1)) joined[j - 1] = true;
+    }
+    for (std::size_t j = 0; j < m; ++j) flags[b.members[j]] = joined[j];
   }
   return flags;
 }
@@ -904,7 +939,7 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     float best_overlap = 0.0f;
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const float o = overlap(item, w, ranges[r]);
-      if (o > 20.0f || o > 0.1f * (ranges[r].second - ranges[r].first)) ++covered;
+      if (covers(item, w, ranges[r])) ++covered;
       if (r == 0 || o > best_overlap) {
         best = r;
         best_overlap = o;

@@ -180,6 +180,18 @@ TEST(LayoutPage, ItemCoveringTwoRangesIsFullWidth) {
   }
 }
 
+TEST(LayoutPage, WordBesideAnItemAcrossTheColumnsJoinsItsLine) {
+  // A running head over two columns in two pieces: its first word, a word
+  // space before the rest, lies in the left column only; the rest runs
+  // across the cut. The head is one line, read before the columns.
+  std::vector<TextItem> items = two_columns(20);
+  const float cut = detect_column_ranges(items, 1, false)[0].second;
+  items.push_back(item("THE", cut - 60, 730, 20));
+  items.push_back(item("RUNNING HEAD", cut - 34, 730, 80));
+  const std::string d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, 20), "THE RUNNING HEAD|L0|") << d;
+}
+
 TEST(LayoutPage, SidebarCaptionCrossingTheCutIsReadInTheSidebar) {
   // A column of 20 lines (x 50..250) and a sparse sidebar: a title at 420
   // and a caption of two lines set out from the column at 265, running to
