@@ -463,6 +463,19 @@ void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   for (TextLine& line : lines) {
     if (out.size() > begin && line.page == out.back().page &&
         std::fabs(line.y - out.back().y) < 3.0f) {
+      // Two lines of running text on baselines of their own (a caption under
+      // each of two figures side by side) stay two lines, the left one first:
+      // merged, their sentences would run into each other.
+      if (!merged.back() && !(std::fabs(line.y - out.back().y) < 1.0f) &&
+          prose_extent(line) >= 0.0f && prose_extent(out.back()) >= 0.0f) {
+        const bool left_of = !line.items.empty() && !out.back().items.empty() &&
+                             total_order_key(line.items[0].x) <
+                                 total_order_key(out.back().items[0].x);
+        out.push_back(std::move(line));
+        merged.push_back(false);
+        if (left_of) std::swap(out[out.size() - 1], out[out.size() - 2]);
+        continue;
+      }
       auto& dest = out.back().items;
       for (TextItem& it : line.items) dest.push_back(std::move(it));
       merged[out.size() - begin - 1] = true;

@@ -296,6 +296,22 @@ TEST(LayoutPage, RowOrderMergesLinesAtOneHeight) {
   EXPECT_EQ(dump(layout(items)).substr(0, 11), "R0|L0|m|R1|");
 }
 
+TEST(LayoutPage, RowOrderKeepsTwoLinesOfRunningTextApart) {
+  // The same rows, but L0 and the line 1.5 above it each read as running
+  // text (a caption under each of two figures): two lines, the left one
+  // first. On one baseline they still merge.
+  for (const float y : {701.5f, 700.0f}) {
+    std::vector<TextItem> items = two_columns(20, 40, 707);
+    items[0].text = "Figure 1. The left one.";
+    items.push_back(item("Figure 2. The right one.", 320, y, 100));
+    const std::string d = dump(layout(items));
+    EXPECT_EQ(d.substr(0, 52), y == 700.0f
+                                   ? "R0|Figure 1. The left one. Figure 2. The right one.|"
+                                   : "R0|Figure 1. The left one.|Figure 2. The right one.|")
+        << d;
+  }
+}
+
 TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {
   // Left column: 3 lines high up, a gap of 100, then 18 lines: the lower
   // piece is the main run. The upper piece lies above the lowest column top
