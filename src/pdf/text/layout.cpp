@@ -444,9 +444,10 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
   return sidebars > 0 && sidebars < columns.size();
 }
 
+float first_x(const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; }
+
 // Lines top down, left to right at one height (by their first item's x).
 void sort_top_down(std::vector<TextLine>& lines) {
-  auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
   std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
     const std::uint32_t ya = total_order_key(a.y);
     const std::uint32_t yb = total_order_key(b.y);
@@ -468,9 +469,8 @@ void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
       // merged, their sentences would run into each other.
       if (!merged.back() && !(std::fabs(line.y - out.back().y) < 1.0f) &&
           prose_extent(line) >= 0.0f && prose_extent(out.back()) >= 0.0f) {
-        const bool left_of = !line.items.empty() && !out.back().items.empty() &&
-                             total_order_key(line.items[0].x) <
-                                 total_order_key(out.back().items[0].x);
+        const bool left_of =
+            total_order_key(first_x(line)) < total_order_key(first_x(out.back()));
         out.push_back(std::move(line));
         merged.push_back(false);
         if (left_of) std::swap(out[out.size() - 1], out[out.size() - 2]);
@@ -986,8 +986,22 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   if (skip_empty && longest < 2) {
     // One line per column at most (headings over the columns, a caption
     // row): kept as lines of their own, top down, as a header block is,
-    // and left to right at one height.
+    // and left to right at one height. Lines a little off one another's
+    // height (a caption under each of two figures) make one row too.
     sort_top_down(all);
+    for (std::size_t k = 0; k < all.size();) {
+      std::size_t end = k + 1;
+      while (end < all.size() && all[end].page == all[k].page &&
+             std::fabs(all[k].y - all[end].y) < 3.0f) {
+        ++end;
+      }
+      std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(k),
+                       all.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](const TextLine& a, const TextLine& b) {
+                         return total_order_key(first_x(a)) < total_order_key(first_x(b));
+                       });
+      k = end;
+    }
     for (TextLine& line : all) out.push_back(std::move(line));
     return;
   }
