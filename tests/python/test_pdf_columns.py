@@ -60,3 +60,22 @@ def test_paragraph_runs_on_from_column_foot_to_next_column_head():
         md = t.markdown_from_bytes(two_column_prose(foot, head))
         assert (foot + " " + head in md) == joined, md
         assert (foot + "\n\n" + head in md) != joined, md
+
+
+def test_captions_under_two_figures_side_by_side_stay_two():
+    # Two columns of running text; below them a figure in each column, its
+    # labels and its caption, the two captions on baselines 2 apart.
+    ops = []
+    for c, x in enumerate((50, 320)):
+        for k in range(20):
+            ops.append(b"BT /F1 9 Tf %d %d Td (words of c%dl%02d that run on to the edge) Tj ET"
+                       % (x, 700 - 11 * k, c, k))
+    for x, y, text in ((60, 380, "Flexloc nut"), (330, 395, "Keyway"), (330, 386, "Tightened nut"),
+                       (50, 300, "Figure 7-26. Self-locking nuts."),
+                       (320, 302, "Figure 7-27. Stainless steel self-locking nut.")):
+        ops.append(b"BT /F1 8 Tf %d %d Td (%s) Tj ET" % (x, y, text.encode()))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
+    left = md.find("Figure 7-26. Self-locking nuts.")
+    right = md.find("Figure 7-27.")
+    assert 0 <= left < right, md
+    assert "nuts. Figure 7-27" not in md and "nuts.* *Figure" not in md, md

@@ -10,6 +10,7 @@
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/table_text.hpp"
+#include "pdf/text/unicode.hpp"
 
 namespace tarnwick::pdf::tables {
 namespace {
@@ -242,6 +243,78 @@ bool is_off_the_rows(const CellItems& grid, std::size_t c) {
     off += *nearest >= 0.15f * size ? 1 : 0;
   }
   return shared >= 3 && 10 * off >= 6 * shared;
+}
+
+// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen.
+bool ends_open(std::string_view text) {
+  const auto cps = detail::code_points(trim(text));
+  if (cps.empty()) return false;
+  const char32_t last = cps.back();
+  return detail::is_alphabetic(last) || last == U',' || last == U'-';
+}
+
+bool starts_lower(std::string_view text) {
+  std::string_view t = trim(text);
+  std::size_t i = 0;
+  return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
+}
+
+// Cell `b` carries on the line of cell `a` to its left: b's first item
+// starts in lower case a word space after an item of a on its baseline that
+// stops mid-sentence. Columns of a table stand a gutter apart.
+bool continues_on_line(const std::vector<const TextItem*>& a,
+                       const std::vector<const TextItem*>& b) {
+  if (a.empty() || b.empty()) return false;
+  const TextItem* q = *std::min_element(
+      b.begin(), b.end(),
+      [](const TextItem* l, const TextItem* r) { return detail::total_less(l->x, r->x); });
+  const TextItem* p = nullptr;
+  for (const TextItem* it : a) {
+    if (!(it->width > 0.0f) || !(std::fabs(it->y - q->y) < 0.5f * q->font_size)) continue;
+    if (!(it->x < q->x)) continue;
+    if (!p || it->x + it->width > p->x + p->width) p = it;
+  }
+  if (!p) return false;
+  const float gap = q->x - (p->x + p->width);
+  return gap >= -0.2f * q->font_size && gap <= 1.5f * q->font_size && ends_open(p->text) &&
+         starts_lower(q->text);
+}
+
+// A paragraph whose justified lines line up in columns reads on through the
+// cells: most cells hold several words, sentences run from a cell into the
+// next one on its line, a word space away, and from a row's last cell into
+// the next row's first. Reading on is counted over every pair of cells that
+// follow each other in reading order.
+bool runs_on_across_cells(const CellItems& grid,
+                          const std::vector<std::vector<std::string>>& cells) {
+  std::size_t non_empty = 0;
+  std::size_t wordy = 0;
+  std::size_t joints = 0;
+  std::size_t run_on = 0;
+  std::size_t across = 0;
+  std::string_view row_end;  // the last filled cell of the row above
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    std::size_t prev = cells[r].size();
+    for (std::size_t k = 0; k < cells[r].size(); ++k) {
+      std::string_view t = trim(cells[r][k]);
+      if (t.empty()) continue;
+      ++non_empty;
+      wordy += detail::split_white_space(t).size() >= 2 ? 1 : 0;
+      if (prev < cells[r].size()) {
+        ++joints;
+        if (continues_on_line(grid[r][prev], grid[r][k])) {
+          ++run_on;
+          ++across;
+        }
+      } else if (!row_end.empty()) {
+        ++joints;
+        run_on += ends_open(row_end) && starts_lower(t) ? 1 : 0;
+      }
+      prev = k;
+    }
+    if (prev < cells[r].size()) row_end = trim(cells[r][prev]);
+  }
+  return across >= 2 && 5 * run_on >= 3 * joints && 2 * wordy >= non_empty;
 }
 
 // The entries placed in a candidate grid: per row and column the items of a
@@ -822,6 +895,8 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     }
   }
 
+  // Judged before a wrapped header joins, while cells and items share rows.
+  const bool runs_on = runs_on_across_cells(grid, cells);
   join_wrapped_header(rows, cells);
   const std::size_t nrows = cells.size();
   // A numbered list set with a hanging indent lines up in two columns; it is
@@ -848,6 +923,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   if (fill_tests && !has_consistent_row_fill(cells)) return std::nullopt;
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
+  if (!list && runs_on) return std::nullopt;
   if (looks_like_entry_columns(cells)) return std::nullopt;
   if (has_dot_leaders(cells)) return std::nullopt;
   std::vector<std::size_t> indices;

@@ -254,6 +254,20 @@ float overlap(const TextItem& item, float w, const ColumnRange& range) {
                                 max_skip_nan(item.x, range.first));
 }
 
+// Whether an item reaches far into range `r`: more than 20 units or a tenth
+// of its width. An item that reaches into two ranges runs across the columns.
+bool covers(const TextItem& item, float w, const ColumnRange& range) {
+  const float o = overlap(item, w, range);
+  return o > 20.0f || o > 0.1f * (range.second - range.first);
+}
+
+bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
+  const float w = estimated_item_width(item);
+  std::size_t covered = 0;
+  for (const ColumnRange& r : ranges) covered += covers(item, w, r) ? 1 : 0;
+  return covered > 1;
+}
+
 // Flags the items of bands (items at one height) that run across the
 // columns without pausing at a column boundary: titles and full-width text.
 // A band that pauses at a boundary is two column lines side by side, unless
@@ -334,8 +348,29 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
         b.kind == Kind::Across ||
         (b.kind == Kind::Paused && k > 0 && k + 1 < bands.size() &&
          across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1]));
-    if (!across) continue;
-    for (std::size_t i : b.members) flags[i] = true;
+    if (across) {
+      for (std::size_t i : b.members) flags[i] = true;
+      continue;
+    }
+    // An item that runs across the columns takes the words set a word space
+    // from it on its baseline along (a running head whose first word is a
+    // piece of its own): they are one line, and no column's.
+    const std::size_t m = b.members.size();
+    std::vector<bool> joined(m, false);
+    for (std::size_t j = 0; j < m; ++j) joined[j] = runs_across(items[b.members[j]], ranges);
+    auto close = [&](std::size_t j) {
+      const TextItem& l = items[b.members[j]];
+      const TextItem& r = items[b.members[j + 1]];
+      const float gap = ink_span(r).left - ink_span(l).right;
+      return std::fabs(l.y - r.y) < 1.0f && gap < max_skip_nan(l.font_size, r.font_size);
+    };
+    for (std::size_t j = 0; j + 1 < m; ++j) {
+      if (joined[j] && close(j)) joined[j + 1] = true;
+    }
+    for (std::size_t j = m; j-- > 1;) {
+      if (joined[j] && close(j - 1)) joined[j - 1] = true;
+    }
+    for (std::size_t j = 0; j < m; ++j) flags[b.members[j]] = joined[j];
   }
   return flags;
 }
@@ -475,9 +510,10 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
   return sidebars > 0 && sidebars < columns.size();
 }
 
+float first_x(const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; }
+
 // Lines top down, left to right at one height (by their first item's x).
 void sort_top_down(std::vector<TextLine>& lines) {
-  auto first_x = [](const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; };
   std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
     const std::uint32_t ya = total_order_key(a.y);
     const std::uint32_t yb = total_order_key(b.y);
@@ -526,6 +562,18 @@ void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   for (TextLine& line : lines) {
     if (out.size() > begin && line.page == out.back().page &&
         std::fabs(line.y - out.back().y) < 3.0f) {
+      // Two lines of running text on baselines of their own (a caption under
+      // each of two figures side by side) stay two lines, the left one first:
+      // merged, their sentences would run into each other.
+      if (!merged.back() && !(std::fabs(line.y - out.back().y) < 1.0f) &&
+          prose_extent(line) >= 0.0f && prose_extent(out.back()) >= 0.0f) {
+        const bool left_of =
+            total_order_key(first_x(line)) < total_order_key(first_x(out.back()));
+        out.push_back(std::move(line));
+        merged.push_back(false);
+        if (left_of) std::swap(out[out.size() - 1], out[out.size() - 2]);
+        continue;
+      }
       auto& dest = out.back().items;
       for (TextItem& it : line.items) dest.push_back(std::move(it));
       merged[out.size() - begin - 1] = true;
@@ -1251,7 +1299,7 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     float best_overlap = 0.0f;
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       const float o = overlap(item, w, ranges[r]);
-      if (o > 20.0f || o > 0.1f * (ranges[r].second - ranges[r].first)) ++covered;
+      if (covers(item, w, ranges[r])) ++covered;
       if (r == 0 || o > best_overlap) {
         best = r;
         best_overlap = o;
@@ -1286,8 +1334,22 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   if (skip_empty && longest < 2) {
     // One line per column at most (headings over the columns, a caption
     // row): kept as lines of their own, top down, as a header block is,
-    // and left to right at one height.
+    // and left to right at one height. Lines a little off one another's
+    // height (a caption under each of two figures) make one row too.
     sort_top_down(all);
+    for (std::size_t k = 0; k < all.size();) {
+      std::size_t end = k + 1;
+      while (end < all.size() && all[end].page == all[k].page &&
+             std::fabs(all[k].y - all[end].y) < 3.0f) {
+        ++end;
+      }
+      std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(k),
+                       all.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](const TextLine& a, const TextLine& b) {
+                         return total_order_key(first_x(a)) < total_order_key(first_x(b));
+                       });
+      k = end;
+    }
     for (TextLine& line : all) out.push_back(std::move(line));
     return;
   }

@@ -27,6 +27,10 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 // the cap bounds memory and the per-bin scans on hostile coordinates.
 constexpr std::size_t kMaxBins = std::size_t{1} << 18;
 
+// The narrowest blank strip, measured to the glyphs, that parts a column of
+// small print from running text set close beside it.
+constexpr float kNarrowGutter = 3.5f;
+
 std::vector<const TextItem*> refs_of(std::span<const TextItem> items) {
   std::vector<const TextItem*> refs;
   refs.reserve(items.size());
@@ -474,6 +478,69 @@ std::optional<Gutter> choose_valley_region(const std::vector<Valley>& valleys, s
   return regions[best];
 }
 
+// The type sizes of the text that ends just left of a strip and of the
+// text that starts just right of it, from the glyph ends and starts of the
+// items that hold words (two or more: a line's run of text, not a lone
+// letter or mark), sorted once.
+class TextEdges {
+ public:
+  explicit TextEdges(ItemRefs items) {
+    for (const TextItem* it : items) {
+      const InkSpan ink = ink_span(*it);
+      if (ink.blank || std::isnan(ink.left) || std::isnan(ink.right) ||
+          !(it->font_size > 0.0f) || !holds_words(it->text)) {
+        continue;
+      }
+      ends_.push_back({ink.right, it->font_size});
+      starts_.push_back({ink.left, it->font_size});
+    }
+    std::sort(ends_.begin(), ends_.end(), by_edge);
+    std::sort(starts_.begin(), starts_.end(), by_edge);
+  }
+
+  // Whether the text within a few units left of `from` and right of `to`
+  // is set in clearly different sizes: the median of one side's sizes at
+  // most 0.85 of the other's, three items or more on each side.
+  bool sizes_differ(float from, float to) const {
+    const float l = median_size(ends_, from - kReach, from);
+    const float r = median_size(starts_, to, to + kReach);
+    if (!(l > 0.0f) || !(r > 0.0f)) return false;
+    return std::min(l, r) <= 0.85f * std::max(l, r);
+  }
+
+ private:
+  static constexpr float kReach = 10.0f;
+
+  static bool holds_words(std::string_view text) {
+    std::string_view t = trim_white_space(text);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == ' ' && i + 1 < t.size() && t[i + 1] != ' ') return true;
+    }
+    return false;
+  }
+
+  static bool by_edge(const std::pair<float, float>& a, const std::pair<float, float>& b) {
+    return a.first < b.first;
+  }
+
+  // The median size of the entries with lo <= edge <= hi; 0 below three.
+  static float median_size(const std::vector<std::pair<float, float>>& edges, float lo, float hi) {
+    auto first =
+        std::lower_bound(edges.begin(), edges.end(), std::pair<float, float>{lo, 0.0f}, by_edge);
+    auto last =
+        std::upper_bound(edges.begin(), edges.end(), std::pair<float, float>{hi, 0.0f}, by_edge);
+    if (last - first < 3) return 0.0f;
+    std::vector<float> sizes;
+    for (auto it = first; it != last; ++it) sizes.push_back(it->second);
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                     sizes.end());
+    return sizes[sizes.size() / 2];
+  }
+
+  std::vector<std::pair<float, float>> ends_;    // glyph end, type size
+  std::vector<std::pair<float, float>> starts_;  // glyph start, type size
+};
+
 }  // namespace
 
 float estimated_item_width(const TextItem& item) {
@@ -563,6 +630,7 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
     }
     const auto threshold = static_cast<std::uint32_t>(static_cast<float>(peak) * 0.15f);
     const float margin = 0.05f * span;
+    std::optional<TextEdges> edges;
     std::size_t b = 0;
     while (b < bins) {
       if (counts[b] > threshold) {
@@ -579,19 +647,28 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
       // too wide for the histogram must leave such a strip as clear as the
       // bins are: lines of running text across it make it a gap between
       // words that happen to line up.
-      auto measured_strip = [&] {
-        const float from = ends_at[start] > -kInf ? ends_at[start]
-                                                  : left_x + 2.0f * static_cast<float>(start);
-        const float to =
-            starts_at[b] < kInf ? starts_at[b] : left_x + 2.0f * static_cast<float>(b);
-        if (!(to - from >= 7.5f)) return false;
+      const float from =
+          ends_at[start] > -kInf ? ends_at[start] : left_x + 2.0f * static_cast<float>(start);
+      const float to = starts_at[b] < kInf ? starts_at[b] : left_x + 2.0f * static_cast<float>(b);
+      auto measured_strip = [&](float at_least) {
+        if (!(to - from >= at_least)) return false;
         for (std::size_t k = start; k < b; ++k) {
           if (wide_counts[k] > static_cast<std::int64_t>(threshold)) return false;
         }
         return true;
       };
-      if (((b - start) * 2 >= 8 || ((b - start) * 2 >= 6 && measured_strip())) && offset > margin &&
-          offset < span - margin) {
+      // A narrower strip parts columns only between text of two sizes: a
+      // column of captions in small print set close beside running text.
+      // Within one size it is as likely a gap between words or cells that
+      // line up.
+      auto narrow_strip = [&] {
+        if (!measured_strip(kNarrowGutter)) return false;
+        if (!edges) edges.emplace(page_items);
+        return edges->sizes_differ(from, to);
+      };
+      if (offset > margin && offset < span - margin &&
+          ((b - start) * 2 >= 8 || ((b - start) * 2 >= 6 && measured_strip(7.5f)) ||
+           narrow_strip())) {
         gutters.push_back({start, b});
       }
     }

@@ -98,6 +98,29 @@ TEST(LayoutColumns, GutterWidthIsMeasuredToTheGlyphs) {
   EXPECT_EQ(detect_column_ranges(page(8, true), 1, true).size(), 1u);
 }
 
+TEST(LayoutColumns, NarrowStripBetweenTwoSizesIsAGutter) {
+  // A column of captions in small print (x 60..201) set 4 units beside
+  // running text (205..370), a running head across the strip: the strip is a gutter only
+  // between text of two sizes, and only where both sides hold words.
+  auto page = [](float caption_size, const char* caption) {
+    std::vector<TextItem> items;
+    items.push_back(item("THE RUNNING HEAD", 160, 720, 110, 1, 8));
+    for (int r = 0; r < 10; ++r) {
+      items.push_back(item(caption, 60, 600 - 6.5f * r, 141, 1, caption_size));
+    }
+    // The captions of two more pictures further down.
+    items.push_back(item("Grape Shot.", 100, 420, 43, 1, caption_size));
+    items.push_back(item("Solid Shot on a Sabot.", 70, 260, 117, 1, caption_size));
+    for (int r = 0; r < 30; ++r) {
+      items.push_back(item("running text of the page", 205, 610 - 12.5f * r, 165, 1, 11));
+    }
+    return items;
+  };
+  EXPECT_EQ(detect_column_ranges(page(8, "small print of a caption"), 1, false).size(), 2u);
+  EXPECT_EQ(detect_column_ranges(page(11, "small print of a caption"), 1, false).size(), 1u);
+  EXPECT_EQ(detect_column_ranges(page(8, "X"), 1, false).size(), 1u);
+}
+
 TEST(LayoutColumns, InkSpanLeavesOutEdgeWhiteSpace) {
   struct Case {
     const char* text;

@@ -358,6 +358,18 @@ TEST(LayoutPage, ItemCoveringTwoRangesIsFullWidth) {
   }
 }
 
+TEST(LayoutPage, WordBesideAnItemAcrossTheColumnsJoinsItsLine) {
+  // A running head over two columns in two pieces: its first word, a word
+  // space before the rest, lies in the left column only; the rest runs
+  // across the cut. The head is one line, read before the columns.
+  std::vector<TextItem> items = two_columns(20);
+  const float cut = detect_column_ranges(items, 1, false)[0].second;
+  items.push_back(item("THE", cut - 60, 730, 20));
+  items.push_back(item("RUNNING HEAD", cut - 34, 730, 80));
+  const std::string d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, 20), "THE RUNNING HEAD|L0|") << d;
+}
+
 TEST(LayoutPage, SidebarCaptionCrossingTheCutIsReadInTheSidebar) {
   // A column of 20 lines (x 50..250) and a sparse sidebar: a title at 420
   // and a caption of two lines set out from the column at 265, running to
@@ -460,6 +472,22 @@ TEST(LayoutPage, RowOrderMergesLinesAtOneHeight) {
   items = two_columns(20, 40, 707);
   items.push_back(item("m", 320, 697, 100));
   EXPECT_EQ(dump(layout(items)).substr(0, 11), "R0|L0|m|R1|");
+}
+
+TEST(LayoutPage, RowOrderKeepsTwoLinesOfRunningTextApart) {
+  // The same rows, but L0 and the line 1.5 above it each read as running
+  // text (a caption under each of two figures): two lines, the left one
+  // first. On one baseline they still merge.
+  for (const float y : {701.5f, 700.0f}) {
+    std::vector<TextItem> items = two_columns(20, 40, 707);
+    items[0].text = "Figure 1. The left one.";
+    items.push_back(item("Figure 2. The right one.", 320, y, 100));
+    const std::string d = dump(layout(items));
+    EXPECT_EQ(d.substr(0, 52), y == 700.0f
+                                   ? "R0|Figure 1. The left one. Figure 2. The right one.|"
+                                   : "R0|Figure 1. The left one.|Figure 2. The right one.|")
+        << d;
+  }
 }
 
 TEST(LayoutPage, ColumnOrderMainRunsAndLeftovers) {

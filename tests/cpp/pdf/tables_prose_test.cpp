@@ -74,5 +74,57 @@ TEST(TablesProse, ThreeColumnsOfProseAreNoTable) {
   EXPECT_TRUE(detect_heuristic_tables(items, false, 9.0f).empty());
 }
 
+// Rows of three runs of two lower-case words in small print, each run
+// ending mid-phrase, the runs of a row `gap` apart.
+std::vector<text::TextItem> phrase_rows(float gap) {
+  const char* words[] = {"small part", "used on", "left side", "then fitted", "by hand",
+                         "old tool"};
+  std::vector<text::TextItem> items;
+  for (int r = 0; r < 8; ++r) {
+    float x = 60.0f;
+    for (int c = 0; c < 3; ++c) {
+      items.push_back(testing::item(words[(r + 2 * c) % 6], x, 700.0f - 10.0f * r, 44.0f, 8.0f));
+      x += 44.0f + gap;
+    }
+  }
+  return items;
+}
+
+TEST(TablesProse, TextRunningOnFromCellToCellIsNoTable) {
+  // Body text at 11: these are small print. Runs a word space apart carry
+  // the text on; set a gutter apart, the same cells are a table.
+  EXPECT_TRUE(detect_heuristic_tables(phrase_rows(7.0f), false, 11.0f).empty());
+  EXPECT_EQ(detect_heuristic_tables(phrase_rows(40.0f), false, 11.0f).size(), 1u);
+
+  // A justified caption read off a scan: where the recognised spacing is
+  // wide its lines are cut into runs whose starts happen to line up.
+  struct Run {
+    const char* text;
+    float x, y, w;
+  };
+  const Run caption[] = {
+      {"Cannister shot is a tin", 59.3f, 404.9f, 83.8f},
+      {"cylinder with", 149.3f, 404.9f, 52.6f},
+      {"iron heads, filled with balls packed", 66.0f, 398.4f, 135.6f},
+      {"with saw-dust. The heads are mova-", 66.0f, 391.7f, 135.4f},
+      {"ble,", 66.2f, 385.4f, 12.5f},
+      {"and the", 85.7f, 385.4f, 30.0f},
+      {"edge? of the tin are", 121.9f, 385.4f, 79.4f},
+      {"turned down over them to hold them", 66.0f, 379.0f, 135.1f},
+      {"in place.", 65.8f, 372.5f, 33.4f},
+      {"The", 109.4f, 372.5f, 13.4f},
+      {"balls", 129.4f, 372.5f, 17.0f},
+      {"are made of", 152.6f, 372.5f, 49.2f},
+      {"such a size that seven of them can", 65.8f, 366.2f, 135.4f},
+      {"lie in a bed, one in the middle and", 65.3f, 359.5f, 136.1f},
+      {"six around.", 65.5f, 353.3f, 40.8f},
+      {"These bills are made of", 113.5f, 353.3f, 88.3f},
+      {"cast iron, and are 2* in number.", 64.8f, 346.8f, 116.6f},
+  };
+  std::vector<text::TextItem> items;
+  for (const Run& r : caption) items.push_back(testing::item(r.text, r.x, r.y, r.w, 8.0f));
+  EXPECT_TRUE(detect_heuristic_tables(items, false, 11.0f).empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
