@@ -1,8 +1,8 @@
 """Superscript marks, sidebar captions, sidebars of phrases, headings beside a
-table and paragraphs after list items through `markdown_from_bytes`, on
-small pages placed by hand. Every line is shown in a font whose glyphs are
-half an em wide (spaces a quarter; a bold face with the same widths), so the
-place where each run ends is known."""
+table, paragraphs after list items and a title's numbers in display type
+through `markdown_from_bytes`, on small pages placed by hand. Every line is
+shown in a font whose glyphs are half an em wide (spaces a quarter; a bold
+face with the same widths), so the place where each run ends is known."""
 
 import _tarnwick as t
 
@@ -133,3 +133,18 @@ def test_heading_beside_a_table_is_read_in_its_own_column():
     places = [md.find(s) for s in ("upper text line 11", "Behavior", "lower text line 00",
                                    "|Developer|")]
     assert -1 not in places and places == sorted(places), md
+
+
+def test_title_numbers_in_display_type_stay_and_page_numbers_go():
+    # A form's title band in the top margin: "Form" beside its number in 24
+    # points and the year in 20 points, over rows of 8-point text; the page's
+    # number in 8 points at its foot.
+    ops = [show(44, 736, 7, "Form"), bold(62, 739, 24, "1040"),
+           bold(120, 736, 12, "Individual Income Tax Return"), bold(302, 736, 20, "2010")]
+    for r in range(30):
+        ops.append(show(72, 700 - 12 * r, 8, "row %02d of the form with its words" % r))
+    ops.append(show(300, 40, 8, "7"))
+    md = markdown(ops)
+    assert "1040" in md and "2010" in md, md
+    assert md.index("Form") < md.index("1040") < md.index("Individual") < md.index("2010"), md
+    assert "\n7\n" not in md and not md.rstrip().endswith("7"), md
