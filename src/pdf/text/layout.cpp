@@ -1270,9 +1270,18 @@ bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<T
   for (TextLine& line : rows) row_lines[section(cuts, line.y)].push_back(std::move(line));
   for (TextLine& line : full) across[section(cuts, line.y)].push_back(std::move(line));
   for (std::size_t k = 0; k < count; ++k) {
-    insert_by_height(row_lines[k], std::move(across[k]));
-    for (TextLine& line : label_lines[k]) out.push_back(std::move(line));
-    for (TextLine& line : row_lines[k]) out.push_back(std::move(line));
+    // Lines across the columns above the section's labels (a title over the
+    // whole form) come first.
+    float top = -kInf;
+    for (const TextLine& line : label_lines[k]) top = max_skip_nan(top, line.y);
+    std::vector<TextLine> over;
+    std::vector<TextLine> beside;
+    for (TextLine& line : across[k]) (line.y > top ? over : beside).push_back(std::move(line));
+    sort_top_down(over);
+    insert_by_height(row_lines[k], std::move(beside));
+    for (std::vector<TextLine>* lines : {&over, &label_lines[k], &row_lines[k]}) {
+      for (TextLine& line : *lines) out.push_back(std::move(line));
+    }
   }
   return true;
 }

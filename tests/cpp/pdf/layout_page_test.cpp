@@ -195,7 +195,8 @@ TEST(LayoutPage, LineAcrossColumnsAmidTheTextIsReadInPlace) {
 
 // A form: a narrow left column of section labels (larger than the running
 // text), each with a note under it, beside a wide column of the form's rows
-// under a title. Every fourth row asks for a name and a number across the
+// under a title band (a line across the page, the form's name in the narrow
+// column and its title beside it). Every fourth row asks for a name and a number across the
 // column; the others hold a line number, the row's text, leader dots and a
 // box number. A label stands at the height of the row that opens its section.
 struct FormPage {
@@ -218,7 +219,9 @@ std::vector<TextItem> form_row(const FormPage& f, int r) {
 }
 
 std::vector<TextItem> form_page(const FormPage& f) {
-  std::vector<TextItem> items = {item("Individual Tax Return", 110, 760, 200, 1, 12)};
+  std::vector<TextItem> items = {item("Department of the Treasury", 36, 732, 360, 1, 8),
+                                 item("Form", 36, 720, 20, 1, 8),
+                                 item("Individual Tax Return", 110, 720, 200, 1, 12)};
   const char* names[] = {"Filing Status", "Exemptions", "Income"};
   const float tops[] = {700, 600, 480};
   for (std::size_t k = 0; k < f.labels; ++k) {
@@ -245,7 +248,8 @@ TEST(LayoutPage, FormSectionsReadEachLabelWithItsRows) {
     }
     return out;
   };
-  const std::string sections = "Individual Tax Return|Filing Status|Check only|one box." + rows(0, 8) +
+  const std::string sections = "Department of the Treasury|Form|Individual Tax Return|Filing Status|Check only|one box." +
+                               rows(0, 8) +
                                "|Exemptions|Check only|one box." + rows(8, 18) +
                                "|Income|Check only|one box." + rows(18, 26);
   EXPECT_EQ(dump(layout(form_page({}))), sections);
