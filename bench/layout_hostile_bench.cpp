@@ -1,0 +1,121 @@
+// Line grouping and page layout on hostile item lists, built by hand: each
+// case at two sizes, so that a cost that grows faster than the items shows
+// as a ratio far above the ratio of their counts.
+//
+// marks_under: a line, a line of many small raised marks set under it, and
+//   many words that carry on the line above past the marks.
+// marks_over: two lines of many items three units apart, the upper one in a
+//   smaller size, each of its items raised over the end of the lower line,
+//   read across two columns that do not align as columns.
+//
+// marks_inside: one long run of words, and many small raised marks set
+//   inside it, each at a space of the run.
+//
+// Usage: layout_hostile_bench [n=20000] [rounds=3]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/text/layout.hpp"
+#include "pdf/text/layout_lines.hpp"
+
+using namespace tarnwick::pdf::text;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TextItem item(std::string text, float x, float y, float width, float size) {
+  TextItem it;
+  it.text = std::move(text);
+  it.x = x;
+  it.y = y;
+  it.width = width;
+  it.height = size;
+  it.font_size = size;
+  return it;
+}
+
+std::vector<TextItem> marks_under(std::size_t n) {
+  std::vector<TextItem> items;
+  items.push_back(item("Word", 0.0f, 700.0f, 20.0f, 10.0f));
+  // The first mark at the line's left margin opens a line of its own.
+  for (std::size_t k = 0; k < n; ++k) {
+    items.push_back(item("*", 2.0f + 40.0f * static_cast<float>(k), 699.0f, 2.5f, 5.0f));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    items.push_back(item("go", 21.0f + 40.0f * static_cast<float>(k), 698.0f, 10.0f, 10.0f));
+  }
+  return items;
+}
+
+std::vector<TextItem> marks_over(std::size_t n) {
+  std::vector<TextItem> items;
+  for (std::size_t k = 0; k < n; ++k) {
+    const float x = 20.0f * static_cast<float>(k);
+    items.push_back(item("ab", x, 500.0f, 10.0f, 10.0f));
+  }
+  // Every mark follows the last word of the lower line.
+  const float end = 20.0f * static_cast<float>(n - 1) + 10.0f;
+  for (std::size_t k = 0; k < n; ++k) items.push_back(item("1", end + 0.5f, 504.0f, 3.0f, 5.0f));
+  return items;
+}
+
+std::vector<TextItem> marks_inside(std::size_t n) {
+  std::vector<TextItem> items;
+  std::string words;
+  for (std::size_t k = 0; k < n; ++k) words += "ab ";
+  // Each word and its space are 12 units wide at size 10.
+  items.push_back(item(words, 0.0f, 700.0f, 12.0f * static_cast<float>(n), 10.0f));
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    items.push_back(item("1", 9.0f + 12.0f * static_cast<float>(k), 703.0f, 3.0f, 5.0f));
+  }
+  return items;
+}
+
+template <class Fn>
+double best_ms(int rounds, Fn&& fn) {
+  double best = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    auto t0 = Clock::now();
+    fn();
+    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return best;
+}
+
+void report(const char* name, std::size_t n, int rounds, std::vector<TextItem> (*make)(std::size_t),
+            bool whole_page) {
+  double times[2];
+  std::size_t sizes[2] = {n / 4, n};
+  for (int s = 0; s < 2; ++s) {
+    const std::vector<TextItem> items = make(sizes[s]);
+    times[s] = best_ms(rounds, [&] {
+      if (whole_page) {
+        auto lines = layout_page(items, {}, {});
+        if (lines.empty()) std::printf("(no lines)\n");
+      } else {
+        auto lines = group_items_into_lines(items, 0.1f);
+        if (lines.empty()) std::printf("(no lines)\n");
+      }
+    });
+  }
+  std::printf("%-12s n=%7zu: %9.1f ms   n=%7zu: %9.1f ms   ratio %.1f (items x4)\n", name, sizes[0],
+              times[0], sizes[1], times[1], times[1] / std::max(times[0], 1e-3));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  report("marks_under", n, rounds, marks_under, false);
+  report("marks_over", n, rounds, marks_over, true);
+  report("marks_inside", n, rounds, marks_inside, false);
+  return 0;
+}
