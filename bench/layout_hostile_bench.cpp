@@ -4,10 +4,9 @@
 //
 // marks_under: a line, a line of many small raised marks set under it, and
 //   many words that carry on the line above past the marks.
-// marks_over: two lines of many items three units apart, the upper one in a
-//   smaller size, each of its items raised over the end of the lower line,
-//   read across two columns that do not align as columns.
-//
+// marks_over: three columns of cells read in rows, and on one row many lines
+//   across two columns under a line of many raised marks in the third, each
+//   mark over the end of the row's last item only.
 // marks_inside: one long run of words, and many small raised marks set
 //   inside it, each at a space of the run.
 //
@@ -56,13 +55,23 @@ std::vector<TextItem> marks_under(std::size_t n) {
 
 std::vector<TextItem> marks_over(std::size_t n) {
   std::vector<TextItem> items;
-  for (std::size_t k = 0; k < n; ++k) {
-    const float x = 20.0f * static_cast<float>(k);
-    items.push_back(item("ab", x, 500.0f, 10.0f, 10.0f));
+  // Three columns of short cells read in rows. On row 5 many lines run
+  // across the first two, one of them as far as the third, where many
+  // raised marks stand over its end: each mark is matched against the
+  // line's items until the one it follows.
+  for (int r = 0; r < 10; ++r) {
+    const float y = 700.0f - 14.0f * static_cast<float>(r);
+    const std::string k = std::to_string(r);
+    if (r == 5) {
+      for (std::size_t i = 0; i < n; ++i) items.push_back(item("a wide line of text          ", 50.0f, y, 268.8f, 10.0f));
+      items.push_back(item("a wide line of text here", 50.0f, y, 268.8f, 10.0f));
+      for (std::size_t i = 0; i < n; ++i) items.push_back(item("4", 319.0f, y + 3.5f, 4.0f, 7.0f));
+    } else {
+      items.push_back(item("a" + k, 50.0f, y, 20.0f, 10.0f));
+      items.push_back(item("b" + k, 200.0f, y, 40.0f, 10.0f));
+    }
+    items.push_back(item("c" + k, 400.0f, y, 50.0f, 10.0f));
   }
-  // Every mark follows the last word of the lower line.
-  const float end = 20.0f * static_cast<float>(n - 1) + 10.0f;
-  for (std::size_t k = 0; k < n; ++k) items.push_back(item("1", end + 0.5f, 504.0f, 3.0f, 5.0f));
   return items;
 }
 

@@ -212,12 +212,6 @@ bool only_small_marks(const TextLine& line, const TextItem& item) {
 // matched against: a mark is shown near the text it marks.
 constexpr std::size_t kMarkReach = 8;
 
-// A line of more items than this is no line of marks. Real ones hold a few;
-// the bound keeps linear a page whose words, one after another, go on past
-// a line that stacks thousands of small items, each word weighing that line
-// anew.
-constexpr std::size_t kMaxMarks = 64;
-
 bool starts_new_line(const TextLine& line, const TextItem& item) {
   if (item.page != line.page) return true;
   // Tilted text crosses the lines it meets: a line of its own.
@@ -280,7 +274,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         place_marks(line.items[within], {{&item, at}});
         continue;
       }
-      const bool few = line.items.size() <= kMaxMarks;
+      const bool few = line.items.size() <= kMaxLineOfMarks;
       if (few && marks_of(line, item, places)) {
         place_marks(item, places);
         line.items.clear();
