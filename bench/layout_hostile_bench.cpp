@@ -10,6 +10,10 @@
 // marks_inside: one long run of words, and many small raised marks set
 //   inside it, each at a space of the run.
 //
+// line_faces: a paragraph whose last line at the foot of a column holds
+//   many words, each in a face of its own, and the next column's first line
+//   that may carry on its sentence (Markdown conversion of the lines).
+//
 // Usage: layout_hostile_bench [n=20000] [rounds=3]
 #include <algorithm>
 #include <chrono>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/markdown/convert.hpp"
 #include "pdf/text/layout.hpp"
 #include "pdf/text/layout_lines.hpp"
 
@@ -87,6 +92,29 @@ std::vector<TextItem> marks_inside(std::size_t n) {
   return items;
 }
 
+TextLine line_of(std::vector<TextItem> items) {
+  TextLine line;
+  line.y = items[0].y;
+  line.page = items[0].page;
+  line.items = std::move(items);
+  line.word_gap = 0.1f;
+  return line;
+}
+
+std::vector<TextLine> line_faces(std::size_t n) {
+  const float right = 50.0f + 25.0f * static_cast<float>(n);
+  std::vector<TextItem> words;
+  for (std::size_t k = 0; k < n; ++k) {
+    words.push_back(item("word", 50.0f + 25.0f * static_cast<float>(k), 100.0f, 20.0f, 10.0f));
+    words.back().base_font = "Face" + std::to_string(k);
+  }
+  std::vector<TextLine> lines;
+  lines.push_back(line_of({item("The opening line of the paragraph", 50.0f, 114.0f, right - 50.0f, 10.0f)}));
+  lines.push_back(line_of(std::move(words)));
+  lines.push_back(line_of({item("and so it goes on", right + 10.0f, 700.0f, 100.0f, 10.0f)}));
+  return lines;
+}
+
 template <class Fn>
 double best_ms(int rounds, Fn&& fn) {
   double best = 1e300;
@@ -126,5 +154,17 @@ int main(int argc, char** argv) {
   report("marks_under", n, rounds, marks_under, false);
   report("marks_over", n, rounds, marks_over, true);
   report("marks_inside", n, rounds, marks_inside, false);
+  double times[2];
+  const std::size_t sizes[2] = {n / 4, n};
+  for (int s = 0; s < 2; ++s) {
+    const std::vector<TextLine> lines = line_faces(sizes[s]);
+    times[s] = best_ms(rounds, [&] {
+      if (tarnwick::pdf::markdown::convert_lines(lines, {}, {}, {}, {}, nullptr).empty()) {
+        std::printf("(no text)\n");
+      }
+    });
+  }
+  std::printf("%-12s n=%7zu: %9.1f ms   n=%7zu: %9.1f ms   ratio %.1f (items x4)\n", "line_faces",
+              sizes[0], times[0], sizes[1], times[1], times[1] / std::max(times[0], 1e-3));
   return 0;
 }
