@@ -78,7 +78,7 @@ struct HeaderLine {
 };
 
 // Whether the item reaches over the positions of two or more columns: a
-// caption spanning them ("And the number of allowances claimed is—"), not
+// caption spanning them (a question whose answers the columns hold), not
 // the header of one column.
 bool spans_columns(const TextItem& it, std::span<const float> cols) {
   const float right = it.x + std::max(it.width, 0.0f);
@@ -180,8 +180,8 @@ bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::si
   }
   const std::size_t needed = ncols <= 4 ? ncols : ncols - 1;
   // The nearest header line names two columns or more, or it is the wrapped
-  // last line of headers above it ("But less" over "than"), standing only
-  // in columns they name.
+  // last line of headers above it (a header's last word wrapped under it),
+  // standing only in columns they name.
   const bool wrapped = filled_above.size() >= 2 &&
                        std::includes(filled_above.begin(), filled_above.end(),
                                      filled_nearest.begin(), filled_nearest.end());
