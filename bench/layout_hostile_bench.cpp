@@ -19,12 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "pdf/layout_fixtures.hpp"
 #include "pdf/markdown/convert.hpp"
+#include "pdf/markdown_fixtures.hpp"
 #include "pdf/text/layout.hpp"
 #include "pdf/text/layout_lines.hpp"
 
@@ -34,15 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The items of the layout tests, by size: `size` stands last here.
 TextItem item(std::string text, float x, float y, float width, float size) {
-  TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.width = width;
-  it.height = size;
-  it.font_size = size;
-  return it;
+  return testing::item(std::move(text), x, y, width, 1, size);
 }
 
 std::vector<TextItem> marks_under(std::size_t n) {
@@ -92,15 +86,6 @@ std::vector<TextItem> marks_inside(std::size_t n) {
   return items;
 }
 
-TextLine line_of(std::vector<TextItem> items) {
-  TextLine line;
-  line.y = items[0].y;
-  line.page = items[0].page;
-  line.items = std::move(items);
-  line.word_gap = 0.1f;
-  return line;
-}
-
 std::vector<TextLine> line_faces(std::size_t n) {
   const float right = 50.0f + 25.0f * static_cast<float>(n);
   std::vector<TextItem> words;
@@ -109,9 +94,10 @@ std::vector<TextLine> line_faces(std::size_t n) {
     words.back().base_font = "Face" + std::to_string(k);
   }
   std::vector<TextLine> lines;
-  lines.push_back(line_of({item("The opening line of the paragraph", 50.0f, 114.0f, right - 50.0f, 10.0f)}));
-  lines.push_back(line_of(std::move(words)));
-  lines.push_back(line_of({item("and so it goes on", right + 10.0f, 700.0f, 100.0f, 10.0f)}));
+  using tarnwick::pdf::markdown::testing::line;
+  lines.push_back(line({item("The opening line of the paragraph", 50.0f, 114.0f, right - 50.0f, 10.0f)}));
+  lines.push_back(line(std::move(words)));
+  lines.push_back(line({item("and so it goes on", right + 10.0f, 700.0f, 100.0f, 10.0f)}));
   return lines;
 }
 
@@ -126,24 +112,30 @@ double best_ms(int rounds, Fn&& fn) {
   return best;
 }
 
-void report(const char* name, std::size_t n, int rounds, std::vector<TextItem> (*make)(std::size_t),
-            bool whole_page) {
+// Times `run(input)` on the inputs that `make` builds at n / 4 and n.
+template <class Make, class Run>
+void report(const char* name, std::size_t n, int rounds, Make&& make, Run&& run) {
   double times[2];
-  std::size_t sizes[2] = {n / 4, n};
+  const std::size_t sizes[2] = {n / 4, n};
   for (int s = 0; s < 2; ++s) {
-    const std::vector<TextItem> items = make(sizes[s]);
+    const auto input = make(sizes[s]);
     times[s] = best_ms(rounds, [&] {
-      if (whole_page) {
-        auto lines = layout_page(items, {}, {});
-        if (lines.empty()) std::printf("(no lines)\n");
-      } else {
-        auto lines = group_items_into_lines(items, 0.1f);
-        if (lines.empty()) std::printf("(no lines)\n");
-      }
+      if (run(input)) std::printf("(no output)\n");
     });
   }
   std::printf("%-12s n=%7zu: %9.1f ms   n=%7zu: %9.1f ms   ratio %.1f (items x4)\n", name, sizes[0],
               times[0], sizes[1], times[1], times[1] / std::max(times[0], 1e-3));
+}
+
+// Each returns true when it gave nothing, which no case should.
+bool lines_of(const std::vector<TextItem>& items) {
+  return group_items_into_lines(items, 0.1f).empty();
+}
+
+bool page_of(const std::vector<TextItem>& items) { return layout_page(items, {}, {}).empty(); }
+
+bool markdown_of(const std::vector<TextLine>& lines) {
+  return tarnwick::pdf::markdown::convert_lines(lines, {}, {}, {}, {}, nullptr).empty();
 }
 
 }  // namespace
@@ -151,20 +143,9 @@ void report(const char* name, std::size_t n, int rounds, std::vector<TextItem> (
 int main(int argc, char** argv) {
   const std::size_t n = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20000;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-  report("marks_under", n, rounds, marks_under, false);
-  report("marks_over", n, rounds, marks_over, true);
-  report("marks_inside", n, rounds, marks_inside, false);
-  double times[2];
-  const std::size_t sizes[2] = {n / 4, n};
-  for (int s = 0; s < 2; ++s) {
-    const std::vector<TextLine> lines = line_faces(sizes[s]);
-    times[s] = best_ms(rounds, [&] {
-      if (tarnwick::pdf::markdown::convert_lines(lines, {}, {}, {}, {}, nullptr).empty()) {
-        std::printf("(no text)\n");
-      }
-    });
-  }
-  std::printf("%-12s n=%7zu: %9.1f ms   n=%7zu: %9.1f ms   ratio %.1f (items x4)\n", "line_faces",
-              sizes[0], times[0], sizes[1], times[1], times[1] / std::max(times[0], 1e-3));
+  report("marks_under", n, rounds, marks_under, lines_of);
+  report("marks_over", n, rounds, marks_over, page_of);
+  report("marks_inside", n, rounds, marks_inside, lines_of);
+  report("line_faces", n, rounds, line_faces, markdown_of);
   return 0;
 }
