@@ -13,6 +13,8 @@
 // line_faces: a paragraph whose last line at the foot of a column holds
 //   many words, each in a face of its own, and the next column's first line
 //   that may carry on its sentence (Markdown conversion of the lines).
+// caption_spans: a tagged table of n / 8 columns whose short last row calls
+//   for header lines, under a line of n items that each span all columns.
 //
 // Usage: layout_hostile_bench [n=20000] [rounds=3]
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "pdf/layout_fixtures.hpp"
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown_fixtures.hpp"
+#include "pdf/tables/detect_struct.hpp"
 #include "pdf/text/layout.hpp"
 #include "pdf/text/layout_lines.hpp"
 
@@ -101,6 +104,34 @@ std::vector<TextLine> line_faces(std::size_t n) {
   return lines;
 }
 
+struct TaggedPage {
+  std::vector<TextItem> items;
+  std::vector<tarnwick::pdf::TaggedTable> tables;
+};
+
+TaggedPage caption_spans(std::size_t n) {
+  TaggedPage page;
+  const std::size_t cols = std::max<std::size_t>(n / 8, 3);
+  tarnwick::pdf::TaggedTable table;
+  std::int64_t mcid = 0;
+  for (int r = 0; r < 2; ++r) {
+    auto& row = table.rows.emplace_back();
+    for (std::size_t c = 0; c < cols; ++c) {
+      page.items.push_back(item("9", 100.0f + 20.0f * static_cast<float>(c), 700.0f - 20.0f * r, 5.0f, 10.0f));
+      page.items.back().mcid = mcid;
+      row.push_back({{{mcid++, 1u}}, false});
+    }
+  }
+  page.items.push_back(item("short", 100.0f, 660.0f, 20.0f, 10.0f));
+  page.items.back().mcid = mcid;
+  table.rows.push_back({{{{mcid, 1u}}, false}});
+  page.tables.push_back(std::move(table));
+  for (std::size_t k = 0; k < n; ++k) {
+    page.items.push_back(item("across", 90.0f, 710.0f, 20.0f * static_cast<float>(cols) + 20.0f, 10.0f));
+  }
+  return page;
+}
+
 template <class Fn>
 double best_ms(int rounds, Fn&& fn) {
   double best = 1e300;
@@ -147,5 +178,8 @@ int main(int argc, char** argv) {
   report("marks_over", n, rounds, marks_over, page_of);
   report("marks_inside", n, rounds, marks_inside, lines_of);
   report("line_faces", n, rounds, line_faces, markdown_of);
+  report("caption_spans", n, rounds, caption_spans, [](const TaggedPage& p) {
+    return tarnwick::pdf::tables::detect_struct_tables(p.items, p.tables, 1).empty();
+  });
   return 0;
 }
