@@ -65,7 +65,9 @@ std::vector<TextItem> marks_over(std::size_t n) {
     const float y = 700.0f - 14.0f * static_cast<float>(r);
     const std::string k = std::to_string(r);
     if (r == 5) {
-      for (std::size_t i = 0; i < n; ++i) items.push_back(item("a wide line of text          ", 50.0f, y, 268.8f, 10.0f));
+      for (std::size_t i = 0; i < n; ++i) {
+        items.push_back(item("a wide line of text          ", 50.0f, y, 268.8f, 10.0f));
+      }
       items.push_back(item("a wide line of text here", 50.0f, y, 268.8f, 10.0f));
       for (std::size_t i = 0; i < n; ++i) items.push_back(item("4", 319.0f, y + 3.5f, 4.0f, 7.0f));
     } else {
@@ -98,7 +100,8 @@ std::vector<TextLine> line_faces(std::size_t n) {
   }
   std::vector<TextLine> lines;
   using tarnwick::pdf::markdown::testing::line;
-  lines.push_back(line({item("The opening line of the paragraph", 50.0f, 114.0f, right - 50.0f, 10.0f)}));
+  lines.push_back(
+      line({item("The opening line of the paragraph", 50.0f, 114.0f, right - 50.0f, 10.0f)}));
   lines.push_back(line(std::move(words)));
   lines.push_back(line({item("and so it goes on", right + 10.0f, 700.0f, 100.0f, 10.0f)}));
   return lines;
@@ -117,7 +120,8 @@ TaggedPage caption_spans(std::size_t n) {
   for (int r = 0; r < 2; ++r) {
     auto& row = table.rows.emplace_back();
     for (std::size_t c = 0; c < cols; ++c) {
-      page.items.push_back(item("9", 100.0f + 20.0f * static_cast<float>(c), 700.0f - 20.0f * r, 5.0f, 10.0f));
+      const float x = 100.0f + 20.0f * static_cast<float>(c);
+      page.items.push_back(item("9", x, 700.0f - 20.0f * static_cast<float>(r), 5.0f, 10.0f));
       page.items.back().mcid = mcid;
       row.push_back({{{mcid++, 1u}}, false});
     }
@@ -127,7 +131,8 @@ TaggedPage caption_spans(std::size_t n) {
   table.rows.push_back({{{{mcid, 1u}}, false}});
   page.tables.push_back(std::move(table));
   for (std::size_t k = 0; k < n; ++k) {
-    page.items.push_back(item("across", 90.0f, 710.0f, 20.0f * static_cast<float>(cols) + 20.0f, 10.0f));
+    const float width = 20.0f * static_cast<float>(cols) + 20.0f;
+    page.items.push_back(item("across", 90.0f, 710.0f, width, 10.0f));
   }
   return page;
 }
@@ -154,7 +159,7 @@ void report(const char* name, std::size_t n, int rounds, Make&& make, Run&& run)
       if (run(input)) std::printf("(no output)\n");
     });
   }
-  std::printf("%-12s n=%7zu: %9.1f ms   n=%7zu: %9.1f ms   ratio %.1f (items x4)\n", name, sizes[0],
+  std::printf("%-13s n=%7zu: %9.1f ms   n=%7zu: %9.1f ms   ratio %.1f (items x4)\n", name, sizes[0],
               times[0], sizes[1], times[1], times[1] / std::max(times[0], 1e-3));
 }
 
