@@ -13,6 +13,8 @@
 // line_faces: a paragraph whose last line at the foot of a column holds
 //   many words, each in a face of its own, and the next column's first line
 //   that may carry on its sentence (Markdown conversion of the lines).
+// run_faces: one line of n touching words, each in a face of its own, that
+//   the run merge makes one run (its style is counted per face).
 // caption_spans: a tagged table of n / 8 columns whose short last row calls
 //   for header lines, under a line of n items that each span all columns.
 //
@@ -30,6 +32,7 @@
 #include "pdf/tables/detect_struct.hpp"
 #include "pdf/text/layout.hpp"
 #include "pdf/text/layout_lines.hpp"
+#include "pdf/text/run_merge.hpp"
 
 using namespace tarnwick::pdf::text;
 
@@ -170,6 +173,23 @@ bool lines_of(const std::vector<TextItem>& items) {
 
 bool page_of(const std::vector<TextItem>& items) { return layout_page(items, {}, {}).empty(); }
 
+bool runs_of(const std::vector<TextItem>& items) {
+  std::vector<TextItem> work = items;
+  std::vector<PdfRect> rects;
+  std::vector<PdfSegment> segments;
+  run_page_passes(work, rects, segments, 0, 1);
+  return work.empty();
+}
+
+std::vector<TextItem> run_faces(std::size_t n) {
+  std::vector<TextItem> items;
+  for (std::size_t k = 0; k < n; ++k) {
+    items.push_back(item("ab", 10.0f * static_cast<float>(k), 700.0f, 10.0f, 10.0f));
+    items.back().base_font = "Face" + std::to_string(k);
+  }
+  return items;
+}
+
 bool markdown_of(const std::vector<TextLine>& lines) {
   return tarnwick::pdf::markdown::convert_lines(lines, {}, {}, {}, {}, nullptr).empty();
 }
@@ -183,6 +203,7 @@ int main(int argc, char** argv) {
   report("marks_over", n, rounds, marks_over, page_of);
   report("marks_inside", n, rounds, marks_inside, lines_of);
   report("line_faces", n, rounds, line_faces, markdown_of);
+  report("run_faces", n, rounds, run_faces, runs_of);
   report("caption_spans", n, rounds, caption_spans, [](const TaggedPage& p) {
     return tarnwick::pdf::tables::detect_struct_tables(p.items, p.tables, 1).empty();
   });
