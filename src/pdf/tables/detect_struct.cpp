@@ -63,12 +63,15 @@ void sort_unique(std::vector<std::size_t>& v) {
 }
 
 // Keeps `x` sorted while adding `v` when it lies more than 18 from every value.
+// Sorted, the values nearest `v` stand beside its place, so only those are
+// measured; a NaN (sorted to either end) lies near no value and so blocks all.
 void add_distinct(std::vector<float>& x, float v, std::size_t limit) {
   if (x.size() >= limit) return;
-  for (float e : x) {
-    if (!(std::fabs(e - v) > 18.0f)) return;
-  }
-  x.insert(std::upper_bound(x.begin(), x.end(), v, detail::total_less), v);
+  if (!x.empty() && (std::isnan(v) || std::isnan(x.front()) || std::isnan(x.back()))) return;
+  auto at = std::upper_bound(x.begin(), x.end(), v, detail::total_less);
+  if (at != x.end() && !(std::fabs(*at - v) > 18.0f)) return;
+  if (at != x.begin() && !(std::fabs(*(at - 1) - v) > 18.0f)) return;
+  x.insert(at, v);
 }
 
 struct HeaderLine {
