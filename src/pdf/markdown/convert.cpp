@@ -545,15 +545,16 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
 // The face that sets most of the line's visible characters (the earlier on
 // a tie); a line has items.
 std::string_view line_face(const TextLine& line) {
+  // In order of first use; `at` finds a face's entry however many a line uses.
   std::vector<std::pair<std::string_view, std::size_t>> counts;
+  std::unordered_map<std::string_view, std::size_t> at;
   for (const auto& item : line.items) {
     const std::size_t n = visible_char_count(item.text);
-    auto it = std::find_if(counts.begin(), counts.end(),
-                           [&](const auto& c) { return c.first == item.base_font; });
-    if (it == counts.end()) {
+    auto [it, fresh] = at.emplace(item.base_font, counts.size());
+    if (fresh) {
       counts.emplace_back(item.base_font, n);
     } else {
-      it->second += n;
+      counts[it->second].second += n;
     }
   }
   auto best = counts.begin();

@@ -63,12 +63,15 @@ void sort_unique(std::vector<std::size_t>& v) {
 }
 
 // Keeps `x` sorted while adding `v` when it lies more than 18 from every value.
+// Sorted, the values nearest `v` stand beside its place, so only those are
+// measured; a NaN (sorted to either end) lies near no value and so blocks all.
 void add_distinct(std::vector<float>& x, float v, std::size_t limit) {
   if (x.size() >= limit) return;
-  for (float e : x) {
-    if (!(std::fabs(e - v) > 18.0f)) return;
-  }
-  x.insert(std::upper_bound(x.begin(), x.end(), v, detail::total_less), v);
+  if (!x.empty() && (std::isnan(v) || std::isnan(x.front()) || std::isnan(x.back()))) return;
+  auto at = std::upper_bound(x.begin(), x.end(), v, detail::total_less);
+  if (at != x.end() && !(std::fabs(*at - v) > 18.0f)) return;
+  if (at != x.begin() && !(std::fabs(*(at - 1) - v) > 18.0f)) return;
+  x.insert(at, v);
 }
 
 struct HeaderLine {
@@ -78,13 +81,15 @@ struct HeaderLine {
 };
 
 // Whether the item reaches over the positions of two or more columns: a
-// caption spanning them ("And the number of allowances claimed is—"), not
-// the header of one column.
-bool spans_columns(const TextItem& it, std::span<const float> cols) {
+// caption spanning them (a question whose answers the columns hold), not
+// the header of one column. `spots` holds the column positions that are
+// numbers, ascending, so that a line of many items over a wide table costs
+// a search per item.
+bool spans_columns(const TextItem& it, std::span<const float> spots) {
   const float right = it.x + std::max(it.width, 0.0f);
-  std::size_t covered = 0;
-  for (float c : cols) covered += (it.x <= c && c <= right) ? 1 : 0;
-  return covered >= 2;
+  if (!(it.x <= right)) return false;
+  const auto from = std::lower_bound(spots.begin(), spots.end(), it.x);
+  return std::upper_bound(from, spots.end(), right) - from >= 2;
 }
 
 // Looks for untagged header lines printed just above table `g` (whose first
@@ -113,12 +118,17 @@ bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::si
     if (!joined) lines.push_back({it.y, {i}});
   }
   if (lines.empty()) return false;
+  std::vector<float> spots;
+  for (float c : cols) {
+    if (!std::isnan(c)) spots.push_back(c);
+  }
+  std::sort(spots.begin(), spots.end());
   for (auto& line : lines) {
     std::stable_sort(line.items.begin(), line.items.end(), [&](std::size_t a, std::size_t b) {
       return detail::total_less(items[a].x, items[b].x);
     });
     line.caption = std::all_of(line.items.begin(), line.items.end(),
-                               [&](std::size_t i) { return spans_columns(items[i], cols); });
+                               [&](std::size_t i) { return spans_columns(items[i], spots); });
   }
   std::stable_sort(lines.begin(), lines.end(), [](const HeaderLine& a, const HeaderLine& b) {
     return detail::total_less(a.y, b.y);
@@ -180,8 +190,8 @@ bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::si
   }
   const std::size_t needed = ncols <= 4 ? ncols : ncols - 1;
   // The nearest header line names two columns or more, or it is the wrapped
-  // last line of headers above it ("But less" over "than"), standing only
-  // in columns they name.
+  // last line of headers above it (a header's last word wrapped under it),
+  // standing only in columns they name.
   const bool wrapped = filled_above.size() >= 2 &&
                        std::includes(filled_above.begin(), filled_above.end(),
                                      filled_nearest.begin(), filled_nearest.end());

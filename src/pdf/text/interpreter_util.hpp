@@ -170,7 +170,7 @@ inline float horizontal_scaling(std::optional<float> percent, float current) {
 // The items of a shown array's runs, each placed at its run's start along
 // the line of the text matrix `tm` and as wide as its run (0 without
 // widths), handed to `emit`. The horizontal scaling `h_scale` stretches
-// every advance along the line (ISO 32000-1, 9.4.4), not the type size.
+// every advance along the line, not the type size.
 template <class Emit>
 void place_runs(std::vector<TjRun>& runs, const Matrix& tm, const Matrix& ctm, float font_size,
                 bool has_widths, const std::string& font, const std::string& style,

@@ -526,8 +526,8 @@ void sort_top_down(std::vector<TextLine>& lines) {
 // line of one height, each a mark of one of its items: marks of words of
 // that line that a column cut put in a column of their own.
 bool marks_over(const TextLine& marks, const TextLine& below) {
-  if (marks.items.empty() || below.items.empty() || marks.page != below.page ||
-      !(marks.y - below.y >= 3.0f)) {
+  if (marks.items.empty() || marks.items.size() > kMaxLineOfMarks || below.items.empty() ||
+      marks.page != below.page || !(marks.y - below.y >= 3.0f)) {
     return false;
   }
   for (const TextItem& mark : marks.items) {

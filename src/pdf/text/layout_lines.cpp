@@ -76,10 +76,14 @@ void attach_mark(TextItem& base, const TextItem& mark) {
 // positions of the spaces are estimated from the run's width, a CJK
 // character counted a full em, a space a third and any other a half.
 // Returns the byte offset of the space, or npos when the mark stands at no
-// space of the run.
+// space of the run. A run longer than a line ever is takes no mark inside:
+// each mark would cost its whole length, and a page of many marks over one
+// huge run would cost their product.
 std::size_t space_slot(const TextItem& base, const TextItem& mark) {
   constexpr std::size_t kNone = std::string::npos;
+  constexpr std::size_t kMaxRunBytes = 512;
   const float size = base.font_size;
+  if (base.text.size() > kMaxRunBytes) return kNone;
   const InkSpan ink = ink_span(base);
   if (ink.blank || !(size > 0.0f) || !(mark.x > ink.left && mark.x < ink.right - 0.2f * size)) {
     return kNone;
@@ -270,7 +274,8 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         place_marks(line.items[within], {{&item, at}});
         continue;
       }
-      if (marks_of(line, item, places)) {
+      const bool few = line.items.size() <= kMaxLineOfMarks;
+      if (few && marks_of(line, item, places)) {
         place_marks(item, places);
         line.items.clear();
         line.y = item.y;
@@ -278,7 +283,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         continue;
       }
       // Marks that head the text: they stay items of their own, before it.
-      if (marks_before(line, item)) {
+      if (few && marks_before(line, item)) {
         line.y = item.y;
         line.items.push_back(std::move(item));
         continue;
@@ -287,7 +292,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
       // below it (marks shown before the rest of that line's text, raised
       // over the next line's words) joins that line: the marks wait for
       // their own text.
-      if (lines.size() >= 2 && line.y < lines[lines.size() - 2].y - 0.5f &&
+      if (few && lines.size() >= 2 && line.y < lines[lines.size() - 2].y - 0.5f &&
           only_small_marks(line, item) && !starts_new_line(lines[lines.size() - 2], item) &&
           item.x > lines[lines.size() - 2].items.back().x) {
         lines[lines.size() - 2].items.push_back(std::move(item));

@@ -5,6 +5,7 @@
 // from the per-line sort.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,13 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
 // of the base size and at most 0.85 of its size. Short: a longer run of
 // small raised text is a line of its own.
 bool raised_mark(const TextItem& base, const TextItem& mark);
+
+// A line of more items than this is no line of raised marks. Real ones
+// hold a few; the bound keeps linear a page that stacks thousands of small
+// items at one height, each of which would otherwise be matched against
+// every word of the line it is raised over, or weighed anew for every word
+// that goes on past it.
+inline constexpr std::size_t kMaxLineOfMarks = 64;
 
 // `mark` is a raised mark of `base`: set right where its glyphs end, or in
 // a space of its run.

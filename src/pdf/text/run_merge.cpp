@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "pdf/text/layout_columns.hpp"
 #include "pdf/text/layout_lines.hpp"
@@ -196,6 +197,9 @@ void drop_overprints(std::vector<TextItem>& group) {
   group.erase(std::unique(group.begin(), group.end(), same), group.end());
 }
 
+// A run's face: weight, slant and typeface (viewed in the item that has it).
+using StyleKey = std::tuple<bool, bool, std::string_view>;
+
 // Walks one ordered line into runs. On a right-to-left line an item to the
 // left of the run continues it from the run's left edge.
 //
@@ -225,6 +229,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     // word does not lend its face to the words after it.
     std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
     std::vector<bool> worded{has_letter(acc)};  // per style: some of its text has letters
+    std::map<StyleKey, std::size_t> style_index{{StyleKey{first.bold, first.italic, first.base_font}, 0}};
     std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
     // Latin words met after the first of such a stretch, in the order met; they
     // go in front of it, the latest first, once the stretch ends, so a long
@@ -288,17 +293,16 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       } else {
         end = n.x + effective_item_width(n);
       }
-      auto same = std::find_if(styles.begin(), styles.end(), [&](const auto& st) {
-        return st.first->bold == n.bold && st.first->italic == n.italic &&
-               st.first->base_font == n.base_font;
-      });
-      if (same == styles.end()) {
+      // Styles are found through a map: a run whose every word is in a face
+      // of its own costs its length once.
+      auto [at, fresh] =
+          style_index.try_emplace(StyleKey{n.bold, n.italic, n.base_font}, styles.size());
+      if (fresh) {
         styles.emplace_back(&n, ink_bytes(n.text));
         worded.push_back(has_letter(n.text));
       } else {
-        same->second += ink_bytes(n.text);
-        const auto k = static_cast<std::size_t>(same - styles.begin());
-        worded[k] = worded[k] || has_letter(n.text);
+        styles[at->second].second += ink_bytes(n.text);
+        worded[at->second] = worded[at->second] || has_letter(n.text);
       }
     }
     close_ltr();

@@ -130,6 +130,25 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
   EXPECT_EQ(lines[0].y, 407.75f);
 }
 
+// Crowds of marks far beyond any real line: what a page of them costs stays
+// linear (see bench/layout_hostile_bench.cpp), and no item is lost.
+TEST(LayoutLines, CrowdedMarksKeepEveryItem) {
+  auto mark = [](float x, float y) { return item("1", x, y, 3.0f, 1, 5.0f); };
+  // A line of 100 small marks under a line, and words that go on with the
+  // line above past them: too many marks to wait for their text.
+  std::vector<TextItem> under{item("Word", 0, 700, 20)};
+  for (int k = 0; k < 100; ++k) under.push_back(mark(2.0f + 40.0f * static_cast<float>(k), 699));
+  for (int k = 0; k < 100; ++k) under.push_back(item("go", 21.0f + 40.0f * k, 698, 10));
+  std::size_t count = 0;
+  for (const TextLine& line : group_items_into_lines(under, 0.2f)) count += line.items.size();
+  EXPECT_EQ(count, under.size());
+  // A mark over a space of a run longer than any line stays apart.
+  std::string words;
+  for (int k = 0; k < 200; ++k) words += "ab ";
+  EXPECT_EQ(dump(group_items_into_lines({item(words, 0, 700, 2400), mark(9, 703)}, 0.2f)),
+            words + "|1");
+}
+
 TEST(LayoutLines, LineKeepsOpeningYPageAndWordGap) {
   auto lines = group_items_into_lines(
       {item("b", 100, 700, 0, 4), item("a", 10, 700.4f, 0, 4), item("c", 0, 650, 0, 4)}, 0.35f);

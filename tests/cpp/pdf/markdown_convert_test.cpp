@@ -331,13 +331,15 @@ TEST(ConvertLines, IndexEntriesStandApartAndWrappedLinesJoinThem) {
             "Orwell, George, 1089\n");
 }
 
+// A column of lines (text and x) and the Markdown it gives.
+struct ColumnCase {
+  const char* name;
+  std::vector<std::pair<const char*, float>> rows;
+  std::string expected;
+};
+
 TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<const char*, float>> rows;
-    std::string expected;
-  };
-  const std::vector<Case> cases{
+  const std::vector<ColumnCase> cases{
       // Ragged lines: the next first word would not have fitted.
       {"ragged",
        {{"The quick brown fox", 72},
@@ -369,12 +371,7 @@ TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
 }
 
 TEST(ConvertLines, NumberOpeningAWrappedLineRunsOn) {
-  struct Case {
-    const char* name;
-    std::vector<std::pair<const char*, float>> rows;
-    std::string expected;
-  };
-  const std::vector<Case> cases{
+  const std::vector<ColumnCase> cases{
       // A full line wraps into a date at the paragraph's margin.
       {"date",
        {{"The employee tax rate for social security is", 72},
