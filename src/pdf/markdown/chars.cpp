@@ -65,7 +65,30 @@ std::vector<std::string_view> split_words(std::string_view s) {
   return words;
 }
 
-std::size_t count_words(std::string_view s) { return split_words(s).size(); }
+std::size_t count_words(std::string_view s) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const bool space = is_space_char(text::utf8_at(s, i, len));
+    n += !space && !in_word ? 1 : 0;
+    in_word = !space;
+    i += len;
+  }
+  return n;
+}
+
+std::string_view first_word(std::string_view s) {
+  std::size_t start = std::string_view::npos;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const bool space = is_space_char(text::utf8_at(s, i, len));
+    if (space && start != std::string_view::npos) return s.substr(start, i - start);
+    if (!space && start == std::string_view::npos) start = i;
+    i += len;
+  }
+  return start == std::string_view::npos ? std::string_view{} : s.substr(start);
+}
 
 char32_t first_char(std::string_view s, bool* ok) {
   if (ok) *ok = !s.empty();

@@ -26,6 +26,8 @@ std::string_view trim_end(std::string_view s);
 // The non-empty pieces of `s` between Unicode white space.
 std::vector<std::string_view> split_words(std::string_view s);
 std::size_t count_words(std::string_view s);
+// The first run of non-space characters ("" when there is none).
+std::string_view first_word(std::string_view s);
 
 // First / last character of `s`; U+0000 with `ok` false when empty.
 char32_t first_char(std::string_view s, bool* ok = nullptr);

@@ -334,10 +334,9 @@ bool carries_on_sentence(const TextLine& upper, std::string_view upper_plain,
 float first_word_width(const TextLine& line) {
   const text::TextItem& first = line.items[0];
   const std::size_t all = visible_char_count(first.text);
-  const std::vector<std::string_view> words = split_words(first.text);
-  if (all == 0 || words.empty() || !(first.width > 0.0f)) return 0.0f;
-  return first.width * static_cast<float>(visible_char_count(words[0])) /
-         static_cast<float>(all);
+  const std::string_view word = first_word(first.text);
+  if (all == 0 || word.empty() || !(first.width > 0.0f)) return 0.0f;
+  return first.width * static_cast<float>(visible_char_count(word)) / static_cast<float>(all);
 }
 
 // Room beyond the next line's first word, in ems, that marks a line as
