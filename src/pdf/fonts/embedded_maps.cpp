@@ -2,6 +2,7 @@
 
 #include "pdf/fonts/bcmap.hpp"
 #include "pdf/fonts/glyph_names.hpp"
+#include "pdf/fonts/type1_encoding.hpp"
 
 namespace tarnwick::pdf::fonts {
 
@@ -221,9 +222,17 @@ std::optional<CodeMap> build_simple_font_map(const Object& font, const PdfDocume
   if (!s || *s == "Type0") return std::nullopt;
   auto descriptor = font_descriptor_of(doc, font.get("FontDescriptor"));
   if (!descriptor) return std::nullopt;
-  auto bytes = program_bytes(doc, *descriptor);
-  if (!bytes) return std::nullopt;
-  return read_embedded_font_cmap(*bytes);
+  if (auto bytes = program_bytes(doc, *descriptor)) return read_embedded_font_cmap(*bytes);
+  // A Type 1 program used in its own encoding (the font names no other)
+  // names the glyphs of its codes: the codes a partial ToUnicode map leaves
+  // out (a TeX symbol font's minus and prime) read through those names.
+  if (font.has_key("Encoding")) return std::nullopt;
+  if (auto type1 = descriptor->get("FontFile").reference()) {
+    Object program = doc.fetch(*type1);
+    if (!program.is_stream()) return std::nullopt;
+    if (auto bytes = doc.decoded(program)) return read_type1_encoding(*bytes);
+  }
+  return std::nullopt;
 }
 
 const std::vector<CidCodePoint>& korea1_table() {

@@ -1,5 +1,6 @@
 // Font dictionaries of a document: encodings and widths tables, composite
 // CMaps, the ranked Unicode maps of both roads and the font cache.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -537,6 +538,37 @@ TEST(FontsMaps, Type1BuiltInEncoding) {
   auto t = decode_show_bytes(std::string_view("\x0C" "lled"), "F1", std::nullopt, cache, keys, {},
                              {}, {}, choice);
   EXPECT_EQ(t.value_or(""), "\xEF\xAC\x81lled");
+}
+
+TEST(FontsMaps, PartialToUnicodeFallsBackOnTheType1ProgramsOwnEncoding) {
+  // A TeX symbol font: its ToUnicode map covers ten codes but not the minus
+  // at code 0, which the program's own encoding names.
+  const std::string program =
+      "%!PS-AdobeFont-1.0: txsys\n/FontName /txsys def\n/Encoding 256 array\n"
+      "0 1 255 {1 index exch /.notdef put} for\ndup 0 /minus put\ndup 48 /prime put\n"
+      "readonly def\ncurrentfile eexec\n";
+  std::string cmap = "begincmap\n10 beginbfchar\n";
+  for (int c = 0x41; c <= 0x4A; ++c) {
+    char line[32];
+    std::snprintf(line, sizeof line, "<%02X> <00%02X>\n", c, c);
+    cmap += line;
+  }
+  cmap += "endbfchar\nendcmap\n";
+  Doc d = load({"<< /Subtype /Type1 /FontDescriptor 4 0 R /ToUnicode 6 0 R >>",
+                "<< /Subtype /Type1 /FontDescriptor 4 0 R /ToUnicode 7 0 R "
+                "/Encoding << /Differences [0 /A] >> >>",
+                "<< /FontFile 5 0 R >>", stream(program), stream(cmap), stream(cmap)});
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(2)}, {"F2", d.obj(3)}}, d.doc, cache);
+  FontKeys keys{{"F1", 6}, {"F2", 7}};
+  SlotChoiceCache choice;
+  auto text = [&](std::string_view bytes, const char* font) {
+    return decode_show_bytes(bytes, font, std::nullopt, cache, keys, {}, {}, {}, choice);
+  };
+  EXPECT_EQ(text(std::string_view("\x00" "1A", 3), "F1").value_or(""), "\xE2\x88\x92" "1A");
+  EXPECT_EQ(text("\x30", "F1").value_or(""), "\xE2\x80\xB2");
+  // A font that names an encoding of its own does not read the program's.
+  EXPECT_EQ(text(std::string_view("\x00" "A", 2), "F2").value_or(""), "A");
 }
 
 TEST(FontsMaps, CffBuiltInEncoding) {
