@@ -246,7 +246,7 @@ std::string XmlAttr::value() const {
 }
 
 XmlAttrIter::XmlAttrIter(const XmlAttrIter& o)
-    : rest_(o.rest_), all_(o.all_), count_(o.count_), names_(o.names_), parsed_(o.parsed_) {
+    : rest_(o.rest_), names_(o.names_), parsed_(o.parsed_) {
   if (o.seen_) seen_ = std::make_unique<std::unordered_set<std::string_view>>(*o.seen_);
 }
 
@@ -260,7 +260,6 @@ std::optional<XmlAttr> XmlAttrIter::next() {
   // hostile tag with thousands of attributes stays linear.
   XmlAttr attr;
   while (true) {
-    std::string_view before = rest_;
     if (!parse_attr(rest_, attr)) {
       rest_ = {};
       return std::nullopt;
@@ -271,16 +270,13 @@ std::optional<XmlAttr> XmlAttrIter::next() {
       for (std::size_t i = 0; i < parsed_ && !repeated; ++i) repeated = names_[i] == attr.name;
       names_[parsed_++] = attr.name;
     } else {
+      // The first names parsed are all kept in names_: they start the set.
       if (!seen_) {
-        seen_ = std::make_unique<std::unordered_set<std::string_view>>();
-        std::string_view earlier = all_.substr(0, static_cast<std::size_t>(before.data() - all_.data()));
-        XmlAttr prev;
-        while (parse_attr(earlier, prev)) seen_->insert(prev.name);
+        seen_ = std::make_unique<std::unordered_set<std::string_view>>(names_.begin(), names_.end());
       }
       repeated = !seen_->insert(attr.name).second;
     }
     if (repeated) continue;
-    ++count_;
     return attr;
   }
 }

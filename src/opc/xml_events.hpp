@@ -58,7 +58,7 @@ struct XmlAttr {
 // attribute (no "=", unquoted value) and a repeated name are skipped.
 class XmlAttrIter {
  public:
-  explicit XmlAttrIter(std::string_view attrs) : rest_(attrs), all_(attrs) {}
+  explicit XmlAttrIter(std::string_view attrs) : rest_(attrs) {}
   XmlAttrIter(const XmlAttrIter& other);
   XmlAttrIter& operator=(const XmlAttrIter& other);
   XmlAttrIter(XmlAttrIter&&) noexcept = default;
@@ -69,8 +69,6 @@ class XmlAttrIter {
  private:
   static constexpr std::size_t kLookBack = 16;
   std::string_view rest_;
-  std::string_view all_;
-  std::size_t count_ = 0;  // attributes returned so far
   // The first names parsed (repeats included), to find repeats among them.
   std::array<std::string_view, kLookBack> names_;
   std::size_t parsed_ = 0;
