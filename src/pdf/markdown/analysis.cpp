@@ -116,10 +116,12 @@ bool one_title(const TextLine& upper, const TextLine& lower, float body) {
 // Within a run of bold phrases (which heads nothing) only a phrase cut on an
 // article or a conjunction is joined.
 bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float body, bool in_run) {
+  if (!line_all_bold(upper) || !line_all_bold(lower) ||
+      line_size(upper, body) != line_size(lower, body)) {
+    return false;
+  }
   const std::string text = plain_text(upper);
-  return line_all_bold(upper) && line_all_bold(lower) &&
-         line_size(upper, body) == line_size(lower, body) &&
-         (ends_mid_phrase(text) || (!in_run && ends_on_preposition(text)));
+  return ends_mid_phrase(text) || (!in_run && ends_on_preposition(text));
 }
 
 // Bold lines in capitals of one size set one under the other at one indent:
@@ -220,10 +222,10 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
       // lines or more stays whole.
       float dy = last_y - line.y;
       float size = line_size(line, body);
-      if (((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
+      if (prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21 &&
+          ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
            bold_phrase_goes_on(prev, line, body, in_run[n]) ||
-           bold_capitals_go_on(prev, line, body)) &&
-          prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21) {
+           bold_capitals_go_on(prev, line, body))) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;
           first = " " + std::string(trim_start(first));

@@ -1063,14 +1063,16 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     // figure, an initial, not a list marker. A marker hung out left of that
     // margin, or set in from it, opens an item, and so does the marker of a
     // list's first item.
-    const bool runs_on_paragraph =
-        e.paragraph_open && prev_text + 1 == i && !marker_glyph && !dash_marker &&
-        !starts_with_bullet(plain) && !first_item_marker(plain) &&
-        same_block(lines[prev_text], line, a.para_gap) &&
-        std::fabs(left_edge(line) - edges[i].margin) <= 2.0f && !ends_with(prev_plain, ":") &&
-        wraps_into(lines[prev_text], line, edges[i].right, body);
+    auto runs_on_paragraph = [&] {
+      return e.paragraph_open && prev_text + 1 == i && !marker_glyph && !dash_marker &&
+             !starts_with_bullet(plain) && !first_item_marker(plain) &&
+             same_block(lines[prev_text], line, a.para_gap) &&
+             std::fabs(left_edge(line) - edges[i].margin) <= 2.0f &&
+             !ends_with(prev_plain, ":") &&
+             wraps_into(lines[prev_text], line, edges[i].right, body);
+    };
     if (options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker) &&
-        !runs_on_paragraph) {
+        !runs_on_paragraph()) {
       e.end_quote_and_paragraph();
       std::string item = formatted;
       // The bullet (or the dash hung before the item) gives way to the
@@ -1118,16 +1120,17 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     // into at the block's edge, continues it too, and so do the lines after
     // it at that margin; a line indented again opens the next paragraph.
     const bool ran_left = list_left < list_x - 5.0f;
-    const bool runs_on_left =
-        ran_left ? std::fabs(x - list_left) < 5.0f
-                 : x < list_x - 5.0f && list_x - 2.0f * body <= x &&
-                       (ends_mid_phrase(list_plain) ||
-                        (list_last + 1 == i && !ends_with_any(list_plain, ".:;!?") &&
-                         same_block(lines[list_last], line, a.para_gap) &&
-                         wraps_into(lines[list_last], line, edges[i].right, body)));
+    auto runs_on_left = [&] {
+      return ran_left ? std::fabs(x - list_left) < 5.0f
+                      : x < list_x - 5.0f && list_x - 2.0f * body <= x &&
+                            (ends_mid_phrase(list_plain) ||
+                             (list_last + 1 == i && !ends_with_any(list_plain, ".:;!?") &&
+                              same_block(lines[list_last], line, a.para_gap) &&
+                              wraps_into(lines[list_last], line, edges[i].right, body)));
+    };
     const bool note = opens_with_note_mark(line);
     if (e.list_open && !line.items.empty() && !note &&
-        ((!ran_left && list_x - 5.0f <= x) || runs_on_left) &&
+        ((!ran_left && list_x - 5.0f <= x) || runs_on_left()) &&
         x <= list_x + 50.0f &&
         dy < 7.0f * body && dy <= a.para_gap && !(list_pitch > 0.0f && dy > 1.3f * list_pitch) &&
         !is_list_item(plain) && plain.find("....") == std::string::npos &&

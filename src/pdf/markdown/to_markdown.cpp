@@ -122,17 +122,19 @@ void place_form_fields(std::vector<TextItem>& items) {
     float x;
     std::size_t index;
   };
+  // Most documents have no field with a box: nothing to place.
+  if (std::none_of(items.begin(), items.end(), [](const TextItem& item) {
+        return item.kind == TextItemKind::FormField && item.height > 0.0f;
+      })) {
+    return;
+  }
   std::map<std::uint32_t, std::vector<At>> by_page;
-  bool any_field = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& item = items[i];
-    if (item.kind == TextItemKind::FormField) {
-      any_field = any_field || item.height > 0.0f;
-    } else if (!std::isnan(item.y) && !std::isnan(item.x)) {
+    if (item.kind != TextItemKind::FormField && !std::isnan(item.y) && !std::isnan(item.x)) {
       by_page[item.page].push_back({item.y, item.x, i});
     }
   }
-  if (!any_field) return;
   for (auto& [page, list] : by_page) {
     std::stable_sort(list.begin(), list.end(), [](const At& a, const At& b) { return a.y < b.y; });
   }
