@@ -33,9 +33,14 @@ bool is_bare_number(const TextItem& item) {
   return true;
 }
 
+// The page's top and bottom margins, where running heads, feet and page
+// numbers stand.
+constexpr float kTopMargin = 720.0f;
+constexpr float kBottomMargin = 100.0f;
+
 // A bare number in the top or bottom margin.
 bool is_page_number(const TextItem& item) {
-  return is_bare_number(item) && (item.y > 720.0f || item.y < 100.0f);
+  return is_bare_number(item) && (item.y > kTopMargin || item.y < kBottomMargin);
 }
 
 // Text that makes a line more than a bare number: a letter or digit.
@@ -172,7 +177,8 @@ void remove_page_numbers(std::vector<TextItem>& items) {
     });
     for (std::size_t k = 0; k < order.size(); ++k) {
       const TextItem& a = items[order[k]];
-      for (std::size_t m = k + 1; m < order.size(); ++m) {
+      // Numbers stacked on one line past the bound count as no column.
+      for (std::size_t m = k + 1; m < order.size() && m <= k + kMaxWordsAtHeight; ++m) {
         const TextItem& b = items[order[m]];
         if (b.page != a.page || !(edge(b) - edge(a) <= kAlign)) break;
         if (std::fabs(a.y - b.y) > reach(order[k])) {
@@ -640,7 +646,7 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   // read after them, not as the end of this column's text.
   const std::size_t last = ls.size() - 1;
   const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
-  const bool page_foot = (bare_number || ls[last].y < 100.0f) &&
+  const bool page_foot = (bare_number || ls[last].y < kBottomMargin) &&
                          gaps[last - 1] > 1.8f * sorted[sorted.size() / 2];
   for (std::size_t k = 0; k < ls.size(); ++k) {
     const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
@@ -685,7 +691,7 @@ void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<T
   while (rows < 2) {
     bool row = true;
     for (std::size_t c = 0; c < columns.size() && row; ++c) {
-      row = columns[c].size() >= rows + 4 && y_of(c, rows) < 100.0f &&
+      row = columns[c].size() >= rows + 4 && y_of(c, rows) < kBottomMargin &&
             std::fabs(y_of(c, rows) - y_of(0, rows)) < 3.0f;
     }
     if (!row) break;
@@ -1448,7 +1454,6 @@ void split_items_at_gutters(std::vector<TextItem>& items, const std::vector<Colu
       for (std::size_t b = 0; b < item.text.size(); ++index) {
         std::size_t len = 1;
         utf8_at(item.text, b, len);
-        if (len == 0) len = 1;
         if (item.text.compare(b, 2, "  ") == 0 &&
             item.x + static_cast<float>(index) * per_char > end - 6.0f &&
             std::fabs(item.x + static_cast<float>(index + 2) * per_char - edge) < 6.0f) {
