@@ -209,8 +209,10 @@ std::vector<TextItem> cut_figure_runs(std::span<const TextItem> items, std::uint
   auto line_holds = [&](float y, float left, float right) {
     auto m = std::lower_bound(marks.begin(), marks.end(), y - kSameLine,
                               [](const auto& e, float v) { return detail::total_less(e.first, v); });
-    for (; m != marks.end() && m->first <= y + kSameLine; ++m) {
-      if (m->second >= left && m->second < right) return true;
+    // A line of more marks than any row holds is taken as holding one, so a
+    // hostile line of many runs costs no time quadratic in its length.
+    for (std::size_t seen = 0; m != marks.end() && m->first <= y + kSameLine; ++m, ++seen) {
+      if (seen >= 256 || (m->second >= left && m->second < right)) return true;
     }
     return false;
   };
@@ -316,6 +318,8 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
   // A grid refined by its text has its rows and columns from the text; the
   // boxes that span several of them are shading, not joined cells.
   const bool refined = refine_edges_by_text(items, page, x, y);
+  // Refined by text, a grid may gain columns, though not past what any table holds.
+  if (x.size() > 257) return rejected;
   const std::size_t ncols = x.size() - 1;
   const std::size_t nrows = y.size() - 1;
   GridFill grid;
