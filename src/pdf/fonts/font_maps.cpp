@@ -130,7 +130,9 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   // A font in its program's own encoding (it names none) reads the codes a
   // partial ToUnicode map leaves out through the program's glyph names.
   auto c = built_in_map(cache, predefined);
-  if (!c && !font.has_key("Encoding")) c = build_simple_font_map(font, doc);
+  if (!c && !font.has_key("Encoding")) {
+    c = built_in_map(cache, [&] { return build_simple_font_map(font, doc); });
+  }
   file(cache, ref->number, std::move(a), std::move(b), std::move(c));
 }
 

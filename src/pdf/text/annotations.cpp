@@ -108,13 +108,13 @@ struct FieldWalk {
       for (std::size_t i = 0; i < n; ++i) {
         auto ref = kids->at(i).reference();
         if (!ref) continue;
-        if (visits < kMaxFieldVisits && !chosen_widget) {
-          ++visits;
+        // Each kid counts against the budget once, in its own walk below.
+        if (visits < kMaxFieldVisits) {
           if (auto kid = doc.fetch_dictionary(*ref);
               kid && !kid->has_key("T") && !kid->has_key("Kids")) {
             widget_has_value = widget_has_value || kid->has_key("V");
             if (!first_widget) first_widget.emplace(*ref, *kid);
-            if (on && kid->get("AS").name() == on) chosen_widget.emplace(*ref, *kid);
+            if (!chosen_widget && on && kid->get("AS").name() == on) chosen_widget.emplace(*ref, *kid);
           }
         }
         walk(*ref, type, full, depth + 1);

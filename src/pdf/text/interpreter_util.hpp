@@ -102,7 +102,7 @@ inline void show_in_runs(TjRunSplitter& split, std::string_view bytes,
     return;
   }
   float adv = string_width(bytes, *widths, font_size, char_spacing, word_spacing);
-  std::size_t codes = widths->is_cid_font ? bytes.size() / 2 : bytes.size();
+  std::size_t codes = code_count(bytes, *widths);
   std::span<const GlyphStep> glyphs;
   if (text && split.may_part_glyphs(word_spacing)) {
     glyph_steps(bytes, *widths, font_size, char_spacing, word_spacing, scratch);

@@ -179,6 +179,12 @@ void for_each_code(std::string_view bytes, const fonts::FontWidths& widths, Fn&&
 
 }  // namespace
 
+std::size_t code_count(std::string_view bytes, const fonts::FontWidths& widths) {
+  std::size_t n = 0;
+  for_each_code(bytes, widths, [&](std::uint16_t, float) { ++n; });
+  return n;
+}
+
 float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
                    float char_spacing, float word_spacing) {
   float sum = 0.0f;

@@ -33,6 +33,10 @@ std::string shown_text(std::string_view text);
 bool is_bold_font_name(std::string_view name);
 bool is_italic_font_name(std::string_view name);
 
+// The codes of a shown string: one or two bytes each, or as many as each
+// code's first byte says under a CMap of mixed code lengths.
+std::size_t code_count(std::string_view bytes, const fonts::FontWidths& widths);
+
 // Advance of a shown string in text space (font size applied), from the
 // font's glyph widths: one or two bytes per code, word spacing on code 32.
 float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,
