@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/thread_pool.hpp"
 
 namespace tarnwick::bindings {
 
@@ -125,6 +126,62 @@ auto without_gil(F&& work)
   PyEval_RestoreThread(state);
   if (fault) {
     raise_fault(fault);
+    return std::nullopt;
+  }
+  if (!result->has_value()) {
+    value_error_from(result->error());
+    return std::nullopt;
+  }
+  return std::move(*result).value();
+}
+
+// Whether the calling thread is the interpreter's main thread: the one that
+// runs signal handlers, and the one not ended when it takes the lock back
+// while the interpreter shuts down (which would tear through a running pool).
+bool on_main_thread();
+
+// The poll of an interruptible batch: takes the interpreter lock back for a
+// moment (`state` is the calling thread's saved state, renewed) and runs the
+// interpreter's signal handlers. An exception one of them raises
+// (KeyboardInterrupt on Ctrl-C) is moved into `raised` and stops the batch.
+bool poll_signals(PyThreadState*& state, PyObject*& raised);
+
+// without_gil for the batch functions: `work` receives the Interruption to
+// hand to its pool (null off the main thread), so that Ctrl-C is seen while
+// the batch runs. After an interruption the batch's own result is dropped and
+// the exception of the signal handler is raised; a C++ fault still wins, with
+// that exception as its context.
+template <class F>
+auto without_gil_interruptible(F&& work) -> std::optional<
+    typename WorkerValue<std::invoke_result_t<F&, const core::Interruption*>>::type> {
+  using R = std::invoke_result_t<F&, const core::Interruption*>;
+  std::optional<R> result;
+  std::exception_ptr fault;
+  PyObject* raised = nullptr;
+  const bool main_thread = on_main_thread();
+  PyThreadState* state = PyEval_SaveThread();
+  const core::Interruption interruption{[&] { return poll_signals(state, raised); }};
+  try {
+    result.emplace(work(main_thread ? &interruption : nullptr));
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  PyEval_RestoreThread(state);
+  if (fault) {
+    raise_fault(fault);
+    if (raised != nullptr) {
+      PyObject* exc = PyErr_GetRaisedException();
+      if (exc != nullptr) {
+        PyException_SetContext(exc, raised);  // steals `raised`
+        PyErr_SetRaisedException(exc);
+      } else {
+        Py_DECREF(raised);
+      }
+    }
+    return std::nullopt;
+  }
+  if (raised != nullptr) {
+    PyErr_SetRaisedException(raised);
     return std::nullopt;
   }
   if (!result->has_value()) {
