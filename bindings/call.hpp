@@ -107,6 +107,38 @@ struct WorkerValue<Result<T, std::string>> {
   using type = T;
 };
 
+// With the interpreter lock held, after a worker ran: its value, or nullopt
+// with a Python exception set. A C++ fault becomes MemoryError or the panic
+// exception; else an exception `raised` meanwhile (by a signal handler, owned
+// here) is set, or ValueError for the worker's error text. A fault keeps
+// `raised` as its context.
+template <class R>
+auto finish_worker(std::optional<R>& result, std::exception_ptr fault, PyObject* raised)
+    -> std::optional<typename WorkerValue<R>::type> {
+  if (fault) {
+    raise_fault(fault);
+    if (raised != nullptr) {
+      PyObject* exc = PyErr_GetRaisedException();
+      if (exc != nullptr) {
+        PyException_SetContext(exc, raised);  // steals `raised`
+        PyErr_SetRaisedException(exc);
+      } else {
+        Py_DECREF(raised);
+      }
+    }
+    return std::nullopt;
+  }
+  if (raised != nullptr) {
+    PyErr_SetRaisedException(raised);
+    return std::nullopt;
+  }
+  if (!result->has_value()) {
+    value_error_from(result->error());
+    return std::nullopt;
+  }
+  return std::move(*result).value();
+}
+
 // Releases the interpreter lock, runs `work` (which returns WorkerResult<T>)
 // on this thread, takes the lock back. Returns the value, or nullopt with a
 // Python exception set: ValueError for an error text, MemoryError or the panic
@@ -124,15 +156,7 @@ auto without_gil(F&& work)
     fault = std::current_exception();
   }
   PyEval_RestoreThread(state);
-  if (fault) {
-    raise_fault(fault);
-    return std::nullopt;
-  }
-  if (!result->has_value()) {
-    value_error_from(result->error());
-    return std::nullopt;
-  }
-  return std::move(*result).value();
+  return finish_worker(result, fault, nullptr);
 }
 
 // Whether the calling thread is the interpreter's main thread: the one that
@@ -167,28 +191,7 @@ auto without_gil_interruptible(F&& work) -> std::optional<
     fault = std::current_exception();
   }
   PyEval_RestoreThread(state);
-  if (fault) {
-    raise_fault(fault);
-    if (raised != nullptr) {
-      PyObject* exc = PyErr_GetRaisedException();
-      if (exc != nullptr) {
-        PyException_SetContext(exc, raised);  // steals `raised`
-        PyErr_SetRaisedException(exc);
-      } else {
-        Py_DECREF(raised);
-      }
-    }
-    return std::nullopt;
-  }
-  if (raised != nullptr) {
-    PyErr_SetRaisedException(raised);
-    return std::nullopt;
-  }
-  if (!result->has_value()) {
-    value_error_from(result->error());
-    return std::nullopt;
-  }
-  return std::move(*result).value();
+  return finish_worker(result, fault, raised);
 }
 
 // Runs `work` (which returns WorkerResult<T>) with the interpreter lock held,
@@ -198,17 +201,13 @@ template <class F>
 auto with_gil(F&& work) -> std::optional<typename WorkerValue<std::invoke_result_t<F&>>::type> {
   using R = std::invoke_result_t<F&>;
   std::optional<R> result;
+  std::exception_ptr fault;
   try {
     result.emplace(work());
   } catch (...) {
-    raise_fault(std::current_exception());
-    return std::nullopt;
+    fault = std::current_exception();
   }
-  if (!result->has_value()) {
-    value_error_from(result->error());
-    return std::nullopt;
-  }
-  return std::move(*result).value();
+  return finish_worker(result, fault, nullptr);
 }
 
 // ---- results (interpreter lock held; nullptr passes an error through) ----
