@@ -1,3 +1,7 @@
+// Page layout and columns: how a split page's items are dealt to its
+// columns (cuts settled into gutters, runs merged across a gutter cut back,
+// text running across the columns set apart) and whether its columns are
+// read one after another or row by row; the per-page driver.
 #include "pdf/layout/page.hpp"
 
 #include <algorithm>
@@ -12,248 +16,32 @@
 #include "pdf/float_order.hpp"
 #include "pdf/layout/skip_nan.hpp"
 #include "pdf/layout/lines.hpp"
+#include "pdf/layout/page_parts.hpp"
 #include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::text {
 
+using layout_detail::append_columns;
+using layout_detail::append_form_sections;
+using layout_detail::carry_notes_on;
+using layout_detail::has_word;
+using layout_detail::insert_by_height;
+using layout_detail::is_bare_number;
+using layout_detail::kBottomMargin;
+using layout_detail::layout_column_stretches;
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
+using layout_detail::page_sections;
+using layout_detail::prose_columns;
+using layout_detail::prose_extent;
+using layout_detail::remove_page_numbers;
+using layout_detail::sort_top_down;
+using layout_detail::take_footer_rows;
+using layout_detail::word_count;
 
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-// A bare number of one to four digits.
-bool is_bare_number(const TextItem& item) {
-  std::string_view t = trim_white_space(item.text);
-  if (t.empty() || t.size() > 4) return false;
-  for (char c : t) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// The page's top and bottom margins, where running heads, feet and page
-// numbers stand.
-constexpr float kTopMargin = 720.0f;
-constexpr float kBottomMargin = 100.0f;
-
-// A bare number in the top or bottom margin.
-bool is_page_number(const TextItem& item) {
-  return is_bare_number(item) && (item.y > kTopMargin || item.y < kBottomMargin);
-}
-
-// Text that makes a line more than a bare number: a letter or digit.
-bool has_word_text(const TextItem& item) {
-  for (char32_t c : utf8_chars(item.text)) {
-    if ((c >= '0' && c <= '9') || is_alphabetic(c)) return true;
-  }
-  return false;
-}
-
-// The most common type size of each page, counted by characters: the size
-// of its running text.
-std::map<std::uint32_t, float> body_sizes(const std::vector<TextItem>& items) {
-  std::map<std::uint32_t, std::map<int, std::size_t>> counts;
-  for (const TextItem& item : items) {
-    if (!(item.font_size > 0.0f) || !std::isfinite(item.font_size)) continue;
-    counts[item.page][static_cast<int>(std::lround(item.font_size * 2.0f))] += utf8_count(item.text);
-  }
-  std::map<std::uint32_t, float> sizes;
-  for (const auto& [page, by_size] : counts) {
-    auto most = std::max_element(by_size.begin(), by_size.end(),
-                                 [](const auto& a, const auto& b) { return a.second < b.second; });
-    sizes[page] = static_cast<float>(most->first) * 0.5f;
-  }
-  return sizes;
-}
-
-// Whether the margin number `num` heads `next`, the first text after it on
-// its line, as no page number does: set from it at a word space (a
-// footnote's number, a house number), raised in smaller type just before it
-// (a footnote mark before its note), or in the size of a heading larger
-// than the page's running text, just before it (a section number set in a
-// box before its title). A running header or footer sets its number further
-// from its title, in the size of its title or smaller; a number in much
-// larger type than the text after it is a title or page number of its own.
-bool heads_text(const TextItem& num, const TextItem& next, float body_size) {
-  const float size = next.font_size;
-  if (!(size > 0.0f)) return false;
-  const float gap = ink_span(next).left - ink_span(num).right;
-  if (!(gap > -0.2f * size)) return false;
-  const float rise = num.y - next.y;
-  const bool raised = num.font_size <= 0.85f * size && rise > 0.0f && rise < 0.6f * size;
-  if (raised) return gap < 1.5f * size;
-  if (!(std::fabs(rise) <= 0.5f * max_skip_nan(size, num.font_size))) return false;
-  if (gap < 0.4f * size) return true;
-  const float heading = 1.1f * body_size;
-  return body_size > 0.0f && gap < 2.0f * size && size >= heading &&
-         std::fabs(num.font_size - size) <= 0.15f * size;
-}
-
-// Removes the page numbers: bare margin numbers that stand alone on their
-// line. A margin number that heads the text after it on its line (see
-// heads_text) stays. A margin number is a form's or a note's line number
-// instead when it has words at its height and stands in a column of such
-// numbers (another bare margin number of the page, on another line, begins
-// or ends at its x, or two bare numbers of its size below or above it in the
-// page's body do, each beside words); it stays with its line. A running
-// footer's number beside the footer's title is one per page and still goes.
-void remove_page_numbers(std::vector<TextItem>& items) {
-  std::vector<std::size_t> bare;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (is_page_number(items[i])) bare.push_back(i);
-  }
-  if (bare.empty()) return;
-  // The words, by page and baseline, to find what shares a number's line.
-  std::vector<std::size_t> words;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (!is_page_number(items[i]) && std::isfinite(items[i].y) && has_word_text(items[i])) {
-      words.push_back(i);
-    }
-  }
-  auto key = [&](std::size_t i) { return std::pair{items[i].page, total_order_key(items[i].y)}; };
-  std::sort(words.begin(), words.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
-  auto first_from = [&](std::uint32_t page, float y) {
-    return std::lower_bound(words.begin(), words.end(), std::pair{page, total_order_key(y)},
-                            [&](std::size_t w, const auto& k) { return key(w) < k; });
-  };
-  auto reach = [&](std::size_t i) { return 0.5f * max_skip_nan(items[i].font_size, 1.0f); };
-  auto with_words = [&](std::size_t i) {
-    const TextItem& item = items[i];
-    auto it = first_from(item.page, item.y - reach(i));
-    return it != words.end() && items[*it].page == item.page && items[*it].y <= item.y + reach(i);
-  };
-  // A real line holds far fewer words than this bound, which only keeps a
-  // page that stacks thousands of items at one height linear.
-  constexpr std::size_t kMaxWordsAtHeight = 512;
-  // Text other than bare numbers at the height of item i: a line's words.
-  auto words_beside = [&](std::size_t i) {
-    const TextItem& item = items[i];
-    std::size_t seen = 0;
-    for (auto it = first_from(item.page, item.y - reach(i));
-         it != words.end() && items[*it].page == item.page && items[*it].y <= item.y + reach(i) &&
-         seen < kMaxWordsAtHeight;
-         ++it, ++seen) {
-      if (*it != i && !is_bare_number(items[*it])) return true;
-    }
-    return false;
-  };
-  // The nearest sized word after a number (a link's box has no size), on
-  // its line or just below a raised number (a mark rises less than its
-  // text's size).
-  const std::map<std::uint32_t, float> body = body_sizes(items);
-  std::vector<bool> heading(items.size(), false);
-  for (std::size_t i : bare) {
-    const TextItem& num = items[i];
-    const float size = max_skip_nan(num.font_size, 1.0f);
-    const float right = ink_span(num).right;
-    const TextItem* next = nullptr;
-    auto it = first_from(num.page, num.y - 2.0f * size);
-    for (std::size_t seen = 0; it != words.end() && items[*it].page == num.page &&
-                               items[*it].y <= num.y + reach(i) && seen < kMaxWordsAtHeight;
-         ++it, ++seen) {
-      const TextItem& w = items[*it];
-      if (w.font_size > 0.0f && w.x + 0.2f * size >= right && (next == nullptr || w.x < next->x)) {
-        next = &w;
-      }
-    }
-    auto page_body = body.find(num.page);
-    heading[i] = next != nullptr && heads_text(num, *next, page_body == body.end() ? 0.0f : page_body->second);
-  }
-  std::vector<std::size_t> lined;
-  for (std::size_t i : bare) {
-    if (with_words(i)) lined.push_back(i);
-  }
-  // Numbers in a column: sorted by page and by an edge, a number and its
-  // neighbour with the same edge on another line both belong to a column.
-  std::vector<bool> in_column(items.size(), false);
-  constexpr float kAlign = 2.0f;
-  auto mark_columns = [&](auto edge) {
-    std::vector<std::size_t> order = lined;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      if (items[a].page != items[b].page) return items[a].page < items[b].page;
-      return total_order_key(edge(items[a])) < total_order_key(edge(items[b]));
-    });
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      const TextItem& a = items[order[k]];
-      // Numbers stacked on one line past the bound count as no column.
-      for (std::size_t m = k + 1; m < order.size() && m <= k + kMaxWordsAtHeight; ++m) {
-        const TextItem& b = items[order[m]];
-        if (b.page != a.page || !(edge(b) - edge(a) <= kAlign)) break;
-        if (std::fabs(a.y - b.y) > reach(order[k])) {
-          in_column[order[k]] = in_column[order[m]] = true;
-          break;
-        }
-      }
-    }
-  };
-  mark_columns([](const TextItem& item) { return item.x; });
-  mark_columns([](const TextItem& item) { return item.x + item.width; });
-  // A form's first line number may stand in the margin while the rest of
-  // its column runs down the page: a margin number with words at its height
-  // whose edge two or more bare numbers of its size below or above it share,
-  // each beside words of its own line, is one of them.
-  std::vector<std::size_t> inner;
-  if (!lined.empty()) {
-    std::set<std::uint32_t> pages;
-    for (std::size_t i : lined) pages.insert(items[i].page);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (pages.count(items[i].page) && is_bare_number(items[i]) && !is_page_number(items[i]) &&
-          std::isfinite(items[i].y) && words_beside(i)) {
-        inner.push_back(i);
-      }
-    }
-  }
-  auto mark_inner_columns = [&](auto edge) {
-    auto before = [&](std::size_t a, std::pair<std::uint32_t, std::uint32_t> k) {
-      return std::pair{items[a].page, total_order_key(edge(items[a]))} < k;
-    };
-    std::sort(inner.begin(), inner.end(), [&](std::size_t a, std::size_t b) {
-      return before(a, {items[b].page, total_order_key(edge(items[b]))});
-    });
-    for (std::size_t i : lined) {
-      const TextItem& num = items[i];
-      if (in_column[i]) continue;
-      std::size_t members = 0;
-      std::size_t seen = 0;
-      for (auto it = std::lower_bound(inner.begin(), inner.end(),
-                                      std::pair{num.page, total_order_key(edge(num) - kAlign)},
-                                      before);
-           it != inner.end() && items[*it].page == num.page &&
-           edge(items[*it]) - edge(num) <= kAlign && seen < kMaxWordsAtHeight && members < 2;
-           ++it, ++seen) {
-        const TextItem& other = items[*it];
-        if (std::fabs(other.y - num.y) > reach(i) &&
-            std::fabs(other.font_size - num.font_size) <= 0.1f * num.font_size) {
-          ++members;
-        }
-      }
-      in_column[i] = members >= 2;
-    }
-  };
-  mark_inner_columns([](const TextItem& item) { return item.x; });
-  mark_inner_columns([](const TextItem& item) { return item.x + item.width; });
-  // A number set in type twice the page's running text or larger is a
-  // title's (a form's number, a year, a chapter's number): no page number
-  // stands out so.
-  std::vector<bool> display(items.size(), false);
-  for (std::size_t i : bare) {
-    auto page_body = body.find(items[i].page);
-    display[i] = page_body != body.end() && page_body->second > 0.0f &&
-                 items[i].font_size >= 2.0f * page_body->second;
-  }
-  std::size_t kept = 0;
-  for (std::size_t i = 0, next = 0; i < items.size(); ++i) {
-    const bool drop = next < bare.size() && bare[next] == i && !in_column[i] && !heading[i] &&
-                      !display[i];
-    if (next < bare.size() && bare[next] == i) ++next;
-    if (drop) continue;
-    if (kept != i) items[kept] = std::move(items[i]);
-    ++kept;
-  }
-  items.resize(kept);
-}
 
 float overlap(const TextItem& item, float w, const ColumnRange& range) {
   return max_skip_nan(0.0f, min_skip_nan(item.x + w, range.second) -
@@ -381,92 +169,6 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   return flags;
 }
 
-// The words of a line: runs of characters other than spaces and tabs, each
-// item's text counted on its own.
-std::size_t word_count(const TextLine& line) {
-  std::size_t n = 0;
-  for (const TextItem& item : line.items) {
-    bool in_word = false;
-    for (char c : item.text) {
-      const bool space = c == ' ' || c == '\t';
-      if (!space && !in_word) ++n;
-      in_word = !space;
-    }
-  }
-  return n;
-}
-
-// The glyph extent of a line when it reads as running text: three words or
-// more and no gap between its items wider than twice its font size (a gap
-// that wide parts table cells or form fields); otherwise nothing (-1).
-float prose_extent(const TextLine& line) {
-  const std::size_t words = word_count(line);
-  float left = kInf;
-  float right = -kInf;
-  float size = 0.0f;
-  for (const TextItem& item : line.items) {
-    const InkSpan ink = ink_span(item);
-    if (ink.blank) continue;
-    size = max_skip_nan(size, item.font_size);
-    if (right > -kInf && ink.left - right > 2.0f * size) return -1.0f;
-    left = min_skip_nan(left, ink.left);
-    right = max_skip_nan(right, ink.right);
-  }
-  if (words < 3 || !(right > left)) return -1.0f;
-  return right - left;
-}
-
-// Columns that each hold running text: in every column at least 60% of the
-// lines are prose lines at least half as wide as its widest one. Such
-// columns are read one after another however short they are and however
-// their lines fall against each other's: merged into rows they would
-// interleave sentences. A table or form cut into columns has short cells or
-// a column of labels, and fails.
-bool prose_columns(std::span<const std::vector<TextLine>> columns) {
-  // A lone line beside the others' text at no line's height (a caption, a
-  // side title) would cut into a sentence in rows: it does not count.
-  auto lone = [&](std::size_t c) {
-    if (columns[c].size() != 1) return false;
-    for (std::size_t d = 0; d < columns.size(); ++d) {
-      if (d == c) continue;
-      for (const TextLine& line : columns[d]) {
-        if (std::fabs(line.y - columns[c][0].y) < 3.0f) return false;
-      }
-    }
-    return true;
-  };
-  std::vector<float> extents;
-  std::size_t judged = 0;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    const std::vector<TextLine>& lines = columns[c];
-    if (lone(c)) continue;
-    if (lines.size() < 2) return false;
-    ++judged;
-    extents.clear();
-    float widest = 0.0f;
-    for (const TextLine& line : lines) {
-      extents.push_back(prose_extent(line));
-      widest = max_skip_nan(widest, extents.back());
-    }
-    std::size_t prose = 0;
-    for (float e : extents) prose += e > 0.0f && e >= 0.5f * widest;
-    if (!(static_cast<float>(prose) >= 0.6f * static_cast<float>(lines.size()))) return false;
-  }
-  return judged > 0;
-}
-
-// Whether a line holds a word of three letters or more.
-bool has_word(const TextLine& line) {
-  for (const TextItem& item : line.items) {
-    std::size_t run = 0;
-    for (std::size_t i = 0, len = 0; i < item.text.size(); i += len) {
-      run = is_alphabetic(utf8_at(item.text, i, len)) ? run + 1 : 0;
-      if (run >= 3) return true;
-    }
-  }
-  return false;
-}
-
 // The baselines, ascending, of the lines in every column but `skip` and of
 // `also`: the heights a column's lines are compared with.
 std::vector<float> heights_beside(std::span<const std::vector<TextLine>> columns, std::size_t skip,
@@ -518,8 +220,10 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
 
 float first_x(const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; }
 
+}  // namespace
+
 // Lines top down, left to right at one height (by their first item's x).
-void sort_top_down(std::vector<TextLine>& lines) {
+void layout_detail::sort_top_down(std::vector<TextLine>& lines) {
   std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
     const std::uint32_t ya = total_order_key(a.y);
     const std::uint32_t yb = total_order_key(b.y);
@@ -527,6 +231,8 @@ void sort_top_down(std::vector<TextLine>& lines) {
     return total_order_key(first_x(a)) < total_order_key(first_x(b));
   });
 }
+
+namespace {
 
 // A line of raised marks right above `below`, too high to join it as a
 // line of one height, each a mark of one of its items: marks of words of
@@ -663,160 +369,11 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   return runs;
 }
 
-// A footer row printed across the columns' feet (an address at the left, a
-// serial number at the right) is cut by the gutter into one line of each
-// column. The one or two lowest lines of every column, at one height in all
-// of them, in the bottom margin (below 100, where page numbers are dropped
-// too) and set off from the text above by more than 1.8 times the gap
-// between that text's last two lines, are moved to `footer`, column after
-// column: read after the columns, not as the end of the first column, and
-// each column's piece as a block (an address over a telephone number, then
-// a serial number over another), not row by row across the gutter.
-void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& footer) {
-  if (columns.size() < 2) return;
-  // Each column's lines from the bottom up (positions into its lines).
-  std::vector<std::vector<std::size_t>> up(columns.size());
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c].size() < 4) return;
-    for (std::size_t k = 0; k < columns[c].size(); ++k) {
-      if (std::isnan(columns[c][k].y)) return;
-      up[c].push_back(k);
-    }
-    std::stable_sort(up[c].begin(), up[c].end(), [&](std::size_t a, std::size_t b) {
-      return columns[c][a].y < columns[c][b].y;
-    });
-  }
-  auto y_of = [&](std::size_t c, std::size_t j) { return columns[c][up[c][j]].y; };
-  std::size_t rows = 0;
-  while (rows < 2) {
-    bool row = true;
-    for (std::size_t c = 0; c < columns.size() && row; ++c) {
-      row = columns[c].size() >= rows + 4 && y_of(c, rows) < kBottomMargin &&
-            std::fabs(y_of(c, rows) - y_of(0, rows)) < 3.0f;
-    }
-    if (!row) break;
-    ++rows;
-  }
-  while (rows > 0) {
-    bool apart = true;
-    for (std::size_t c = 0; c < columns.size() && apart; ++c) {
-      const float gap = y_of(c, rows) - y_of(c, rows - 1);
-      const float pitch = y_of(c, rows + 1) - y_of(c, rows);
-      apart = pitch > 0.0f && gap > 1.8f * pitch;
-    }
-    if (apart) break;
-    --rows;
-  }
-  if (rows == 0) return;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    std::vector<bool> is_footer(columns[c].size(), false);
-    for (std::size_t j = 0; j < rows; ++j) is_footer[up[c][j]] = true;
-    std::vector<TextLine> kept;
-    for (std::size_t k = 0; k < columns[c].size(); ++k) {
-      (is_footer[k] ? footer : kept).push_back(std::move(columns[c][k]));
-    }
-    columns[c] = std::move(kept);
-  }
-}
-
-// Counts a line's characters by type size, in half units.
-void tally_type_sizes(const TextLine& line, std::map<int, std::size_t>& chars) {
-  for (const TextItem& item : line.items) {
-    if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
-      chars[static_cast<int>(std::lround(item.font_size * 2.0f))] += utf8_count(item.text);
-    }
-  }
-}
-
-// The type size of most of the characters tallied (0 for none).
-float most_common_size(const std::map<int, std::size_t>& chars) {
-  auto most = std::max_element(chars.begin(), chars.end(),
-                               [](const auto& a, const auto& b) { return a.second < b.second; });
-  return most == chars.end() ? 0.0f : static_cast<float>(most->first) * 0.5f;
-}
-
-// The type size of most of a line's characters.
-float line_type_size(const TextLine& line) {
-  std::map<int, std::size_t> chars;
-  tally_type_sizes(line, chars);
-  return most_common_size(chars);
-}
-
-// The notes at a column's foot: its last lines, all in one type size and
-// set below the rest of its lines, most of whose text (by characters) is in
-// a larger type. Returns where they begin in `lines` (the line count when
-// there are none, or when the column holds nothing else).
-std::size_t foot_notes(const std::vector<TextLine>& lines) {
-  if (lines.size() < 2) return lines.size();
-  const float size = line_type_size(lines.back());
-  if (!(size > 0.0f)) return lines.size();
-  std::size_t begin = lines.size() - 1;
-  while (begin > 0 && std::fabs(line_type_size(lines[begin - 1]) - size) <= 0.25f) --begin;
-  if (begin == 0) return lines.size();
-  std::map<int, std::size_t> chars;
-  float lowest_text = kInf;
-  for (std::size_t k = 0; k < begin; ++k) {
-    std::size_t n = 0;
-    for (const TextItem& item : lines[k].items) n += utf8_count(item.text);
-    chars[static_cast<int>(std::lround(line_type_size(lines[k]) * 2.0f))] += n;
-    lowest_text = min_skip_nan(lowest_text, lines[k].y);
-  }
-  auto most = std::max_element(chars.begin(), chars.end(),
-                               [](const auto& a, const auto& b) { return a.second < b.second; });
-  if (!(0.9f * static_cast<float>(most->first) * 0.5f > size)) return lines.size();
-  for (std::size_t k = begin; k < lines.size(); ++k) {
-    if (!(lines[k].y < lowest_text)) return lines.size();
-  }
-  return begin;
-}
-
-// Where the glyphs of a column's lines start, the leftmost.
-float column_left(const std::vector<TextLine>& lines) {
-  float left = kInf;
-  for (const TextLine& line : lines) {
-    if (!line.items.empty()) left = min_skip_nan(left, ink_span(line.items.front()).left);
-  }
-  return left;
-}
-
-// A note too long for the foot of its column runs on at the foot of the
-// next one: there the notes open with a word instead of a note's mark (a
-// number, a symbol), in the size of the notes before, no higher than where
-// they start, set in from the column's edge as far as the note's last line
-// is in its own column (a note's lines run on indented), and the note before
-// ends on no full stop. Those lines are read right after the note they carry
-// on, not after the next column's text.
-void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
-  for (std::size_t c = 0; c + 1 < bodies.size(); ++c) {
-    std::vector<TextLine>& here = bodies[c];
-    std::vector<TextLine>& next = bodies[c + 1];
-    const std::size_t notes = foot_notes(here);
-    const std::size_t carried = foot_notes(next);
-    if (notes == here.size() || carried == next.size()) continue;
-    const TextLine& last = here.back();
-    const TextLine& first = next[carried];
-    if (last.items.empty() || first.items.empty() || !(first.y <= here[notes].y) ||
-        std::fabs(line_type_size(last) - line_type_size(first)) > 0.5f) {
-      continue;
-    }
-    const std::string_view end = trim_white_space(last.items.back().text);
-    const std::string_view start = trim_white_space(first.items.front().text);
-    std::size_t len = 0;
-    if (end.empty() || start.empty() || !is_alphabetic(utf8_at(start, 0, len))) continue;
-    const char32_t tail = utf8_chars(end).back();
-    if (tail == '.' || tail == '!' || tail == '?' || tail == 0x3002) continue;
-    // Set in from its column's edge as the note's own lines run on.
-    const float indent = ink_span(last.items.front()).left - column_left(here);
-    const float carried_indent = ink_span(first.items.front()).left - column_left(next);
-    if (!(indent > 0.5f) || !(std::fabs(indent - carried_indent) <= 2.0f)) continue;
-    for (std::size_t k = carried; k < next.size(); ++k) here.push_back(std::move(next[k]));
-    next.resize(carried);
-  }
-}
+}  // namespace
 
 // Puts each of `extra` into `lines` (a column's lines in their order) before
 // the first line that stands lower than it.
-void insert_by_height(std::vector<TextLine>& lines, std::vector<TextLine> extra) {
+void layout_detail::insert_by_height(std::vector<TextLine>& lines, std::vector<TextLine> extra) {
   if (extra.empty()) return;
   std::stable_sort(extra.begin(), extra.end(), [](const TextLine& a, const TextLine& b) {
     return total_order_key(a.y) > total_order_key(b.y);
@@ -831,6 +388,8 @@ void insert_by_height(std::vector<TextLine>& lines, std::vector<TextLine> extra)
   while (next < extra.size()) merged.push_back(std::move(extra[next++]));
   lines = std::move(merged);
 }
+
+namespace {
 
 // A line across the columns below their top is read after the columns when
 // it stands below their text (a footnote). One that stands amid the text of
@@ -869,10 +428,14 @@ void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
   for (std::size_t c = 0; c < bodies.size(); ++c) insert_by_height(bodies[c], std::move(amid[c]));
 }
 
+}  // namespace
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
-void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
-                    std::span<const ColumnRange> ranges, std::vector<TextLine>& out) {
+void layout_detail::append_columns(std::vector<TextLine> full,
+                                   std::vector<std::vector<TextLine>> columns,
+                                   std::span<const ColumnRange> ranges,
+                                   std::vector<TextLine>& out) {
   std::vector<TextLine> footer;
   take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
@@ -985,312 +548,7 @@ void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine
   for (std::size_t k = below; k < trailing.size(); ++k) out.push_back(std::move(trailing[k]));
 }
 
-// Whether text set apart from the page's items (a table's cells) stands
-// inside the strip between the heights `bottom` and `top` in some of the
-// columns but not in all: a table beside the strip, in another column, so
-// the strip does not run across the page. A table across every column is
-// itself what parts the text above it from the text below.
-bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
-                            const std::vector<ColumnRange>& ranges, float bottom, float top) {
-  std::vector<bool> touched(ranges.size(), false);
-  bool any = false;
-  for (const SetApartText& t : set_apart) {
-    if (!(t.y > bottom && t.y < top)) continue;
-    for (std::size_t r = 0; r < ranges.size(); ++r) {
-      if (t.right > ranges[r].first && t.left < ranges[r].second) {
-        touched[r] = true;
-        any = true;
-      }
-    }
-  }
-  return any && std::find(touched.begin(), touched.end(), false) != touched.end();
-}
-
-// Cuts a page into sections stacked from the top down at every blank strip
-// across the whole page taller than `sizes_tall` times the median font size
-// and than `at_least` units: a figure or a wide space between two stretches
-// of text.
-// Returns each item's section, 0 for the top one; `count` receives the
-// number of sections.
-// A strip beside table text that stands in some of `ranges` only cuts nothing.
-std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
-                                       float at_least, std::span<const SetApartText> set_apart,
-                                       const std::vector<ColumnRange>& ranges, std::size_t& count) {
-  std::vector<std::size_t> section(items.size(), 0);
-  count = 1;
-  if (items.size() < 2) return section;
-  std::vector<float> sizes;
-  for (const TextItem& item : items) sizes.push_back(item.font_size);
-  std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end(),
-                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
-  const float blank = max_skip_nan(at_least, sizes_tall * sizes[sizes.size() / 2]);
-  std::vector<std::size_t> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return total_order_key(items[a].y) > total_order_key(items[b].y);
-  });
-  const float median = sizes[sizes.size() / 2];
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    // Text larger than the median rises higher into the strip above it: a
-    // large heading under a paragraph leaves no figure-sized strip however
-    // far apart the baselines are.
-    const float rise = 0.7f * max_skip_nan(0.0f, items[order[k]].font_size - median);
-    if (k > 0 && items[order[k - 1]].y - items[order[k]].y - rise > blank &&
-        !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
-      ++count;
-    }
-    section[order[k]] = count - 1;
-  }
-  return section;
-}
-
-// A stretch of a page not split as a whole may still be set in columns:
-// text below a figure or a listing that spans the page, or two short columns
-// between a page head and a footer row that runs across the gutter. Such a
-// stretch lies between blank strips across the page taller than 2.5 times
-// the median font size, and its columns are parted by clear gutters.
-constexpr float kStretchBlank = 2.5f;
-
-// Column ranges of one stretch, cut at every gap at least 8 wide that no
-// item's glyphs cross and that lies away from the stretch's edges, each
-// column holding two lines or more; at most four columns. Empty when there
-// is no such gap.
-std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) {
-  struct Ink {
-    float left;
-    float right;
-    float y;
-  };
-  std::vector<Ink> inks;
-  float left = kInf;
-  float right = -kInf;
-  for (const TextItem* item : items) {
-    const InkSpan ink = ink_span(*item);
-    if (ink.blank || !(ink.right >= ink.left)) continue;
-    inks.push_back({ink.left, ink.right, item->y});
-    left = min_skip_nan(left, ink.left);
-    right = max_skip_nan(right, ink.right);
-  }
-  if (inks.size() < 4 || !(right - left >= 200.0f)) return {};
-  std::stable_sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) {
-    return total_order_key(a.left) < total_order_key(b.left);
-  });
-  const float margin = 0.05f * (right - left);
-  std::vector<float> cuts;
-  float reach = -kInf;
-  for (std::size_t k = 0; k + 1 < inks.size(); ++k) {
-    reach = max_skip_nan(reach, inks[k].right);
-    const float next = inks[k + 1].left;
-    const float centre = (reach + next) * 0.5f;
-    if (next - reach >= 8.0f && centre - left > margin && right - centre > margin) {
-      cuts.push_back(centre);
-    }
-  }
-  if (cuts.empty() || cuts.size() > 3) return {};
-  std::vector<ColumnRange> ranges;
-  float from = left;
-  for (float c : cuts) {
-    ranges.push_back({from, c});
-    from = c;
-  }
-  ranges.push_back({from, right});
-  // Two lines or more in every column: heights at least 3 apart.
-  for (const auto& [l, r] : ranges) {
-    std::vector<float> ys;
-    for (const Ink& ink : inks) {
-      if (ink.left >= l && ink.right <= r && !std::isnan(ink.y)) ys.push_back(ink.y);
-    }
-    std::sort(ys.begin(), ys.end());
-    std::size_t lines = ys.empty() ? 0 : 1;
-    for (std::size_t k = 1; k < ys.size(); ++k) lines += ys[k] - ys[k - 1] >= 3.0f;
-    if (lines < 2) return {};
-  }
-  return ranges;
-}
-
-// Columns whose lines fill them as running text does: in every column at
-// least 60% of the lines before its last (which may end a paragraph) reach
-// 80% of its widest line. The lines of a code listing or of a table's cells
-// end raggedly and fail.
-bool filled_columns(const std::vector<std::vector<TextLine>>& columns) {
-  for (const std::vector<TextLine>& lines : columns) {
-    std::vector<float> widths;
-    float widest = 0.0f;
-    for (const TextLine& line : lines) {
-      float l = kInf;
-      float r = -kInf;
-      for (const TextItem& item : line.items) {
-        const InkSpan ink = ink_span(item);
-        if (ink.blank) continue;
-        l = min_skip_nan(l, ink.left);
-        r = max_skip_nan(r, ink.right);
-      }
-      widths.push_back(r > l ? r - l : 0.0f);
-      widest = max_skip_nan(widest, widths.back());
-    }
-    if (widths.size() < 2) return false;
-    widths.pop_back();
-    std::size_t full = 0;
-    for (float w : widths) full += widest > 0.0f && w >= 0.8f * widest;
-    if (!(static_cast<float>(full) >= 0.6f * static_cast<float>(widths.size()))) return false;
-  }
-  return true;
-}
-
-// Lays out a page that is not split as a whole when some stretch of it is
-// set in columns of running text: the stretches top first, those columns
-// read one after the other, every other stretch as plain lines. Returns
-// false, leaving `items` as they were, when no stretch has such columns.
-bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
-                             std::vector<TextLine>& out) {
-  if (items.size() < 4) return false;
-  std::size_t count = 1;
-  const std::vector<std::size_t> section =
-      page_sections(items, kStretchBlank, 0.0f, {}, {}, count);
-  std::vector<std::vector<const TextItem*>> members(count);
-  for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
-  std::vector<std::vector<ColumnRange>> ranges(count);
-  std::vector<std::vector<std::vector<TextLine>>> columns(count);
-  bool any = false;
-  for (std::size_t s = 0; s < count; ++s) {
-    ranges[s] = stretch_ranges(members[s]);
-    if (ranges[s].empty()) continue;
-    std::vector<std::vector<TextItem>> column_items(ranges[s].size());
-    for (const TextItem* item : members[s]) {
-      const InkSpan ink = ink_span(*item);
-      std::size_t c = 0;
-      while (c + 1 < ranges[s].size() && !((ink.left + ink.right) * 0.5f < ranges[s][c].second)) ++c;
-      column_items[c].push_back(*item);
-    }
-    for (auto& col : column_items) columns[s].push_back(group_items_into_lines(std::move(col), word_gap));
-    if (prose_columns(columns[s]) && filled_columns(columns[s])) {
-      any = true;
-    } else {
-      columns[s].clear();
-    }
-  }
-  if (!any) return false;
-  std::vector<std::vector<TextItem>> plain(count);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (columns[section[i]].empty()) plain[section[i]].push_back(std::move(items[i]));
-  }
-  for (std::size_t s = 0; s < count; ++s) {
-    if (columns[s].empty()) {
-      for (TextLine& line : group_items_into_lines(std::move(plain[s]), word_gap)) {
-        out.push_back(std::move(line));
-      }
-    } else {
-      append_columns({}, std::move(columns[s]), ranges[s], out);
-    }
-  }
-  return true;
-}
-
-// The type size of most of the characters of a stretch's lines: its running
-// text's.
-float running_type_size(const std::vector<std::vector<TextLine>>& columns,
-                        const std::vector<TextLine>& full) {
-  std::map<int, std::size_t> chars;
-  for (const auto& lines : columns) {
-    for (const TextLine& line : lines) tally_type_sizes(line, chars);
-  }
-  for (const TextLine& line : full) tally_type_sizes(line, chars);
-  return most_common_size(chars);
-}
-
-// A form set as a narrow left column of section labels beside a wide column
-// of the form's rows: read section by section, each label with the notes
-// under it and then the rows beside it, after the title band above the first
-// section. Column order would read every label before the first row, row
-// order would cut the labels' notes into the rows. The narrow column is at
-// most a third as wide as the other and holds short lines (five words at
-// most); three or more of its lines open a section: a line in type at least
-// 1.2 times the running text's (a label) under a line that is no label. Each
-// opening label stands at the height of a row that begins its section (at
-// most a label's size above its baseline, or 1 below it); most rows are
-// broken into fields or leaders (no running text). A section's rows run from
-// that row down to the next section's; lines across the columns go with the
-// rows at their height. Returns false, leaving the lines as they were, when
-// the page is not such a form.
-bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<TextLine>>& columns,
-                          std::span<const ColumnRange> ranges, std::vector<TextLine>& out) {
-  if (columns.size() != 2 || ranges.size() != 2) return false;
-  std::vector<TextLine>& labels = columns[0];
-  std::vector<TextLine>& rows = columns[1];
-  const float narrow = ranges[0].second - ranges[0].first;
-  const float wide = ranges[1].second - ranges[1].first;
-  if (!(narrow > 0.0f) || !(3.0f * narrow <= wide) || labels.size() < 3 || rows.size() < 10) {
-    return false;
-  }
-  for (const TextLine& line : labels) {
-    if (word_count(line) > 5) return false;
-  }
-  std::size_t fields = 0;
-  for (const TextLine& line : rows) fields += !(prose_extent(line) > 0.0f);
-  if (2 * fields < rows.size()) return false;
-  const float running = running_type_size(columns, full);
-  if (!(running > 0.0f)) return false;
-  // The narrow column top down; the labels that open a section.
-  std::vector<std::size_t> down(labels.size());
-  for (std::size_t k = 0; k < down.size(); ++k) down[k] = k;
-  std::stable_sort(down.begin(), down.end(), [&](std::size_t a, std::size_t b) {
-    return total_order_key(labels[a].y) > total_order_key(labels[b].y);
-  });
-  std::vector<float> heights;  // the rows' baselines, ascending
-  for (const TextLine& r : rows) {
-    if (!std::isnan(r.y)) heights.push_back(r.y);
-  }
-  std::sort(heights.begin(), heights.end());
-  std::vector<float> opens;  // baselines of the opening labels, top down
-  std::vector<float> cuts;   // baselines of the rows that begin their sections
-  bool after_label = false;
-  for (std::size_t k : down) {
-    // A line without a word (a letter of text set down the column, a mark)
-    // neither opens a section nor parts a label's lines.
-    if (!has_word(labels[k])) continue;
-    const float size = line_type_size(labels[k]);
-    const bool label = size >= 1.2f * running;
-    if (label && !after_label) {
-      const float y = labels[k].y;
-      auto row = std::lower_bound(heights.begin(), heights.end(), y - 1.0f);
-      if (row == heights.end() || !(*row <= y + size) || (!cuts.empty() && !(*row < cuts.back()))) {
-        return false;
-      }
-      opens.push_back(y);
-      cuts.push_back(*row);
-    }
-    after_label = label;
-  }
-  if (opens.size() < 3) return false;
-  // Section of a line: the number of section openings (top down) at or
-  // below its height.
-  auto section = [](const std::vector<float>& at, float y) {
-    return static_cast<std::size_t>(
-        std::partition_point(at.begin(), at.end(), [&](float a) { return !(a < y); }) - at.begin());
-  };
-  const std::size_t count = opens.size() + 1;
-  std::vector<std::vector<TextLine>> label_lines(count);
-  std::vector<std::vector<TextLine>> row_lines(count);
-  std::vector<std::vector<TextLine>> across(count);
-  for (TextLine& line : labels) label_lines[section(opens, line.y)].push_back(std::move(line));
-  for (TextLine& line : rows) row_lines[section(cuts, line.y)].push_back(std::move(line));
-  for (TextLine& line : full) across[section(cuts, line.y)].push_back(std::move(line));
-  for (std::size_t k = 0; k < count; ++k) {
-    // Lines across the columns above the section's labels (a title over the
-    // whole form) come first.
-    float top = -kInf;
-    for (const TextLine& line : label_lines[k]) top = max_skip_nan(top, line.y);
-    std::vector<TextLine> over;
-    std::vector<TextLine> beside;
-    for (TextLine& line : across[k]) (line.y > top ? over : beside).push_back(std::move(line));
-    sort_top_down(over);
-    insert_by_height(row_lines[k], std::move(beside));
-    for (std::vector<TextLine>* lines : {&over, &label_lines[k], &row_lines[k]}) {
-      for (TextLine& line : *lines) out.push_back(std::move(line));
-    }
-  }
-  return true;
-}
+namespace {
 
 // Lays out the items of one stretch of a split page: items running across
 // the columns apart, lines per column, then column or row order. `flags`
