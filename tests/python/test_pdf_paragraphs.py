@@ -8,9 +8,17 @@ import _tarnwick
 import pdfgen as g
 
 
-def body(content):
+# Helvetica with widths (every glyph half an em, a space a quarter), so that
+# the ends of lines are known.
+MEASURED = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 255 "
+            b"/Widths [250" + b" 500" * 223 + b"] >>")
+
+
+def body(content, measured=False):
     """The Markdown of a one-page PDF of `content`, page heading removed."""
-    md = _tarnwick.markdown_from_bytes(g.pages([content]))
+    data = (g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=[MEASURED]) if measured
+            else g.pages([content]))
+    md = _tarnwick.markdown_from_bytes(data)
     return md.split("## Page: 1\n\n", 1)[1].strip()
 
 
@@ -61,3 +69,13 @@ def test_line_ending_in_a_number_goes_on():
                     b"and a line below it that continues the sentence"))
     assert md == ("The first line of a paragraph that runs along the page and the second line "
                   "ends in the year 2012 and a line below it that continues the sentence")
+
+
+def test_dash_led_lines_are_items_unless_the_paragraph_runs_on():
+    en = b"\xb1"  # the en dash of the standard encoding
+    items = body(lines(b"The committee listed two tasks for the year.", en + b" Clear diets decade mineral",
+                       en + b" Decades of station specific animal"))
+    assert items.endswith("\n- Clear diets decade mineral\n- Decades of station specific animal"), items
+    prose = body(lines(b"The committee made several appointments during that year, with a few",
+                       en + b" as it seems " + en + b" rather hasty ones among them."), measured=True)
+    assert "\n" not in prose and "few \u2013 as it seems" in prose, prose

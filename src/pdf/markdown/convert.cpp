@@ -870,6 +870,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     const bool all_bold = line_all_bold(line);
     const bool marker_glyph = opens_with_marker_glyph(line);
     const bool dash_marker = opens_with_dash_marker(line);
+    const std::string_view dash_lead = leading_dash(plain);
 
     // 3. An all-bold short line starts a new block, unless it goes on with a
     // bold paragraph or carries on the sentence of the line right above it
@@ -956,7 +957,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
           is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || dash_marker || is_toc_line(plain) || ends_mid_phrase(plain) ||
+          marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
           a.phrase_runs.count(i) > 0) {
         tests = false;
       }
@@ -1120,14 +1121,19 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
              !ends_with(prev_plain, ":") &&
              wraps_into(lines[prev_text], line, edges[i].right, body);
     };
-    if (options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker) &&
+    if (options.detect_lists &&
+        (is_list_item(plain) || marker_glyph || dash_marker || !dash_lead.empty()) &&
         !runs_on_paragraph()) {
       e.end_quote_and_paragraph();
       std::string item = formatted;
       // The bullet (or the dash hung before the item) gives way to the
       // Markdown marker; a check mark stays, as it may show a state.
       std::string_view bullet = leading_bullet(plain);
-      if (dash_marker) bullet = trim(line.items[0].text);
+      if (dash_marker) {
+        bullet = trim(line.items[0].text);
+      } else if (!dash_lead.empty()) {
+        bullet = dash_lead;
+      }
       if (!bullet.empty() && !is_check_mark(bullet)) {
         std::string_view s = formatted;
         std::string_view prefix;
