@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/float_order.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
@@ -882,7 +883,7 @@ struct BlockRules {
 
     dy = prev_y - line.y;
     if (split_pages.count(current_page) && std::fabs(dy) <= a.para_gap &&
-        std::fabs(prev_x - x) > 50.0f) {
+        std::fabs(prev_x - x) > kLayout.split_page_jump) {
       if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
     } else if (std::fabs(dy) > a.para_gap) {
       // A paragraph left open at the foot of a column, by a line that
@@ -947,7 +948,7 @@ struct BlockRules {
     if (level == 0 && options.detect_headings && plain.size() > 3) {
       bool tests = true;
       if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
-          list_x - 5.0f <= x && x <= list_x + 50.0f) {
+          list_x - kLayout.list_indent_slack <= x && x <= list_x + kLayout.list_reach) {
         tests = is_list_item(plain);
       }
       // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
@@ -958,7 +959,7 @@ struct BlockRules {
           !monospaced.empty() && mostly_in(line, [&](const text::TextItem& item) {
             return monospaced.count(item.base_font) > 0;
           });
-      if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
+      if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
           is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
           monospaced_line ||
           marker_glyph || dash_marker || is_toc_line(plain) || ends_mid_phrase(plain) ||
@@ -972,7 +973,7 @@ struct BlockRules {
         // body are that page's running text, not a run of headings.
         const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
                                size_key(size) == size_key(page_body);
-        if (ratio >= 1.2f && !page_text) {
+        if (ratio >= kLayout.heading_size_ratio && !page_text) {
           if (a.level_count > 0) {
             for (std::size_t k = 0; k < a.level_count; ++k) {
               if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {
@@ -980,12 +981,15 @@ struct BlockRules {
                 break;
               }
             }
-            if (level == 0 && ratio >= 1.5f) {
+            if (level == 0 && ratio >= kLayout.heading_level2_ratio) {
               level = static_cast<int>(std::min<std::size_t>(a.level_count + 1, 4));
             }
             score_rule = level == 0;
           } else {
-            level = ratio >= 2.0f ? 1 : ratio >= 1.5f ? 2 : ratio >= 1.25f ? 3 : 4;
+            level = ratio >= kLayout.heading_level1_ratio   ? 1
+                    : ratio >= kLayout.heading_level2_ratio ? 2
+                    : ratio >= kLayout.heading_level3_ratio ? 3
+                                                       : 4;
             score_rule = false;
           }
         }
@@ -994,7 +998,8 @@ struct BlockRules {
         // stands out from it as well.
         const bool above_small_page = all_bold && page_body < body &&
                                       size_key(size) > size_key(page_body);
-        if (score_rule && (size >= 0.95f * body || above_small_page) && scored_heading()) {
+        if (score_rule && (size >= kLayout.heading_min_size_ratio * body || above_small_page) &&
+            scored_heading()) {
           level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         }
       }
@@ -1206,9 +1211,9 @@ struct BlockRules {
     };
     note = opens_with_note_mark(line);
     if (!(e.list_open && !line.items.empty() && !note &&
-          ((!ran_left && list_x - 5.0f <= x) || runs_on_left()) &&
-          x <= list_x + 50.0f &&
-          dy < 7.0f * body && dy <= a.para_gap && !(list_pitch > 0.0f && dy > 1.3f * list_pitch) &&
+          ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
+          x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= a.para_gap &&
+          !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
           !is_list_item(plain) && plain.find("....") == std::string::npos &&
           ellipsis_runs(plain) <= 1)) {
       return false;
@@ -1272,7 +1277,8 @@ struct BlockRules {
       // column of its own, not indented within the text.
       const auto& last = line.items.back();
       const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body;
-      if (m.left_share > 0.5f && !m.two_left_margins && x > m.left + 3.0f * body &&
+      if (m.left_share > kLayout.quote_left_share && !m.two_left_margins &&
+          x > m.left + kLayout.quote_indent_sizes * body &&
           !own_column) {
         if (!e.quote_open) e.close_paragraph();
         out += "> ";
