@@ -1114,6 +1114,17 @@ struct BlockRules {
     return true;
   }
 
+  // The line just written opens a list item: the item's next lines are
+  // measured against it.
+  void open_list_item() {
+    e.list_open = true;
+    list_x = x;
+    list_pitch = 0.0f;
+    list_plain = plain;
+    list_last = i;
+    list_left = x;
+  }
+
   // Lists: a tagged list item without its own marker.
   bool write_tagged_list_item() {
     if (!(role && role->is(StructRole::Kind::LI) && !is_list_item(plain) && !e.list_open)) {
@@ -1123,12 +1134,7 @@ struct BlockRules {
     out += "- ";
     out += formatted;
     out += "\n";
-    e.list_open = true;
-    list_x = x;
-    list_pitch = 0.0f;
-    list_plain = plain;
-    list_last = i;
-    list_left = x;
+    open_list_item();
     return true;
   }
 
@@ -1179,13 +1185,8 @@ struct BlockRules {
     }
     out += item;
     out += "\n";
-    e.list_open = true;
     e.quote_open = false;
-    list_x = x;
-    list_pitch = 0.0f;
-    list_plain = plain;
-    list_last = i;
-    list_left = x;
+    open_list_item();
     return true;
   }
 
