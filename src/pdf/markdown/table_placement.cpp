@@ -17,7 +17,7 @@
 #include "pdf/tables/format.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/rect_clusters.hpp"
-#include "pdf/text/layout.hpp"
+#include "pdf/layout/page.hpp"
 
 namespace tarnwick::pdf::markdown {
 

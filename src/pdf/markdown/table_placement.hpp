@@ -18,7 +18,7 @@
 #include "pdf/markdown/options.hpp"
 #include "pdf/tables/detected_table.hpp"
 #include "pdf/tables/rect_regions.hpp"
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown {
 
