@@ -9,6 +9,7 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/layout/column_ranges.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/layout/skip_nan.hpp"
 #include "pdf/interpret/run_merge.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -218,13 +219,13 @@ bool starts_new_line(const TextLine& line, const TextItem& item) {
   if (item.tilted || line.items.back().tilted) return true;
   const TextItem& opening = line.items.front();
   float dy = std::fabs(line.y - item.y);
-  if (dy >= 3.0f) return true;
-  if (dy > 0.5f) {
+  if (dy >= kLayout.line_break_height) return true;
+  if (dy > kLayout.line_drift) {
     const TextItem& latest = line.items.back();
     // Same left margin as the line: the next line of a paragraph.
-    if (std::fabs(item.x - opening.x) < 5.0f) return true;
+    if (std::fabs(item.x - opening.x) < kLayout.line_margin_slack) return true;
     // Well left of the previous item: the text has wrapped.
-    if (item.x < latest.x - 10.0f) return true;
+    if (item.x < latest.x - kLayout.line_wrap_back) return true;
   }
   return false;
 }
