@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pdf/load/structure_tree.hpp"
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -64,6 +64,11 @@ bool opens_with_marker_glyph(const text::TextLine& line);
 // from the text after it by more than a word space: the marker of an item
 // hung in a list, not a dash inside a sentence.
 bool opens_with_dash_marker(const text::TextLine& line);
+
+// The en or em dash that opens `plain` before a space and a letter or
+// digit ("– Root seed"): a dash that leads an item of a list, unless the
+// line runs on a paragraph; "" when there is none.
+std::string_view leading_dash(std::string_view plain);
 
 // The first non-structural role among the line's items (custom names
 // included); none without roles for the page.
