@@ -275,6 +275,10 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   // Items by kind; link items are set aside and never written.
   std::vector<TextItem> text_items;
   std::vector<TextItem> image_items;
+  text_items.reserve(static_cast<std::size_t>(
+      std::count_if(items.begin(), items.end(), [](const TextItem& item) {
+        return item.kind == TextItemKind::Text || item.kind == TextItemKind::FormField;
+      })));
   for (auto& item : items) {
     switch (item.kind) {
       case TextItemKind::Text:
@@ -358,8 +362,10 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
       remaining.push_back(std::move(text_items[i]));
     }
   }
+  // Released now rather than at the end: layout and the Markdown writing
+  // that follow hold the document's lines.
   items_by_page.clear();
-  text_items.clear();
+  std::vector<TextItem>().swap(text_items);
 
   std::set<std::uint32_t> table_pages;
   for (const auto& [page, blocks] : tables_by_page) table_pages.insert(page);
