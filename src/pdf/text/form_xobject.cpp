@@ -238,7 +238,9 @@ class FormInterpreter {
     }
     Matrix m = multiply_matrices(tm_, ctm_);
     float k = (tm_.a * ctm_.a + tm_.b * ctm_.c) * h_scale_;
-    float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
+    const bool spacing_gap =
+        spacing_is_gap(char_spacing_, font_size_, form_.tables.tj_threshold(font_));
+    float width = w ? std::fabs(ink_advance(*w, char_spacing_, spacing_gap) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
       emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,

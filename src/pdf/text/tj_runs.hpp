@@ -20,13 +20,27 @@ namespace tarnwick::pdf::text {
 // or any glyph of a monospaced font) counts at that 0.6.
 float tj_space_threshold(const fonts::FontWidths* widths);
 
-// How far a shown string's ink reaches, from its advance: the character
-// spacing after the last glyph moves the pen, not the ink.
-inline float ink_advance(float advance, float char_spacing) { return advance - char_spacing; }
+// Whether character spacing counts in the gap after a glyph rather than
+// being the text's own letter distance: negative spacing (condensed text,
+// the pen pulled back), or spacing as wide as a break under `threshold`
+// (tj_space_threshold): glyphs set in columns of their own.
+inline bool spacing_is_gap(float char_spacing, float font_size, float threshold) {
+  return char_spacing < 0.0f ||
+         (font_size > 0.0f && char_spacing * 1000.0f / font_size > 4.0f * threshold);
+}
+
+// How far a shown string reaches, for the gap to the text after it, from
+// its advance: its last glyph's ink where the spacing is gap; else the pen.
+// Tracking is no word gap: letters spaced out and shown a string at a time
+// read as one word where each string starts at the pen.
+inline float ink_advance(float advance, float char_spacing, bool spacing_gap) {
+  return spacing_gap ? advance - char_spacing : advance;
+}
 
 // One run of a TJ array: its text and its offsets along the line, in text
 // space from the text matrix at which the TJ began. The end is that of the
-// run's ink, not moved by the character spacing after its last glyph.
+// run's ink where the character spacing counts in its gaps (spacing_is_gap,
+// or wide spacing that the adjustments pull back), else the pen's.
 struct TjRun {
   std::string text;
   float start = 0.0f;
@@ -75,6 +89,7 @@ class TjRunSplitter {
   float char_spacing_;
   float spacing_gap_;  // what the character spacing adds to a gap, in thousandths of the size
   float last_spacing_;  // the whole spacing after the last glyph shown, likewise
+  bool ink_ends_runs_ = false;  // the spacing counts in gaps: a run ends at its last glyph's ink
   float ink_end_ = 0.0f;  // where the current run's last glyph ends
   bool has_ink_ = false;  // a string of the current run was measured
   bool gap_open_ = false;  // adjustments since the last string
