@@ -363,6 +363,22 @@ bool reads_left_to_right(const TextItem& item) {
   return strong;
 }
 
+bool holds_right_to_left_words(const TextItem& item) {
+  bool rtl = false;
+  std::string_view s = item.text;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 1;
+    char32_t c = utf8_at(s, i, len);
+    i += len == 0 ? 1 : len;
+    if (is_rtl(c)) {
+      rtl = true;
+    } else if (!is_cjk(c) && is_alphabetic(c)) {
+      return false;
+    }
+  }
+  return rtl;
+}
+
 void order_line_items(std::vector<TextItem>& items) {
   if (items.size() < 2) return;
   if (!reads_right_to_left(items)) {

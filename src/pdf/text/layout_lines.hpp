@@ -53,6 +53,10 @@ bool reads_right_to_left(const std::vector<TextItem>& items);
 // letter or digit.
 bool reads_left_to_right(const TextItem& item);
 
+// An item of right-to-left words: some right-to-left character and no
+// left-to-right letter (digits may stand among them).
+bool holds_right_to_left_words(const TextItem& item);
+
 // Re-orders the items of one line in place: by x descending when it reads
 // right to left, else by x ascending; on a right-to-left line, neighbouring
 // items of Latin words or numbers keep their left-to-right order among
