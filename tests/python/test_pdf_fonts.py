@@ -51,6 +51,31 @@ def test_corpus_words(t, name, present, absent):
     assert not UNREADABLE.search(md)
 
 
+# A TeX text font used in its program's own encoding: the fi and fl
+# ligatures at codes 12 and 13.
+TEX_PROGRAM = (b"%!PS-AdobeFont-1.0: CMR10\n/FontName /CMR10 def\n/Encoding 256 array\n"
+               b"0 1 255 {1 index exch /.notdef put} for\ndup 12 /fi put\ndup 13 /fl put\n"
+               + b"".join(b"dup %d /%s put\n" % (ord(c), c.encode()) for c in "adefghilnotwx")
+               + b"readonly def\ncurrentfile eexec\n")
+
+
+@pytest.mark.parametrize("shown", [
+    b"(\\014lled with \\015owing text) Tj",
+    # Written as raw bytes: a line end inside a string is a code like any other.
+    b"(\x0clled with \x0dowing text) Tj",
+    b"[(\x0clled with ) -20 (\x0d) (owing text)] TJ",
+])
+def test_ligatures_of_a_type1_programs_own_encoding(t, shown):
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FontDescriptor 5 0 R "
+            b"/FirstChar 0 /LastChar 127 /Widths [%s] >>" % b" ".join([b"500"] * 128))
+    extra = [font, b"<< /Type /FontDescriptor /FontName /CMR10 /FontFile 6 0 R /Flags 4 >>",
+             g.stream(TEX_PROGRAM, b" /Length1 %d /Length2 0 /Length3 0" % len(TEX_PROGRAM))]
+    pdf = g.pages([b"BT /F1 12 Tf 72 700 Td " + shown + b" ET"], res=b"<< /Font << /F1 4 0 R >> >>",
+                  extra=extra)
+    assert t.markdown_from_bytes(pdf, format="pdf").split("## Page: 1")[1].strip() == \
+        "filled with flowing text"
+
+
 def form_pdf(fields, content=b"BT /F1 12 Tf 72 720 Td (Application) Tj ET", roots=None):
     """One page of text and an AcroForm whose fields are objects 4, 5, ...;
     `roots`: the indices of the top-level ones (all by default)."""
