@@ -39,6 +39,10 @@ struct TextItem {
   float width = 0.0f;  // 0 where no width is known
   float height = 0.0f;
   float font_size = 0.0f;  // effective size in user space
+  // The letter spacing the text keeps between its own letters (tracking),
+  // in user space along the line; 0 where it keeps none. Text that goes on
+  // at the same tracking after a gap of no more than it is the same word.
+  float tracking = 0.0f;
   std::uint32_t page = 1;
   bool bold = false;
   bool italic = false;

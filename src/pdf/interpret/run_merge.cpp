@@ -225,6 +225,9 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     std::string acc = std::move(first.text);
     float start = first.x;
     float size = first.font_size;
+    // The tracking of the items at the run's two ends.
+    float start_tracking = first.tracking;
+    float end_tracking = first.tracking;
     // The merged run takes the style of most of its text, so a bold or code
     // word does not lend its face to the words after it.
     std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
@@ -255,6 +258,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       const bool against = rtl ? leftward && reads_left_to_right(n) : holds_right_to_left_words(n);
       if (!against) close_against();
       float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
+      // Letter spacing is no word gap: where the text on both sides keeps the
+      // same tracking, the gap counts only beyond it (tracked text shown a
+      // piece at a time is one word).
+      gap -= std::fmin(leftward ? start_tracking : end_tracking, n.tracking);
       bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
       if (other_size && !touches_on_baseline(first, size, n, gap)) break;
       if (gap > 0.75f * size) break;
@@ -294,8 +301,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       }
       if (leftward) {
         start = n.x;
+        start_tracking = n.tracking;
       } else {
         end = n.x + effective_item_width(n);
+        end_tracking = n.tracking;
       }
       // Styles are found through a map: a run whose every word is in a face
       // of its own costs its length once.
@@ -339,6 +348,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     first.text = std::move(acc);
     first.x = start;
     first.width = end - start;
+    first.tracking = end_tracking;
     first.font_size = size;
     out.push_back(std::move(first));
     i = j;

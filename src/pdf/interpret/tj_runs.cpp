@@ -36,7 +36,6 @@ TjRunSplitter::TjRunSplitter(float threshold, float font_size, float char_spacin
     float spacing = char_spacing * 1000.0f / font_size_;
     if (spacing < 0.0f || largest_adjustment >= 0.5f * spacing) spacing_gap_ = spacing;
   }
-  ink_ends_runs_ = spacing_gap_ != 0.0f || spacing_is_gap(char_spacing, font_size, threshold);
 }
 
 void TjRunSplitter::adjust(float n) {
@@ -99,7 +98,7 @@ void TjRunSplitter::show(float advance, const std::string* text, std::size_t cod
   cur_.end = cur_.end + advance;
   last_spacing_ = per_mille(glyphs.empty() ? char_spacing_ : glyphs.back().spacing);
   if (advance != 0.0f) {
-    ink_end_ = ink_advance(cur_.end, char_spacing_, ink_ends_runs_);
+    ink_end_ = ink_advance(cur_.end, char_spacing_);
     has_ink_ = true;
   }
   if (hidden_ || !text) return;

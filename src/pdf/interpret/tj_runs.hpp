@@ -20,27 +20,22 @@ namespace tarnwick::pdf::text {
 // or any glyph of a monospaced font) counts at that 0.6.
 float tj_space_threshold(const fonts::FontWidths* widths);
 
-// Whether character spacing counts in the gap after a glyph rather than
-// being the text's own letter distance: negative spacing (condensed text,
-// the pen pulled back), or spacing as wide as a break under `threshold`
-// (tj_space_threshold): glyphs set in columns of their own.
-inline bool spacing_is_gap(float char_spacing, float font_size, float threshold) {
-  return char_spacing < 0.0f ||
-         (font_size > 0.0f && char_spacing * 1000.0f / font_size > 4.0f * threshold);
-}
+// How far a shown string's ink reaches, from its advance: the character
+// spacing after the last glyph moves the pen, not the ink.
+inline float ink_advance(float advance, float char_spacing) { return advance - char_spacing; }
 
-// How far a shown string reaches, for the gap to the text after it, from
-// its advance: its last glyph's ink where the spacing is gap; else the pen.
-// Tracking is no word gap: letters spaced out and shown a string at a time
-// read as one word where each string starts at the pen.
-inline float ink_advance(float advance, float char_spacing, bool spacing_gap) {
-  return spacing_gap ? advance - char_spacing : advance;
+// The letter spacing that shown text keeps between its own letters
+// (tracking), in text space: positive character spacing short of a break
+// under `threshold` (tj_space_threshold); 0 for negative spacing and for
+// spacing that sets glyphs in columns of their own.
+inline float tracking_of(float char_spacing, float font_size, float threshold) {
+  if (!(char_spacing > 0.0f) || !(font_size > 0.0f)) return 0.0f;
+  return char_spacing * 1000.0f / font_size > 4.0f * threshold ? 0.0f : char_spacing;
 }
 
 // One run of a TJ array: its text and its offsets along the line, in text
 // space from the text matrix at which the TJ began. The end is that of the
-// run's ink where the character spacing counts in its gaps (spacing_is_gap,
-// or wide spacing that the adjustments pull back), else the pen's.
+// run's ink, not moved by the character spacing after its last glyph.
 struct TjRun {
   std::string text;
   float start = 0.0f;
@@ -72,6 +67,11 @@ class TjRunSplitter {
   // Whether the spacing after a glyph, the word spacing after a space
   // included, can reach the break: only then are a string's steps needed.
   bool may_part_glyphs(float word_spacing) const;
+  // The tracking of the runs (tracking_of), in text space: none where the
+  // adjustments pull the spacing back, which then counts in the gaps.
+  float tracking() const {
+    return spacing_gap_ != 0.0f ? 0.0f : tracking_of(char_spacing_, font_size_, threshold_);
+  }
   // Closes the last run and hands the runs over.
   std::vector<TjRun> finish();
   // The offset after everything so far: where the text matrix moves.
@@ -89,7 +89,6 @@ class TjRunSplitter {
   float char_spacing_;
   float spacing_gap_;  // what the character spacing adds to a gap, in thousandths of the size
   float last_spacing_;  // the whole spacing after the last glyph shown, likewise
-  bool ink_ends_runs_ = false;  // the spacing counts in gaps: a run ends at its last glyph's ink
   float ink_end_ = 0.0f;  // where the current run's last glyph ends
   bool has_ink_ = false;  // a string of the current run was measured
   bool gap_open_ = false;  // adjustments since the last string

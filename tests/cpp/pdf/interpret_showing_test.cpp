@@ -73,7 +73,7 @@ TEST(TextShowing, Operators) {
            {"BT /F1 10 Tf 14 TL 72 700 Td (a) ' (b) Tj ET", "a@72,686 w5 s10 | b@77,686 w5 s10"},
            // aw ac string: the spacings are set, then the string shows as with "'".
            {"BT /F1 10 Tf 14 TL 72 700 Td 2 1 (a b) \" (c d) Tj ET",
-            "a b@72,686 w17.5 s10 | c d@89.5,686 w17.5 s10"},
+            "a b@72,686 w16.5 s10 | c d@89.5,686 w16.5 s10"},
            {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
            {bt + "T* (a) Tj ET", "a@72,688 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
@@ -169,7 +169,7 @@ TEST(FormXObjects, Operators) {
            {bt + "14 TL 10 20 Td T* (b) Tj ET", "b@10,6 w5 s10"},
            {bt + "10 20 Td 0 -14 TD T* (b) Tj ET", "b@10,-8 w5 s10"},
            {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w5 s10 | b@15,6 w5 s10"},
-           {bt + "14 TL 10 20 Td 2 1 (a) \" ET", "a@10,6 w6 s10"},
+           {bt + "14 TL 10 20 Td 2 1 (a) \" ET", "a@10,6 w5 s10"},
            // A hidden quoted string still moves the text position.
            {bt + "1 g 14 TL (a) ' 0 g (b) Tj ET", "b@5,-14 w5 s10"},
            // Right-to-left text shown by a quote operator turns to reading order as with Tj.
