@@ -115,6 +115,11 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
            // A word space beyond the tracking still parts the words.
            {"BT /F1 10 Tf 2 Tc 72 700 Td (ABST) Tj ET BT /F1 10 Tf 2 Tc 103 700 Td (RACT) Tj ET",
             {"ABST RACT"}},
+           // Tracking that only the text before the gap keeps is part of the gap: dots spaced
+           // out by their own tracking before untracked text.
+           {"BT /F1 10 Tf 72 700 Td (ability) Tj ET BT /F1 10 Tf 2.5 Tc 109.5 700 Td (...) Tj ET "
+            "BT /F1 10 Tf 0 Tc 132 700 Td (to) Tj ET",
+            {"ability... to"}},
        }) {
     EXPECT_EQ(page_texts(c.content, objects, resources), c.expected) << c.content;
   }
