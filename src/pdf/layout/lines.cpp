@@ -45,6 +45,14 @@ bool raised_mark(const TextItem& base, const TextItem& mark) {
   return utf8_count(trim_white_space(mark.text)) <= 20;
 }
 
+bool lowered_mark(const TextItem& base, const TextItem& mark) {
+  const float size = base.font_size;
+  if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * size)) return false;
+  const float drop = base.y - mark.y;
+  if (!(drop > 0.0f && drop < 0.5f * size)) return false;
+  return utf8_count(trim_white_space(mark.text)) <= 20;
+}
+
 namespace {
 
 // `mark` starts where `base` ends: less than half of `size` after its
@@ -213,6 +221,30 @@ bool only_small_marks(const TextLine& line, const TextItem& item) {
 // matched against: a mark is shown near the text it marks.
 constexpr std::size_t kMarkReach = 8;
 
+// Puts a subscript into the line whose text it is set against, among the
+// line's last few items: right after an item's glyphs (within 0.75 of its
+// size, room for a width only estimated) as an item of its own, so the text
+// that goes on at the baseline after it joins the line too; or in a space of
+// an item's run, as a raised mark goes. False when it stands against none.
+bool place_lowered_mark(TextLine& line, TextItem& item) {
+  const std::size_t first = line.items.size() > kMarkReach ? line.items.size() - kMarkReach : 0;
+  for (std::size_t k = line.items.size(); k-- > first;) {
+    TextItem& base = line.items[k];
+    if (!lowered_mark(base, item)) continue;
+    const float gap = item.x - ink_span(base).right;
+    if (gap > -0.2f * base.font_size && gap < 0.75f * base.font_size) {
+      line.items.push_back(std::move(item));
+      return true;
+    }
+    const std::size_t at = space_slot(base, item);
+    if (at != std::string::npos) {
+      place_marks(base, {{&item, at}});
+      return true;
+    }
+  }
+  return false;
+}
+
 bool starts_new_line(const TextLine& line, const TextItem& item) {
   if (item.page != line.page) return true;
   // Tilted text crosses the lines it meets: a line of its own.
@@ -275,6 +307,9 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         place_marks(line.items[within], {{&item, at}});
         continue;
       }
+      // A subscript stays where it stands in the text it indexes: on a line
+      // of its own it would be read after its line, and cut the paragraph.
+      if (place_lowered_mark(line, item)) continue;
       const bool few = line.items.size() <= kMaxLineOfMarks;
       if (few && marks_of(line, item, places)) {
         place_marks(item, places);

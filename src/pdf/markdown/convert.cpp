@@ -614,6 +614,55 @@ bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
   return is_lower(first_char(plain)) || (open_paren && ends_with(prev_plain, ","));
 }
 
+// The UTF-8 length of the character that ends `s` (1 for a stray byte).
+std::size_t last_char_bytes(std::string_view s) {
+  std::size_t start = s.size() - 1;
+  while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  return s.size() - start;
+}
+
+// Appends `next`, the text of the next line of a paragraph or list item, to
+// `out`, which ends with the text of the line above. Lines are joined by a
+// space, except after a hyphen that ends a word: between two lower-case
+// letters it only broke the word at the line's end, and goes ("appoint-" and
+// "ments" give "appointments"); any other (a compound, "Jean-" and "Paul";
+// a range, "1990-" and "2000") stays, and the word goes on with no space.
+// Emphasis marks around the join are passed over; the same marks closing
+// the line and opening the next then close nothing and go too.
+void join_running_line(std::string& out, std::string_view next) {
+  std::string_view head = out;
+  std::size_t marks = 0;
+  while (marks < head.size() && head[head.size() - 1 - marks] == '*') ++marks;
+  head.remove_suffix(marks);
+  std::size_t hyphen = 0;
+  if (!head.empty()) {
+    const std::size_t len = last_char_bytes(head);
+    const std::string_view c = head.substr(head.size() - len);
+    // A hyphen-minus, a hyphen or a soft hyphen.
+    if (c == "-" || c == "\xE2\x80\x90" || c == "\xC2\xAD") hyphen = len;
+  }
+  const std::string_view before = head.substr(0, head.size() - hyphen);
+  if (hyphen == 0 || before.empty() || is_space_char(last_char(before))) {
+    out += ' ';
+    out += next;
+    return;
+  }
+  std::size_t next_marks = 0;
+  while (next_marks < next.size() && next[next_marks] == '*') ++next_marks;
+  const bool breaks_word =
+      is_lower(last_char(before)) && is_lower(first_char(next.substr(next_marks)));
+  const std::string closing(out, out.size() - marks);
+  out.resize(before.size() + (breaks_word ? 0 : hyphen));
+  if (marks > 0 && next_marks == marks) {
+    next.remove_prefix(next_marks);
+  } else {
+    out += closing;
+  }
+  out += next;
+}
+
 struct Emitter {
   BlocksByPage& tables;
   BlocksByPage& images;
@@ -770,6 +819,7 @@ struct BlockRules {
   bool all_bold = false;
   bool marker_glyph = false;
   bool dash_marker = false;
+  std::string_view dash_lead;  // the en or em dash that leads `plain`, if any
   float dy = 0.0f;
   std::string formatted;
   std::optional<StructRole> role;
@@ -866,6 +916,7 @@ struct BlockRules {
     all_bold = line_all_bold(line);
     marker_glyph = opens_with_marker_glyph(line);
     dash_marker = opens_with_dash_marker(line);
+    dash_lead = leading_dash(plain);
     formatted = std::string(trim(line_text(line, options.bold, options.italic)));
   }
 
@@ -962,7 +1013,7 @@ struct BlockRules {
       if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
           is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || dash_marker || is_toc_line(plain) || ends_mid_phrase(plain) ||
+          marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
           a.phrase_runs.count(i) > 0) {
         tests = false;
       }
@@ -1154,7 +1205,8 @@ struct BlockRules {
              !ends_with(prev_plain, ":") &&
              wraps_into(lines[prev_text], line, edges[i].right, body);
     };
-    if (!(options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker) &&
+    if (!(options.detect_lists &&
+          (is_list_item(plain) || marker_glyph || dash_marker || !dash_lead.empty()) &&
           !runs_on_paragraph())) {
       return false;
     }
@@ -1163,7 +1215,11 @@ struct BlockRules {
     // The bullet (or the dash hung before the item) gives way to the
     // Markdown marker; a check mark stays, as it may show a state.
     std::string_view bullet = leading_bullet(plain);
-    if (dash_marker) bullet = trim(line.items[0].text);
+    if (dash_marker) {
+      bullet = trim(line.items[0].text);
+    } else if (!dash_lead.empty()) {
+      bullet = dash_lead;
+    }
     if (!bullet.empty() && !is_check_mark(bullet)) {
       std::string_view s = formatted;
       std::string_view prefix;
@@ -1223,8 +1279,12 @@ struct BlockRules {
     list_plain = plain;
     list_last = i;
     if (x < list_x - 5.0f) list_left = x;
-    if (!out.empty() && out.back() == '\n') out.back() = ' ';
-    out += formatted;
+    if (!out.empty() && out.back() == '\n') {
+      out.pop_back();
+      join_running_line(out, formatted);
+    } else {
+      out += formatted;
+    }
     out += "\n";
     return true;
   }
@@ -1327,14 +1387,18 @@ struct BlockRules {
       e.close_paragraph();
     }
     prev_alone = !e.paragraph_open;
-    if (e.paragraph_open) {
-      out += (toc || prev_toc) ? "\n" : " ";
+    if (e.paragraph_open && !toc && !prev_toc) {
+      join_running_line(out, formatted);
     } else {
-      e.start_block();
+      if (e.paragraph_open) {
+        out += "\n";
+      } else {
+        e.start_block();
+      }
+      // Text that opens a line with "#" would read as a heading.
+      if (formatted[0] == '#' && (out.empty() || out.back() == '\n')) out += "\\";
+      out += formatted;
     }
-    // Text that opens a line with "#" would read as a heading.
-    if (formatted[0] == '#' && (out.empty() || out.back() == '\n')) out += "\\";
-    out += formatted;
     prev_bold = all_bold;
     e.paragraph_open = true;
     prev_toc = toc;
