@@ -194,6 +194,7 @@ namespace {
 enum class Dir : std::uint8_t { Left, Right, Neutral };
 
 Dir direction_of(char32_t c) {
+  if (c == 0xFEFF) return Dir::Neutral;  // a zero-width no-break space, though in an Arabic block
   if (is_rtl(c)) return Dir::Right;
   if ((c >= '0' && c <= '9') || (!is_cjk(c) && is_alphabetic(c))) return Dir::Left;
   return Dir::Neutral;
@@ -222,7 +223,11 @@ int logical_evidence(const std::vector<char32_t>& cs) {
     }
     i = j;
     if (word.size() < 2) continue;
-    auto closing = [](char32_t c) { return is_hebrew_final(c) || c == 0x0629 || c == 0x0649; };
+    // Presentation forms included: the order is read before they are normalized.
+    auto closing = [](char32_t c) {
+      return is_hebrew_final(c) || c == 0x0629 || c == 0x0649 || c == 0xFE93 || c == 0xFE94 ||
+             c == 0xFEEF || c == 0xFEF0;
+    };
     if (closing(word.back())) ++score;
     if (closing(word.front())) --score;
   }
