@@ -30,9 +30,9 @@
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown_fixtures.hpp"
 #include "pdf/tables/detect_struct.hpp"
-#include "pdf/text/layout.hpp"
-#include "pdf/text/layout_lines.hpp"
-#include "pdf/text/run_merge.hpp"
+#include "pdf/layout/page.hpp"
+#include "pdf/layout/lines.hpp"
+#include "pdf/interpret/run_merge.hpp"
 
 using namespace tarnwick::pdf::text;
 

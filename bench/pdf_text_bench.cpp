@@ -13,7 +13,7 @@
 
 #include "pdf/pdf_fixtures.hpp"
 #include "pdf/load/qpdf_document.hpp"
-#include "pdf/text/extract.hpp"
+#include "pdf/interpret/extract.hpp"
 
 using namespace tarnwick::pdf;
 

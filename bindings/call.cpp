@@ -331,6 +331,35 @@ PyObject* to_py_str(std::string_view text) {
   return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
 }
 
+PyObject* str_from_pieces(const std::function<WorkerResult<bool>(const TextPiece&)>& produce) {
+  PyObject* str = nullptr;
+  bool failed = false;
+  const TextPiece piece = [&](std::string_view text) {
+    const PyGILState_STATE held = PyGILState_Ensure();
+    if (!failed) {
+      PyObject* part = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                            nullptr);
+      if (part == nullptr) {
+        failed = true;
+      } else if (str == nullptr) {
+        str = part;
+      } else {
+        // Grows `str` in place while nothing else holds it.
+        PyUnicode_Append(&str, part);
+        Py_DECREF(part);
+        failed = str == nullptr;
+      }
+    }
+    PyGILState_Release(held);
+  };
+  const auto done = without_gil([&] { return produce(piece); });
+  if (!done || failed) {
+    Py_XDECREF(str);
+    return nullptr;
+  }
+  return str != nullptr ? str : PyUnicode_FromStringAndSize("", 0);
+}
+
 PyObject* to_py_bytes(std::span<const std::byte> bytes) {
   return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()),
                                    static_cast<Py_ssize_t>(bytes.size()));

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -160,6 +161,15 @@ PyObject* to_py_str(std::string_view text);
 PyObject* to_py_bytes(std::span<const std::byte> bytes);
 PyObject* to_py_str_list(const std::vector<std::string>& items);
 PyObject* to_py_bytes_list(const std::vector<Bytes>& items);
+
+// The str of a text that `produce` hands to its argument in pieces while it
+// runs without the interpreter lock: each piece is decoded and appended to
+// the str with the lock taken for that moment only, so that a result of
+// hundreds of megabytes is never held whole as UTF-8 beside its str. Pieces
+// are valid UTF-8 that end on character boundaries. `produce` returns a
+// WorkerResult, whose error becomes ValueError as in without_gil.
+using TextPiece = std::function<void(std::string_view)>;
+PyObject* str_from_pieces(const std::function<WorkerResult<bool>(const TextPiece&)>& produce);
 
 inline PyObject* return_str(const std::optional<std::string>& r) {
   return r ? to_py_str(*r) : nullptr;

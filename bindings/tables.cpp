@@ -70,14 +70,17 @@ WorkerResult<std::string> xlsx_tables_worker(std::span<const std::byte> content,
   return std::move(json).value();
 }
 
-WorkerResult<std::string> csv_tables_worker(std::span<const std::byte> content, char delimiter,
-                                            bool include_document_properties) {
+// Hands the JSON to `piece` as it is written: the result can be several
+// times the input, and is never held whole before it becomes the str.
+WorkerResult<bool> csv_tables_worker(std::span<const std::byte> content, char delimiter,
+                                     bool include_document_properties, const TextPiece& piece) {
   csv::CsvOptions options;
   options.include_document_properties = include_document_properties;
   options.delimiter = static_cast<std::uint8_t>(delimiter);
-  auto json = csv::csv_tables_ir_json(content, options);
+  auto json = csv::CsvTablesJson::read(content, std::move(options));
   if (!json) return unexpected(json.error().display());
-  return std::move(json).value();
+  json->write(piece);
+  return true;
 }
 
 // ---- entries ----
@@ -152,8 +155,9 @@ PyObject* py_extract_csv_tables_ir_json(PyObject*, PyObject* const* args, Py_ssi
   }
   Bytes copy = copy_bytes(content);
   const char byte = static_cast<char>(delimiter);
-  return return_str(
-      without_gil([&] { return csv_tables_worker(as_span(copy), byte, properties); }));
+  return str_from_pieces([&](const TextPiece& piece) {
+    return csv_tables_worker(as_span(copy), byte, properties, piece);
+  });
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include "pdf/load/qpdf_document.hpp"
 #include "pdf/pdf_fixtures.hpp"
-#include "pdf/text/extract.hpp"
-#include "pdf/text/interpreter.hpp"
-#include "pdf/text/word_gap.hpp"
+#include "pdf/interpret/extract.hpp"
+#include "pdf/interpret/interpreter.hpp"
+#include "pdf/interpret/word_gap.hpp"
 
 namespace {
 

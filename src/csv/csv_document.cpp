@@ -1,11 +1,9 @@
 #include "csv/csv_document.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
-
-#include <charconv>
-#include <optional>
 
 #include "core/ir_json.hpp"
 #include "core/markdown_render.hpp"
@@ -69,20 +67,21 @@ std::string table_caption(std::uint64_t number, std::uint64_t rows, std::uint64_
 
 namespace {
 
-// What a first pass over the records finds: their number and the widest.
-struct CsvShape {
-  std::uint64_t records = 0;
-  std::uint64_t width = 0;
-};
+using CsvShape = CsvTablesJson::Shape;
 
 CsvReader reader_of(std::span<const std::byte> content, const CsvOptions& options) {
   return CsvReader(content, CsvReaderOptions{options.delimiter, options.flexible});
 }
 
+void add_formulas(std::vector<core::IrFormula>& formulas, const CsvRecord& record,
+                  std::uint64_t row);
+
 // Reads every record once: all errors of the conversion come from here, so
-// that later passes over the same input cannot fail.
+// that later passes over the same input cannot fail. Collects the formulas
+// into `formulas` when given.
 Result<CsvShape, CsvConvertError> measure(std::span<const std::byte> content,
-                                          const CsvOptions& options) {
+                                          const CsvOptions& options,
+                                          std::vector<core::IrFormula>* formulas) {
   CsvReader reader = reader_of(content, options);
   CsvRecord record;
   CsvShape shape;
@@ -100,6 +99,7 @@ Result<CsvShape, CsvConvertError> measure(std::span<const std::byte> content,
               " cells)"});
     }
     shape.records = row_count;
+    if (formulas != nullptr) add_formulas(*formulas, record, row_count);
   }
 }
 
@@ -152,11 +152,21 @@ std::string_view field_or_empty(const CsvRecord& record, std::uint64_t i) {
   return i < record.size() ? record[static_cast<std::size_t>(i)] : std::string_view();
 }
 
-// The IR JSON of the document; collects the formulas when `collect` is set.
-template <class Out>
-void write_json(Out& out, std::span<const std::byte> content, const CsvOptions& options,
-                const CsvShape& shape, std::vector<core::IrFormula>& formulas, bool collect) {
+// Hands the text gathered in `out` to `piece` once it holds a megabyte, or
+// at the end when `last`; the text then starts anew.
+void flush_piece(std::string& out, const std::function<void(std::string_view)>& piece, bool last) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  if (out.size() < kPiece && !(last && !out.empty())) return;
+  piece(out);
+  out.clear();
+}
+
+// The IR JSON of the document, in pieces that end between rows.
+void write_json(const std::function<void(std::string_view)>& piece,
+                std::span<const std::byte> content, const CsvOptions& options,
+                const CsvShape& shape, const std::vector<core::IrFormula>& formulas) {
   const std::uint64_t width = table_width(shape);
+  std::string out;
   core::write_ir_json_spreadsheet_start(out, properties_of(options));
   core::write_ir_json_sheet_start(out, options.sheet_name);
   core::write_ir_json_table_start(
@@ -169,19 +179,18 @@ void write_json(Out& out, std::span<const std::byte> content, const CsvOptions& 
       core::write_ir_json_text_cell(out, field_or_empty(record, i));
     }
     out.push_back(']');
-    if (collect) add_formulas(formulas, record, row);
+    flush_piece(out, piece, false);
   });
   core::write_ir_json_table_end(out, true);
   core::write_ir_json_sheet_end(out, formulas, {});
   core::write_ir_json_spreadsheet_end(out);
+  flush_piece(out, piece, true);
 }
 
-// The sheet's table, as the Markdown renderer writes it; collects the
-// formulas when `collect` is set.
+// The sheet's table, as the Markdown renderer writes it.
 template <class Out>
 void write_markdown_table(Out& out, std::span<const std::byte> content, const CsvOptions& options,
-                          const CsvShape& shape, bool first_row_as_header,
-                          std::vector<core::IrFormula>& formulas, bool collect) {
+                          const CsvShape& shape, bool first_row_as_header) {
   const std::uint64_t width = table_width(shape);
   if (!first_row_as_header) {
     core::append_synthetic_header_row(out, width);
@@ -190,7 +199,6 @@ void write_markdown_table(Out& out, std::span<const std::byte> content, const Cs
   for_each_row(content, options, shape, [&](std::uint64_t row, const CsvRecord& record) {
     core::append_table_row(out, width, [&](std::uint64_t i) { return field_or_empty(record, i); });
     if (row == 1 && first_row_as_header) core::append_separator_row(out, width);
-    if (collect) add_formulas(formulas, record, row);
   });
 }
 
@@ -198,7 +206,7 @@ void write_markdown_table(Out& out, std::span<const std::byte> content, const Cs
 
 Result<core::DocumentIr, CsvConvertError> csv_to_document(std::span<const std::byte> content,
                                                           CsvOptions options) {
-  TW_TRY_ASSIGN(CsvShape shape, measure(content, options));
+  TW_TRY_ASSIGN(CsvShape shape, measure(content, options, nullptr));
   const std::uint64_t width = table_width(shape);
   core::IrSheet sheet;
   core::IrTable table;
@@ -224,22 +232,35 @@ Result<core::DocumentIr, CsvConvertError> csv_to_document(std::span<const std::b
   return doc;
 }
 
+Result<CsvTablesJson, CsvConvertError> CsvTablesJson::read(std::span<const std::byte> content,
+                                                           CsvOptions options) {
+  CsvTablesJson json;
+  TW_TRY_ASSIGN(json.shape_, measure(content, options, &json.formulas_));
+  json.content_ = content;
+  json.options_ = std::move(options);
+  return json;
+}
+
+void CsvTablesJson::write(const std::function<void(std::string_view)>& piece) const {
+  write_json(piece, content_, options_, shape_, formulas_);
+}
+
 Result<std::string, CsvConvertError> csv_tables_ir_json(std::span<const std::byte> content,
                                                         const CsvOptions& options) {
-  TW_TRY_ASSIGN(CsvShape shape, measure(content, options));
-  std::vector<core::IrFormula> formulas;
-  core::ByteCount size;
-  write_json(size, content, options, shape, formulas, true);
+  TW_TRY_ASSIGN(CsvTablesJson json, CsvTablesJson::read(content, options));
+  std::size_t size = 0;
+  json.write([&](std::string_view piece) { size += piece.size(); });
   std::string out;
-  out.reserve(size.n);
-  write_json(out, content, options, shape, formulas, false);
+  out.reserve(size);
+  json.write([&](std::string_view piece) { out += piece; });
   return out;
 }
 
 Result<std::string, CsvConvertError> csv_markdown(std::span<const std::byte> content,
                                                   const CsvOptions& options,
                                                   const core::RenderSettings& settings) {
-  TW_TRY_ASSIGN(CsvShape shape, measure(content, options));
+  std::vector<core::IrFormula> formulas;
+  TW_TRY_ASSIGN(CsvShape shape, measure(content, options, &formulas));
   std::string out;
   if (settings.include_frontmatter) core::append_front_matter(out, "xlsx", settings);
   if (settings.include_document_properties) {
@@ -252,18 +273,15 @@ Result<std::string, CsvConvertError> csv_markdown(std::span<const std::byte> con
   out += "\n\n### ";
   core::append_heading_text(out, table_caption(1, table_rows(shape), table_width(shape)));
   out.push_back('\n');
-  std::vector<core::IrFormula> formulas;
   core::ByteCount size;
-  write_markdown_table(size, content, options, shape, settings.use_first_row_as_header, formulas,
-                       true);
+  write_markdown_table(size, content, options, shape, settings.use_first_row_as_header);
   std::string tail;
   tail.push_back('\n');
   if (settings.include_formulas) {
     core::render_formulas_markdown(formulas, settings.markdown_style, tail);
   }
   out.reserve(out.size() + size.n + tail.size());
-  write_markdown_table(out, content, options, shape, settings.use_first_row_as_header, formulas,
-                       false);
+  write_markdown_table(out, content, options, shape, settings.use_first_row_as_header);
   out += tail;
   return out;
 }

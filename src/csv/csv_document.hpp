@@ -6,8 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/ir.hpp"
 #include "core/render_settings.hpp"
@@ -47,6 +50,31 @@ Result<core::DocumentIr, CsvConvertError> csv_to_document(std::span<const std::b
 // times, the errors are those of csv_to_document.
 Result<std::string, CsvConvertError> csv_tables_ir_json(std::span<const std::byte> content,
                                                         const CsvOptions& options);
+
+// The same IR JSON for a caller that takes it in pieces rather than as one
+// string, so that a result of hundreds of megabytes need not be held twice.
+// `read` checks the whole input (the errors of csv_to_document) and keeps the
+// table's shape and formulas; `write` hands the text to `piece` in
+// consecutive parts of about a megabyte, each ending between two rows (never
+// inside a character), and gives the same text every time it runs. The
+// content stays borrowed for the life of the object.
+class CsvTablesJson {
+ public:
+  static Result<CsvTablesJson, CsvConvertError> read(std::span<const std::byte> content,
+                                                     CsvOptions options);
+  void write(const std::function<void(std::string_view)>& piece) const;
+
+  struct Shape {
+    std::uint64_t records = 0;  // records read
+    std::uint64_t width = 0;    // fields of the widest
+  };
+
+ private:
+  std::span<const std::byte> content_;
+  CsvOptions options_;
+  Shape shape_;
+  std::vector<core::IrFormula> formulas_;
+};
 
 // The Markdown of that document under `settings` (the bytes
 // render_document_markdown gives for it), written the same way.

@@ -59,6 +59,23 @@ def test_escaping_in_json():
     assert '"\\"\\\\\\t\\u0001\x7f/é"' in out
 
 
+@pytest.mark.parametrize("wide", ["\u00e9", "\u20ac", "\U0001f600"])
+def test_long_result_with_a_wider_character_late(wide):
+    # Several megabytes of rows, the widest character only near the end: the
+    # returned str is assembled from pieces whose widths differ.
+    records = 60_000
+    content = b"ab,cd\r" * records + f"{wide}x,=1+{wide}\n".encode()
+    out = t.extract_csv_tables_ir_json(content)
+    assert len(out.encode()) > 3_000_000
+    doc = json.loads(out)
+    table = doc["sheets"][0]["tables"][0]
+    assert len(table["rows"]) == records + 1
+    assert table["rows"][0][0]["content"][0]["inlines"][0]["Text"] == "ab"
+    assert table["rows"][-1][0]["content"][0]["inlines"][0]["Text"] == wide + "x"
+    assert doc["sheets"][0]["formulas"] == [{"cell_ref": f"B{records + 1}", "formula": "1+" + wide}]
+    assert out == json.dumps(doc, ensure_ascii=False, separators=(",", ":"))
+
+
 @pytest.mark.parametrize("text", [
     'a,b\r\n"c ""d""",e\r\n',
     'x,"multi\nline",\n,,\n',

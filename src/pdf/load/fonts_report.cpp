@@ -11,8 +11,8 @@
 #include "pdf/load/pipeline.hpp"
 #include "pdf/load/sniff.hpp"
 #include "pdf/load/text_strings.hpp"
-#include "pdf/text/extract.hpp"
-#include "pdf/text/font_tables.hpp"
+#include "pdf/interpret/extract.hpp"
+#include "pdf/interpret/font_tables.hpp"
 
 namespace tarnwick::pdf {
 

@@ -11,8 +11,8 @@
 #include "pdf/load/text_strings.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/to_markdown.hpp"
-#include "pdf/text/extract.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/extract.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf {
 

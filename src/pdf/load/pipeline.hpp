@@ -22,7 +22,7 @@
 #include "pdf/load/page_selection.hpp"
 #include "pdf/load/pdf_error.hpp"
 #include "pdf/markdown/options.hpp"
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf {
 

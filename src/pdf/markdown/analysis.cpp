@@ -11,7 +11,7 @@
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/markdown/line_text.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 

@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "pdf/markdown/chars.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pdf/load/structure_tree.hpp"
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown {
 

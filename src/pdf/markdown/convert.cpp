@@ -15,7 +15,7 @@
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/markdown/line_text.hpp"
 #include "pdf/markdown/postprocess.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/markdown/options.hpp"
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown {
 

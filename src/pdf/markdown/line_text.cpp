@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "pdf/markdown/chars.hpp"
-#include "pdf/text/run_merge.hpp"
-#include "pdf/text/layout_lines.hpp"
+#include "pdf/interpret/run_merge.hpp"
+#include "pdf/layout/lines.hpp"
 
 namespace tarnwick::pdf::markdown {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "pdf/markdown/chars.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 

@@ -12,7 +12,7 @@
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/line_text.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 

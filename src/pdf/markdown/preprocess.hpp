@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown {
 

@@ -17,7 +17,7 @@
 #include "pdf/tables/format.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/rect_clusters.hpp"
-#include "pdf/text/layout.hpp"
+#include "pdf/layout/page.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -307,6 +307,43 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
 }
 
 }  // namespace
+
+// Rules that run on across the gap bind the columns on both sides into one
+// grid.
+std::vector<DetectedTable> ruled_tables_across_columns(std::span<const TextItem> items,
+                                                       std::span<const PdfRect> rects,
+                                                       std::span<const PdfSegment> segments,
+                                                       std::uint32_t page,
+                                                       std::span<const ColumnRange> columns) {
+  std::vector<PdfSegment> rules;
+  for (const auto& g : segments) {
+    if (g.page == page) rules.push_back(g);
+  }
+  std::vector<PdfRect> boxes;
+  for (const auto& r : rects) {
+    if (r.page == page) boxes.push_back(r);
+  }
+  std::vector<DetectedTable> ruled = tables::detect_line_tables(items, rules, page, boxes);
+  if (ruled.empty()) {
+    std::vector<PdfSegment> bars = thin_bars(boxes, page);
+    if (bars.empty()) return {};
+    rules.insert(rules.end(), bars.begin(), bars.end());
+    ruled = tables::detect_rule_group_tables(items, rules, page, boxes);
+  }
+  std::vector<DetectedTable> out;
+  for (auto& t : ruled) {
+    if (t.columns.size() < 2) continue;
+    const float left = t.columns.front();
+    const float right = t.columns.back();
+    bool crosses = false;
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      const float boundary = columns[c].first;
+      crosses = crosses || (left < boundary && boundary < right);
+    }
+    if (crosses) out.push_back(std::move(t));
+  }
+  return out;
+}
 
 std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std::uint32_t page,
                                              float x_left, float x_right) {
@@ -710,6 +747,18 @@ void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
     if (!columns.empty()) out.column_ranges_by_page[page] = columns;
   }
 
+  // A ruled grid that the column split cuts through is one table of the
+  // page: its wide column gap is no gutter. It is placed before the slices,
+  // which then no longer see its items.
+  const std::vector<std::size_t> page_identity = identity(all.size());
+  std::set<std::size_t> ruled_across;
+  if (columns.size() >= 2) {
+    SliceContext ctx{body_size, page, page_identity, page_items, out.used_items, out.tables_by_page};
+    for (const auto& t : ruled_tables_across_columns(all, rects, segments, page, columns)) {
+      place_table(ctx, t, &ruled_across);
+    }
+  }
+
   std::vector<ColumnSlice> slices;
   if (columns.empty()) {
     ColumnSlice s;
@@ -726,7 +775,7 @@ void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
     for (const auto& [l, r] : columns) {
       ColumnSlice s;
       for (std::size_t p = 0; p < all.size(); ++p) {
-        if (l - 2.0f <= all[p].x && all[p].x < r + 2.0f) {
+        if (l - 2.0f <= all[p].x && all[p].x < r + 2.0f && !ruled_across.count(p)) {
           s.items.push_back(all[p]);
           s.index_map.push_back(p);
         }
@@ -747,7 +796,6 @@ void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
     run_cascade(slice, page, tagged_tables, ctx);
   }
 
-  const std::vector<std::size_t> page_identity = identity(all.size());
   // Thin drawn bars stand in for ruling lines on pages still without a table.
   if (!out.tables_by_page.count(page)) {
     std::vector<PdfSegment> bars = thin_bars(rects, page);

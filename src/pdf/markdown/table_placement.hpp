@@ -18,7 +18,7 @@
 #include "pdf/markdown/options.hpp"
 #include "pdf/tables/detected_table.hpp"
 #include "pdf/tables/rect_regions.hpp"
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -82,6 +82,12 @@ void place_region_tables(const ColumnSlice& slice, std::span<const tables::RectR
 
 // At most one table whose columns are the slice's column ranges (4 or more).
 void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx);
+
+// The ruled tables of `page` whose grids cross a boundary between
+// `columns`; indices refer to `items`.
+std::vector<tables::DetectedTable> ruled_tables_across_columns(
+    std::span<const TextItem> items, std::span<const PdfRect> rects,
+    std::span<const PdfSegment> segments, std::uint32_t page, std::span<const ColumnRange> columns);
 
 // Column boundaries from distinct left edges: a gap about k times the usual
 // one is divided into k columns.

@@ -15,8 +15,8 @@
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/preprocess.hpp"
 #include "pdf/markdown/table_placement.hpp"
-#include "pdf/text/layout.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/layout/page.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
 

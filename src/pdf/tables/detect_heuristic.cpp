@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "pdf/tables/heuristic_grid.hpp"
-#include "pdf/text/run_merge.hpp"
+#include "pdf/interpret/run_merge.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::tables {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pdf/tables/table_text.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::tables {
 namespace {

@@ -10,7 +10,7 @@
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/table_text.hpp"
-#include "pdf/text/unicode.hpp"
+#include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::tables {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/text/page_text.hpp"
+#include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::text::testing {
 

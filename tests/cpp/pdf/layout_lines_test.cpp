@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "layout_fixtures.hpp"
-#include "pdf/text/layout_lines.hpp"
+#include "pdf/layout/lines.hpp"
 
 namespace tarnwick::pdf::text {
 namespace {

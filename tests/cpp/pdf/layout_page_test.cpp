@@ -6,8 +6,8 @@
 #include <string>
 
 #include "layout_fixtures.hpp"
-#include "pdf/text/layout.hpp"
-#include "pdf/text/layout_lines.hpp"
+#include "pdf/layout/page.hpp"
+#include "pdf/layout/lines.hpp"
 
 namespace tarnwick::pdf::text {
 namespace {

@@ -197,5 +197,30 @@ TEST(TablePlacement, LeaderDotsOfAFormMakeNoTable) {
   EXPECT_EQ(run("12.50"), std::make_pair(std::size_t{1}, std::size_t{18}));
 }
 
+TEST(TablePlacement, ARuledGridAcrossTheColumnSplitIsOneTable) {
+  // Four ruled columns with a wide gap between the second and third: the
+  // page's column split falls in the gap, yet the rules bind both sides.
+  const std::vector<float> xs = {100, 180, 260, 420, 500};
+  const std::vector<float> ys = {700, 680, 660, 640};
+  std::vector<PdfSegment> rules;
+  for (float y : ys) rules.push_back({xs.front(), y, xs.back(), y, 1});
+  for (float x : xs) rules.push_back({x, ys.back(), x, ys.front(), 1});
+  std::vector<TextItem> items;
+  for (std::size_t r = 0; r + 1 < ys.size(); ++r) {
+    for (std::size_t c = 0; c + 1 < xs.size(); ++c) {
+      items.push_back(item("v" + std::to_string(r) + std::to_string(c), xs[c] + 5, ys[r] - 14, 20));
+    }
+  }
+  const std::vector<ColumnRange> split = {{90, 340}, {340, 510}};
+  auto across = ruled_tables_across_columns(items, {}, rules, 1, split);
+  ASSERT_EQ(across.size(), 1u);
+  EXPECT_EQ(across[0].cells.size(), 3u);
+  EXPECT_EQ(across[0].cells[0].size(), 4u);
+  EXPECT_EQ(across[0].item_indices.size(), items.size());
+  // A split beside the grid leaves it to its column.
+  const std::vector<ColumnRange> beside = {{90, 510}, {510, 600}};
+  EXPECT_TRUE(ruled_tables_across_columns(items, {}, rules, 1, beside).empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown

@@ -1,0 +1,91 @@
+#include "pdf/interpret/font_tables.hpp"
+
+#include <unordered_set>
+
+#include "pdf/fonts/simple_encodings.hpp"
+#include "pdf/interpret/content_ops.hpp"
+
+namespace tarnwick::pdf::text {
+
+std::optional<float> number_of(const Object& o) {
+  if (auto i = o.integer()) return static_cast<float>(*i);
+  if (auto r = o.real()) return to_float(*r);
+  return std::nullopt;
+}
+
+FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fonts,
+                             const FontCache* font_cache) {
+  FontTables t;
+  auto enc = fonts::build_font_encodings(doc, fonts);
+  t.encodings = std::move(enc.encodings);
+  t.gid_glyph_names = enc.has_gid_glyph_names;
+  t.widths = fonts::build_font_widths(doc, fonts, font_cache ? &font_cache->widths : nullptr);
+  for (const auto& [name, w] : t.widths) t.tj_thresholds[name] = tj_space_threshold(w.get());
+  for (const auto& [raw_name, font] : fonts) {
+    std::string name = fonts::lossy_utf8(raw_name);
+    if (auto base = font.get("BaseFont").name()) t.base_fonts[name] = fonts::lossy_utf8(*base);
+    Object to_unicode = font.get("ToUnicode");
+    if (auto ref = to_unicode.reference()) {
+      t.object_numbers[name] = ref->number;
+    } else if (to_unicode.is_stream()) {
+      auto bytes = doc.content_or_raw(to_unicode);
+      if (bytes) {
+        if (auto maps = fonts::build_font_unicode_maps(*bytes, font, doc)) {
+          t.unicode_maps.insert_or_assign(name, std::move(*maps));
+        }
+      }
+    } else if (!font.has_key("ToUnicode")) {
+      if (auto number = fonts::embedded_font_file(doc, font)) t.object_numbers[name] = *number;
+    }
+  }
+  for (const auto& [raw_name, font] : fonts) {
+    auto encoding =
+        fonts::library_encoding_of(doc, font, font_cache ? &font_cache->tounicode : nullptr);
+    if (encoding) t.library_encodings.insert_or_assign(fonts::lossy_utf8(raw_name), std::move(*encoding));
+  }
+  return t;
+}
+
+std::optional<std::string> decode_shown(const FontTables& tables, const std::string& font,
+                                        std::optional<std::string_view> bytes,
+                                        const FontCache& font_cache, DecodeCache& cache) {
+  if (!bytes) return std::nullopt;
+  std::optional<std::string_view> base;
+  if (auto it = tables.base_fonts.find(font); it != tables.base_fonts.end()) base = it->second;
+  return fonts::decode_show_bytes(bytes, font, base, font_cache, tables.object_numbers,
+                                  tables.unicode_maps, tables.encodings, tables.library_encodings,
+                                  cache);
+}
+
+namespace {
+
+void add_fonts_of(const Object& resources, fonts::FontDicts& out) {
+  Object font_dict = resources.get("Font");
+  if (!font_dict.is_dictionary()) return;
+  for (auto& [name, value] : font_dict.entries()) {
+    if (!value.is_dictionary()) continue;
+    out.emplace(name, value);  // a nearer declaration is already in place
+  }
+}
+
+}  // namespace
+
+fonts::FontDicts page_fonts(const PdfDocument& doc, const Object& page) {
+  (void)doc;
+  fonts::FontDicts out;
+  // Inherited resources are found through /Parent; a loop or an absurd depth
+  // ends the walk.
+  std::unordered_set<ObjectKey, ObjectKeyHash> seen;
+  Object node = page;
+  for (int depth = 0; depth < 256 && node.is_dictionary(); ++depth) {
+    Object resources = node.get("Resources");
+    if (resources.is_dictionary()) add_fonts_of(resources, out);
+    Object parent = node.get("Parent");
+    auto ref = parent.reference();
+    if (!ref || !seen.insert(*ref).second) break;
+    node = parent;
+  }
+  return out;
+}
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,651 @@
+#include "pdf/interpret/run_merge.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+
+#include "pdf/interpret/item_extent.hpp"
+#include "pdf/interpret/unicode.hpp"
+
+namespace tarnwick::pdf::text {
+
+namespace {
+
+bool has_cjk(std::string_view s) {
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    if (is_cjk(utf8_at(s, i, len))) return true;
+  }
+  return false;
+}
+
+// Groups by page and line: an item joins the first group opened (on its
+// page) whose reference y lies within 5 of its y. Two references of one
+// page are never within 5 of each other, so an ordered index by reference
+// answers each item with a constant number of candidates.
+class LineGrouper {
+ public:
+  // A tilted item is a group of its own: it shares no line with the text
+  // that its baseline crosses.
+  std::size_t add(TextItem&& item) {
+    std::optional<std::size_t> best;
+    auto page = index_.find(item.page);
+    if (page != index_.end() && std::isfinite(item.y) && !item.tilted) {
+      auto& refs = page->second;
+      // The window is wider than 5 so that rounding of its bounds loses no candidate.
+      for (auto it = refs.lower_bound(item.y - 6.0f); it != refs.end() && it->first <= item.y + 6.0f;
+           ++it) {
+        float diff = std::fabs(it->first - item.y);
+        if (diff < 5.0f && (!best || it->second < *best)) best = it->second;
+      }
+    }
+    if (best) {
+      groups_[*best].push_back(std::move(item));
+      return *best;
+    }
+    std::size_t g = groups_.size();
+    pages_.push_back(item.page);
+    refs_.push_back(item.y);
+    // A reference that is not finite can never be within 5 of an item.
+    if (std::isfinite(item.y) && !item.tilted) index_[item.page].emplace(item.y, g);
+    groups_.emplace_back();
+    groups_.back().push_back(std::move(item));
+    return g;
+  }
+  std::vector<std::vector<TextItem>>& groups() { return groups_; }
+  std::uint32_t page(std::size_t g) const { return pages_[g]; }
+  float ref(std::size_t g) const { return refs_[g]; }
+
+ private:
+  std::vector<std::vector<TextItem>> groups_;
+  std::vector<std::uint32_t> pages_;
+  std::vector<float> refs_;
+  std::map<std::uint32_t, std::multimap<float, std::size_t>> index_;
+};
+
+void sort_by_x(std::vector<TextItem>& items, bool descending) {
+  std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
+    std::uint32_t ka = total_order_key(a.x), kb = total_order_key(b.x);
+    return descending ? kb < ka : ka < kb;
+  });
+}
+
+std::optional<char32_t> first_non_space(std::string_view s) {
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    char32_t c = utf8_at(s, i, len);
+    if (!is_white_space(c)) return c;
+  }
+  return std::nullopt;
+}
+
+std::optional<char32_t> last_non_space(std::string_view s) {
+  std::size_t end = s.size();
+  while (end > 0) {
+    std::size_t i = end - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    std::size_t len = 0;
+    char32_t c = utf8_at(s, i, len);
+    if (!is_white_space(c)) return c;
+    end = i;
+  }
+  return std::nullopt;
+}
+
+bool is_closing_punct(char32_t c) {
+  return c == ')' || c == ',' || c == '.' || c == ';' || c == ']' || c == '}';
+}
+bool is_capital(char32_t c) { return c >= 'A' && c <= 'Z'; }
+
+// Bytes of `s` other than spaces: the weight of a run's style in a merge.
+std::size_t ink_bytes(std::string_view s) {
+  return s.size() - static_cast<std::size_t>(std::count(s.begin(), s.end(), ' '));
+}
+
+// Whether `s` holds a letter: only words tell a run's face apart, not the
+// figures or leader dots beside them.
+bool has_letter(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 0;
+    const char32_t c = utf8_at(s, i, len);
+    if (is_alphabetic(c)) return true;
+    i += len == 0 ? 1 : len;
+  }
+  return false;
+}
+
+// Another size that touches the run on its baseline continues the word:
+// small capitals drawn as a larger first letter and a smaller rest.
+bool touches_on_baseline(const TextItem& first, float size, const TextItem& n, float gap) {
+  float smaller = std::fmin(size, n.font_size);
+  float larger = std::fmax(size, n.font_size);
+  if (!(smaller >= 0.5f * larger)) return false;
+  if (!(std::fabs(n.y - first.y) <= 0.1f * smaller)) return false;
+  return gap <= 0.13f * smaller && gap >= -0.5f * smaller;
+}
+
+// The combining form of an item that is a lone spacing accent, else 0.
+char32_t lone_accent(const TextItem& item) {
+  std::string_view t = trim_white_space(item.text);
+  std::size_t len = 0;
+  if (t.empty()) return 0;
+  char32_t c = utf8_at(t, 0, len);
+  return len == t.size() ? combining_accent(c) : 0;
+}
+
+// `text` with `mark` on its character at byte `at` (a dotless i or j under an
+// accent is the plain letter), composed where Unicode has one character.
+void put_accent(std::string& text, std::size_t at, char32_t mark) {
+  std::size_t len = 0;
+  char32_t c = utf8_at(text, at, len);
+  if (c == 0x0131) c = 'i';
+  if (c == 0x0237) c = 'j';
+  std::string cluster;
+  append_utf8(cluster, c);
+  append_utf8(cluster, mark);
+  text.replace(at, len, to_nfc(cluster));
+}
+
+// Accents that TeX and others draw as glyphs of their own over a letter: one
+// set over the next item's first letter moves onto it; the caller then skips
+// the accent.
+bool fold_accent_forward(std::vector<TextItem>& group, std::size_t k) {
+  if (k + 1 >= group.size()) return false;
+  const TextItem& accent = group[k];
+  char32_t mark = lone_accent(accent);
+  if (mark == 0 || !(accent.width > 0.0f)) return false;
+  TextItem& next = group[k + 1];
+  float centre = accent.x + accent.width / 2.0f;
+  if (!(next.x <= centre && centre < next.x + effective_item_width(next))) return false;
+  std::size_t at = 0, len = 0;
+  while (at < next.text.size() && is_white_space(utf8_at(next.text, at, len))) at += len;
+  if (at >= next.text.size() || !is_alphabetic(utf8_at(next.text, at, len))) return false;
+  put_accent(next.text, at, mark);
+  return true;
+}
+
+// An accent drawn after its letter, its middle inside the run's end, goes
+// onto the run's last letter.
+bool fold_accent_back(std::string& acc, float end, const TextItem& accent) {
+  char32_t mark = lone_accent(accent);
+  if (mark == 0 || !(accent.width > 0.0f) || !(accent.x + accent.width / 2.0f < end)) return false;
+  std::size_t at = acc.size();
+  while (at > 0 && (static_cast<unsigned char>(acc[at - 1]) & 0xC0) == 0x80) --at;
+  if (at == 0) return false;
+  --at;
+  while (at > 0 && (static_cast<unsigned char>(acc[at]) & 0xC0) == 0x80) --at;
+  std::size_t len = 0;
+  if (!is_alphabetic(utf8_at(acc, at, len))) return false;
+  put_accent(acc, at, mark);
+  return true;
+}
+
+// Drops a glyph drawn again over itself (the same character at the same
+// place and size, such as a clipped copy laid over a highlight): a lone glyph
+// that the spacing set apart from its word would otherwise read twice.
+// Longer runs drawn twice are left as they are. `group` is ordered by x, so
+// the copies lie next to each other.
+void drop_overprints(std::vector<TextItem>& group) {
+  auto same = [](const TextItem& a, const TextItem& b) {
+    float tolerance = 0.02f * a.font_size;
+    return a.text == b.text && utf8_count(a.text) == 1 && a.font_size == b.font_size &&
+           std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance;
+  };
+  group.erase(std::unique(group.begin(), group.end(), same), group.end());
+}
+
+// A run's face: weight, slant and typeface (viewed in the item that has it).
+using StyleKey = std::tuple<bool, bool, std::string_view>;
+
+// Walks one ordered line into runs. On a right-to-left line an item to the
+// left of the run continues it from the run's left edge.
+//
+// An item set off the run's baseline by more than a raised mark rises (text
+// of the next line up or down that a narrow leading brought near, such as a
+// mark raised over that line) is passed over: the run goes on past it, and
+// the items passed over make runs of their own after the line's, with the
+// same rule a few times over (`depth` counts them), then as before.
+constexpr int kPassDepth = 3;
+
+void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
+                 const std::vector<bool>& opens_column = {}, int depth = 0) {
+  std::vector<std::size_t> passed;
+  std::size_t i = 0;
+  while (i < group.size()) {
+    if (fold_accent_forward(group, i)) {
+      ++i;
+      continue;
+    }
+    TextItem first = std::move(group[i]);
+    // Measured before its text moves into the run: the effective width reads the text.
+    float end = first.x + effective_item_width(first);
+    std::string acc = std::move(first.text);
+    float start = first.x;
+    float size = first.font_size;
+    // The merged run takes the style of most of its text, so a bold or code
+    // word does not lend its face to the words after it.
+    std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
+    std::vector<bool> worded{has_letter(acc)};  // per style: some of its text has letters
+    std::map<StyleKey, std::size_t> style_index{{StyleKey{first.bold, first.italic, first.base_font}, 0}};
+    std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
+    // Latin words met after the first of such a stretch, in the order met; they
+    // go in front of it, the latest first, once the stretch ends, so a long
+    // stretch costs one insert, not one per word.
+    std::vector<std::string> ltr_before;
+    auto close_ltr = [&] {
+      if (ltr_before.empty()) return;
+      std::string front;
+      for (auto it = ltr_before.rbegin(); it != ltr_before.rend(); ++it) front += *it;
+      acc.insert(ltr_from, front);
+      ltr_before.clear();
+    };
+    bool small_caps = false;  // the last item joined was smaller, touching the word
+    std::size_t j = i + 1;
+    for (; j < group.size(); ++j) {
+      if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
+      const TextItem& n = group[j];
+      // Text across a gutter belongs to the next column, however narrow the gutter.
+      if (j < opens_column.size() && opens_column[j]) break;
+      bool leftward = rtl && n.x < start;
+      if (!(leftward && reads_left_to_right(n))) close_ltr();
+      float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
+      bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
+      if (other_size && !touches_on_baseline(first, size, n, gap)) break;
+      if (gap > 0.75f * size) break;
+      if (depth < kPassDepth && std::fabs(n.y - first.y) >= 0.6f * std::fmax(size, n.font_size)) {
+        passed.push_back(j);
+        continue;
+      }
+      if (!leftward && parts_after_figure(acc, n, gap, size)) break;
+      if (gap < -0.5f * size) break;
+      auto f = first_non_space(n.text);
+      // A Latin stretch's first word (it holds a letter or digit) stays at the
+      // run's end, so the run's last letter is read there.
+      auto l = last_non_space(acc);
+      float threshold = 0.13f * size;
+      if (f && is_closing_punct(*f)) {
+        threshold = 0.25f * size;
+      } else if (f && l && is_capital(*f) && is_capital(*l)) {
+        threshold = 0.18f * size;
+      }
+      // A combining mark sits on the letter before it, whatever its offset.
+      bool space = gap > threshold && !(f && is_nonspacing_mark(*f));
+      // After small capitals a full-size capital starts the next word.
+      if (small_caps && !other_size && f && is_uppercase(*f)) space = true;
+      small_caps = other_size && n.font_size < size;
+      if (leftward && reads_left_to_right(n)) {
+        // Latin words and numbers of a right-to-left line keep their own order.
+        if (ltr_from != std::string::npos) {
+          ltr_before.push_back(space ? n.text + ' ' : n.text);
+        } else {
+          if (space) acc.push_back(' ');
+          ltr_from = acc.size();
+          acc += n.text;
+        }
+      } else {
+        if (space) acc.push_back(' ');
+        acc += n.text;
+        ltr_from = std::string::npos;
+      }
+      if (leftward) {
+        start = n.x;
+      } else {
+        end = n.x + effective_item_width(n);
+      }
+      // Styles are found through a map: a run whose every word is in a face
+      // of its own costs its length once.
+      auto [at, fresh] =
+          style_index.try_emplace(StyleKey{n.bold, n.italic, n.base_font}, styles.size());
+      if (fresh) {
+        styles.emplace_back(&n, ink_bytes(n.text));
+        worded.push_back(has_letter(n.text));
+      } else {
+        styles[at->second].second += ink_bytes(n.text);
+        worded[at->second] = worded[at->second] || has_letter(n.text);
+      }
+    }
+    close_ltr();
+    const TextItem* style = styles[0].first;
+    std::size_t best = styles[0].second;
+    for (const auto& [item, weight] : styles) {
+      if (weight > best) {
+        style = item;
+        best = weight;
+      }
+    }
+    // A run whose words differ in weight or slant is not wholly bold or
+    // italic, whichever face most of it takes (a bold lead-in and the
+    // sentence it opens).
+    bool mixed_bold = first.mixed_bold;
+    bool mixed_italic = first.mixed_italic;
+    for (std::size_t k = 0; k < styles.size(); ++k) {
+      if (!worded[k]) continue;
+      const TextItem* item = styles[k].first;
+      mixed_bold = mixed_bold || item->bold != style->bold || item->mixed_bold;
+      mixed_italic = mixed_italic || item->italic != style->italic || item->mixed_italic;
+    }
+    if (style != &first) {
+      first.bold = style->bold;
+      first.italic = style->italic;
+      first.base_font = style->base_font;
+    }
+    first.mixed_bold = mixed_bold;
+    first.mixed_italic = mixed_italic;
+    first.text = std::move(acc);
+    first.x = start;
+    first.width = end - start;
+    first.font_size = size;
+    out.push_back(std::move(first));
+    i = j;
+  }
+  if (passed.empty()) return;
+  std::vector<TextItem> rest;
+  rest.reserve(passed.size());
+  for (std::size_t k : passed) rest.push_back(std::move(group[k]));
+  merge_group(rest, out, rtl, {}, depth + 1);
+}
+
+bool only_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// How many letters `s` ends in, counting up to `limit`.
+std::size_t trailing_letters(std::string_view s, std::size_t limit) {
+  std::size_t n = 0;
+  std::size_t end = s.size();
+  while (n < limit && end > 0) {
+    std::size_t i = end - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    std::size_t len = 0;
+    char32_t c = utf8_at(s, i, len);
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xAA && is_alphabetic(c));
+    if (!letter) break;
+    ++n;
+    end = i;
+  }
+  return n;
+}
+
+bool ends_in_letter(std::string_view s) { return trailing_letters(s, 1) == 1; }
+
+// One to three lower-case letters.
+bool is_ordinal_suffix(std::string_view s) {
+  std::vector<char32_t> cs = utf8_chars(s);
+  if (cs.empty() || cs.size() > 3) return false;
+  for (char32_t c : cs) {
+    if (!is_lowercase(c) || !is_alphabetic(c)) return false;
+  }
+  return true;
+}
+
+bool ends_in_digit(std::string_view s) { return !s.empty() && s.back() >= '0' && s.back() <= '9'; }
+
+void attach_digits(std::vector<TextItem>& items) {
+  if (items.size() < 2) return;
+  LineGrouper lines;
+  for (TextItem& it : items) lines.add(std::move(it));
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (auto& group : lines.groups()) {
+    if (group.size() < 2) {
+      for (auto& it : group) out.push_back(std::move(it));
+      continue;
+    }
+    sort_by_x(group, false);
+    float max = 0.0f;
+    for (const TextItem& it : group) {
+      if (!std::isnan(it.font_size) && it.font_size > max) max = it.font_size;
+    }
+    if (max < 1.0f) {
+      for (auto& it : group) out.push_back(std::move(it));
+      continue;
+    }
+    float small = 0.75f * max;
+    std::size_t line_start = out.size();
+    for (auto& d : group) {
+      if (out.size() > line_start) {
+        TextItem& p = out.back();
+        float gap = d.x - (p.x + p.width);
+        // A footnote mark after a word or raised after a figure, or an
+        // ordinal suffix raised after a number (1er, 2nd); the text tests run
+        // only once the cheap ones pass. A mark after a figure keeps a space
+        // before it: glued, the two would read as one other number.
+        const bool raised = d.y - p.y > 0.1f * p.font_size;
+        if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
+            p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size &&
+            ((only_digits(d.text) && (ends_in_letter(p.text) || (raised && ends_in_digit(p.text)))) ||
+             (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text)))) {
+          if (digit_mark_set_apart(p, d) || (only_digits(d.text) && ends_in_digit(p.text))) {
+            p.text.push_back(' ');
+          }
+          p.text += d.text;
+          p.width = (d.x + d.width) - p.x;
+          continue;
+        }
+      }
+      out.push_back(std::move(d));
+    }
+  }
+  items = std::move(out);
+}
+
+// Turns a page whose text runs up (a quarter turn clockwise) or down (a
+// quarter turn counter-clockwise) so that its lines read left to right and
+// follow each other down the page.
+void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
+               std::vector<PdfSegment>& segments, bool downward) {
+  for (TextItem& it : items) {
+    float x = it.x;
+    float y = it.y;
+    it.x = downward ? -y : y;
+    it.y = downward ? x : -x;
+    if (it.width < 0.5f) it.width = (static_cast<float>(utf8_count(it.text)) * it.font_size) * 0.5f;
+  }
+  for (PdfRect& r : rects) {
+    PdfRect o = r;
+    if (downward) {
+      r.x = -(o.y + std::fabs(o.height));
+      r.y = o.x;
+    } else {
+      r.x = o.y;
+      r.y = -(o.x + std::fabs(o.width));
+    }
+    r.width = o.height;
+    r.height = o.width;
+  }
+  for (PdfSegment& s : segments) {
+    PdfSegment o = s;
+    s.x1 = downward ? -o.y1 : o.y1;
+    s.y1 = downward ? o.x1 : -o.x1;
+    s.x2 = downward ? -o.y2 : o.y2;
+    s.y2 = downward ? o.x2 : -o.x2;
+  }
+}
+
+// Narrow gutters: the least evidence of a band of white between columns.
+constexpr std::size_t kGutterMinLines = 4;    // lines through which the band runs
+constexpr std::size_t kGutterEdgeLines = 3;  // lines with text on each side
+constexpr std::size_t kGutterReach = 12;     // lines looked at above and below
+constexpr float kGutterSideEms = 4.0f;       // least width of a column's line, in type sizes
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The words of `text` that hold a letter.
+std::size_t lettered_words(std::string_view text) {
+  std::size_t words = 0;
+  bool letter = false;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = utf8_at(text, i, len);
+    if (len == 0) len = 1;
+    if (is_white_space(c)) {
+      words += letter;
+      letter = false;
+    } else {
+      letter = letter || is_alphabetic(c);
+    }
+  }
+  return words + letter;
+}
+
+// Whether the text the merge would join on one side of a gap, from item
+// `from` walking in direction `dir`, reads as a column's line: two words or
+// more with letters, at least four times the type size wide. A label, a
+// number or a row of leader dots beside a gap is no column of prose.
+bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, float size) {
+  std::size_t words = 0;
+  float left = kInfinity;
+  float right = -kInfinity;
+  for (std::size_t k = from;;) {
+    words += lettered_words(line[k].text);
+    left = std::fmin(left, line[k].x);
+    right = std::fmax(right, line[k].x + effective_item_width(line[k]));
+    if ((dir < 0 && k == 0) || (dir > 0 && k + 1 >= line.size())) break;
+    const std::size_t next = dir < 0 ? k - 1 : k + 1;
+    const TextItem& a = line[std::min(k, next)];
+    const TextItem& b = line[std::max(k, next)];
+    if (!(b.x - (a.x + effective_item_width(a)) <= 0.75f * size)) break;
+    k = next;
+  }
+  return words >= 2 && right - left >= kGutterSideEms * size;
+}
+
+// Gutters narrower than the gap the merge bridges (a tight two- to
+// four-column setting): a gap of a line that opens a vertical band of white
+// running through the lines above and below it, with the next column's text
+// starting at the band's right edge on several of those lines and text left
+// of the band on several. Word spaces of running text do not line up so,
+// and text across the columns (a title, a full-width paragraph) ends the
+// band. The items of `groups` are in x order; `order` lists a page's groups
+// top down (all pages, pages ascending). Returns, per group, which items
+// open a column.
+std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<TextItem>>& groups,
+                                               const std::vector<std::size_t>& order,
+                                               const std::vector<bool>& rtl,
+                                               const LineGrouper& lines) {
+  std::vector<std::vector<bool>> opens(groups.size());
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const std::vector<TextItem>& line = groups[order[p]];
+    if (rtl[order[p]] || line.size() < 2) continue;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+      const TextItem& a = line[k];
+      const TextItem& b = line[k + 1];
+      const float size = a.font_size;
+      const float l = a.x + effective_item_width(a);
+      const float r = b.x;
+      const float gap = r - l;
+      // Only a gap the merge would bridge with a space needs the test.
+      if (!(gap > 0.13f * size && gap <= 0.75f * size)) continue;
+      if (std::fabs(b.font_size - size) > 0.2f * size) continue;
+      if (!prose_side(line, k, -1, size) || !prose_side(line, k + 1, 1, size)) continue;
+      const float slack = std::fmin(1.0f, 0.25f * gap);
+      std::size_t through = 1;
+      std::size_t starts = 1;
+      std::size_t left_ink = 1;
+      for (int dir : {-1, 1}) {
+        float prev_y = lines.ref(order[p]);
+        for (std::size_t step = 1; step <= kGutterReach; ++step) {
+          const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) + dir * static_cast<std::ptrdiff_t>(step);
+          if (q < 0 || q >= static_cast<std::ptrdiff_t>(order.size())) break;
+          const std::size_t g = order[static_cast<std::size_t>(q)];
+          if (lines.page(g) != lines.page(order[p]) || rtl[g]) break;
+          const float y = lines.ref(g);
+          if (!(std::fabs(y - prev_y) <= 3.0f * size)) break;
+          prev_y = y;
+          bool crossed = false;
+          bool starts_here = false;
+          bool left_here = false;
+          for (const TextItem& it : groups[g]) {
+            const float end = it.x + effective_item_width(it);
+            if (it.x < r - slack && end > l + slack) {
+              crossed = true;
+              break;
+            }
+            starts_here = starts_here || std::fabs(it.x - r) <= 1.0f;
+            left_here = left_here || end <= l + slack;
+          }
+          if (crossed) break;
+          ++through;
+          starts += starts_here;
+          left_ink += left_here;
+        }
+      }
+      if (through >= kGutterMinLines && starts >= kGutterEdgeLines &&
+          left_ink >= kGutterEdgeLines) {
+        opens[order[p]].resize(line.size(), false);
+        opens[order[p]][k + 1] = true;
+      }
+    }
+  }
+  return opens;
+}
+
+}  // namespace
+
+bool parts_after_figure(std::string_view text, const TextItem& next, float gap, float size) {
+  const std::string_view t = trim_white_space(text);
+  if (t.empty() || t.back() < '0' || t.back() > '9') return false;
+  return gap + (ink_span(next).left - next.x) > 0.75f * size;
+}
+
+bool digit_mark_set_apart(const TextItem& word, const TextItem& mark) {
+  const float size = word.font_size;
+  if (!(size > 0.0f) || !(word.width > 0.0f) || !(mark.font_size < size)) return false;
+  if (!only_digits(mark.text) || !(mark.y - word.y > 0.1f * size)) return false;
+  float gap = mark.x - (word.x + word.width);
+  return gap >= 0.08f * size && trailing_letters(word.text, 2) == 2;
+}
+
+float effective_item_width(const TextItem& item) {
+  if (item.width <= 0.0f || item.font_size <= 0.0f) return item.width;
+  if (item.text.find(' ') == std::string::npos) return item.width;
+  if (has_cjk(item.text)) return item.width;
+  auto n = static_cast<float>(utf8_count(item.text));
+  if (item.width / n > 0.85f * item.font_size) {
+    return std::min(item.width, (item.font_size * n) * 0.6f);
+  }
+  return item.width;
+}
+
+bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
+                     std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
+                     std::uint32_t horizontal_shows, std::uint32_t downward_shows) {
+  std::uint32_t shows = vertical_shows + horizontal_shows;
+  bool rotated = items.size() >= 2 && shows > 0 && 3u * vertical_shows >= 2u * shows;
+  if (rotated) turn_page(items, rects, segments, downward_shows > vertical_shows - downward_shows);
+  if (items.empty()) return rotated;
+
+  LineGrouper lines;
+  for (TextItem& it : items) lines.add(std::move(it));
+  auto& groups = lines.groups();
+  std::vector<bool> rtl(groups.size(), false);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    rtl[g] = reads_right_to_left(groups[g]);
+    if (groups[g].size() >= 2) {
+      sort_by_x(groups[g], rtl[g]);
+      drop_overprints(groups[g]);
+    }
+  }
+  std::vector<std::size_t> order(groups.size());
+  for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+  if (order.size() > 1) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (lines.page(a) != lines.page(b)) return lines.page(a) < lines.page(b);
+      return total_order_key(lines.ref(b)) < total_order_key(lines.ref(a));
+    });
+  }
+  std::vector<TextItem> merged;
+  merged.reserve(items.size());
+  const std::vector<std::vector<bool>> opens = column_openings(groups, order, rtl, lines);
+  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g], opens[g]);
+  attach_digits(merged);
+  items = std::move(merged);
+  return rotated;
+}
+
+}  // namespace tarnwick::pdf::text

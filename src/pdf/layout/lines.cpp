@@ -1,0 +1,353 @@
+#include "pdf/layout/lines.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "pdf/float_order.hpp"
+#include "pdf/layout/column_ranges.hpp"
+#include "pdf/layout/skip_nan.hpp"
+#include "pdf/interpret/run_merge.hpp"
+#include "pdf/interpret/unicode.hpp"
+
+namespace tarnwick::pdf::text {
+
+using layout_detail::max_skip_nan;
+
+
+namespace {
+
+// Items whose order runs up and down the page too often are read top down.
+bool order_jumps(const std::vector<TextItem>& items) {
+  if (items.size() < 5) return false;
+  std::size_t up = 0;
+  std::size_t down = 0;
+  for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+    float d = items[k + 1].y - items[k].y;
+    if (d > 50.0f) ++up;
+    if (d < -50.0f) ++down;
+  }
+  if (up + down < 3) return false;
+  return static_cast<float>(up) / static_cast<float>(up + down) > 0.4f;
+}
+
+}  // namespace
+
+bool raised_mark(const TextItem& base, const TextItem& mark) {
+  const float size = base.font_size;
+  if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * size)) return false;
+  const float rise = mark.y - base.y;
+  if (!(rise > 0.0f && rise < 0.6f * size)) return false;
+  return utf8_count(trim_white_space(mark.text)) <= 20;
+}
+
+namespace {
+
+// `mark` starts where `base` ends: less than half of `size` after its
+// glyphs, a slight overlap allowed.
+bool mark_follows(const TextItem& base, const TextItem& mark, float size) {
+  const float gap = mark.x - ink_span(base).right;
+  return gap > -0.2f * size && gap < 0.5f * size;
+}
+
+// Appends a raised mark to the text of the item it follows, as it reads:
+// "browser.[9]", "modem.1". A number set visibly apart from a word keeps a
+// space before it, and so does a raised number after a number (an exponent
+// or a unit mark): glued, the two would read as one other number.
+void attach_mark(TextItem& base, const TextItem& mark) {
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::string_view lead = trim_white_space(mark.text);
+  const bool number_after_number =
+      !base.text.empty() && is_digit(base.text.back()) && !lead.empty() && is_digit(lead.front());
+  if ((number_after_number || digit_mark_set_apart(base, mark)) && !base.text.empty() &&
+      base.text.back() != ' ') {
+    base.text.push_back(' ');
+  }
+  base.text += mark.text;
+  base.width = max_skip_nan(base.width, mark.x + estimated_item_width(mark) - base.x);
+}
+
+// Where a raised mark set inside the run of `base` goes in its text: the
+// space it stands in, right after the word it marks (a writer that shows
+// the marks apart leaves a space for each in the run of words). The
+// positions of the spaces are estimated from the run's width, a CJK
+// character counted a full em, a space a third and any other a half.
+// Returns the byte offset of the space, or npos when the mark stands at no
+// space of the run. A run longer than a line ever is takes no mark inside:
+// each mark would cost its whole length, and a page of many marks over one
+// huge run would cost their product.
+std::size_t space_slot(const TextItem& base, const TextItem& mark) {
+  constexpr std::size_t kNone = std::string::npos;
+  constexpr std::size_t kMaxRunBytes = 512;
+  const float size = base.font_size;
+  if (base.text.size() > kMaxRunBytes) return kNone;
+  const InkSpan ink = ink_span(base);
+  if (ink.blank || !(size > 0.0f) || !(mark.x > ink.left && mark.x < ink.right - 0.2f * size)) {
+    return kNone;
+  }
+  auto weight = [](char32_t c) { return is_cjk(c) ? 1.0f : is_white_space(c) ? 0.33f : 0.5f; };
+  const std::string_view text = base.text;
+  float total = 0.0f;
+  for (char32_t c : utf8_chars(text)) total += weight(c);
+  if (!(total > 0.0f)) return kNone;
+  const float scale = estimated_item_width(base) / total;
+  std::size_t best = kNone;
+  float best_distance = 0.75f * size;
+  float before = 0.0f;
+  bool after_word = false;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    const char32_t c = utf8_at(text, i, len);
+    const bool space = is_white_space(c);
+    const float at = base.x + before * scale;
+    if (at - mark.x >= best_distance) break;  // past the mark: no nearer space follows
+    if (space && after_word) {
+      const float distance = std::fabs(at - mark.x);
+      if (distance < best_distance) {
+        best_distance = distance;
+        best = i;
+      }
+    }
+    after_word = !space;
+    before += weight(c);
+  }
+  return best;
+}
+
+// Puts raised marks into the text of `base`, each at its place: a byte
+// offset of a space inside the text (from space_slot) or npos for its end.
+// The marks come in order of x; those at the end are appended as
+// attach_mark does. Those inside stand apart from the words on both sides
+// as the run's space stood: glued to the word before, a number would read
+// as part of it ("harm1").
+struct MarkPlace {
+  const TextItem* mark;
+  std::size_t at;
+};
+
+void place_marks(TextItem& base, const std::vector<MarkPlace>& places) {
+  std::string text;
+  std::size_t from = 0;
+  for (const MarkPlace& p : places) {
+    if (p.at == std::string::npos) continue;
+    const std::size_t at = std::max(p.at, from);
+    text.append(base.text, from, at - from);
+    from = at;
+    const std::string_view lead = trim_white_space(p.mark->text);
+    if (lead.empty()) continue;
+    if (!text.empty() && text.back() != ' ') text.push_back(' ');
+    text += lead;
+  }
+  text.append(base.text, from, std::string::npos);
+  base.text = std::move(text);
+  for (const MarkPlace& p : places) {
+    if (p.at == std::string::npos) attach_mark(base, *p.mark);
+  }
+}
+
+// A line made only of raised marks that all belong to `item`, shown before
+// it: set one after the other from where `item` ends, or each in a space
+// of its run. Fills `places` with each mark's place (the line's items put in
+// order of x); false when some mark has none.
+bool marks_of(TextLine& line, const TextItem& item, std::vector<MarkPlace>& places) {
+  if (item.page != line.page) return false;
+  for (const TextItem& mark : line.items) {
+    if (!raised_mark(item, mark)) return false;
+  }
+  std::stable_sort(line.items.begin(), line.items.end(), [](const TextItem& a, const TextItem& b) {
+    return total_order_key(a.x) < total_order_key(b.x);
+  });
+  places.clear();
+  const TextItem* before = &item;
+  std::size_t before_at = std::string::npos;
+  for (const TextItem& mark : line.items) {
+    std::size_t at = std::string::npos;
+    if (!mark_follows(*before, mark, item.font_size)) {
+      at = space_slot(item, mark);
+      if (at == std::string::npos) return false;
+    } else if (before != &item) {
+      at = before_at;  // on from the mark before, in its place
+    }
+    places.push_back({&mark, at});
+    before = &mark;
+    before_at = at;
+  }
+  return true;
+}
+
+// A line made only of raised marks set one after the other up to where
+// `item` begins: a note's number or symbol before the note's text. The
+// line's items are put in order of x.
+bool marks_before(TextLine& line, const TextItem& item) {
+  if (item.page != line.page) return false;
+  for (const TextItem& mark : line.items) {
+    if (!raised_mark(item, mark) || !is_note_key(mark.text)) return false;
+  }
+  std::stable_sort(line.items.begin(), line.items.end(), [](const TextItem& a, const TextItem& b) {
+    return total_order_key(a.x) < total_order_key(b.x);
+  });
+  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
+    if (!mark_follows(line.items[k], line.items[k + 1], item.font_size)) return false;
+  }
+  const float gap = ink_span(item).left - ink_span(line.items.back()).right;
+  return gap > -0.2f * item.font_size && gap < 0.5f * item.font_size;
+}
+
+// A line of small text that may yet prove to be raised marks of the text
+// below it: every item smaller than `item` as a mark is, and short. (A line
+// keeps the height of its first item, and marks on one line share it.)
+bool only_small_marks(const TextLine& line, const TextItem& item) {
+  for (const TextItem& mark : line.items) {
+    if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * item.font_size) ||
+        utf8_count(trim_white_space(mark.text)) > 20) {
+      return false;
+    }
+  }
+  return !line.items.empty();
+}
+
+// How many of a line's last items a raised mark set inside a run is
+// matched against: a mark is shown near the text it marks.
+constexpr std::size_t kMarkReach = 8;
+
+bool starts_new_line(const TextLine& line, const TextItem& item) {
+  if (item.page != line.page) return true;
+  // Tilted text crosses the lines it meets: a line of its own.
+  if (item.tilted || line.items.back().tilted) return true;
+  const TextItem& opening = line.items.front();
+  float dy = std::fabs(line.y - item.y);
+  if (dy >= 3.0f) return true;
+  if (dy > 0.5f) {
+    const TextItem& latest = line.items.back();
+    // Same left margin as the line: the next line of a paragraph.
+    if (std::fabs(item.x - opening.x) < 5.0f) return true;
+    // Well left of the previous item: the text has wrapped.
+    if (item.x < latest.x - 10.0f) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap) {
+  std::vector<TextLine> lines;
+  if (items.empty()) return lines;
+  if (order_jumps(items)) {
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+      std::uint32_t ya = total_order_key(a.y);
+      std::uint32_t yb = total_order_key(b.y);
+      if (ya != yb) return ya > yb;
+      return total_order_key(a.x) < total_order_key(b.x);
+    });
+  }
+  std::vector<MarkPlace> places;
+  for (TextItem& item : items) {
+    const bool opens = lines.empty() || starts_new_line(lines.back(), item);
+    // A raised mark joins the text it is set against, shown before or after
+    // it; its own baseline would cut the line in three. Only an item that
+    // would open a line is taken for a mark: one set close enough to the
+    // baseline joins the line anyway.
+    if (opens && !lines.empty() && lines.back().page == item.page && !item.tilted &&
+        !lines.back().items.back().tilted) {
+      TextLine& line = lines.back();
+      TextItem& latest = line.items.back();
+      if (raised_mark(line.items.front(), item) && raised_mark(latest, item) &&
+          mark_follows(latest, item, latest.font_size)) {
+        attach_mark(latest, item);
+        continue;
+      }
+      // Set inside the run of a text of the line, at a space: shown after
+      // the words it marks. Only the last few items are looked at.
+      const std::size_t first = line.items.size() > kMarkReach ? line.items.size() - kMarkReach : 0;
+      std::size_t within = line.items.size();
+      std::size_t at = std::string::npos;
+      if (raised_mark(line.items.front(), item)) {
+        for (std::size_t k = line.items.size(); k-- > first && within == line.items.size();) {
+          if (!raised_mark(line.items[k], item)) continue;
+          at = space_slot(line.items[k], item);
+          if (at != std::string::npos) within = k;
+        }
+      }
+      if (within < line.items.size()) {
+        place_marks(line.items[within], {{&item, at}});
+        continue;
+      }
+      const bool few = line.items.size() <= kMaxLineOfMarks;
+      if (few && marks_of(line, item, places)) {
+        place_marks(item, places);
+        line.items.clear();
+        line.y = item.y;
+        line.items.push_back(std::move(item));
+        continue;
+      }
+      // Marks that head the text: they stay items of their own, before it.
+      if (few && marks_before(line, item)) {
+        line.y = item.y;
+        line.items.push_back(std::move(item));
+        continue;
+      }
+      // Text that goes on with the line above a line of small marks set
+      // below it (marks shown before the rest of that line's text, raised
+      // over the next line's words) joins that line: the marks wait for
+      // their own text.
+      if (few && lines.size() >= 2 && line.y < lines[lines.size() - 2].y - 0.5f &&
+          only_small_marks(line, item) && !starts_new_line(lines[lines.size() - 2], item) &&
+          item.x > lines[lines.size() - 2].items.back().x) {
+        lines[lines.size() - 2].items.push_back(std::move(item));
+        continue;
+      }
+    }
+    if (opens) {
+      TextLine line;
+      line.y = item.y;
+      line.page = item.page;
+      line.word_gap = word_gap;
+      line.items.push_back(std::move(item));
+      lines.push_back(std::move(line));
+    } else {
+      lines.back().items.push_back(std::move(item));
+    }
+  }
+  for (TextLine& line : lines) order_line_items(line.items);
+  return lines;
+}
+
+bool mark_of(const TextItem& base, const TextItem& mark) {
+  return raised_mark(base, mark) && (mark_follows(base, mark, base.font_size) ||
+                                     space_slot(base, mark) != std::string::npos);
+}
+
+bool is_note_key(std::string_view text) {
+  const std::string_view key = trim_white_space(text);
+  if (key.empty()) return false;
+  for (char32_t c : utf8_chars(key)) {
+    if (!(c >= '0' && c <= '9') && c != '*' && c != '#' && c != '^' && c != 0x2020 &&
+        c != 0x2021 && c != 0xA7 && c != 0xB6) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void order_line_items(std::vector<TextItem>& items) {
+  if (items.size() < 2) return;
+  if (!reads_right_to_left(items)) {
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+      return total_order_key(a.x) < total_order_key(b.x);
+    });
+    return;
+  }
+  std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+    return total_order_key(a.x) > total_order_key(b.x);
+  });
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i;
+    while (j < items.size() && reads_left_to_right(items[j])) ++j;
+    if (j - i > 1) std::reverse(items.begin() + static_cast<std::ptrdiff_t>(i), items.begin() + static_cast<std::ptrdiff_t>(j));
+    i = j == i ? i + 1 : j;
+  }
+}
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,914 @@
+// Page layout and columns: how a split page's items are dealt to its
+// columns (cuts settled into gutters, runs merged across a gutter cut back,
+// text running across the columns set apart) and whether its columns are
+// read one after another or row by row; the per-page driver.
+#include "pdf/layout/page.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "pdf/float_order.hpp"
+#include "pdf/layout/skip_nan.hpp"
+#include "pdf/layout/lines.hpp"
+#include "pdf/layout/page_parts.hpp"
+#include "pdf/interpret/unicode.hpp"
+
+namespace tarnwick::pdf::text {
+
+using layout_detail::append_columns;
+using layout_detail::append_form_sections;
+using layout_detail::carry_notes_on;
+using layout_detail::has_word;
+using layout_detail::insert_by_height;
+using layout_detail::is_bare_number;
+using layout_detail::kBottomMargin;
+using layout_detail::layout_column_stretches;
+using layout_detail::max_skip_nan;
+using layout_detail::min_skip_nan;
+using layout_detail::page_sections;
+using layout_detail::prose_columns;
+using layout_detail::prose_extent;
+using layout_detail::remove_page_numbers;
+using layout_detail::sort_top_down;
+using layout_detail::take_footer_rows;
+using layout_detail::word_count;
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+float overlap(const TextItem& item, float w, const ColumnRange& range) {
+  return max_skip_nan(0.0f, min_skip_nan(item.x + w, range.second) -
+                                max_skip_nan(item.x, range.first));
+}
+
+// Whether an item reaches far into range `r`: more than 20 units or a tenth
+// of its width. An item that reaches into two ranges runs across the columns.
+bool covers(const TextItem& item, float w, const ColumnRange& range) {
+  const float o = overlap(item, w, range);
+  return o > 20.0f || o > 0.1f * (range.second - range.first);
+}
+
+bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
+  const float w = estimated_item_width(item);
+  std::size_t covered = 0;
+  for (const ColumnRange& r : ranges) covered += covers(item, w, r) ? 1 : 0;
+  return covered > 1;
+}
+
+// Flags the items of bands (items at one height) that run across the
+// columns without pausing at a column boundary: titles and full-width text.
+// A band that pauses at a boundary is two column lines side by side, unless
+// the bands right above and below it run across the page and it spans
+// what they span: then it is a full-width line whose words were set in two
+// pieces (a scanned page's text layer starts a new piece wherever its
+// recognition did).
+std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
+                                   const std::vector<ColumnRange>& ranges) {
+  std::vector<bool> flags(items.size(), false);
+  if (items.size() < 3) return flags;
+  float widest = 0.0f;
+  for (const auto& [l, r] : ranges) widest = max_skip_nan(widest, r - l);
+  const float tolerance = 1.3f * widest;
+  std::vector<float> boundaries;
+  for (std::size_t i = 0; i + 1 < ranges.size(); ++i) boundaries.push_back(ranges[i].second);
+
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(items[a].y) > total_order_key(items[b].y);
+  });
+  enum class Kind { Narrow, Across, Paused };
+  struct Band {
+    std::vector<std::size_t> members;  // left to right
+    Kind kind = Kind::Narrow;
+    float left = 0.0f;
+    float right = 0.0f;
+    float y = 0.0f;
+    float size = 0.0f;
+    bool wide = false;  // wider than any column, in one piece or more
+  };
+  auto judge = [&](Band& b) {
+    std::stable_sort(b.members.begin(), b.members.end(), [&](std::size_t x, std::size_t y) {
+      return total_order_key(items[x].x) < total_order_key(items[y].x);
+    });
+    const TextItem& first = items[b.members.front()];
+    const TextItem& last = items[b.members.back()];
+    b.left = first.x;
+    b.right = last.x + estimated_item_width(last);
+    b.y = first.y;
+    for (std::size_t i : b.members) b.size = max_skip_nan(b.size, items[i].font_size);
+    b.wide = b.right - b.left > tolerance;
+    if (b.members.size() < 2 || !b.wide) return;
+    b.kind = Kind::Across;
+    for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
+      const TextItem& a = items[b.members[k]];
+      const TextItem& c = items[b.members[k + 1]];
+      const float right = a.x + estimated_item_width(a);
+      const float gap = c.x - right;
+      if (gap < 5.0f) continue;
+      // A real gap at a column boundary: the band is two column lines side by side.
+      for (float edge : boundaries) {
+        if (edge > right - 15.0f && edge < c.x + 15.0f) b.kind = Kind::Paused;
+      }
+    }
+  };
+  std::vector<Band> bands;
+  float reference = 0.0f;
+  for (std::size_t i : order) {
+    if (bands.empty() || !(std::fabs(reference - items[i].y) < 5.0f)) {
+      if (!bands.empty()) judge(bands.back());
+      bands.emplace_back();
+      reference = items[i].y;
+    }
+    bands.back().members.push_back(i);
+  }
+  judge(bands.back());
+  // A neighbour band across the page without a pause, a line pitch away,
+  // whose extent this band's matches within a type size at either end.
+  auto across_beside = [&](const Band& b, const Band& n) {
+    return n.wide && n.kind != Kind::Paused && std::fabs(n.y - b.y) < 2.0f * b.size &&
+           std::fabs(n.left - b.left) < b.size && std::fabs(n.right - b.right) < b.size;
+  };
+  for (std::size_t k = 0; k < bands.size(); ++k) {
+    Band& b = bands[k];
+    const bool across =
+        b.kind == Kind::Across ||
+        (b.kind == Kind::Paused && k > 0 && k + 1 < bands.size() &&
+         across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1]));
+    if (across) {
+      for (std::size_t i : b.members) flags[i] = true;
+      continue;
+    }
+    // An item that runs across the columns takes the words set a word space
+    // from it on its baseline along (a running head whose first word is a
+    // piece of its own): they are one line, and no column's.
+    const std::size_t m = b.members.size();
+    std::vector<bool> joined(m, false);
+    for (std::size_t j = 0; j < m; ++j) joined[j] = runs_across(items[b.members[j]], ranges);
+    auto close = [&](std::size_t j) {
+      const TextItem& l = items[b.members[j]];
+      const TextItem& r = items[b.members[j + 1]];
+      const float gap = ink_span(r).left - ink_span(l).right;
+      return std::fabs(l.y - r.y) < 1.0f && gap < max_skip_nan(l.font_size, r.font_size);
+    };
+    for (std::size_t j = 0; j + 1 < m; ++j) {
+      if (joined[j] && close(j)) joined[j + 1] = true;
+    }
+    for (std::size_t j = m; j-- > 1;) {
+      if (joined[j] && close(j - 1)) joined[j - 1] = true;
+    }
+    for (std::size_t j = 0; j < m; ++j) flags[b.members[j]] = joined[j];
+  }
+  return flags;
+}
+
+// The baselines, ascending, of the lines in every column but `skip` and of
+// `also`: the heights a column's lines are compared with.
+std::vector<float> heights_beside(std::span<const std::vector<TextLine>> columns, std::size_t skip,
+                                  std::span<const TextLine> also) {
+  std::vector<float> out;
+  for (const TextLine& line : also) {
+    if (!std::isnan(line.y)) out.push_back(line.y);
+  }
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (c == skip) continue;
+    for (const TextLine& line : columns[c]) {
+      if (!std::isnan(line.y)) out.push_back(line.y);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A column of short phrases set beside running text at a pitch of its own
+// (a sidebar of key points, each phrase wrapped over a line or two), while
+// every other column is running text. Merged into rows, its phrases would
+// cut into the sentences beside them. Its lines hold six words at most, at
+// least half of them a word of three letters or more (a column of line
+// numbers or marks holds none), and fewer than half of them stand at the
+// height of another column's line or of a line across the columns
+// (`full`): a table's or a form's label column shares its rows' baselines.
+bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
+                    const std::vector<TextLine>& full) {
+  std::size_t sidebars = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<TextLine>& lines = columns[c];
+    if (prose_columns({&lines, 1})) continue;
+    if (lines.size() < 4) return false;
+    std::vector<float> others = heights_beside(columns, c, full);
+    std::size_t aligned = 0;
+    std::size_t worded = 0;
+    for (const TextLine& line : lines) {
+      if (word_count(line) > 6) return false;
+      worded += has_word(line);
+      auto at = std::lower_bound(others.begin(), others.end(), line.y);
+      aligned += (at != others.end() && std::fabs(line.y - *at) < 1.0f) ||
+                 (at != others.begin() && std::fabs(line.y - *(at - 1)) < 1.0f);
+    }
+    if (2 * aligned >= lines.size() || 2 * worded < lines.size()) return false;
+    ++sidebars;
+  }
+  return sidebars > 0 && sidebars < columns.size();
+}
+
+float first_x(const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; }
+
+}  // namespace
+
+// Lines top down, left to right at one height (by their first item's x).
+void layout_detail::sort_top_down(std::vector<TextLine>& lines) {
+  std::stable_sort(lines.begin(), lines.end(), [&](const TextLine& a, const TextLine& b) {
+    const std::uint32_t ya = total_order_key(a.y);
+    const std::uint32_t yb = total_order_key(b.y);
+    if (ya != yb) return ya > yb;
+    return total_order_key(first_x(a)) < total_order_key(first_x(b));
+  });
+}
+
+namespace {
+
+// A line of raised marks right above `below`, too high to join it as a
+// line of one height, each a mark of one of its items: marks of words of
+// that line that a column cut put in a column of their own.
+bool marks_over(const TextLine& marks, const TextLine& below) {
+  if (marks.items.empty() || marks.items.size() > kMaxLineOfMarks || below.items.empty() ||
+      marks.page != below.page || !(marks.y - below.y >= 3.0f)) {
+    return false;
+  }
+  for (const TextItem& mark : marks.items) {
+    if (std::none_of(below.items.begin(), below.items.end(),
+                     [&](const TextItem& base) { return mark_of(base, mark); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Row order: all lines top down, lines of one height merged across columns.
+// A line of raised marks goes into the line it is raised over.
+void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
+  sort_top_down(lines);
+  std::vector<bool> moved(lines.size(), false);
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    if (!marks_over(lines[k], lines[k + 1])) continue;
+    for (TextItem& mark : lines[k].items) lines[k + 1].items.push_back(std::move(mark));
+    moved[k] = true;
+    order_line_items(lines[k + 1].items);
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (moved[k]) continue;
+    if (kept != k) lines[kept] = std::move(lines[k]);
+    ++kept;
+  }
+  lines.resize(kept);
+  const std::size_t begin = out.size();
+  std::vector<bool> merged;
+  for (TextLine& line : lines) {
+    if (out.size() > begin && line.page == out.back().page &&
+        std::fabs(line.y - out.back().y) < 3.0f) {
+      // Two lines of running text on baselines of their own (a caption under
+      // each of two figures side by side) stay two lines, the left one first:
+      // merged, their sentences would run into each other.
+      if (!merged.back() && !(std::fabs(line.y - out.back().y) < 1.0f) &&
+          prose_extent(line) >= 0.0f && prose_extent(out.back()) >= 0.0f) {
+        const bool left_of =
+            total_order_key(first_x(line)) < total_order_key(first_x(out.back()));
+        out.push_back(std::move(line));
+        merged.push_back(false);
+        if (left_of) std::swap(out[out.size() - 1], out[out.size() - 2]);
+        continue;
+      }
+      auto& dest = out.back().items;
+      for (TextItem& it : line.items) dest.push_back(std::move(it));
+      merged[out.size() - begin - 1] = true;
+    } else {
+      out.push_back(std::move(line));
+      merged.push_back(false);
+    }
+  }
+  // Ordering once after the last merge equals ordering after every merge:
+  // the sorts are stable, so items of equal x keep their arrival order either
+  // way, and it keeps a long run of merges linear.
+  for (std::size_t k = 0; k < merged.size(); ++k) {
+    if (merged[k]) order_line_items(out[begin + k].items);
+  }
+}
+
+// A column's lines in their order; [main_begin, main_end) is its main run.
+struct ColumnRuns {
+  std::vector<TextLine> lines;
+  std::size_t main_begin = 0;
+  std::size_t main_end = 0;
+  bool in_main(std::size_t k) const { return k >= main_begin && k < main_end; }
+};
+
+// Cuts a column's lines at unusually large vertical gaps; the longest piece
+// (the later one on a tie) is the column's main run.
+ColumnRuns split_column(std::vector<TextLine> lines) {
+  ColumnRuns runs;
+  runs.main_end = lines.size();
+  runs.lines = std::move(lines);
+  const std::vector<TextLine>& ls = runs.lines;
+  if (ls.size() < 3) return runs;
+  std::vector<float> gaps;
+  for (std::size_t k = 0; k + 1 < ls.size(); ++k) gaps.push_back(ls[k].y - ls[k + 1].y);
+  std::vector<float> sorted = gaps;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float threshold = max_skip_nan(3.0f * sorted[sorted.size() / 2], 30.0f);
+  // A wide gap that recurs (within 2 units) between groups of two lines or
+  // more is the column's own spacing (the letters of an index, questions
+  // of a form, sections under headings), not a figure or a break
+  // interrupting it: it cuts nothing. A lone line above or below a gap (a
+  // running head, a footer) makes no group.
+  auto inner = [&](std::size_t k) { return k >= 1 && k + 3 <= ls.size(); };
+  std::vector<float> grouped;
+  for (std::size_t k = 0; k < gaps.size(); ++k) {
+    if (inner(k) && gaps[k] > threshold) grouped.push_back(gaps[k]);
+  }
+  std::sort(grouped.begin(), grouped.end());
+  auto recurs = [&](std::size_t k) {
+    if (!inner(k)) return false;
+    auto from = std::lower_bound(grouped.begin(), grouped.end(), gaps[k] - 2.0f);
+    auto to = std::upper_bound(grouped.begin(), grouped.end(), gaps[k] + 2.0f);
+    return to - from >= 2;
+  };
+  // Pieces as [begin, end) of line indices.
+  std::size_t best_begin = 0;
+  std::size_t best_end = 0;
+  std::size_t begin = 0;
+  // A bare number at the column's foot, or a line in the bottom margin
+  // (below 100, where page numbers are dropped too), lower than the
+  // column's lines follow each other, is the page's number or running
+  // footer printed under the columns: a piece of its own, so that it is
+  // read after them, not as the end of this column's text.
+  const std::size_t last = ls.size() - 1;
+  const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
+  const bool page_foot = (bare_number || ls[last].y < kBottomMargin) &&
+                         gaps[last - 1] > 1.8f * sorted[sorted.size() / 2];
+  for (std::size_t k = 0; k < ls.size(); ++k) {
+    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
+                     (page_foot && k + 1 == last);
+    if (!cut) continue;
+    if (k + 1 - begin >= best_end - best_begin) {
+      best_begin = begin;
+      best_end = k + 1;
+    }
+    begin = k + 1;
+  }
+  runs.main_begin = best_begin;
+  runs.main_end = best_end;
+  return runs;
+}
+
+}  // namespace
+
+// Puts each of `extra` into `lines` (a column's lines in their order) before
+// the first line that stands lower than it.
+void layout_detail::insert_by_height(std::vector<TextLine>& lines, std::vector<TextLine> extra) {
+  if (extra.empty()) return;
+  std::stable_sort(extra.begin(), extra.end(), [](const TextLine& a, const TextLine& b) {
+    return total_order_key(a.y) > total_order_key(b.y);
+  });
+  std::vector<TextLine> merged;
+  merged.reserve(lines.size() + extra.size());
+  std::size_t next = 0;
+  for (TextLine& line : lines) {
+    while (next < extra.size() && extra[next].y > line.y) merged.push_back(std::move(extra[next++]));
+    merged.push_back(std::move(line));
+  }
+  while (next < extra.size()) merged.push_back(std::move(extra[next++]));
+  lines = std::move(merged);
+}
+
+namespace {
+
+// A line across the columns below their top is read after the columns when
+// it stands below their text (a footnote). One that stands amid the text of
+// the column it starts in, with lines of that column above and below it (a
+// form's row that runs on past the gutter), is read in that column at its
+// height: read after all the columns, it would land far from its neighbours.
+void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
+                              std::vector<std::vector<TextLine>>& bodies,
+                              std::span<const ColumnRange> ranges) {
+  if (trailing.empty() || bodies.empty() || ranges.size() != bodies.size()) return;
+  std::vector<std::pair<float, float>> heights;  // lowest and highest y of each body
+  for (const auto& lines : bodies) {
+    heights.emplace_back(kInf, -kInf);
+    for (const TextLine& line : lines) {
+      heights.back().first = min_skip_nan(heights.back().first, line.y);
+      heights.back().second = max_skip_nan(heights.back().second, line.y);
+    }
+  }
+  std::vector<std::vector<TextLine>> amid(bodies.size());
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < trailing.size(); ++k) {
+    TextLine& line = trailing[k];
+    // The column whose range holds the line's left end.
+    float start = kInf;
+    for (const TextItem& item : line.items) start = min_skip_nan(start, item.x);
+    std::size_t c = 0;
+    while (c + 1 < ranges.size() && !(start < ranges[c].second)) ++c;
+    if (line.y > heights[c].first && line.y < heights[c].second) {
+      amid[c].push_back(std::move(line));
+      continue;
+    }
+    if (kept != k) trailing[kept] = std::move(trailing[k]);
+    ++kept;
+  }
+  trailing.resize(kept);
+  for (std::size_t c = 0; c < bodies.size(); ++c) insert_by_height(bodies[c], std::move(amid[c]));
+}
+
+}  // namespace
+
+// Column order: header block, the text of each column, the leftovers of each
+// column, then the trailing full-width lines.
+void layout_detail::append_columns(std::vector<TextLine> full,
+                                   std::vector<std::vector<TextLine>> columns,
+                                   std::span<const ColumnRange> ranges,
+                                   std::vector<TextLine>& out) {
+  std::vector<TextLine> footer;
+  take_footer_rows(columns, footer);
+  std::vector<ColumnRuns> runs;
+  for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
+  float lowest_top = kInf;
+  float highest_top = -kInf;
+  for (const ColumnRuns& r : runs) {
+    if (r.main_begin == r.main_end) continue;
+    float top = -kInf;
+    for (std::size_t k = r.main_begin; k < r.main_end; ++k) top = max_skip_nan(top, r.lines[k].y);
+    lowest_top = min_skip_nan(lowest_top, top);
+    highest_top = max_skip_nan(highest_top, top);
+  }
+  const float top = 5.0f + lowest_top;
+  // Only a piece above the main run of every column heads the page, and only
+  // a piece below the text of every other column is left over for after the
+  // columns. A piece beside another column's text (part of a column that a
+  // figure or a wide gap interrupts) is read in its own column, in its
+  // place, unless full-width lines run beside it above the top: then that
+  // stretch is no clean column layout, and its lines are all read top down
+  // as the header.
+  float head = 5.0f + highest_top;
+  for (const TextLine& line : full) {
+    if (line.y > top && !(line.y > head)) head = top;
+  }
+  // Height span of each column's lines below the header.
+  std::vector<std::pair<float, float>> extents(runs.size(), {kInf, -kInf});
+  for (std::size_t c = 0; c < runs.size(); ++c) {
+    for (std::size_t k = 0; k < runs[c].lines.size(); ++k) {
+      const float y = runs[c].lines[k].y;
+      if (!runs[c].in_main(k) && y > head) continue;
+      extents[c].first = min_skip_nan(extents[c].first, y);
+      extents[c].second = max_skip_nan(extents[c].second, y);
+    }
+  }
+  auto beside_other_column = [&](std::size_t c, float y) {
+    for (std::size_t d = 0; d < extents.size(); ++d) {
+      if (d != c && y >= extents[d].first - 5.0f && y <= extents[d].second + 5.0f) return true;
+    }
+    return false;
+  };
+  std::vector<TextLine> header;
+  std::vector<TextLine> trailing;
+  std::vector<std::vector<TextLine>> bodies(runs.size());
+  std::vector<std::vector<TextLine>> leftovers(runs.size());
+  std::vector<std::vector<TextLine>> pieces(runs.size());
+  // Everything not above the top goes below it, so a line whose y is NaN is kept.
+  for (TextLine& line : full) (line.y > top ? header : trailing).push_back(std::move(line));
+  for (std::size_t c = 0; c < runs.size(); ++c) {
+    for (std::size_t k = 0; k < runs[c].lines.size(); ++k) {
+      TextLine& line = runs[c].lines[k];
+      if (runs[c].in_main(k)) {
+        bodies[c].push_back(std::move(line));
+      } else if (line.y > head) {
+        pieces[c].push_back(std::move(line));
+      } else if (line.y > top || beside_other_column(c, line.y)) {
+        bodies[c].push_back(std::move(line));
+      } else {
+        leftovers[c].push_back(std::move(line));
+      }
+    }
+  }
+  auto by_y_desc = [](const TextLine& a, const TextLine& b) {
+    return total_order_key(a.y) > total_order_key(b.y);
+  };
+  // Pieces of two or more columns above the main runs that each hold
+  // running text are a stretch of columns of their own (text above a figure
+  // that spans only part of the page): read piece after piece, below the
+  // full-width header lines above them. Any other pieces join the header
+  // and are read top down.
+  std::vector<std::vector<TextLine>> stretch;
+  for (auto& lines : pieces) {
+    if (!lines.empty()) stretch.push_back(std::move(lines));
+  }
+  float stretch_top = -kInf;
+  if (stretch.size() >= 2 && prose_columns(stretch)) {
+    for (const auto& lines : stretch) {
+      for (const TextLine& line : lines) stretch_top = max_skip_nan(stretch_top, line.y);
+    }
+  } else {
+    for (auto& lines : stretch) {
+      for (TextLine& line : lines) header.push_back(std::move(line));
+    }
+    stretch.clear();
+  }
+  carry_notes_on(bodies);
+  keep_amid_lines_in_place(trailing, bodies, ranges);
+  std::stable_sort(header.begin(), header.end(), by_y_desc);
+  std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
+  std::size_t above = 0;
+  while (above < header.size() && header[above].y > stretch_top) ++above;
+  for (std::size_t k = 0; k < above; ++k) out.push_back(std::move(header[k]));
+  for (auto& lines : stretch) {
+    for (TextLine& line : lines) out.push_back(std::move(line));
+  }
+  for (std::size_t k = above; k < header.size(); ++k) out.push_back(std::move(header[k]));
+  for (auto& lines : bodies) {
+    for (TextLine& line : lines) out.push_back(std::move(line));
+  }
+  for (auto& lines : leftovers) {
+    for (TextLine& line : lines) out.push_back(std::move(line));
+  }
+  // The footer rows come after the trailing lines above them.
+  float footer_top = -kInf;
+  for (const TextLine& line : footer) footer_top = max_skip_nan(footer_top, line.y);
+  std::size_t below = 0;
+  while (below < trailing.size() && !(trailing[below].y < footer_top)) ++below;
+  for (std::size_t k = 0; k < below; ++k) out.push_back(std::move(trailing[k]));
+  for (TextLine& line : footer) out.push_back(std::move(line));
+  for (std::size_t k = below; k < trailing.size(); ++k) out.push_back(std::move(trailing[k]));
+}
+
+namespace {
+
+// Lays out the items of one stretch of a split page: items running across
+// the columns apart, lines per column, then column or row order. `flags`
+// marks the full-width items. With `skip_empty`, columns without lines take
+// no part in the choice of order (a stretch of the page may use only some
+// of the page's columns).
+void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
+                    const std::vector<ColumnRange>& ranges, float word_gap, bool skip_empty,
+                    std::vector<TextLine>& out) {
+  std::vector<TextItem> full_items;
+  std::vector<std::vector<TextItem>> column_items(ranges.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TextItem& item = items[i];
+    if (flags[i]) {
+      full_items.push_back(std::move(item));
+      continue;
+    }
+    const float w = estimated_item_width(item);
+    std::size_t covered = 0;
+    std::size_t best = 0;
+    float best_overlap = 0.0f;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      const float o = overlap(item, w, ranges[r]);
+      if (covers(item, w, ranges[r])) ++covered;
+      if (r == 0 || o > best_overlap) {
+        best = r;
+        best_overlap = o;
+      }
+    }
+    if (covered > 1) {
+      full_items.push_back(std::move(item));
+    } else {
+      column_items[best].push_back(std::move(item));
+    }
+  }
+  std::vector<std::vector<TextLine>> columns;
+  std::vector<ColumnRange> used;
+  for (std::size_t c = 0; c < column_items.size(); ++c) {
+    if (skip_empty && column_items[c].empty()) continue;
+    columns.push_back(group_items_into_lines(std::move(column_items[c]), word_gap));
+    used.push_back(ranges[c]);
+  }
+  std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
+  if (append_form_sections(full, columns, used, out)) return;
+  if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
+                              phrase_sidebar(columns, full))) {
+    append_columns(std::move(full), std::move(columns), used, out);
+    return;
+  }
+  std::size_t longest = 0;
+  for (const auto& col : columns) longest = std::max(longest, col.size());
+  std::vector<TextLine> all = std::move(full);
+  for (auto& col : columns) {
+    for (TextLine& line : col) all.push_back(std::move(line));
+  }
+  if (skip_empty && longest < 2) {
+    // One line per column at most (headings over the columns, a caption
+    // row): kept as lines of their own, top down, as a header block is,
+    // and left to right at one height. Lines a little off one another's
+    // height (a caption under each of two figures) make one row too.
+    sort_top_down(all);
+    for (std::size_t k = 0; k < all.size();) {
+      std::size_t end = k + 1;
+      while (end < all.size() && all[end].page == all[k].page &&
+             std::fabs(all[k].y - all[end].y) < 3.0f) {
+        ++end;
+      }
+      std::stable_sort(all.begin() + static_cast<std::ptrdiff_t>(k),
+                       all.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](const TextLine& a, const TextLine& b) {
+                         return total_order_key(first_x(a)) < total_order_key(first_x(b));
+                       });
+      k = end;
+    }
+    for (TextLine& line : all) out.push_back(std::move(line));
+    return;
+  }
+  append_rows(std::move(all), out);
+}
+
+// Where the text of each column starts and ends: the x at which most of
+// the range's items start (rounded to whole units; the leftmost on a tie),
+// and the x that three quarters of its items' glyphs end at or before
+// (glyph ends are estimates and scatter). NaN unless five items or more
+// start at that x: a range without a column of lines has no edges.
+struct ColumnEdges {
+  std::vector<float> starts;
+  std::vector<float> ends;
+  std::vector<std::pair<float, float>> heights;  // lowest and highest y of the range's items
+};
+
+float most_common(std::vector<float>& xs) {
+  std::sort(xs.begin(), xs.end());
+  float mode = std::numeric_limits<float>::quiet_NaN();
+  std::size_t best = 0;
+  for (std::size_t k = 0; k < xs.size();) {
+    std::size_t e = k;
+    while (e < xs.size() && xs[e] == xs[k]) ++e;
+    if (e - k > best) {
+      best = e - k;
+      mode = xs[k];
+    }
+    k = e;
+  }
+  return best >= 5 ? mode : std::numeric_limits<float>::quiet_NaN();
+}
+
+ColumnEdges column_edges(const std::vector<TextItem>& items, const std::vector<ColumnRange>& ranges) {
+  std::vector<std::vector<float>> starts(ranges.size());
+  std::vector<std::vector<float>> ends(ranges.size());
+  ColumnEdges edges;
+  edges.heights.assign(ranges.size(), {kInf, -kInf});
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (ink.blank) continue;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (!(item.x >= ranges[r].first && item.x < ranges[r].second)) continue;
+      starts[r].push_back(std::round(item.x));
+      edges.heights[r].first = min_skip_nan(edges.heights[r].first, item.y);
+      edges.heights[r].second = max_skip_nan(edges.heights[r].second, item.y);
+      // An item reaching well into the next range is no line of this column.
+      if (ink.right <= ranges[r].second + 10.0f) ends[r].push_back(ink.right);
+      break;
+    }
+  }
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    edges.starts.push_back(most_common(starts[r]));
+    std::sort(ends[r].begin(), ends[r].end());
+    edges.ends.push_back(ends[r].empty() ? std::numeric_limits<float>::quiet_NaN()
+                                         : ends[r][ends[r].size() * 3 / 4]);
+  }
+  return edges;
+}
+
+// Two runs of neighbouring columns set across a narrow gutter may have been
+// merged into one item: the white space that ended the first run and the
+// gap after it became two spaces. An item that runs across a column
+// boundary beside the next column's text with such a double space on it,
+// where the text before it reaches the right edge of its column's text and
+// the text after it starts at the left edge of the next column's text, is
+// cut back into the two columns' pieces (measured at the item's mean
+// character width, the second set at that edge), the second placed right
+// after the first.
+void split_items_at_gutters(std::vector<TextItem>& items, const std::vector<ColumnRange>& ranges) {
+  const ColumnEdges edges = column_edges(items, ranges);
+  std::vector<TextItem> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TextItem item = std::move(items[i]);
+    for (std::size_t r = 0; r + 1 < ranges.size(); ++r) {
+      const float w = estimated_item_width(item);
+      const float edge = edges.starts[r + 1];
+      const float end = edges.ends[r];
+      if (!(item.x < ranges[r].second && edge < item.x + w)) continue;
+      // Beside the text of the next column, not above or below it.
+      if (!(item.y >= edges.heights[r + 1].first && item.y <= edges.heights[r + 1].second)) continue;
+      const float per_char = w / static_cast<float>(utf8_count(item.text));
+      std::size_t cut = std::string::npos;
+      std::size_t cut_chars = 0;
+      std::size_t index = 0;
+      for (std::size_t b = 0; b < item.text.size(); ++index) {
+        std::size_t len = 1;
+        utf8_at(item.text, b, len);
+        if (item.text.compare(b, 2, "  ") == 0 &&
+            item.x + static_cast<float>(index) * per_char > end - 6.0f &&
+            std::fabs(item.x + static_cast<float>(index + 2) * per_char - edge) < 6.0f) {
+          cut = b;
+          cut_chars = index;
+          break;
+        }
+        b += len;
+      }
+      if (cut == std::string::npos) continue;
+      // Text on both sides; the second piece begins at its first glyph.
+      const std::size_t from = item.text.find_first_not_of(' ', cut);
+      const std::string_view text = item.text;
+      if (from == std::string::npos || trim_white_space(text.substr(0, cut)).empty()) {
+        continue;
+      }
+      TextItem left = item;
+      left.text.resize(cut);
+      left.width = static_cast<float>(cut_chars) * per_char;
+      item.text.erase(0, from);
+      item.width = item.x + w - edge;
+      item.x = edge;
+      out.push_back(std::move(left));
+    }
+    out.push_back(std::move(item));
+  }
+  items = std::move(out);
+}
+
+// Moves each cut between two columns into the blank strip beside the text
+// that crosses it, when that text starts in the strip and runs on into the
+// other column's text (a sidebar caption set out from the main column), or
+// comes from the one column's text and ends in the strip. Such text belongs
+// to the column whose text it reaches. The histogram cuts
+// at the middle of its gutter, and beside a sparse column the gutter runs
+// on into that column's text. A cut moves only into a blank strip at least
+// 8 wide between the two sides' text, the width of the narrowest gutter.
+void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& ranges) {
+  for (std::size_t c = 0; c + 1 < ranges.size(); ++c) {
+    const float cut = ranges[c].second;
+    float reach = -kInf;  // right end of the text wholly left of the cut
+    float start = kInf;   // left end of the text wholly right of it
+    std::vector<InkSpan> crossing;
+    for (const TextItem& item : items) {
+      const InkSpan ink = ink_span(item);
+      if (ink.blank) continue;
+      if (ink.right <= cut) {
+        reach = max_skip_nan(reach, ink.right);
+      } else if (ink.left >= cut) {
+        start = min_skip_nan(start, ink.left);
+      } else {
+        crossing.push_back(ink);
+      }
+    }
+    if (crossing.empty() || !(reach > -kInf) || !(start < kInf)) continue;
+    float left = reach;
+    float right = start;
+    bool moved = false;
+    for (const InkSpan& ink : crossing) {
+      // Text within the strip at both ends (a footer centred on the
+      // gutter) belongs to neither column and moves nothing.
+      if (ink.left >= reach + 8.0f && ink.right > start) {
+        right = min_skip_nan(right, ink.left);
+        moved = true;
+      } else if (ink.right <= start - 8.0f && ink.left < reach) {
+        left = max_skip_nan(left, ink.right);
+        moved = true;
+      }
+    }
+    if (!moved || !(right - left >= 8.0f)) continue;
+    const float settled = (left + right) * 0.5f;
+    if (!(settled > ranges[c].first && settled < ranges[c + 1].second)) continue;
+    ranges[c].second = settled;
+    ranges[c + 1].first = settled;
+  }
+}
+
+void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
+                     bool gutters_only, std::span<const SetApartText> set_apart,
+                     std::vector<TextLine>& out) {
+  std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  settle_cuts(items, ranges);
+  if (ranges.size() < 2) {
+    if (layout_column_stretches(items, word_gap, out)) return;
+    for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
+      out.push_back(std::move(line));
+    }
+    return;
+  }
+  split_items_at_gutters(items, ranges);
+  const std::vector<bool> flags = full_width_bands(items, ranges);
+  std::size_t count = 1;
+  const std::vector<std::size_t> section =
+      page_sections(items, 3.0f, 36.0f, set_apart, ranges, count);
+  if (count == 1) {
+    layout_columns(std::move(items), flags, ranges, word_gap, false, out);
+    return;
+  }
+  // Each section is read on its own, top section first: text below a
+  // figure that spans the page never joins the columns above it.
+  std::vector<std::vector<TextItem>> section_items(count);
+  std::vector<std::vector<bool>> section_flags(count);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    section_items[section[i]].push_back(std::move(items[i]));
+    section_flags[section[i]].push_back(flags[i]);
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    layout_columns(std::move(section_items[s]), section_flags[s], ranges, word_gap, true, out);
+  }
+}
+
+}  // namespace
+
+std::vector<TextLine> layout_page(std::vector<TextItem> items,
+                                  const std::map<std::uint32_t, float>& word_gaps,
+                                  const std::set<std::uint32_t>& gutters_only_pages,
+                                  const SetApartByPage& set_apart) {
+  std::vector<TextLine> out;
+  remove_page_numbers(items);
+  if (items.empty()) return out;
+  // Pages ascending, each page's items in input order.
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+  std::size_t begin = 0;
+  while (begin < items.size()) {
+    const std::uint32_t page = items[begin].page;
+    std::size_t end = begin;
+    while (end < items.size() && items[end].page == page) ++end;
+    std::vector<TextItem> page_items;
+    page_items.reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) page_items.push_back(std::move(items[i]));
+    auto gap = word_gaps.find(page);
+    auto apart = set_apart.find(page);
+    layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
+                    gutters_only_pages.contains(page),
+                    apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
+                    out);
+    begin = end;
+  }
+  return out;
+}
+
+bool columns_align_as_rows(std::span<const std::vector<TextLine>> column_lines,
+                           std::span<const ColumnRange> ranges) {
+  if (column_lines.size() < 2) return false;
+  std::size_t shortest = column_lines[0].size();
+  std::size_t longest = column_lines[0].size();
+  std::size_t shortest_col = 0;
+  for (std::size_t c = 1; c < column_lines.size(); ++c) {
+    const std::size_t n = column_lines[c].size();
+    if (n < shortest) {
+      shortest = n;
+      shortest_col = c;
+    }
+    longest = std::max(longest, n);
+  }
+  if (shortest < 5) return false;
+  if (shortest < 15) {
+    // A narrow sidebar of sparse lines beside a long main column.
+    if (column_lines.size() != 2 || ranges.size() != 2) return false;
+    const float w0 = ranges[0].second - ranges[0].first;
+    const float w1 = ranges[1].second - ranges[1].first;
+    const float narrow = min_skip_nan(w0, w1);
+    const float wide = max_skip_nan(w0, w1);
+    const std::size_t narrow_col = w1 < w0 ? 1 : 0;
+    const std::size_t wide_col = 1 - narrow_col;
+    if (!(narrow / wide < 0.5f)) return false;
+    if (!(static_cast<float>(shortest) / static_cast<float>(longest) < 0.35f)) return false;
+    if (longest < 20 || !(narrow >= 160.0f)) return false;
+    if (column_lines[narrow_col].size() >= column_lines[wide_col].size()) return false;
+    const float wide_gap = mean_line_gap(column_lines[wide_col]);
+    if (!(wide_gap > 0.0f)) return false;
+    return mean_line_gap(column_lines[narrow_col]) / wide_gap >= 2.5f;
+  }
+  if (static_cast<float>(shortest) / static_cast<float>(longest) > 0.7f) return true;
+  // Lines of the shortest column that sit at the height of a line elsewhere.
+  std::vector<float> others = heights_beside(column_lines, shortest_col, {});
+  std::size_t partnered = 0;
+  for (const TextLine& line : column_lines[shortest_col]) {
+    const float y = line.y;
+    if (std::isnan(y)) continue;
+    auto at = std::lower_bound(others.begin(), others.end(), y);
+    partnered += (at != others.end() && std::fabs(y - *at) < 5.0f) ||
+                 (at != others.begin() && std::fabs(y - *(at - 1)) < 5.0f);
+  }
+  return static_cast<float>(partnered) / static_cast<float>(shortest) > 0.5f;
+}
+
+float mean_line_gap(std::span<const TextLine> lines) {
+  if (lines.size() < 2) return 0.0f;
+  float lowest = lines[0].y;
+  float highest = lines[0].y;
+  for (const TextLine& line : lines) {
+    if (total_order_key(line.y) < total_order_key(lowest)) lowest = line.y;
+    if (total_order_key(line.y) > total_order_key(highest)) highest = line.y;
+  }
+  return (highest - lowest) / static_cast<float>(lines.size() - 1);
+}
+
+}  // namespace tarnwick::pdf::text

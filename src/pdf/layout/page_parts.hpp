@@ -1,0 +1,56 @@
+// The parts of page layout that its files share (not part of the stage's
+// interface): page furniture, running prose, sections and stretches, form
+// sections, and the column order they hand lines back to. Each is defined,
+// with what it decides, in the file named beside it.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "pdf/interpret/page_text.hpp"
+#include "pdf/layout/column_ranges.hpp"
+#include "pdf/layout/page.hpp"
+
+namespace tarnwick::pdf::text::layout_detail {
+
+// The page's top and bottom margins, where running heads, feet and page
+// numbers stand.
+inline constexpr float kTopMargin = 720.0f;
+inline constexpr float kBottomMargin = 100.0f;
+
+// furniture.cpp
+bool is_bare_number(const TextItem& item);
+void remove_page_numbers(std::vector<TextItem>& items);
+void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& footer);
+void tally_type_sizes(const TextLine& line, std::map<int, std::size_t>& chars);
+float most_common_size(const std::map<int, std::size_t>& chars);
+float line_type_size(const TextLine& line);
+void carry_notes_on(std::vector<std::vector<TextLine>>& bodies);
+
+// prose.cpp
+std::size_t word_count(const TextLine& line);
+float prose_extent(const TextLine& line);
+bool prose_columns(std::span<const std::vector<TextLine>> columns);
+bool has_word(const TextLine& line);
+bool filled_columns(const std::vector<std::vector<TextLine>>& columns);
+
+// sections.cpp
+std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
+                                       float at_least, std::span<const SetApartText> set_apart,
+                                       const std::vector<ColumnRange>& ranges, std::size_t& count);
+bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
+                             std::vector<TextLine>& out);
+
+// form_sections.cpp
+bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<TextLine>>& columns,
+                          std::span<const ColumnRange> ranges, std::vector<TextLine>& out);
+
+// page.cpp: column order
+void sort_top_down(std::vector<TextLine>& lines);
+void insert_by_height(std::vector<TextLine>& lines, std::vector<TextLine> extra);
+void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
+                    std::span<const ColumnRange> ranges, std::vector<TextLine>& out);
+
+}  // namespace tarnwick::pdf::text::layout_detail

@@ -1,0 +1,141 @@
+// Running prose: whether a line, or each column of a stretch, reads as
+// running text (sentences that run on from line to line) rather than as
+// cells, labels or a listing. Column order and the form reading ask here.
+#include "pdf/layout/page_parts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "pdf/float_order.hpp"
+#include "pdf/interpret/unicode.hpp"
+#include "pdf/layout/lines.hpp"
+#include "pdf/layout/skip_nan.hpp"
+
+namespace tarnwick::pdf::text::layout_detail {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+}  // namespace
+
+// The words of a line: runs of characters other than spaces and tabs, each
+// item's text counted on its own.
+std::size_t word_count(const TextLine& line) {
+  std::size_t n = 0;
+  for (const TextItem& item : line.items) {
+    bool in_word = false;
+    for (char c : item.text) {
+      const bool space = c == ' ' || c == '\t';
+      if (!space && !in_word) ++n;
+      in_word = !space;
+    }
+  }
+  return n;
+}
+
+// The glyph extent of a line when it reads as running text: three words or
+// more and no gap between its items wider than twice its font size (a gap
+// that wide parts table cells or form fields); otherwise nothing (-1).
+float prose_extent(const TextLine& line) {
+  const std::size_t words = word_count(line);
+  float left = kInf;
+  float right = -kInf;
+  float size = 0.0f;
+  for (const TextItem& item : line.items) {
+    const InkSpan ink = ink_span(item);
+    if (ink.blank) continue;
+    size = max_skip_nan(size, item.font_size);
+    if (right > -kInf && ink.left - right > 2.0f * size) return -1.0f;
+    left = min_skip_nan(left, ink.left);
+    right = max_skip_nan(right, ink.right);
+  }
+  if (words < 3 || !(right > left)) return -1.0f;
+  return right - left;
+}
+
+// Columns that each hold running text: in every column at least 60% of the
+// lines are prose lines at least half as wide as its widest one. Such
+// columns are read one after another however short they are and however
+// their lines fall against each other's: merged into rows they would
+// interleave sentences. A table or form cut into columns has short cells or
+// a column of labels, and fails.
+bool prose_columns(std::span<const std::vector<TextLine>> columns) {
+  // A lone line beside the others' text at no line's height (a caption, a
+  // side title) would cut into a sentence in rows: it does not count.
+  auto lone = [&](std::size_t c) {
+    if (columns[c].size() != 1) return false;
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      if (d == c) continue;
+      for (const TextLine& line : columns[d]) {
+        if (std::fabs(line.y - columns[c][0].y) < 3.0f) return false;
+      }
+    }
+    return true;
+  };
+  std::vector<float> extents;
+  std::size_t judged = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<TextLine>& lines = columns[c];
+    if (lone(c)) continue;
+    if (lines.size() < 2) return false;
+    ++judged;
+    extents.clear();
+    float widest = 0.0f;
+    for (const TextLine& line : lines) {
+      extents.push_back(prose_extent(line));
+      widest = max_skip_nan(widest, extents.back());
+    }
+    std::size_t prose = 0;
+    for (float e : extents) prose += e > 0.0f && e >= 0.5f * widest;
+    if (!(static_cast<float>(prose) >= 0.6f * static_cast<float>(lines.size()))) return false;
+  }
+  return judged > 0;
+}
+
+// Whether a line holds a word of three letters or more.
+bool has_word(const TextLine& line) {
+  for (const TextItem& item : line.items) {
+    std::size_t run = 0;
+    for (std::size_t i = 0, len = 0; i < item.text.size(); i += len) {
+      run = is_alphabetic(utf8_at(item.text, i, len)) ? run + 1 : 0;
+      if (run >= 3) return true;
+    }
+  }
+  return false;
+}
+
+// Columns whose lines fill them as running text does: in every column at
+// least 60% of the lines before its last (which may end a paragraph) reach
+// 80% of its widest line. The lines of a code listing or of a table's cells
+// end raggedly and fail.
+bool filled_columns(const std::vector<std::vector<TextLine>>& columns) {
+  for (const std::vector<TextLine>& lines : columns) {
+    std::vector<float> widths;
+    float widest = 0.0f;
+    for (const TextLine& line : lines) {
+      float l = kInf;
+      float r = -kInf;
+      for (const TextItem& item : line.items) {
+        const InkSpan ink = ink_span(item);
+        if (ink.blank) continue;
+        l = min_skip_nan(l, ink.left);
+        r = max_skip_nan(r, ink.right);
+      }
+      widths.push_back(r > l ? r - l : 0.0f);
+      widest = max_skip_nan(widest, widths.back());
+    }
+    if (widths.size() < 2) return false;
+    widths.pop_back();
+    std::size_t full = 0;
+    for (float w : widths) full += widest > 0.0f && w >= 0.8f * widest;
+    if (!(static_cast<float>(full) >= 0.6f * static_cast<float>(widths.size()))) return false;
+  }
+  return true;
+}
+
+}  // namespace tarnwick::pdf::text::layout_detail

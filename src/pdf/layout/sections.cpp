@@ -1,0 +1,206 @@
+// Sections and stretches: where a page is cut across its whole width into
+// sections read top first (a figure, a wide blank strip), and which
+// stretch of a page not split as a whole is still set in columns.
+#include "pdf/layout/page_parts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "pdf/float_order.hpp"
+#include "pdf/interpret/unicode.hpp"
+#include "pdf/layout/lines.hpp"
+#include "pdf/layout/skip_nan.hpp"
+
+namespace tarnwick::pdf::text::layout_detail {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+}  // namespace
+
+namespace {
+
+// Whether text set apart from the page's items (a table's cells) stands
+// inside the strip between the heights `bottom` and `top` in some of the
+// columns but not in all: a table beside the strip, in another column, so
+// the strip does not run across the page. A table across every column is
+// itself what parts the text above it from the text below.
+bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
+                            const std::vector<ColumnRange>& ranges, float bottom, float top) {
+  std::vector<bool> touched(ranges.size(), false);
+  bool any = false;
+  for (const SetApartText& t : set_apart) {
+    if (!(t.y > bottom && t.y < top)) continue;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (t.right > ranges[r].first && t.left < ranges[r].second) {
+        touched[r] = true;
+        any = true;
+      }
+    }
+  }
+  return any && std::find(touched.begin(), touched.end(), false) != touched.end();
+}
+
+}  // namespace
+
+// Cuts a page into sections stacked from the top down at every blank strip
+// across the whole page taller than `sizes_tall` times the median font size
+// and than `at_least` units: a figure or a wide space between two stretches
+// of text.
+// Returns each item's section, 0 for the top one; `count` receives the
+// number of sections.
+// A strip beside table text that stands in some of `ranges` only cuts nothing.
+std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
+                                       float at_least, std::span<const SetApartText> set_apart,
+                                       const std::vector<ColumnRange>& ranges, std::size_t& count) {
+  std::vector<std::size_t> section(items.size(), 0);
+  count = 1;
+  if (items.size() < 2) return section;
+  std::vector<float> sizes;
+  for (const TextItem& item : items) sizes.push_back(item.font_size);
+  std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end(),
+                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float blank = max_skip_nan(at_least, sizes_tall * sizes[sizes.size() / 2]);
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(items[a].y) > total_order_key(items[b].y);
+  });
+  const float median = sizes[sizes.size() / 2];
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    // Text larger than the median rises higher into the strip above it: a
+    // large heading under a paragraph leaves no figure-sized strip however
+    // far apart the baselines are.
+    const float rise = 0.7f * max_skip_nan(0.0f, items[order[k]].font_size - median);
+    if (k > 0 && items[order[k - 1]].y - items[order[k]].y - rise > blank &&
+        !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
+      ++count;
+    }
+    section[order[k]] = count - 1;
+  }
+  return section;
+}
+
+namespace {
+
+// A stretch of a page not split as a whole may still be set in columns:
+// text below a figure or a listing that spans the page, or two short columns
+// between a page head and a footer row that runs across the gutter. Such a
+// stretch lies between blank strips across the page taller than 2.5 times
+// the median font size, and its columns are parted by clear gutters.
+constexpr float kStretchBlank = 2.5f;
+
+// Column ranges of one stretch, cut at every gap at least 8 wide that no
+// item's glyphs cross and that lies away from the stretch's edges, each
+// column holding two lines or more; at most four columns. Empty when there
+// is no such gap.
+std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) {
+  struct Ink {
+    float left;
+    float right;
+    float y;
+  };
+  std::vector<Ink> inks;
+  float left = kInf;
+  float right = -kInf;
+  for (const TextItem* item : items) {
+    const InkSpan ink = ink_span(*item);
+    if (ink.blank || !(ink.right >= ink.left)) continue;
+    inks.push_back({ink.left, ink.right, item->y});
+    left = min_skip_nan(left, ink.left);
+    right = max_skip_nan(right, ink.right);
+  }
+  if (inks.size() < 4 || !(right - left >= 200.0f)) return {};
+  std::stable_sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) {
+    return total_order_key(a.left) < total_order_key(b.left);
+  });
+  const float margin = 0.05f * (right - left);
+  std::vector<float> cuts;
+  float reach = -kInf;
+  for (std::size_t k = 0; k + 1 < inks.size(); ++k) {
+    reach = max_skip_nan(reach, inks[k].right);
+    const float next = inks[k + 1].left;
+    const float centre = (reach + next) * 0.5f;
+    if (next - reach >= 8.0f && centre - left > margin && right - centre > margin) {
+      cuts.push_back(centre);
+    }
+  }
+  if (cuts.empty() || cuts.size() > 3) return {};
+  std::vector<ColumnRange> ranges;
+  float from = left;
+  for (float c : cuts) {
+    ranges.push_back({from, c});
+    from = c;
+  }
+  ranges.push_back({from, right});
+  // Two lines or more in every column: heights at least 3 apart.
+  for (const auto& [l, r] : ranges) {
+    std::vector<float> ys;
+    for (const Ink& ink : inks) {
+      if (ink.left >= l && ink.right <= r && !std::isnan(ink.y)) ys.push_back(ink.y);
+    }
+    std::sort(ys.begin(), ys.end());
+    std::size_t lines = ys.empty() ? 0 : 1;
+    for (std::size_t k = 1; k < ys.size(); ++k) lines += ys[k] - ys[k - 1] >= 3.0f;
+    if (lines < 2) return {};
+  }
+  return ranges;
+}
+
+}  // namespace
+
+// Lays out a page that is not split as a whole when some stretch of it is
+// set in columns of running text: the stretches top first, those columns
+// read one after the other, every other stretch as plain lines. Returns
+// false, leaving `items` as they were, when no stretch has such columns.
+bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
+                             std::vector<TextLine>& out) {
+  if (items.size() < 4) return false;
+  std::size_t count = 1;
+  const std::vector<std::size_t> section =
+      page_sections(items, kStretchBlank, 0.0f, {}, {}, count);
+  std::vector<std::vector<const TextItem*>> members(count);
+  for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
+  std::vector<std::vector<ColumnRange>> ranges(count);
+  std::vector<std::vector<std::vector<TextLine>>> columns(count);
+  bool any = false;
+  for (std::size_t s = 0; s < count; ++s) {
+    ranges[s] = stretch_ranges(members[s]);
+    if (ranges[s].empty()) continue;
+    std::vector<std::vector<TextItem>> column_items(ranges[s].size());
+    for (const TextItem* item : members[s]) {
+      const InkSpan ink = ink_span(*item);
+      std::size_t c = 0;
+      while (c + 1 < ranges[s].size() && !((ink.left + ink.right) * 0.5f < ranges[s][c].second)) ++c;
+      column_items[c].push_back(*item);
+    }
+    for (auto& col : column_items) columns[s].push_back(group_items_into_lines(std::move(col), word_gap));
+    if (prose_columns(columns[s]) && filled_columns(columns[s])) {
+      any = true;
+    } else {
+      columns[s].clear();
+    }
+  }
+  if (!any) return false;
+  std::vector<std::vector<TextItem>> plain(count);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (columns[section[i]].empty()) plain[section[i]].push_back(std::move(items[i]));
+  }
+  for (std::size_t s = 0; s < count; ++s) {
+    if (columns[s].empty()) {
+      for (TextLine& line : group_items_into_lines(std::move(plain[s]), word_gap)) {
+        out.push_back(std::move(line));
+      }
+    } else {
+      append_columns({}, std::move(columns[s]), ranges[s], out);
+    }
+  }
+  return true;
+}
+
+}  // namespace tarnwick::pdf::text::layout_detail

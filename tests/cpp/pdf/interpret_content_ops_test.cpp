@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/interpret/content_ops.hpp"
+
+namespace tarnwick::pdf::text {
+namespace {
+
+std::vector<std::string> names(const ContentOps& ops) {
+  std::vector<std::string> out;
+  for (const Operation& op : ops.ops) out.emplace_back(ops.name(op));
+  return out;
+}
+
+TEST(ContentOps, OperandsOfEveryKind) {
+  auto r = decode_content(
+      "BT /F#31 12 Tf (a\\)b\\101\\\nc) Tj [(x) -120.5 <4142 3>] TJ /Span << /MCID 3 /ActualText "
+      "(fi) >> BDC /P 12 0 R BDC true null Q ET",
+      100);
+  ASSERT_TRUE(r) << r.error();
+  const ContentOps& ops = *r;
+  EXPECT_EQ(names(ops), (std::vector<std::string>{"BT", "Tf", "Tj", "TJ", "BDC", "BDC", "Q", "ET"}));
+  auto tf = ops.operands(ops.ops[1]);
+  EXPECT_EQ(ops.text(tf[0]), "F1");
+  EXPECT_EQ(ops.number(tf[1]), 12.0f);
+  EXPECT_EQ(ops.text(ops.operands(ops.ops[2])[0]), "a)bAc");
+  auto arr = ops.items(ops.operands(ops.ops[3])[0]);
+  ASSERT_EQ(arr.size(), 3u);
+  EXPECT_EQ(arr[1].kind, Operand::Kind::Real);
+  EXPECT_FLOAT_EQ(*ops.number(arr[1]), -120.5f);
+  EXPECT_EQ(ops.text(arr[2]), "AB0");
+  auto props = ops.operands(ops.ops[4])[1];
+  EXPECT_EQ(ops.dict_get(props, "MCID")->integer, 3);
+  EXPECT_EQ(ops.text(*ops.dict_get(props, "ActualText")), "fi");
+  auto ref = ops.operands(ops.ops[5])[1];
+  ASSERT_EQ(ref.kind, Operand::Kind::Reference);
+  EXPECT_EQ(ref.ref, (ObjectKey{12, 0}));
+  EXPECT_EQ(ops.operands(ops.ops[6]).size(), 2u);
+}
+
+TEST(ContentOps, InlineImageDataIsSkipped) {
+  auto r = decode_content("q BI /W 2 /H 1 /BPC 8 ID \x01(EI\xff EI Q", 100);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(names(*r), (std::vector<std::string>{"q", "BI", "Q"}));
+}
+
+TEST(ContentOps, StructureLeftOpenIsAnError) {
+  for (const std::string& bad : std::vector<std::string>{"BT (abc Tj", "[1 2", "<< /A 1", "<41", "BI /W 1 ID xx",
+                          std::string(300, '[')}) {
+    EXPECT_FALSE(decode_content(bad, 100)) << bad;
+  }
+  // Stray closers are stepped over.
+  auto r = decode_content(") ] >> q", 100);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(names(*r), std::vector<std::string>{"q"});
+}
+
+TEST(ContentOps, OperationLimit) {
+  auto at = decode_content("q q Q", 3);
+  ASSERT_TRUE(at);
+  EXPECT_FALSE(at->over_limit);
+  EXPECT_EQ(at->ops.size(), 3u);
+  auto over = decode_content("q q Q Q", 3);
+  ASSERT_TRUE(over);
+  EXPECT_TRUE(over->over_limit);
+  EXPECT_TRUE(over->ops.empty());
+  // Past the limit the rest is still checked.
+  EXPECT_FALSE(decode_content("q q Q Q (open", 3));
+}
+
+TEST(ContentOps, CommentsAreWhiteSpaceOutsideStringsAndImageData) {
+  struct Case {
+    std::string in;
+    std::vector<std::string> ops;
+    std::string first_string;  // of the first operation that has one
+  };
+  for (const Case& c : std::vector<Case>{
+           {"% a (comment\nBT", {"BT"}, ""},
+           {"q%x\rQ", {"q", "Q"}, ""},
+           {"(50%) Tj", {"Tj"}, "50%"},
+           {"(a(b)%c) Tj %x", {"Tj"}, "a(b)%c"},
+           {"(1\\) 5% up) Tj %x", {"Tj"}, "1) 5% up"},
+           {"(a\\\\) Tj (%) Tj", {"Tj", "Tj"}, "a\\"},
+           {"<41%42> Tj", {"Tj"}, "AB"},
+           {"<< /A (x>%) % c\n>> BDC", {"BDC"}, ""},
+           {"BI /W 2 /H 1 ID %( EI q", {"BI", "q"}, ""},
+       }) {
+    auto r = decode_content(c.in, 100);
+    ASSERT_TRUE(r) << c.in << ": " << r.error();
+    EXPECT_EQ(names(*r), c.ops) << c.in;
+    std::string first;
+    for (const Operation& op : r->ops) {
+      for (const Operand& o : r->operands(op)) {
+        if (first.empty() && o.kind == Operand::Kind::String) first = std::string(r->text(o));
+      }
+    }
+    EXPECT_EQ(first, c.first_string) << c.in;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text

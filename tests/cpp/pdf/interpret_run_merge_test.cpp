@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "pdf/interpret/run_merge.hpp"
+
+namespace tarnwick::pdf::text {
+namespace {
+
+TextItem item(std::string text, float x, float y, float width, float size = 10.0f) {
+  TextItem it;
+  it.text = std::move(text);
+  it.x = x;
+  it.y = y;
+  it.width = width;
+  it.font_size = size;
+  it.height = size;
+  return it;
+}
+
+std::vector<TextItem> merge(std::vector<TextItem> items, std::uint32_t vertical = 0,
+                            std::uint32_t horizontal = 1) {
+  std::vector<PdfRect> rects;
+  std::vector<PdfSegment> segs;
+  run_page_passes(items, rects, segs, vertical, horizontal);
+  return items;
+}
+
+std::vector<std::string> texts(const std::vector<TextItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& it : items) out.push_back(it.text);
+  return out;
+}
+
+TEST(RunMerge, LettersEdgeToEdgeBecomeOneItem) {
+  std::vector<TextItem> in;
+  for (int i = 0; i < 5; ++i) in.push_back(item(std::string(1, "Hello"[i]), 100.0f + 6.0f * i, 700, 6));
+  auto out = merge(in);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, "Hello");
+  EXPECT_FLOAT_EQ(out[0].x, 100.0f);
+  EXPECT_FLOAT_EQ(out[0].width, 30.0f);
+}
+
+TEST(RunMerge, GapDecidesSpaceJoinOrSplit) {
+  struct Case {
+    std::string first, second;
+    float gap;
+    float second_size;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"two", "words", 1.5f, 10, {"two words"}},
+           {"two", "words", 1.0f, 10, {"twowords"}},
+           {"two", "words", 8.0f, 10, {"two", "words"}},
+           {"word", ",", 2.0f, 10, {"word,"}},
+           {"word", ",", 2.6f, 10, {"word ,"}},
+           {"AB", "CD", 1.5f, 10, {"ABCD"}},
+           {"ab", "cd", 1.5f, 10, {"ab cd"}},
+           {"ab", "cd", 1.5f, 12.5f, {"ab", "cd"}},
+           {"ab", "cd", 0.0f, 12.0f, {"abcd"}},
+           {"ab", "cd", -5.1f, 10, {"ab", "cd"}},
+       }) {
+    auto out = merge({item(c.first, 100, 700, 20), item(c.second, 120 + c.gap, 700, 20, c.second_size)});
+    EXPECT_EQ(texts(out), c.expected) << c.first << "|" << c.second << " gap " << c.gap;
+  }
+}
+
+// A right-aligned amount and the next column's label shown with a leading
+// space: the space sits in the gap, the glyphs lie apart as two cells do.
+// Elsewhere the leading space keeps joining as before.
+TEST(RunMerge, FigureAndSpacedStringAfterItStayApartWhenTheirGlyphsAre) {
+  struct Case {
+    std::string first, second;
+    float gap;
+    std::vector<std::string> expected;
+  };
+  // The second string is 16 characters over 64 units: 4 per character.
+  for (const Case& c : std::vector<Case>{
+           {"$12,000", " 3rd Quarter 201", 3.6f, {"$12,000", " 3rd Quarter 201"}},
+           {"$12,000", " 3rd Quarter 201", 3.0f, {"$12,000  3rd Quarter 201"}},
+           {"$12,000", "3rd Quarter 2011", 3.6f, {"$12,000 3rd Quarter 2011"}},
+           {"Total", " 3rd Quarter 201", 3.6f, {"Total  3rd Quarter 201"}},
+           {"12,000 ", "more words here.", 3.6f, {"12,000  more words here."}},
+       }) {
+    auto out = merge({item(c.first, 100, 700, 20), item(c.second, 120 + c.gap, 700, 64)});
+    EXPECT_EQ(texts(out), c.expected) << c.first << "|" << c.second << " gap " << c.gap;
+  }
+}
+
+TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
+  EXPECT_FLOAT_EQ(effective_item_width(item("abcd efgh", 0, 0, 200)), 54.0f);
+  EXPECT_FLOAT_EQ(effective_item_width(item("abcdefghi", 0, 0, 200)), 200.0f);
+  EXPECT_FLOAT_EQ(effective_item_width(item("abcd \xE6\xBC\xA2", 0, 0, 200)), 200.0f);
+}
+
+TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
+  // Two columns of 11-point lines (x 67..289.7 and 295.7..518.4) with a
+  // 6-unit gutter, closer than the gap the merge bridges: the band of white
+  // runs through every line, so each line keeps its two columns apart.
+  // Lines across the columns above stop the band but part nothing.
+  auto page = [](float gutter, int rows, const char* right_text) {
+    std::vector<TextItem> in;
+    in.push_back(item("a title line that runs across both of the columns", 67, 720, 451, 11));
+    for (int r = 0; r < rows; ++r) {
+      const float y = 700 - 16.5f * r;
+      in.push_back(item("left column line of words", 67, y, 222.7f, 11));
+      in.push_back(item(right_text, 289.7f + gutter, y, 222.7f, 11));
+    }
+    return merge(in);
+  };
+  EXPECT_EQ(page(6, 6, "right column line of words").size(), 13u);
+  // A single line of two such pieces is no column: it merges.
+  EXPECT_EQ(page(6, 1, "right column line of words").size(), 2u);
+  // A label or a number beside the gap is no column of prose: it merges too.
+  EXPECT_EQ(page(6, 6, "61").size(), 7u);
+  // A gap wider than the merge bridges parts the pieces anyway.
+  EXPECT_EQ(page(9, 6, "right column line of words").size(), 13u);
+}
+
+TEST(RunMerge, LinesTopDown) {
+  auto out = merge({item("low", 10, 100, 20), item("a", 10, 700, 5), item("b", 50, 704.9f, 5),
+                    item("c", 10, 705.0f, 5)});
+  // 704.9 shares the line opened at 700; 705.0 opens one of its own above it.
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"c", "b", "a", "low"}));
+}
+
+TEST(RunMerge, HebrewLineMergesRightToLeft) {
+  auto out = merge({item("\xD7\x91", 99, 300, 1), item("\xD7\x90", 100, 300, 1)});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, "\xD7\x90\xD7\x91");
+  auto ltr = merge({item("b", 99, 300, 1), item("a", 100, 300, 1)});
+  EXPECT_EQ(ltr[0].text, "ba");
+}
+
+TEST(RunMerge, LatinWordsInAHebrewLineKeepTheirOrder) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";
+  // Right to left: Hebrew, then "hello world" (drawn left to right), then Hebrew.
+  auto out = merge({item(shalom + shalom, 200, 300, 40), item("world", 170, 300, 25),
+                    item("hello", 142, 300, 25), item(olam, 100, 300, 38)});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].text, shalom + shalom + " hello world " + olam);
+
+  // A long stretch of numbers reads in order and costs no insert per number.
+  const std::size_t n = 100'000;
+  std::vector<TextItem> items{item(shalom + shalom + shalom, 1e6f, 300, 60)};
+  for (std::size_t k = 0; k < n; ++k) {
+    items.push_back(item(std::to_string(k % 10), 1e6f - 9.0f * static_cast<float>(k + 1), 300, 5));
+  }
+  auto long_line = merge(std::move(items));
+  ASSERT_EQ(long_line.size(), 1u);
+  const std::string& text = long_line[0].text;
+  ASSERT_EQ(text.size(), shalom.size() * 3 + 2 * n);
+  EXPECT_EQ(text.substr(shalom.size() * 3, 6), " 9 8 7");
+  EXPECT_EQ(text.substr(text.size() - 5), "2 1 0");
+}
+
+TEST(RunMerge, FootnoteDigitsAttachToWord) {
+  struct Case {
+    std::string word;
+    float size;
+    float gap;
+    float rise;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"word", 7.4f, 0.5f, 3, {"word12"}},
+           {"word.", 6, 0.5f, 3, {"word.", "12"}},
+           {"word", 7.6f, 0.5f, 3, {"word", "12"}},
+           // A raised number set visibly apart from a word is a mark of its own ...
+           {"word", 6, 1.5f, 3, {"word 12"}},
+           // ... but not after a single letter (an exponent), nor when it is lowered.
+           {"x", 6, 1.5f, 3, {"x12"}},
+           {"word", 6, 1.5f, -2, {"word12"}},
+           // A mark raised after a figure joins it with a space, lest they read as one number.
+           {"1,250", 6, 0, 3, {"1,250 12"}},
+           {"1,250", 6, 1.5f, 3, {"1,250 12"}}}) {
+    auto out = merge({item(c.word, 100, 700, 40), item("12", 140 + c.gap, 700 + c.rise, 6, c.size)});
+    EXPECT_EQ(texts(out), c.expected) << c.word << " " << c.size << " " << c.gap << " " << c.rise;
+  }
+}
+
+TEST(RunMerge, MarkRaisedOverTheNextLineIsPassedOver) {
+  // A line of the left column at 710.5 gathers a right-column line at 715
+  // and a footnote mark raised over the line below (7.5 under 715, more
+  // than a mark rises): the run goes on past the mark, which stays apart.
+  auto out = merge({item("left", 10, 710.5f, 50, 9), item("in Figure", 100, 715, 40, 9),
+                    item("7", 141, 707.5f, 3.6f, 7.3f), item("4. The", 142, 715, 30, 9)});
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"left", "in Figure 4. The", "7"}));
+}
+
+TEST(RunMerge, VerticalPageIsTurned) {
+  std::vector<TextItem> in = {item("a", 100, 700, 0), item("b", 100, 695, 0)};
+  std::vector<PdfRect> rects = {{10, 20, 30, -40, 1}};
+  std::vector<PdfSegment> segs = {{1, 2, 3, 4, 1}};
+  EXPECT_TRUE(run_page_passes(in, rects, segs, 2, 1));
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].text, "ba");
+  EXPECT_FLOAT_EQ(in[0].y, -100.0f);
+  EXPECT_FLOAT_EQ(rects[0].x, 20.0f);
+  EXPECT_FLOAT_EQ(rects[0].y, -40.0f);
+  EXPECT_FLOAT_EQ(rects[0].width, -40.0f);
+  EXPECT_FLOAT_EQ(rects[0].height, 30.0f);
+  EXPECT_EQ(segs[0].x1, 2.0f);
+  EXPECT_EQ(segs[0].y2, -3.0f);
+  // One item, or fewer than two thirds vertical: never turned.
+  std::vector<TextItem> one = {item("a", 1, 2, 3)};
+  EXPECT_FALSE(run_page_passes(one, rects, segs, 5, 0));
+  std::vector<TextItem> two = {item("a", 1, 2, 3), item("b", 1, 50, 3)};
+  EXPECT_FALSE(run_page_passes(two, rects, segs, 1, 1));
+}
+
+TEST(RunMerge, NanPositionsStayApart) {
+  float nan = std::numeric_limits<float>::quiet_NaN();
+  auto out = merge({item("a", 10, nan, 5), item("b", 15, nan, 5), item("c", 10, 700, 5)});
+  EXPECT_EQ(out.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text
