@@ -56,8 +56,15 @@ std::optional<std::string> repair_struct_type_names(std::string_view bytes) {
   std::size_t last_end = 0;
   std::size_t pos = 0;
   std::size_t stream_at = next_stream_keyword(bytes, 0);
+  // The next "/S " at or after `pos`; searched again only once `pos` passes
+  // it, so that skipping many streams before one hit costs one search.
+  std::size_t hit = 0;
+  bool hit_known = false;
   while (pos + 4 <= bytes.size()) {
-    std::size_t hit = bytes.find("/S ", pos);
+    if (!hit_known || hit < pos) {
+      hit = bytes.find("/S ", pos);
+      hit_known = true;
+    }
     if (hit == std::string_view::npos) break;
     if (stream_at != std::string_view::npos && stream_at < hit) {
       // Stream data is binary or compressed: a rewrite there would corrupt it.

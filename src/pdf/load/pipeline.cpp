@@ -179,11 +179,7 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
   if (!extracted) return result;
   text::PageText page_text = std::move(*extracted);
 
-  // B. Structure tree.
-  StructureTree tree = read_structure_tree(pdf);
-  if (tree.roles && tree.roles->empty()) tree.roles.reset();
-
-  // C. Pages that decoded to garbage lose their text.
+  // B. Pages that decoded to garbage lose their text.
   if (result.classification == PdfClassification::TextBased && !result.pages_needing_ocr.empty()) {
     // One pass over the items collects the text of every listed page.
     std::map<std::uint32_t, std::string> texts;
@@ -203,10 +199,20 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
     }
   }
 
-  // D. Markdown.
+  // C. Markdown.
   std::optional<std::string> md;
   std::vector<std::size_t> marker_offsets;
   if (options.level == ProcessLevel::Markdown) {
+    // The structure tree: only an item that carries a marked-content id can
+    // take a role or fall in a tagged table's cell, so a document whose items
+    // carry none needs nothing of it (reading a large tree is most of the
+    // work on some documents).
+    StructureTree tree;
+    if (std::any_of(page_text.items.begin(), page_text.items.end(),
+                    [](const text::TextItem& item) { return item.mcid.has_value(); })) {
+      tree = read_structure_tree(pdf);
+      if (tree.roles && tree.roles->empty()) tree.roles.reset();
+    }
     markdown::MarkdownDocument doc = markdown::to_markdown_document(
         std::move(page_text.items), options.markdown_options, page_text.rects,
         page_text.segments, page_text.word_gaps, tree.roles ? &*tree.roles : nullptr, tree.tables);
@@ -215,10 +221,10 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
   }
   page_text.items.clear();
 
-  // E. Encoding test.
+  // D. Encoding test.
   if (md) result.has_encoding_issues = markdown_has_encoding_issues(*md);
 
-  // F. Reclassification.
+  // E. Reclassification.
   if (md && looks_garbled(*md)) {
     if (result.classification == PdfClassification::Mixed) {
       result.classification = PdfClassification::Scanned;
@@ -237,7 +243,7 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
     if (!options.page_filter || options.page_filter->count(p)) filtered.push_back(p);
   }
 
-  // G. Pages whose fonts use numbered glyph names, and pages whose text the
+  // F. Pages whose fonts use numbered glyph names, and pages whose text the
   // extraction budget cut off: their text is missing or partial.
   std::set<std::uint32_t> lacking(page_text.flagged_pages.begin(), page_text.flagged_pages.end());
   if (page_text.cut_page) {
@@ -251,7 +257,7 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
     if (result.page_count <= page_text.flagged_pages.size()) md.reset();
   }
 
-  // H. Too little Markdown for the pages it covers.
+  // G. Too little Markdown for the pages it covers.
   const std::size_t c = filtered.size();
   if (result.classification == PdfClassification::TextBased && c > 0 && md &&
       result.pages_needing_ocr.empty() && md->size() <= 499 &&
@@ -259,7 +265,7 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
     result.pages_needing_ocr = filtered;
   }
 
-  // I. Result.
+  // H. Result.
   if (md) {
     result.markdown = std::move(md);
     result.page_marker_offsets = std::move(marker_offsets);
