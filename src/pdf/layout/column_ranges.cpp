@@ -500,7 +500,7 @@ class TextEdges {
       }
       ends_.push_back({ink.right, it->font_size});
       starts_.push_back({ink.left, it->font_size});
-      if (ink.right - ink.left >= kColumnEms * it->font_size) {
+      if (ink.right - ink.left >= kLayout.column_line_ems * it->font_size) {
         line_ends_.push_back(ends_.back());
         line_starts_.push_back(starts_.back());
       }
@@ -521,23 +521,19 @@ class TextEdges {
   }
 
   // Whether a strip is the gutter between columns of lines: lines of a
-  // column's width (kColumnEms type sizes or more) start at one edge right
+  // column's width (`column_line_ems` type sizes or more) start at one edge right
   // of it (within a unit of `to`) on several lines, as a column's lines do
   // and words or cells that happen to line up do not, and as many such
   // lines end just left of it.
   bool column_edge(float from, float to) const {
-    return to - from >= kColumnGutter &&
-           count(line_starts_, to - 0.5f, to + 1.0f) >= kEdgeLines &&
-           count(line_ends_, from - kReach, from + 0.5f) >= kEdgeLines;
+    const auto lines = static_cast<std::ptrdiff_t>(kLayout.column_edge_lines);
+    return to - from >= kLayout.column_gutter_min &&
+           count(line_starts_, to - 0.5f, to + 1.0f) >= lines &&
+           count(line_ends_, from - kReach, from + 0.5f) >= lines;
   }
 
  private:
   static constexpr float kReach = 10.0f;
-  // A gutter between columns of lines: at least this wide, between lines at
-  // least kColumnEms type sizes wide, on kEdgeLines lines or more each side.
-  static constexpr float kColumnGutter = 5.0f;
-  static constexpr float kColumnEms = 8.0f;
-  static constexpr std::ptrdiff_t kEdgeLines = 5;
 
   using Edges = std::vector<std::pair<float, float>>;
 
