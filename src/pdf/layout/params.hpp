@@ -161,6 +161,10 @@ struct LayoutParams {
   float heading_level3_ratio = 1.25f;
   std::size_t heading_max_words = 15;
   float heading_min_size_ratio = 0.95f;
+  // A line that the line below it, in its size and no more than this many
+  // of its sizes lower (or a paragraph gap, if that is more), carries on in
+  // lower case is running text: no heading, however large or bold.
+  float running_pitch_sizes = 1.5f;
 
   // Lists (markdown/convert.cpp): a line continues an open list item when
   // it starts no more than `list_indent_slack` left of the item's text and

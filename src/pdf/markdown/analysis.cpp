@@ -141,13 +141,29 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
                                                              const StructRoleMap* roles) {
   LineAnalysis a;
   // 1. Body size from the size of each line. Small print does not decide it;
-  // TeX's 9 points (8.966 of the page's points) is running text.
+  // TeX's 9 points (8.966 of the page's points) is running text. A document
+  // set in small type throughout (most of its lines below that) is measured
+  // by all its lines: its headings stand out from its own text.
+  std::size_t small_lines = 0;
   for (const auto& line : lines) {
     if (line.items.empty()) continue;
     float size = line_size(line, 0.0f);
-    if (!(size >= 8.95f)) continue;
+    if (!(size >= 8.95f)) {
+      small_lines += size > 0.0f;
+      continue;
+    }
     ++a.size_histogram[size_key(size)];
     ++a.total;
+  }
+  if (small_lines > a.total) {
+    for (const auto& line : lines) {
+      if (line.items.empty()) continue;
+      const float size = line_size(line, 0.0f);
+      if (size > 0.0f && !(size >= 8.95f)) {
+        ++a.size_histogram[size_key(size)];
+        ++a.total;
+      }
+    }
   }
   a.body_size = body_size_from(a.size_histogram);
   if (options.base_font_size) a.body_size = *options.base_font_size;
