@@ -127,6 +127,15 @@ TEST(AnalyseLines, BodySizeCountsTexNinePointText) {
   const LineAnalysis a = analyse(small);
   EXPECT_FLOAT_EQ(a.body_size, 8.0f);
   EXPECT_EQ(a.total, 7u);
+  // The size is weighed by the text of the lines: a page of many short index
+  // entries does not outweigh fewer lines of prose.
+  std::vector<text::TextLine> index;
+  for (int k = 0; k < 5; ++k) {
+    index.push_back(text_line("One memory generally follows all fresh surveys. An owner changes", 72,
+                              700 - 14 * k, 1, 12.0f));
+  }
+  for (int k = 0; k < 12; ++k) index.push_back(text_line("bank card, 113", 72, 700 - 10 * k, 2, 9.0f));
+  EXPECT_FLOAT_EQ(analyse(index).body_size, 12.0f);
 }
 
 TEST(AnalyseLines, ParagraphGap) {
