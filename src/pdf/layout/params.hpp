@@ -51,6 +51,14 @@ struct LayoutParams {
   float line_drift = 0.5f;
   float line_margin_slack = 5.0f;
   float line_wrap_back = 10.0f;
+  // Marks (layout/lines.cpp, markdown/line_text.cpp): a raised or lowered
+  // mark (a note's number, a sub- or superscript) is set smaller than the
+  // text it belongs to, at most `mark_size_ratio` of its size (more than a
+  // size's rounding apart), raised less than `mark_max_rise` or lowered less
+  // than `mark_max_drop` of that size: farther off it is a line of its own.
+  float mark_size_ratio = 0.98f;
+  float mark_max_rise = 0.6f;
+  float mark_max_drop = 0.5f;
 
   // Page layout (layout/page.cpp).
   // A band of items at one height (within `band_height`) wider than this
