@@ -6,8 +6,18 @@
 
 namespace tarnwick::core {
 
-// True for the code points with the Unicode White_Space property.
-bool is_unicode_white_space(char32_t c);
+// True for the code points with the Unicode White_Space property. Inline:
+// the text stages ask it of every character they walk.
+inline bool is_unicode_white_space(char32_t c) {
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
 
 // `text` (UTF-8) without White_Space characters at either end. Returns a view
 // into `text`. Invalid UTF-8 is never trimmed.

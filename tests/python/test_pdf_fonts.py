@@ -51,6 +51,31 @@ def test_corpus_words(t, name, present, absent):
     assert not UNREADABLE.search(md)
 
 
+# A TeX text font used in its program's own encoding: the fi and fl
+# ligatures at codes 12 and 13.
+TEX_PROGRAM = (b"%!PS-AdobeFont-1.0: CMR10\n/FontName /CMR10 def\n/Encoding 256 array\n"
+               b"0 1 255 {1 index exch /.notdef put} for\ndup 12 /fi put\ndup 13 /fl put\n"
+               + b"".join(b"dup %d /%s put\n" % (ord(c), c.encode()) for c in "adefghilnotwx")
+               + b"readonly def\ncurrentfile eexec\n")
+
+
+@pytest.mark.parametrize("shown", [
+    b"(\\014lled with \\015owing text) Tj",
+    # Written as raw bytes: a line end inside a string is a code like any other.
+    b"(\x0clled with \x0dowing text) Tj",
+    b"[(\x0clled with ) -20 (\x0d) (owing text)] TJ",
+])
+def test_ligatures_of_a_type1_programs_own_encoding(t, shown):
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /CMR10 /FontDescriptor 5 0 R "
+            b"/FirstChar 0 /LastChar 127 /Widths [%s] >>" % b" ".join([b"500"] * 128))
+    extra = [font, b"<< /Type /FontDescriptor /FontName /CMR10 /FontFile 6 0 R /Flags 4 >>",
+             g.stream(TEX_PROGRAM, b" /Length1 %d /Length2 0 /Length3 0" % len(TEX_PROGRAM))]
+    pdf = g.pages([b"BT /F1 12 Tf 72 700 Td " + shown + b" ET"], res=b"<< /Font << /F1 4 0 R >> >>",
+                  extra=extra)
+    assert t.markdown_from_bytes(pdf, format="pdf").split("## Page: 1")[1].strip() == \
+        "filled with flowing text"
+
+
 def form_pdf(fields, content=b"BT /F1 12 Tf 72 720 Td (Application) Tj ET", roots=None):
     """One page of text and an AcroForm whose fields are objects 4, 5, ...;
     `roots`: the indices of the top-level ones (all by default)."""
@@ -70,9 +95,9 @@ def test_form_field_values_are_text_strings(t):
         b"<< /FT /Ch /T (Pick) /V [%s (B)] /Rect [72 520 300 540] >>" % utf16("A\u00e9"),
         b"<< /FT /Tx /T (Empty) /V <FEFF> /Rect [72 480 300 500] >>",
     ]), format="pdf")
-    assert "Nom: Zoë" in md
-    assert "Quote: \u201cHi\u201d \u20ac" in md
-    assert "Pick: A\u00e9, B" in md
+    assert "Zoë" in md and "Nom" not in md
+    assert "\u201cHi\u201d \u20ac" in md
+    assert "A\u00e9, B" in md
     assert "Empty" not in md
     assert not UNREADABLE.search(md)
 
@@ -87,27 +112,34 @@ def test_form_field_values_read_where_their_boxes_stand(t):
         b"<< /FT /Tx /T (Note) /V (Fine) /Rect [72 560 300 580] >>",
     ], content), format="pdf")
     order = [md.index(s) for s in
-             ("Name", "Who: Alice", "Comments below", "Note: Fine", "Closing paragraph")]
+             ("Name", "Alice", "Comments below", "Fine", "Closing paragraph")]
     assert order == sorted(order), md
-    assert "Name Who: Alice" in md
+    assert "Name Alice" in md
+
+
+def test_form_field_above_all_text_reads_first(t):
+    # A box above every line of the page (a form number in the top margin)
+    # reads before the page's text, not after it.
+    content = b"BT /F1 12 Tf 72 700 Td (Application) Tj 0 -20 Td (Second line) Tj ET"
+    md = t.markdown_from_bytes(form_pdf([
+        b"<< /FT /Tx /T (FormNo) /V (F-1234) /Rect [400 740 500 756] >>",
+    ], content), format="pdf")
+    body = md.split("## Page: 1", 1)[1]
+    assert body.index("F-1234") < body.index("Application") < body.index("Second line"), md
 
 
 @pytest.mark.parametrize("label,field,shown", [
-    # The printed label is the field's name: the value stands alone after it.
     (b"First Name", b"/T (First Name)", "First Name Alice"),
-    # A designer's name, with index suffixes, under parent fields.
     (b"School Name:", b"/T (School_Name[0]) /Parent 5 0 R", "School Name: Alice"),
-    # The label ends with the name, or the name with the label.
     (b"Applicant first name", b"/T (FirstName)", "Applicant first name Alice"),
     (b"Phone", b"/T (HomePhone)", "Phone Alice"),
-    # Only the end of a long text is compared.
     pytest.param(b"x" * 5000 + b" Phone", b"/T (Phone)", "x" * 5000 + " Phone Alice", id="long"),
-    # A name that the label does not give is kept.
-    (b"Name", b"/T (Who)", "Name Who: Alice"),
-    (b"Room 1", b"/T (_1)", "Room 1 _1: Alice"),
-    (b"Room #", b"/T (Room_1[0]) /Parent 5 0 R", "Room # top[0].Room_1[0]: Alice"),
+    # A name the page does not print is the form designer's: never shown.
+    (b"Name", b"/T (Who)", "Name Alice"),
+    (b"Room 1", b"/T (_1)", "Room 1 Alice"),
+    (b"Room #", b"/T (Room_1[0]) /Parent 5 0 R", "Room # Alice"),
 ])
-def test_form_field_name_given_by_its_label_is_not_repeated(t, label, field, shown):
+def test_form_field_shows_its_value_beside_its_label_never_its_name(t, label, field, shown):
     content = b"BT /F1 12 Tf 72 700 Td (%s) Tj ET" % label
     md = t.markdown_from_bytes(form_pdf([
         b"<< /FT /Tx %s /V (Alice) /Rect [200 696 400 712] >>" % field,
@@ -118,12 +150,12 @@ def test_form_field_name_given_by_its_label_is_not_repeated(t, label, field, sho
 
 @pytest.mark.parametrize("field,shown", [
     # The option beside a radio button, which its value names.
-    (b"/FT /Btn /T (Sex) /V /Male /Rect [200 696 210 706]", "Born Sex: Male Female"),
-    # A flattened value printed in its box: written once, with the name.
-    (b"/FT /Tx /T (Sex) /V (Male) /Rect [205 696 250 710]", "Born Sex: Male Female"),
+    (b"/FT /Btn /T (Sex) /V /Male /Rect [200 696 210 706]", "Born Male Female"),
+    # A flattened value printed in its box: written once.
+    (b"/FT /Tx /T (Sex) /V (Male) /Rect [205 696 250 710]", "Born Male Female"),
     (b"/FT /Tx /V (Male) /Rect [205 696 250 710]", "Born Male Female"),
     # A value the page does not print at the box is written.
-    (b"/FT /Btn /T (Sex) /V /Female /Rect [200 696 210 706]", "Born Sex: Female Male Female"),
+    (b"/FT /Btn /T (Sex) /V /Female /Rect [200 696 210 706]", "Born Female Male Female"),
 ])
 def test_form_field_value_printed_at_its_box_is_not_repeated(t, field, shown):
     content = b"BT /F1 12 Tf 72 700 Td (Born) Tj 140 0 Td (Male) Tj 50 0 Td (Female) Tj ET"
@@ -134,15 +166,15 @@ def test_form_field_value_printed_at_its_box_is_not_repeated(t, field, shown):
 @needs_corpus
 @pytest.mark.parametrize("name,present", [
     ("pdfsamples__libreoffice-form.pdf", ["First Name Alice Last Name"]),
-    ("pdfjs__prefilled_f1040.pdf", ["topmostSubform[0]"]),
+    ("pdfjs__prefilled_f1040.pdf", ["Firm\u2019s address \u25b6 foobar Phone no."]),
     # Values beside their labels: on a page read in rows, a box whose
     # bottom edge lies a few points below the label's baseline still
     # reads on the label's line.
     ("tika__testPDF_XFA_govdocs1_258578.pdf",
      ["School Name: my_school\n", "Grade Level: my_grade_level Number of Classes: my_number_of_cl\n",
-      "Program Requested: topmostSubform[0].Page1[0].DropDownList1[0]: 2: Young Abraham"]),
-    ("pymupdf__cms-etc-filled.pdf", ["(mm/dd/yyyy)* RadioButton6: Male Female",
-                                     "Services RadioButton2: The provider or supplier is unable to file a "
+      "Program Requested: 2: Young Abraham"]),
+    ("pymupdf__cms-etc-filled.pdf", ["(mm/dd/yyyy)* Male Female",
+                                     "Services The provider or supplier is unable to file a "
                                      "claim for the Medicare Covered Services The provider or supplier is "
                                      "not enrolled"]),
 ])
@@ -150,6 +182,8 @@ def test_corpus_form_fields(t, name, present):
     md = corpus_markdown(t, name)
     for word in present:
         assert word in md, word
+    # A field's value, never its internal name.
+    assert "topmostSubform" not in md and "RadioButton" not in md
     assert not UNREADABLE.search(md)
 
 

@@ -112,12 +112,24 @@ void read_char_section(std::string_view s, CodeMap& map, std::vector<std::size_t
 constexpr std::uint32_t kMaxSpelledRange = 256;
 constexpr std::size_t kMaxSpelledCodes = 65536;
 
-// A range destination is UTF-16BE: one character (a surrogate pair included)
-// keeps the range one entry whatever its span; several characters spell each
-// code out; a token that is no such text is read as a bare number.
+// Whether a range destination is UTF-16BE text rather than a number: whole
+// code units, none of them 0000. <00000061> and <000061> are the number 0x61
+// written with leading zeros, not a NUL before "a" or a cut-off unit.
+bool reads_as_utf16(std::string_view dst) {
+  dst = trim(dst);
+  if (dst.empty() || dst.size() % 4 != 0) return false;
+  for (std::size_t i = 0; i < dst.size(); i += 4) {
+    if (parse_number(dst.substr(i, 4), 16, 0xFFFF) == std::optional<std::uint64_t>(0)) return false;
+  }
+  return true;
+}
+
+// A range destination that is UTF-16BE text: one character (a surrogate pair
+// included) keeps the range one entry whatever its span; several characters
+// spell each code out. Any other token is read as a bare number.
 void add_range(std::uint16_t lo, std::uint16_t hi, std::string_view dst, CodeMap& map,
                std::size_t& spelled) {
-  if (auto text = hex_dest_to_string(dst)) {
+  if (auto text = reads_as_utf16(dst) ? hex_dest_to_string(dst) : std::nullopt) {
     auto [first, len] = utf8_at(*text, 0);
     if (len == text->size()) {
       map.ranges.push_back({lo, hi, static_cast<std::uint32_t>(first)});

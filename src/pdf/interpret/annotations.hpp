@@ -22,9 +22,6 @@ inline constexpr std::size_t kMaxFieldDepth = 256;
 // Fields visited per document at most (kids shared between parents count
 // once per path).
 inline constexpr std::size_t kMaxFieldVisits = 1'000'000;
-// A full field name stops growing at this length: the names along a deep
-// path would otherwise be copied level after level.
-inline constexpr std::size_t kMaxFieldNameBytes = 64 * 1024;
 // Annots entries read at most, over all pages, to find the page of a widget
 // that does not name its own.
 inline constexpr std::size_t kMaxAnnotationEntries = 1'000'000;

@@ -320,6 +320,8 @@ class Parser {
     return o;
   }
 
+  // A line end written into a string stays its bytes: a shown string's
+  // bytes are glyph codes, and a TeX font's fl ligature is code 13.
   Result<Operand, std::string> literal_string() {
     ++i_;
     std::string s;
@@ -331,9 +333,6 @@ class Parser {
         ++depth;
       } else if (c == ')') {
         if (--depth == 0) break;
-      } else if (c == '\r') {
-        if (i_ < d_.size() && at(i_) == '\n') ++i_;
-        c = '\n';
       } else if (c == '\\') {
         if (i_ >= d_.size()) return unexpected(std::string("content ends inside a string"));
         unsigned char e = at(i_++);

@@ -231,7 +231,8 @@ class FormInterpreter {
       if (!runs.empty()) {
         detail::place_runs(
             runs, tm_, ctm_, font_size_, true, font_, form_.tables.style_name(font_), page_,
-            std::nullopt, [&](TextItem item) { emit(std::move(item)); }, h_scale_);
+            std::nullopt, [&](TextItem item) { emit(std::move(item)); }, h_scale_,
+            tracking_of(char_spacing_, font_size_, form_.tables.tj_threshold(font_)));
         detail::advance(tm_, *w * h_scale_);
         return;
       }
@@ -241,8 +242,11 @@ class FormInterpreter {
     float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      emit(detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_), m.e, m.f,
-                             width, size, page_, std::nullopt));
+      TextItem item = detail::make_item(shown_text(*text), font_, form_.tables.style_name(font_),
+                                        m.e, m.f, width, size, page_, std::nullopt);
+      item.tracking =
+          std::fabs(tracking_of(char_spacing_, font_size_, form_.tables.tj_threshold(font_)) * k);
+      emit(std::move(item));
     }
     if (w) detail::advance(tm_, *w * h_scale_);
   }
@@ -268,7 +272,7 @@ class FormInterpreter {
     if (!runs.empty()) {
       detail::place_runs(
           runs, tm_, ctm_, font_size_, fw != nullptr, font_, form_.tables.style_name(font_), page_,
-          std::nullopt, [&](TextItem item) { emit(std::move(item)); }, h_scale_);
+          std::nullopt, [&](TextItem item) { emit(std::move(item)); }, h_scale_, split.tracking());
     }
     if (fw) detail::advance(tm_, split.end() * h_scale_);
   }

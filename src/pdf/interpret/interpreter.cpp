@@ -280,8 +280,11 @@ class PageInterpreter {
     float width = w ? std::fabs(ink_advance(*w, char_spacing_) * k) : 0.0f;
     if (!detail::is_blank(*text)) {
       float size = detail::matrix_scale(m) * font_size_;
-      emit(detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e, m.f, width,
-                             size, page_, current_mcid()));
+      TextItem item = detail::make_item(shown_text(*text), font_, tables_.style_name(font_), m.e,
+                                        m.f, width, size, page_, current_mcid());
+      item.tracking =
+          std::fabs(tracking_of(char_spacing_, font_size_, tables_.tj_threshold(font_)) * k);
+      emit(std::move(item));
     }
     if (w) detail::advance(tm_, *w * h_scale_);
   }
@@ -296,7 +299,8 @@ class PageInterpreter {
     if (runs.empty()) return false;
     detail::place_runs(
         runs, tm_, ctm_, font_size_, true, font_, tables_.style_name(font_), page_, current_mcid(),
-        [&](TextItem item) { emit(std::move(item)); }, h_scale_);
+        [&](TextItem item) { emit(std::move(item)); }, h_scale_,
+        tracking_of(char_spacing_, font_size_, tables_.tj_threshold(font_)));
     return true;
   }
 
@@ -323,7 +327,8 @@ class PageInterpreter {
       count_show(multiply_matrices(tm_, ctm_));
       detail::place_runs(
           runs, tm_, ctm_, font_size_, fw != nullptr, font_, tables_.style_name(font_), page_,
-          current_mcid(), [&](TextItem item) { emit(std::move(item)); }, h_scale_);
+          current_mcid(), [&](TextItem item) { emit(std::move(item)); }, h_scale_,
+          split.tracking());
     }
     if (fw) detail::advance(tm_, split.end() * h_scale_);
   }

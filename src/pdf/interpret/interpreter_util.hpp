@@ -169,13 +169,14 @@ inline float horizontal_scaling(std::optional<float> percent, float current) {
 
 // The items of a shown array's runs, each placed at its run's start along
 // the line of the text matrix `tm` and as wide as its run (0 without
-// widths), handed to `emit`. The horizontal scaling `h_scale` stretches
-// every advance along the line, not the type size.
+// widths), handed to `emit`; `tracking` is their letter spacing in text
+// space. The horizontal scaling `h_scale` stretches every advance along the
+// line, not the type size.
 template <class Emit>
 void place_runs(std::vector<TjRun>& runs, const Matrix& tm, const Matrix& ctm, float font_size,
                 bool has_widths, const std::string& font, const std::string& style,
                 std::uint32_t page, std::optional<std::int64_t> mcid, Emit&& emit,
-                float h_scale = 1.0f) {
+                float h_scale = 1.0f, float tracking = 0.0f) {
   Matrix m = multiply_matrices(tm, ctm);
   float size = matrix_scale(m) * font_size;
   float k = (tm.a * ctm.a + tm.b * ctm.c) * h_scale;
@@ -185,7 +186,9 @@ void place_runs(std::vector<TjRun>& runs, const Matrix& tm, const Matrix& ctm, f
     start.f = tm.f + r.start * h_scale * tm.b;
     Matrix p = multiply_matrices(start, ctm);
     float width = has_widths ? std::fabs((r.end - r.start) * k) : 0.0f;
-    emit(make_item(shown_text(r.text), font, style, p.e, p.f, width, size, page, mcid));
+    TextItem item = make_item(shown_text(r.text), font, style, p.e, p.f, width, size, page, mcid);
+    item.tracking = std::fabs(tracking * k);
+    emit(std::move(item));
   }
 }
 

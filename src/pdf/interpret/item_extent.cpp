@@ -27,36 +27,60 @@ InkSpan ink_span(const TextItem& item) {
   return {item.x + lead * per_char, item.x + w - trail * per_char, false};
 }
 
+namespace {
+
+// Calls `fn` on each character of `s` until it returns false.
+template <class Fn>
+void for_each_char(std::string_view s, Fn&& fn) {
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t len = 1;
+    char32_t c = utf8_at(s, i, len);
+    i += len == 0 ? 1 : len;
+    if (!fn(c)) return;
+  }
+}
+
+// A letter of a left-to-right script (CJK counts for neither direction).
+bool is_ltr_letter(char32_t c) { return !is_cjk(c) && is_alphabetic(c); }
+
+}  // namespace
+
 bool reads_right_to_left(const std::vector<TextItem>& items) {
   std::size_t rtl = 0;
   std::size_t ltr = 0;
   for (const TextItem& item : items) {
-    std::string_view s = item.text;
-    for (std::size_t i = 0; i < s.size();) {
-      std::size_t len = 1;
-      char32_t c = utf8_at(s, i, len);
-      i += len == 0 ? 1 : len;
+    for_each_char(item.text, [&](char32_t c) {
       if (is_rtl(c)) {
         ++rtl;
-      } else if (!is_cjk(c) && is_alphabetic(c)) {
+      } else if (is_ltr_letter(c)) {
         ++ltr;
       }
-    }
+      return true;
+    });
   }
   return rtl > 0 && rtl > ltr;
 }
 
 bool reads_left_to_right(const TextItem& item) {
   bool strong = false;
-  std::string_view s = item.text;
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = 1;
-    char32_t c = utf8_at(s, i, len);
-    i += len == 0 ? 1 : len;
-    if (is_rtl(c)) return false;
-    strong = strong || (c >= '0' && c <= '9') || (!is_cjk(c) && is_alphabetic(c));
-  }
-  return strong;
+  bool rtl = false;
+  for_each_char(item.text, [&](char32_t c) {
+    rtl = is_rtl(c);
+    strong = strong || (c >= '0' && c <= '9') || is_ltr_letter(c);
+    return !rtl;
+  });
+  return strong && !rtl;
+}
+
+bool holds_right_to_left_words(const TextItem& item) {
+  bool rtl = false;
+  bool ltr = false;
+  for_each_char(item.text, [&](char32_t c) {
+    rtl = rtl || is_rtl(c);
+    ltr = !is_rtl(c) && is_ltr_letter(c);
+    return !ltr;
+  });
+  return rtl && !ltr;
 }
 
 }  // namespace tarnwick::pdf::text

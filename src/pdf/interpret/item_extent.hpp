@@ -33,4 +33,8 @@ bool reads_right_to_left(const std::vector<TextItem>& items);
 // letter or digit.
 bool reads_left_to_right(const TextItem& item);
 
+// An item of right-to-left words: some right-to-left character and no
+// left-to-right letter (digits may stand among them).
+bool holds_right_to_left_words(const TextItem& item);
+
 }  // namespace tarnwick::pdf::text

@@ -99,7 +99,7 @@ std::string clean_text(std::string_view text) {
   return out;
 }
 
-std::string shown_text(std::string_view text) { return visual_to_logical(clean_text(text)); }
+std::string shown_text(std::string_view text) { return clean_text(visual_to_logical(text)); }
 
 namespace {
 

@@ -26,8 +26,10 @@ Matrix multiply_matrices(const Matrix& m1, const Matrix& m2);
 // made plain; text in Arabic presentation forms normalized (NFKC).
 std::string clean_text(std::string_view text);
 
-// The text of glyphs that a page draws left to right: cleaned, and put from
-// visual into reading order (visual_to_logical).
+// The text of glyphs that a page draws left to right: put from visual into
+// reading order (visual_to_logical), then cleaned. The order is settled
+// glyph by glyph, before presentation forms are normalized: a lam-alef
+// ligature is one glyph whose letters read lam, then alef.
 std::string shown_text(std::string_view text);
 
 bool is_bold_font_name(std::string_view name);

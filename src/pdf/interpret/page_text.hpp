@@ -34,15 +34,15 @@ struct TextItem {
   // UTF-8; empty past 127 bytes): what tells the typeface, e.g. a monospace one.
   std::string base_font;
   TextItemKind kind = TextItemKind::Text;
-  // A form field's value item: the bytes of the field's full name that start
-  // `text` ("name: value"), 0 when the text is the value alone or the name
-  // is too long to count here.
-  std::uint16_t field_name_bytes = 0;
   float x = 0.0f;
   float y = 0.0f;
   float width = 0.0f;  // 0 where no width is known
   float height = 0.0f;
   float font_size = 0.0f;  // effective size in user space
+  // The letter spacing the text keeps between its own letters (tracking),
+  // in user space along the line; 0 where it keeps none. Text that goes on
+  // at the same tracking after a gap of no more than it is the same word.
+  float tracking = 0.0f;
   std::uint32_t page = 1;
   bool bold = false;
   bool italic = false;

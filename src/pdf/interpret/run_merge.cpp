@@ -235,25 +235,33 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     TextItem first = std::move(group[i]);
     // Measured before its text moves into the run: the effective width reads the text.
     float end = first.x + effective_item_width(first);
+    const bool first_against = rtl ? reads_left_to_right(first) : holds_right_to_left_words(first);
     std::string acc = std::move(first.text);
     float start = first.x;
     float size = first.font_size;
+    // The tracking of the items at the run's two ends.
+    float start_tracking = first.tracking;
+    float end_tracking = first.tracking;
     // The merged run takes the style of most of its text, so a bold or code
     // word does not lend its face to the words after it.
     std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
     std::vector<bool> worded{has_letter(acc)};  // per style: some of its text has letters
     std::map<StyleKey, std::size_t> style_index{{StyleKey{first.bold, first.italic, first.base_font}, 0}};
-    std::size_t ltr_from = std::string::npos;  // where the run's trailing Latin words begin
-    // Latin words met after the first of such a stretch, in the order met; they
-    // go in front of it, the latest first, once the stretch ends, so a long
-    // stretch costs one insert, not one per word.
-    std::vector<std::string> ltr_before;
-    auto close_ltr = [&] {
-      if (ltr_before.empty()) return;
+    // A stretch that reads against the line: Latin words and numbers on a
+    // right-to-left line, right-to-left words on a left-to-right one. Its
+    // items come in visual order and keep their own order when read.
+    // Where the run's trailing stretch begins (the run may open with one):
+    std::size_t against_from = first_against ? 0 : std::string::npos;
+    // Items met after the first of such a stretch, in the order met; they go
+    // in front of it, the latest first, once the stretch ends, so a long
+    // stretch costs one insert, not one per item.
+    std::vector<std::string> against_before;
+    auto close_against = [&] {
+      if (against_before.empty()) return;
       std::string front;
-      for (auto it = ltr_before.rbegin(); it != ltr_before.rend(); ++it) front += *it;
-      acc.insert(ltr_from, front);
-      ltr_before.clear();
+      for (auto it = against_before.rbegin(); it != against_before.rend(); ++it) front += *it;
+      acc.insert(against_from, front);
+      against_before.clear();
     };
     bool small_caps = false;  // the last item joined was smaller, touching the word
     float last_y = first.y;   // baseline and size of the last item joined
@@ -263,8 +271,13 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
       const TextItem& n = group[j];
       bool leftward = rtl && n.x < start;
-      if (!(leftward && reads_left_to_right(n))) close_ltr();
+      const bool against = rtl ? leftward && reads_left_to_right(n) : holds_right_to_left_words(n);
+      if (!against) close_against();
       float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
+      // Letter spacing is no word gap: where the text on both sides keeps the
+      // same tracking, the gap counts only beyond it (tracked text shown a
+      // piece at a time is one word).
+      gap -= std::fmin(leftward ? start_tracking : end_tracking, n.tracking);
       bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
       if (other_size && !touches_on_baseline(first, size, n, gap)) break;
       if (gap > 0.75f * size) break;
@@ -301,24 +314,25 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       }
       last_y = n.y;
       last_size = n.font_size;
-      if (leftward && reads_left_to_right(n)) {
-        // Latin words and numbers of a right-to-left line keep their own order.
-        if (ltr_from != std::string::npos) {
-          ltr_before.push_back(space ? n.text + ' ' : n.text);
+      if (against) {
+        if (against_from != std::string::npos) {
+          against_before.push_back(space ? n.text + ' ' : n.text);
         } else {
           if (space) acc.push_back(' ');
-          ltr_from = acc.size();
+          against_from = acc.size();
           acc += n.text;
         }
       } else {
         if (space) acc.push_back(' ');
         acc += n.text;
-        ltr_from = std::string::npos;
+        against_from = std::string::npos;
       }
       if (leftward) {
         start = n.x;
+        start_tracking = n.tracking;
       } else {
         end = n.x + effective_item_width(n);
+        end_tracking = n.tracking;
       }
       // Styles are found through a map: a run whose every word is in a face
       // of its own costs its length once.
@@ -332,7 +346,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         worded[at->second] = worded[at->second] || has_letter(n.text);
       }
     }
-    close_ltr();
+    close_against();
     const TextItem* style = styles[0].first;
     std::size_t best = styles[0].second;
     for (const auto& [item, weight] : styles) {
@@ -362,6 +376,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     first.text = std::move(acc);
     first.x = start;
     first.width = end - start;
+    first.tracking = end_tracking;
     first.font_size = size;
     out.push_back(std::move(first));
     i = j;

@@ -24,6 +24,15 @@ float tj_space_threshold(const fonts::FontWidths* widths);
 // spacing after the last glyph moves the pen, not the ink.
 inline float ink_advance(float advance, float char_spacing) { return advance - char_spacing; }
 
+// The letter spacing that shown text keeps between its own letters
+// (tracking), in text space: positive character spacing short of a break
+// under `threshold` (tj_space_threshold); 0 for negative spacing and for
+// spacing that sets glyphs in columns of their own.
+inline float tracking_of(float char_spacing, float font_size, float threshold) {
+  if (!(char_spacing > 0.0f) || !(font_size > 0.0f)) return 0.0f;
+  return char_spacing * 1000.0f / font_size > 4.0f * threshold ? 0.0f : char_spacing;
+}
+
 // One run of a TJ array: its text and its offsets along the line, in text
 // space from the text matrix at which the TJ began. The end is that of the
 // run's ink, not moved by the character spacing after its last glyph.
@@ -58,6 +67,11 @@ class TjRunSplitter {
   // Whether the spacing after a glyph, the word spacing after a space
   // included, can reach the break: only then are a string's steps needed.
   bool may_part_glyphs(float word_spacing) const;
+  // The tracking of the runs (tracking_of), in text space: none where the
+  // adjustments pull the spacing back, which then counts in the gaps.
+  float tracking() const {
+    return spacing_gap_ != 0.0f ? 0.0f : tracking_of(char_spacing_, font_size_, threshold_);
+  }
   // Closes the last run and hands the runs over.
   std::vector<TjRun> finish();
   // The offset after everything so far: where the text matrix moves.

@@ -1,7 +1,9 @@
 #include "pdf/interpret/unicode.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -11,7 +13,7 @@
 
 namespace tarnwick::pdf::text {
 
-char32_t utf8_at(std::string_view s, std::size_t i, std::size_t& len) {
+char32_t utf8_at_multibyte(std::string_view s, std::size_t i, std::size_t& len) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c0 = b(i);
   auto cont = [&](std::size_t k) { return k < s.size() && (b(k) & 0xC0) == 0x80; };
@@ -44,22 +46,29 @@ std::vector<char32_t> utf8_chars(std::string_view s) {
 }
 
 std::size_t utf8_count(std::string_view s) {
+  // Every byte but a continuation byte (10xxxxxx) starts a character; eight
+  // bytes are tested at once, as layout measures every item many times.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    n += 8 - static_cast<std::size_t>(std::popcount(w & ~(w << 1) & kHighBits));
+  }
+  for (; i < s.size(); ++i) n += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
   return n;
 }
 
-bool is_white_space(char32_t c) { return core::is_unicode_white_space(c); }
-
-bool is_alphabetic(char32_t c) {
+bool is_alphabetic_beyond_ascii(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
 
-bool is_uppercase(char32_t c) {
+bool is_uppercase_beyond_ascii(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
 }
 
-bool is_lowercase(char32_t c) {
+bool is_lowercase_beyond_ascii(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
 }
 
@@ -176,20 +185,6 @@ char32_t combining_accent(char32_t c) {
 
 std::string_view trim_white_space(std::string_view s) { return core::trim_unicode_white_space(s); }
 
-bool is_cjk(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x303F) ||
-         (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
-         (c >= 0x3130 && c <= 0x318F) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF);
-}
-
-bool is_rtl(char32_t c) {
-  return (c >= 0x0590 && c <= 0x085F) || (c >= 0x08A0 && c <= 0x08FF) ||
-         (c >= 0xFB1D && c <= 0xFB4F) || (c >= 0xFB50 && c <= 0xFDFF) ||
-         (c >= 0xFE70 && c <= 0xFEFF);
-}
-
 bool is_nonspacing_mark(char32_t c) {
   return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;
 }
@@ -199,6 +194,7 @@ namespace {
 enum class Dir : std::uint8_t { Left, Right, Neutral };
 
 Dir direction_of(char32_t c) {
+  if (c == 0xFEFF) return Dir::Neutral;  // a zero-width no-break space, though in an Arabic block
   if (is_rtl(c)) return Dir::Right;
   if ((c >= '0' && c <= '9') || (!is_cjk(c) && is_alphabetic(c))) return Dir::Left;
   return Dir::Neutral;
@@ -227,7 +223,11 @@ int logical_evidence(const std::vector<char32_t>& cs) {
     }
     i = j;
     if (word.size() < 2) continue;
-    auto closing = [](char32_t c) { return is_hebrew_final(c) || c == 0x0629 || c == 0x0649; };
+    // Presentation forms included: the order is read before they are normalized.
+    auto closing = [](char32_t c) {
+      return is_hebrew_final(c) || c == 0x0629 || c == 0x0649 || c == 0xFE93 || c == 0xFE94 ||
+             c == 0xFEEF || c == 0xFEF0;
+    };
     if (closing(word.back())) ++score;
     if (closing(word.front())) --score;
   }

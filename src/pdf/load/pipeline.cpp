@@ -156,9 +156,11 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
   std::uint32_t n = static_cast<std::uint32_t>(pdf.pages.size());
 
   PageSelection selection = select_pages(options.page_strategy, n);
-  PageScanner scanner(pdf);
-  ClassifyResult verdict =
-      classify_document(scanner, n, selection, options.min_text_ops, options.text_page_ratio);
+  ClassifyResult verdict = [&] {
+    PageScanner scanner(pdf);  // its scans are of no use past the verdict
+    return classify_document(scanner, n, selection, options.min_text_ops,
+                             options.text_page_ratio);
+  }();
   result.classification = verdict.verdict.classification;
   result.confidence = verdict.verdict.confidence;
   result.pages_needing_ocr = std::move(verdict.pages_needing_ocr);
@@ -178,6 +180,9 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
                 extract_with_retries(pdf, options, result.classification, observer));
   if (!extracted) return result;
   text::PageText page_text = std::move(*extracted);
+  // The content streams were decoded for classification and extraction;
+  // nothing after this reads them.
+  pdf.document.release_decoded_streams();
 
   // B. Pages that decoded to garbage lose their text.
   if (result.classification == PdfClassification::TextBased && !result.pages_needing_ocr.empty()) {

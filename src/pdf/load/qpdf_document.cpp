@@ -706,6 +706,12 @@ std::shared_ptr<const std::string> PdfDocument::decoded(const Object& stream) co
   return entry.decoded;
 }
 
+void PdfDocument::release_decoded_streams() const {
+  State& st = *state_;
+  st.streams.clear();
+  st.cached_bytes = 0;
+}
+
 std::shared_ptr<const std::string> PdfDocument::content_or_raw(const Object& stream) const {
   if (!stream.is_stream()) return nullptr;
   auto d = decoded(stream);

@@ -8,8 +8,8 @@
 // - reading never throws: a damaged object, a wrong type or a failed
 //   resolution reads as an absent value (null object, empty optional);
 // - decoded stream content is capped per stream and per document, and each
-//   stream is decoded at most once per document; object streams, which the
-//   library decodes itself, are capped as well.
+//   stream is decoded at most once until the kept streams are released;
+//   object streams, which the library decodes itself, are capped as well.
 // A `PdfDocument` and the `Object`s taken from it belong to one thread.
 // This header stays C++17-clean: the library's own headers do not build as
 // C++20 under clang, so its one translation unit may be compiled as C++17.
@@ -153,6 +153,11 @@ class PdfDocument {
   // The decoded content, or the raw bytes when decoding fails; null when the
   // object is no stream.
   std::shared_ptr<const std::string> content_or_raw(const Object& stream) const;
+
+  // Drops the decoded streams kept so far, once the reading that shared them
+  // (classification, then extraction) is over; a stream asked for again is
+  // decoded again, against the same per-document budget.
+  void release_decoded_streams() const;
 
   // Total bytes produced by stream decoding so far (for benchmarks).
   std::size_t decoded_bytes() const noexcept;

@@ -6,9 +6,6 @@
 
 namespace tarnwick::pdf::markdown {
 
-bool is_space_char(char32_t c) { return text::is_white_space(c); }
-bool is_letter(char32_t c) { return text::is_alphabetic(c); }
-bool is_lower(char32_t c) { return text::is_lowercase(c); }
 bool is_upper(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
 }
@@ -22,6 +19,7 @@ bool is_alnum(char32_t c) {
 }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_number_category(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';  // ASCII has only the decimal digits
   auto type = u_charType(static_cast<UChar32>(c));
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }

@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/interpret/unicode.hpp"
+
 namespace tarnwick::pdf::markdown {
 
-bool is_space_char(char32_t c);  // Unicode White_Space
-bool is_letter(char32_t c);      // Alphabetic
-bool is_lower(char32_t c);       // Lowercase
+inline bool is_space_char(char32_t c) { return text::is_white_space(c); }  // White_Space
+inline bool is_letter(char32_t c) { return text::is_alphabetic(c); }      // Alphabetic
+inline bool is_lower(char32_t c) { return text::is_lowercase(c); }        // Lowercase
 bool is_upper(char32_t c);       // Uppercase
 bool is_alnum(char32_t c);       // Alphabetic or Numeric
 bool is_ascii_digit(char32_t c);

@@ -130,15 +130,29 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     return i < 5 || i >= h.size() - 5;
   };
 
-  std::vector<std::string> texts(n);
   std::vector<char> edge(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    texts[i] = std::string(trim(line_text(lines[i], false, false)));
-    edge[i] = near_edge(lines[i]);
-  }
+  for (std::size_t i = 0; i < n; ++i) edge[i] = near_edge(lines[i]);
 
   std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<std::size_t>> rows;
   for (std::size_t i = 0; i < n; ++i) rows[{lines[i].page, row_height_key(lines[i].y)}].push_back(i);
+
+  // The plain text of the lines that can be candidates: those near an edge
+  // and the lines of a row that starts near one. The others (most of a
+  // long document) are never written out here.
+  std::vector<std::string> texts(n);
+  std::vector<char> has_text(n);
+  auto take_text = [&](std::size_t i) {
+    if (has_text[i]) return;
+    texts[i] = std::string(trim(line_text(lines[i], false, false)));
+    has_text[i] = 1;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (edge[i]) take_text(i);
+  }
+  for (const auto& [rk, members] : rows) {
+    if (members.size() < 2 || !edge[members[0]]) continue;
+    for (std::size_t i : members) take_text(i);
+  }
 
   auto usable = [](const std::string& key) { return key.size() >= 10 && !is_repeated_char_line(key); };
 

@@ -36,8 +36,8 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 
 namespace {
 
-// The letters and digits of a label or field name, lower-cased: "First
-// Name:" and "First_Name" both give "firstname".
+// The letters and digits of a text, lower-cased: "Male" and "MALE" give
+// "male".
 std::u32string name_key(std::string_view s) {
   std::u32string key;
   for (char32_t c : text::utf8_chars(text::to_lower(s))) {
@@ -46,74 +46,23 @@ std::u32string name_key(std::string_view s) {
   return key;
 }
 
-// Whether the printed text `label` beside a field's box already names the
-// field (full name `full`): the field's own partial name, less the "[0]"
-// index that form designers append, gives the label's key, or one of the
-// two keys ends with the other and shares at least four characters with
-// it ("Applicant's First Name" beside "FirstName").
-bool label_names_field(std::string_view label, std::string_view full) {
-  const std::size_t dot = full.rfind('.');
-  std::string_view partial = dot == std::string_view::npos ? full : full.substr(dot + 1);
-  if (ends_with(partial, "]")) {
-    const std::size_t open = partial.rfind('[');
-    if (open != std::string_view::npos &&
-        all_ascii_digits(partial.substr(open + 1, partial.size() - open - 2))) {
-      partial = partial.substr(0, open);
-    }
-  }
-  // Labels and names are short: only the label's end is compared, which
-  // keeps a page of many boxes beside one long text linear.
-  constexpr std::size_t kCompared = 256;
-  if (partial.size() > kCompared) return false;
-  label = trim(label);
-  if (label.size() > kCompared) label = label.substr(label.size() - kCompared);
-  const std::u32string name = name_key(partial);
-  const std::u32string printed = name_key(label);
-  if (name.empty() || printed.empty()) return false;
-  const std::u32string& shorter = name.size() <= printed.size() ? name : printed;
-  const std::u32string& longer = name.size() <= printed.size() ? printed : name;
-  if (shorter.size() == longer.size()) return shorter == longer;
-  return shorter.size() >= 4 &&
-         longer.compare(longer.size() - shorter.size(), shorter.size(), shorter) == 0;
-}
-
-// A field's value item written after the text that labels it: when that
-// text already names the field, the value stands alone ("First Name
-// Alice", not "First Name First Name: Alice").
-void drop_name_given_by_label(TextItem& field, const TextItem& label) {
-  const std::size_t n = field.field_name_bytes;
-  if (n == 0 || field.text.size() < n + 2 || field.text.compare(n, 2, ": ") != 0) return;
-  if (!label_names_field(label.text, std::string_view(field.text).substr(0, n))) return;
-  field.text.erase(0, n + 2);
-  field.field_name_bytes = 0;
-}
-
 // The page prints the field's value itself at its box: a flattened form's
 // text inside the box, or the option beside a check box or radio button
-// whose value names it. The value is not written twice: only the field's
-// name stays, before the printed value, where there is one. Returns false
-// when nothing is left to write.
-bool keep_unprinted(TextItem& field, const TextItem& printed) {
+// whose value names it. The value is then not written twice.
+bool printed_at_box(const TextItem& field, const TextItem& printed) {
   constexpr std::size_t kCompared = 1024;
-  const std::size_t n = field.field_name_bytes;
-  const bool named = n > 0 && field.text.size() >= n + 2 && field.text.compare(n, 2, ": ") == 0;
-  const std::string_view value = std::string_view(field.text).substr(named ? n + 2 : 0);
-  if (value.size() > kCompared || printed.text.size() > kCompared) return true;
-  const std::u32string key = name_key(value);
-  if (key.empty() || key != name_key(printed.text)) return true;
-  if (!named) return false;
-  field.text.resize(n + 1);
-  field.field_name_bytes = 0;
-  return true;
+  if (field.text.size() > kCompared || printed.text.size() > kCompared) return false;
+  const std::u32string key = name_key(field.text);
+  return !key.empty() && key == name_key(printed.text);
 }
 
 // Form-field values come after every page's text; each is moved to follow
 // the text it stands beside, so the page reads it where its box is: after
 // the nearest text to its left on the box's row (its label), else after
-// the nearest line above the box. A field with no such text, or with no
-// box, keeps its place at the end. What the page already prints is not
-// written twice: a field's name that its label gives, a value printed at
-// its box.
+// the nearest line above the box, else (a box above all the page's text)
+// before the page's text. A field with no box, or on a page without text,
+// keeps its place at the end. A value the page already prints at its box
+// is not written twice.
 void place_form_fields(std::vector<TextItem>& items) {
   constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   // Text items of each page, by baseline from the bottom up.
@@ -129,17 +78,21 @@ void place_form_fields(std::vector<TextItem>& items) {
     return;
   }
   std::map<std::uint32_t, std::vector<At>> by_page;
+  // The page's first text item: a box above all its text reads before it.
+  std::map<std::uint32_t, std::size_t> page_first;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& item = items[i];
     if (item.kind != TextItemKind::FormField && !std::isnan(item.y) && !std::isnan(item.x)) {
       by_page[item.page].push_back({item.y, item.x, i});
+      page_first.try_emplace(item.page, i);
     }
   }
   for (auto& [page, list] : by_page) {
     std::stable_sort(list.begin(), list.end(), [](const At& a, const At& b) { return a.y < b.y; });
   }
-  // after[i]: the fields that follow item i, in their own order.
+  // after[i] / before[i]: the fields that follow / precede item i, in their own order.
   std::map<std::size_t, std::vector<std::size_t>> after;
+  std::map<std::size_t, std::vector<std::size_t>> before;
   std::vector<bool> moved(items.size(), false);
   // The anchor of the line that starts at an entry of a page's list.
   std::unordered_map<const At*, std::size_t> line_last;
@@ -194,13 +147,17 @@ void place_form_fields(std::vector<TextItem>& items) {
         anchor = known->second;
       }
     }
-    if (anchor != kNone) drop_name_given_by_label(items[f], items[anchor]);
-    if (at_box != kNone && !keep_unprinted(items[f], items[at_box])) {
-      moved[f] = true;  // wholly printed: nothing to add
+    if (at_box != kNone && printed_at_box(items[f], items[at_box])) {
+      moved[f] = true;  // printed: nothing to add
       continue;
     }
-    if (anchor == kNone) continue;
-    after[anchor].push_back(f);
+    if (anchor == kNone) {
+      // No text on the box's row to its left and no line above it: the box
+      // stands above the page's text and reads first, not after it.
+      before[page_first.at(field.page)].push_back(f);
+    } else {
+      after[anchor].push_back(f);
+    }
     moved[f] = true;
   }
   if (std::find(moved.begin(), moved.end(), true) == moved.end()) return;
@@ -208,6 +165,9 @@ void place_form_fields(std::vector<TextItem>& items) {
   out.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (moved[i]) continue;
+    if (auto b = before.find(i); b != before.end()) {
+      for (std::size_t f : b->second) out.push_back(std::move(items[f]));
+    }
     out.push_back(std::move(items[i]));
     auto a = after.find(i);
     if (a == after.end()) continue;
@@ -275,6 +235,10 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   // Items by kind; link items are set aside and never written.
   std::vector<TextItem> text_items;
   std::vector<TextItem> image_items;
+  text_items.reserve(static_cast<std::size_t>(
+      std::count_if(items.begin(), items.end(), [](const TextItem& item) {
+        return item.kind == TextItemKind::Text || item.kind == TextItemKind::FormField;
+      })));
   for (auto& item : items) {
     switch (item.kind) {
       case TextItemKind::Text:
@@ -358,8 +322,10 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
       remaining.push_back(std::move(text_items[i]));
     }
   }
+  // Released now rather than at the end: layout and the Markdown writing
+  // that follow hold the document's lines.
   items_by_page.clear();
-  text_items.clear();
+  std::vector<TextItem>().swap(text_items);
 
   std::set<std::uint32_t> table_pages;
   for (const auto& [page, blocks] : tables_by_page) table_pages.insert(page);

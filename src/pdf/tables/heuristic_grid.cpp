@@ -447,11 +447,12 @@ void split_columns_at_gutters(PlacedGrid& g) {
   }
 }
 
-// A wrapped cell is one cell of one row: a line set closer under the line
-// above than the table's rows follow each other (under 0.72 of the row
-// pitch, taken at the upper quartile of the gaps so that wrapped lines do
-// not set it) continues the row above when one of the two lines leaves
-// cells empty that the table's rows fill. Rows that all fill their cells
+// A wrapped cell is one cell of one row: a line set one line's leading
+// under the line above (at most 1.35 times its type size), closer than the
+// table's rows follow each other (under 0.85 of the row pitch, taken at the
+// upper quartile of the gaps so that wrapped lines do not set it), continues
+// the row above when one of the two lines leaves cells empty that the
+// table's rows fill. Rows that all fill their cells
 // (lines of a header set on two lines) are joined by the header rule.
 void join_wrapped_rows(PlacedGrid& g) {
   const std::size_t n = g.rows.size();
@@ -478,7 +479,11 @@ void join_wrapped_rows(PlacedGrid& g) {
     for (const auto& cell : g.grid[r + 1]) {
       for (const TextItem* it : cell) figures = figures || is_figure_text(it->text);
     }
-    if (gap < 0.72f * pitch && partial && !figures) {
+    float size = 0.0f;
+    for (const auto& cell : g.grid[r + 1]) {
+      for (const TextItem* it : cell) size = std::max(size, it->font_size);
+    }
+    if (gap < 0.85f * pitch && gap <= 1.35f * size && partial && !figures) {
       merge_rows(g, r, r + 1);
     } else {
       ++r;

@@ -150,6 +150,26 @@ TEST(FontsToUnicode, RangeDestinationsBeyondTheFirstPlane) {
   EXPECT_EQ(text_of(*m, 0x30), "<none>");  // a lone surrogate maps nothing
 }
 
+TEST(FontsToUnicode, RangeDestinationWrittenAsANumberMapsAsANumber) {
+  // Text only in whole UTF-16 units none of which is 0000; a number otherwise.
+  struct Case {
+    const char* dest;
+    const char* j;
+    const char* k;
+  } cases[] = {
+      {"<00000061>", "a", "b"},   {"<000061>", "a", "b"},     {"<61>", "a", "b"},
+      {"<0061>", "a", "b"},       {"<00610066>", "af", "ag"}, {"<D835DC56>", "\U0001D456", "\U0001D457"},
+      {"<00610000>", "<none>", "<none>"},  // the number 0x610000 is no character
+  };
+  for (const auto& c : cases) {
+    auto m = parse_tounicode_cmap(
+        cmap(std::string("1 beginbfrange <6A> <6B> ") + c.dest + " endbfrange"));
+    ASSERT_TRUE(m) << c.dest;
+    EXPECT_EQ(text_of(*m, 'j'), c.j) << c.dest;
+    EXPECT_EQ(text_of(*m, 'k'), c.k) << c.dest;
+  }
+}
+
 TEST(FontsToUnicode, ArrayElementsBeatCharacterEntriesWhereverTheyStand) {
   auto m = parse_tounicode_cmap(cmap(
       "1 beginbfrange\n<0041> <0041> [<0062>]\nendbfrange\n"

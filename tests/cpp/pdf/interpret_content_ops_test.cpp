@@ -40,6 +40,13 @@ TEST(ContentOps, OperandsOfEveryKind) {
   EXPECT_EQ(ops.operands(ops.ops[6]).size(), 2u);
 }
 
+TEST(ContentOps, LineEndsInAStringAreItsBytes) {
+  // A shown string's bytes are glyph codes: a raw CR (a TeX font's fl) is code 13.
+  auto r = decode_content("(a\rb\r\nc\nd) Tj", 100);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text(r->operands(r->ops[0])[0]), "a\rb\r\nc\nd");
+}
+
 TEST(ContentOps, InlineImageDataIsSkipped) {
   auto r = decode_content("q BI /W 2 /H 1 /BPC 8 ID \x01(EI\xff EI Q", 100);
   ASSERT_TRUE(r) << r.error();

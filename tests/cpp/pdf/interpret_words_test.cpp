@@ -106,6 +106,20 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
             {"Figures 2 and"}},
            // Negative spacing after the last glyph does not cut its ink short.
            {"BT /F1 14 Tf -3 Tc 72 700 Td (R) Tj 0 Tc 7 0 Td (S) Tj ET", {"RS"}},
+           // Letter spacing is no word gap: tracked text shown a piece at a time, in one text
+           // object or in two, is one word where the next piece starts at the pen.
+           {"BT /F1 12 Tf 2 Tc 72 700 Td (abc) Tj ET BT /F1 12 Tf 2 Tc 96 700 Td (def) Tj ET",
+            {"abcdef"}},
+           {"BT /F1 10 Tf 2 Tc 72 700 Td (ABST) Tj (RACT) Tj ET", {"ABSTRACT"}},
+           {"BT /F1 10 Tf 2 Tc 72 700 Td [(ABST)] TJ [(RACT)] TJ ET", {"ABSTRACT"}},
+           // A word space beyond the tracking still parts the words.
+           {"BT /F1 10 Tf 2 Tc 72 700 Td (ABST) Tj ET BT /F1 10 Tf 2 Tc 103 700 Td (RACT) Tj ET",
+            {"ABST RACT"}},
+           // Tracking that only the text before the gap keeps is part of the gap: dots spaced
+           // out by their own tracking before untracked text.
+           {"BT /F1 10 Tf 72 700 Td (ability) Tj ET BT /F1 10 Tf 2.5 Tc 109.5 700 Td (...) Tj ET "
+            "BT /F1 10 Tf 0 Tc 132 700 Td (to) Tj ET",
+            {"ability... to"}},
        }) {
     EXPECT_EQ(page_texts(c.content, objects, resources), c.expected) << c.content;
   }
@@ -253,6 +267,8 @@ TEST(Words, ShownRightToLeftTextInReadingOrder) {
             U"habibi \u062D\u064E\u0628\u064A\u0628\u064A"},
            // Presentation forms, once normalized.
            {U"\uFE8D\uFEDF", U"\u0644\u0627"},
+           // A lam-alef ligature is one glyph: its letters read lam, then alef.
+           {U"\uFE94\uFEF3\uFEFB\uFEED", U"\u0648\u0644\u0627\u064A\u0629"},
            // Already in reading order: final letters close the words.
            {U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD",
             U"\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD"},
@@ -272,12 +288,14 @@ TEST(Words, RightToLeftLinesInLogicalOrder) {
       "<< /Type /Font /Subtype /Type1 /BaseFont /Hebrew /FirstChar 32 /LastChar 126 /Widths [250";
   std::string widths;
   for (int c = 33; c <= 126; ++c) widths += " 500";
-  // Codes a..e show Hebrew letters alef..he.
+  // Codes a..e show Hebrew letters alef..he; f..i the Arabic jeem, reh, meem, yeh; 1..4 digits.
   const std::vector<std::string> objects = {
       objects_font + widths + "] /ToUnicode 5 0 R >>",
       testing::stream("/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
-                      "1 begincodespacerange <00> <FF> endcodespacerange 5 beginbfchar "
-                      "<61> <05D0> <62> <05D1> <63> <05D2> <64> <05D3> <65> <05D4> endbfchar "
+                      "1 begincodespacerange <00> <FF> endcodespacerange 13 beginbfchar "
+                      "<61> <05D0> <62> <05D1> <63> <05D2> <64> <05D3> <65> <05D4> "
+                      "<66> <062C> <67> <0631> <68> <0645> <69> <064A> "
+                      "<31> <0031> <32> <0032> <33> <0033> <34> <0034> endbfchar "
                       "endcmap end end")};
   const std::string res = "<< /Font << /F1 3 0 R /F2 4 0 R >> >>";
   // Visual: the line shows "ed cba" from the left: logically "abc de".
@@ -288,6 +306,25 @@ TEST(Words, RightToLeftLinesInLogicalOrder) {
                        "ET BT /F1 10 Tf 175 700 Td (OK) Tj ET BT /F2 10 Tf 162.5 700 Td (ed) Tj ET",
                        objects, res),
             (Texts{"\xD7\x90\xD7\x91\xD7\x92 OK NY \xD7\x93\xD7\x94"}));
+  // A number that opens the line (at its right end) shown one digit at a time keeps its
+  // digits in order.
+  std::string digits;
+  for (int d = 0; d < 4; ++d) {
+    digits += "BT /F2 10 Tf " + std::to_string(200 + 5 * d) + " 700 Td (" + std::to_string(d + 1) +
+              ") Tj ET ";
+  }
+  EXPECT_EQ(page_texts(digits + "BT /F2 10 Tf 182.5 700 Td (cba) Tj ET", objects, res),
+            (Texts{"1234 \xD7\x90\xD7\x91\xD7\x92"}));
+  // An Arabic word in a left-to-right line, one glyph per show from its left end (its last
+  // letter): read from its first letter.
+  std::string arabic = "BT /F1 10 Tf 72 700 Td (Jeremy is) Tj ET ";
+  const char* glyphs = "ihgf";  // yeh, meem, reh, jeem as drawn from the left
+  for (int g = 0; g < 4; ++g) {
+    arabic += "BT /F2 10 Tf " + std::to_string(117 + 5 * g) + " 700 Td (" + glyphs[g] + ") Tj ET ";
+  }
+  arabic += "BT /F1 10 Tf 139.5 700 Td (in Arabic) Tj ET";
+  EXPECT_EQ(page_texts(arabic, objects, res),
+            (Texts{"Jeremy is \xD8\xAC\xD8\xB1\xD9\x85\xD9\x8A in Arabic"}));
 }
 
 }  // namespace

@@ -278,8 +278,9 @@ TEST(TablesHeuristicGrid, FlushRightFiguresBeforeTextAreTwoColumns) {
 }
 
 TEST(TablesHeuristicGrid, WrappedCellIsOneRow) {
-  // Rows 18 apart; two cells wrap onto a second line 10 below their first,
-  // one in the first column and one in the third: each stays one cell.
+  // Rows 13 apart (a line and a little padding); two cells wrap onto a
+  // second line 10 below their first, one in the first column and one in
+  // the third: each stays one cell.
   std::vector<TextItem> items = {item("Name", 100, 700, 25, 8), item("Qty", 200, 700, 20, 8),
                                  item("Kind", 300, 700, 20, 8)};
   float y = 682;
@@ -291,7 +292,7 @@ TEST(TablesHeuristicGrid, WrappedCellIsOneRow) {
     items.push_back(item(r[1], 200, y, 15, 8));
     items.push_back(item(r[2], 300, y, 40, 8));
     if (!r[3].empty()) items.push_back(item(r[3], r[0] == "Sheet uniform" ? 100 : 300, y - 10, 35, 8));
-    y -= r[3].empty() ? 18 : 28;
+    y -= r[3].empty() ? 13 : 23;
   }
   auto t = grid_of(items, false);
   ASSERT_TRUE(t);
