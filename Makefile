@@ -10,6 +10,9 @@ PY312 ?= $(shell for p in $$(command -v python3.12) $$(ls /root/.pyenv/versions/
   "$$p" -c 'import sys; sys.exit(sys.version_info[:2] != (3, 12))' 2>/dev/null && { echo "$$p"; break; }; done)
 VENV := .venv
 PY := $(VENV)/bin/python
+TEST_REQUIREMENTS := tests/python/requirements.txt
+# Touched once the test requirements are installed into $(VENV).
+TEST_DEPS := $(VENV)/.test-requirements
 
 BUILD := build
 ASAN_BUILD := build-asan
@@ -42,9 +45,14 @@ $(PY): | deps
 	@echo "creating $(VENV) with $(PY312)" >&2
 	@$(PY312) -m venv $(VENV)
 	@$(PY) -m pip install --quiet --upgrade pip >&2
-	@$(PY) -m pip install --quiet "scikit-build-core>=0.10" pytest >&2
+	@$(PY) -m pip install --quiet "scikit-build-core>=0.10" >&2
 
-venv: $(PY)
+$(TEST_DEPS): $(TEST_REQUIREMENTS) | $(PY)
+	@echo "pip install -r $(TEST_REQUIREMENTS) into $(VENV)" >&2
+	@$(PY) -m pip install --quiet -r $(TEST_REQUIREMENTS) >&2
+	@touch $@
+
+venv: $(PY) $(TEST_DEPS)
 
 $(BUILD)/build.ninja: | deps $(PY)
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DTARNWICK_TESTS=ON -DPython_EXECUTABLE=$(abspath $(PY312))
@@ -52,14 +60,14 @@ $(BUILD)/build.ninja: | deps $(PY)
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-dev: build
+dev: build $(TEST_DEPS)
 	PYTHONPATH=$(BUILD)/bindings $(PY) -m pytest -q tests/python $(PYTEST_ARGS)
 
 install: deps $(PY)
 	@echo "pip install . into $(VENV)" >&2
 	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(PY) -m pip install --quiet --no-build-isolation . >&2
 
-test-python: install build
+test-python: install build $(TEST_DEPS)
 	cd tests/python && ../../$(PY) -m pytest -q $(PYTEST_ARGS)
 
 test-cpp: build

@@ -275,6 +275,30 @@ bool extract_contents(PyObject* obj, const char* param, std::vector<Bytes>& out)
   return ok;
 }
 
+bool on_main_thread() {
+  PyObject* threading = PyImport_ImportModule("threading");
+  PyObject* main = threading != nullptr ? PyObject_CallMethod(threading, "main_thread", nullptr)
+                                        : nullptr;
+  PyObject* ident = main != nullptr ? PyObject_GetAttrString(main, "ident") : nullptr;
+  const unsigned long id = ident != nullptr ? PyLong_AsUnsignedLong(ident) : 0;
+  Py_XDECREF(ident);
+  Py_XDECREF(main);
+  Py_XDECREF(threading);
+  // Not knowing means not polling: the batch then runs as it always did.
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    return false;
+  }
+  return id == PyThread_get_thread_ident();
+}
+
+bool poll_signals(PyThreadState*& state, PyObject*& raised) {
+  PyEval_RestoreThread(state);
+  if (PyErr_CheckSignals() < 0) raised = PyErr_GetRaisedException();
+  state = PyEval_SaveThread();
+  return raised != nullptr;
+}
+
 void value_error_from(std::string_view message) {
   PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()),
                                         "replace");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/thread_pool.hpp"
 
 namespace tarnwick::bindings {
 
@@ -107,6 +108,38 @@ struct WorkerValue<Result<T, std::string>> {
   using type = T;
 };
 
+// With the interpreter lock held, after a worker ran: its value, or nullopt
+// with a Python exception set. A C++ fault becomes MemoryError or the panic
+// exception; else an exception `raised` meanwhile (by a signal handler, owned
+// here) is set, or ValueError for the worker's error text. A fault keeps
+// `raised` as its context.
+template <class R>
+auto finish_worker(std::optional<R>& result, std::exception_ptr fault, PyObject* raised)
+    -> std::optional<typename WorkerValue<R>::type> {
+  if (fault) {
+    raise_fault(fault);
+    if (raised != nullptr) {
+      PyObject* exc = PyErr_GetRaisedException();
+      if (exc != nullptr) {
+        PyException_SetContext(exc, raised);  // steals `raised`
+        PyErr_SetRaisedException(exc);
+      } else {
+        Py_DECREF(raised);
+      }
+    }
+    return std::nullopt;
+  }
+  if (raised != nullptr) {
+    PyErr_SetRaisedException(raised);
+    return std::nullopt;
+  }
+  if (!result->has_value()) {
+    value_error_from(result->error());
+    return std::nullopt;
+  }
+  return std::move(*result).value();
+}
+
 // Releases the interpreter lock, runs `work` (which returns WorkerResult<T>)
 // on this thread, takes the lock back. Returns the value, or nullopt with a
 // Python exception set: ValueError for an error text, MemoryError or the panic
@@ -124,15 +157,42 @@ auto without_gil(F&& work)
     fault = std::current_exception();
   }
   PyEval_RestoreThread(state);
-  if (fault) {
-    raise_fault(fault);
-    return std::nullopt;
+  return finish_worker(result, fault, nullptr);
+}
+
+// Whether the calling thread is the interpreter's main thread: the one that
+// runs signal handlers, and the one not ended when it takes the lock back
+// while the interpreter shuts down (which would tear through a running pool).
+bool on_main_thread();
+
+// The poll of an interruptible batch: takes the interpreter lock back for a
+// moment (`state` is the calling thread's saved state, renewed) and runs the
+// interpreter's signal handlers. An exception one of them raises
+// (KeyboardInterrupt on Ctrl-C) is moved into `raised` and stops the batch.
+bool poll_signals(PyThreadState*& state, PyObject*& raised);
+
+// without_gil for the batch functions: `work` receives the Interruption to
+// hand to its pool (null off the main thread), so that Ctrl-C is seen while
+// the batch runs. After an interruption the batch's own result is dropped and
+// the exception of the signal handler is raised; a C++ fault still wins, with
+// that exception as its context.
+template <class F>
+auto without_gil_interruptible(F&& work) -> std::optional<
+    typename WorkerValue<std::invoke_result_t<F&, const core::Interruption*>>::type> {
+  using R = std::invoke_result_t<F&, const core::Interruption*>;
+  std::optional<R> result;
+  std::exception_ptr fault;
+  PyObject* raised = nullptr;
+  const bool main_thread = on_main_thread();
+  PyThreadState* state = PyEval_SaveThread();
+  const core::Interruption interruption{[&] { return poll_signals(state, raised); }};
+  try {
+    result.emplace(work(main_thread ? &interruption : nullptr));
+  } catch (...) {
+    fault = std::current_exception();
   }
-  if (!result->has_value()) {
-    value_error_from(result->error());
-    return std::nullopt;
-  }
-  return std::move(*result).value();
+  PyEval_RestoreThread(state);
+  return finish_worker(result, fault, raised);
 }
 
 // Runs `work` (which returns WorkerResult<T>) with the interpreter lock held,
@@ -142,17 +202,13 @@ template <class F>
 auto with_gil(F&& work) -> std::optional<typename WorkerValue<std::invoke_result_t<F&>>::type> {
   using R = std::invoke_result_t<F&>;
   std::optional<R> result;
+  std::exception_ptr fault;
   try {
     result.emplace(work());
   } catch (...) {
-    raise_fault(std::current_exception());
-    return std::nullopt;
+    fault = std::current_exception();
   }
-  if (!result->has_value()) {
-    value_error_from(result->error());
-    return std::nullopt;
-  }
-  return std::move(*result).value();
+  return finish_worker(result, fault, nullptr);
 }
 
 // ---- results (interpreter lock held; nullptr passes an error through) ----

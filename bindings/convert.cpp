@@ -129,21 +129,27 @@ WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
 // Every document with the same format and settings, results in input order.
 // A pool of its own runs them when there are at least two documents and two
 // threads; the first error fails the whole batch. Each input is released as
-// soon as its document is converted.
+// soon as its document is converted. With an `interruption` (null: none) the
+// batch may stop early, returning an error text that the caller replaces by
+// the interrupting exception.
 WorkerResult<std::vector<std::string>> markdown_batch_worker(
     std::vector<Bytes> documents, const std::optional<std::string>& format_name,
     std::optional<std::uint64_t> workers, const core::RenderSettings& settings,
-    bool force_extract) {
+    bool force_extract, const core::Interruption* interruption) {
   const std::size_t threads =
       core::batch_thread_count(workers, core::ZeroWorkers::ProcessorCount, documents.size());
   auto out = core::run_ordered<std::string, std::string>(
       threads, documents.size(), [&](std::size_t i) -> WorkerResult<std::string> {
         Bytes document = std::move(documents[i]);
         return render_markdown(as_span(document), format_name, settings, force_extract);
-      });
+      },
+      interruption);
   if (!out) {
     if (auto* text = std::get_if<std::string>(&out.error())) return unexpected(std::move(*text));
-    return unexpected(std::get<core::ThreadStartError>(out.error()).message);
+    if (auto* start = std::get_if<core::ThreadStartError>(&out.error())) {
+      return unexpected(std::move(start->message));
+    }
+    return unexpected(std::string("batch interrupted"));
   }
   return std::move(out).value();
 }
@@ -249,8 +255,9 @@ PyObject* py_markdown_from_bytes_batch(PyObject*, PyObject* args, PyObject* kwar
   core::RenderSettings settings;
   bool force_extract = false;
   if (!read_render_settings(a.extra_keywords(), settings, force_extract)) return nullptr;
-  return return_str_list(without_gil([&] {
-    return markdown_batch_worker(std::move(documents), name, workers, settings, force_extract);
+  return return_str_list(without_gil_interruptible([&](const core::Interruption* interruption) {
+    return markdown_batch_worker(std::move(documents), name, workers, settings, force_extract,
+                                 interruption);
   }));
 }
 

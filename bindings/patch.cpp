@@ -99,10 +99,11 @@ WorkerResult<std::string> patch_with_report_worker(PatchTarget target, const cha
 WorkerResult<std::vector<Bytes>> patch_batch_worker(PatchTarget target, const char*,
                                                     std::vector<Bytes> documents,
                                                     std::string_view request,
-                                                    std::optional<std::uint64_t> workers) {
+                                                    std::optional<std::uint64_t> workers,
+                                                    const core::Interruption* interruption) {
   return with_request<std::vector<Bytes>>(
       target, request, true, [&](const auto& r) -> WorkerResult<std::vector<Bytes>> {
-        auto out = patch::run_patch_batch(std::move(documents), r, workers);
+        auto out = patch::run_patch_batch(std::move(documents), r, workers, interruption);
         if (!out) return unexpected(out.error().display());
         std::vector<Bytes> packages;
         packages.reserve(out->size());
@@ -118,10 +119,11 @@ WorkerResult<std::vector<Bytes>> patch_batch_worker(PatchTarget target, const ch
 WorkerResult<std::string> patch_batch_with_report_worker(PatchTarget target, const char*,
                                                          std::vector<Bytes> documents,
                                                          std::string_view request,
-                                                         std::optional<std::uint64_t> workers) {
+                                                         std::optional<std::uint64_t> workers,
+                                                         const core::Interruption* interruption) {
   return with_request<std::string>(
       target, request, true, [&](const auto& r) -> WorkerResult<std::string> {
-        auto out = patch::run_patch_batch(std::move(documents), r, workers);
+        auto out = patch::run_patch_batch(std::move(documents), r, workers, interruption);
         if (!out) return unexpected(out.error().display());
         std::string json = patch::write_patch_reports_json(*out);
         return json;
@@ -223,10 +225,11 @@ PyObject* py_patch_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
   return batch(Spec, args, nargs, kwnames,
                [](std::vector<Bytes> documents, std::string_view request,
                   std::optional<std::uint64_t> workers) {
-                 return return_bytes_list(without_gil([&] {
-                   return patch_batch_worker(Target, Spec.name, std::move(documents), request,
-                                             workers);
-                 }));
+                 return return_bytes_list(
+                     without_gil_interruptible([&](const core::Interruption* interruption) {
+                       return patch_batch_worker(Target, Spec.name, std::move(documents),
+                                                 request, workers, interruption);
+                     }));
                });
 }
 
@@ -236,10 +239,12 @@ PyObject* py_patch_batch_with_report(PyObject*, PyObject* const* args, Py_ssize_
   return batch(Spec, args, nargs, kwnames,
                [](std::vector<Bytes> documents, std::string_view request,
                   std::optional<std::uint64_t> workers) {
-                 return return_str(without_gil([&] {
-                   return patch_batch_with_report_worker(Target, Spec.name, std::move(documents),
-                                                         request, workers);
-                 }));
+                 return return_str(
+                     without_gil_interruptible([&](const core::Interruption* interruption) {
+                       return patch_batch_with_report_worker(Target, Spec.name,
+                                                             std::move(documents), request,
+                                                             workers, interruption);
+                     }));
                });
 }
 

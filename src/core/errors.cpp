@@ -65,6 +65,7 @@ std::string PatchError::display() const {
     case Kind::ThreadPool: return prefixed("thread pool error: ", message);
     case Kind::MissingPart: return prefixed("missing part: ", message);
     case Kind::InvalidRename: return prefixed("invalid sheet rename: ", message);
+    case Kind::Interrupted: return "batch interrupted";
     case Kind::TextNotFound: {
       std::string out = prefixed("text not found in ", message);
       out += ": ";

@@ -69,6 +69,7 @@ struct PatchError {
     MissingPart,   // "missing part: {}"  (message is the part name)
     TextNotFound,  // "text not found in {place}: {text}"
     InvalidRename, // "invalid sheet rename: {}" (a new sheet name that is invalid or taken)
+    Interrupted,   // "batch interrupted": the caller stopped a batch (its own exception is shown)
   };
   Kind kind = Kind::Zip;
   std::string message;  // for TextNotFound: where it looked (part names joined by ",")

@@ -32,13 +32,17 @@ std::size_t batch_thread_count(std::optional<std::uint64_t> workers, ZeroWorkers
 namespace detail {
 
 Result<void, ThreadStartError> run_on_threads(std::size_t threads,
-                                              const std::function<void()>& body) {
+                                              const std::function<void()>& body,
+                                              const std::function<void()>& tick,
+                                              std::chrono::milliseconds slice) {
   // A gate holds every thread until the whole pool is up, so a failed start
   // leaves no work half done.
   std::mutex mutex;
   std::condition_variable cv;
   bool open = false;
   bool abort = false;
+  std::size_t finished = 0;
+  std::condition_variable finished_cv;
   std::vector<std::thread> pool;
   pool.reserve(threads);
   auto worker = [&] {
@@ -48,6 +52,9 @@ Result<void, ThreadStartError> run_on_threads(std::size_t threads,
       if (abort) return;
     }
     body();
+    std::lock_guard<std::mutex> lock(mutex);
+    ++finished;
+    finished_cv.notify_one();
   };
   std::optional<ThreadStartError> failure;
   for (std::size_t i = 0; i < threads; ++i) {
@@ -64,6 +71,16 @@ Result<void, ThreadStartError> run_on_threads(std::size_t threads,
     abort = failure.has_value();
   }
   cv.notify_all();
+  if (tick && !failure) {
+    // Waits in slices so that the caller can look at its own state between them.
+    std::unique_lock<std::mutex> lock(mutex);
+    while (finished < pool.size()) {
+      if (finished_cv.wait_for(lock, slice, [&] { return finished == pool.size(); })) break;
+      lock.unlock();
+      tick();
+      lock.lock();
+    }
+  }
   for (auto& t : pool) t.join();
   if (failure) return unexpected(std::move(*failure));
   return {};

@@ -6,9 +6,11 @@
 // the first error it records, and stops handing out items once an error is
 // recorded. The pool is gone when the call returns; nothing is shared
 // between calls. An exception thrown by a task (a broken invariant, memory
-// exhausted) is carried to the calling thread and rethrown there.
+// exhausted) is carried to the calling thread and rethrown there. A caller may
+// pass an Interruption to be asked, while the run goes on, whether to stop.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -47,14 +49,31 @@ struct ThreadStartError {
   std::string message;
 };
 
+// How a run learns that its caller wants it stopped (Ctrl-C in the
+// interpreter). `poll` is called on the calling thread only: every `slice`
+// while a pool works, and between the items of a sequential run once `slice`
+// has passed since its last call. When it returns true no further item
+// starts, the items already running finish, and the run ends Interrupted.
+struct Interruption {
+  std::function<bool()> poll;
+  std::chrono::milliseconds slice{100};
+};
+
+// The run was stopped through its Interruption.
+struct Interrupted {};
+
 template <class E>
-using BatchError = std::variant<E, ThreadStartError>;
+using BatchError = std::variant<E, ThreadStartError, Interrupted>;
 
 namespace detail {
 // Starts `threads` threads running `body` once each and joins them. All are
 // started before any runs `body`; when one cannot be started, none runs it.
+// While they run, `tick` (when not empty) is called on the calling thread
+// every `slice`.
 Result<void, ThreadStartError> run_on_threads(std::size_t threads,
-                                              const std::function<void()>& body);
+                                              const std::function<void()>& body,
+                                              const std::function<void()>& tick = {},
+                                              std::chrono::milliseconds slice = {});
 }  // namespace detail
 
 // Runs `task(i)` (returning Result<T, E>) for every i below `count` and
@@ -62,14 +81,25 @@ Result<void, ThreadStartError> run_on_threads(std::size_t threads,
 // items the tasks run in order on the calling thread and the first error ends
 // the run. Otherwise they run on a pool of `threads` threads; the first error
 // recorded is returned, and items not yet started are skipped. `task` must be
-// safe to call from several threads at once for different i.
+// safe to call from several threads at once for different i. With an
+// `interruption` (borrowed for the call) the run may end Interrupted; it
+// wins over an error recorded meanwhile, not over a task's exception.
 template <class T, class E, class Task>
 Result<std::vector<T>, BatchError<E>> run_ordered(std::size_t threads, std::size_t count,
-                                                 Task&& task) {
+                                                 Task&& task,
+                                                 const Interruption* interruption = nullptr) {
+  using Clock = std::chrono::steady_clock;
   std::vector<T> out;
   if (threads < 2 || count < 2) {
     out.reserve(count);
+    Clock::time_point polled = Clock::now();
     for (std::size_t i = 0; i < count; ++i) {
+      if (interruption != nullptr && i > 0 && Clock::now() - polled >= interruption->slice) {
+        if (interruption->poll()) {
+          return unexpected(BatchError<E>(std::in_place_index<2>, Interrupted{}));
+        }
+        polled = Clock::now();
+      }
       auto r = task(i);
       if (!r) return unexpected(BatchError<E>(std::in_place_index<0>, std::move(r).error()));
       out.push_back(std::move(*r));
@@ -101,11 +131,24 @@ Result<std::vector<T>, BatchError<E>> run_ordered(std::size_t threads, std::size
       stop.store(true, std::memory_order_release);
     }
   };
-  auto started = detail::run_on_threads(threads, body);
+  // Read and written by the calling thread only.
+  bool interrupted = false;
+  std::function<void()> tick;
+  if (interruption != nullptr) {
+    tick = [&] {
+      if (interrupted || !interruption->poll()) return;
+      interrupted = true;
+      stop.store(true, std::memory_order_release);
+    };
+  }
+  auto started = detail::run_on_threads(threads, body, tick,
+                                        interruption != nullptr ? interruption->slice
+                                                                : std::chrono::milliseconds{});
   if (!started) {
     return unexpected(BatchError<E>(std::in_place_index<1>, std::move(started).error()));
   }
   if (fault) std::rethrow_exception(fault);
+  if (interrupted) return unexpected(BatchError<E>(std::in_place_index<2>, Interrupted{}));
   if (error) return unexpected(BatchError<E>(std::in_place_index<0>, std::move(*error)));
   out.reserve(count);
   for (auto& slot : slots) out.push_back(std::move(*slot));

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pdf/float_order.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/layout/skip_nan.hpp"
 #include "pdf/interpret/unicode.hpp"
 
@@ -295,7 +296,7 @@ std::vector<ColumnRange> assign_refs(std::span<const Gutter> gutters, ItemRefs i
 
 std::vector<ColumnRange> split_refs(ItemRefs items, float left_x, float right_x) {
   const float span = right_x - left_x;
-  if (span < 200.0f) return {};
+  if (span < kLayout.column_min_span) return {};
   struct Interval {
     float x;
     float right;
@@ -320,8 +321,11 @@ std::vector<ColumnRange> split_refs(ItemRefs items, float left_x, float right_x)
       split = (intervals[k + 1].x + reach) * 0.5f;
     }
   }
-  if (best < 15.0f) return {};
-  if (split - left_x < 0.1f * span || right_x - split < 0.1f * span) return {};
+  if (best < kLayout.widest_gap_min) return {};
+  if (split - left_x < kLayout.widest_gap_edge_share * span ||
+      right_x - split < kLayout.widest_gap_edge_share * span) {
+    return {};
+  }
   std::size_t left = 0;
   std::size_t right = 0;
   YSpan ly;
@@ -342,14 +346,14 @@ std::vector<ColumnRange> split_refs(ItemRefs items, float left_x, float right_x)
       max_skip_nan(0.0f, min_skip_nan(ly.top, ry.top) - max_skip_nan(ly.bottom, ry.bottom));
   float whole =
       max_skip_nan(1.0f, max_skip_nan(ly.top, ry.top) - min_skip_nan(ly.bottom, ry.bottom));
-  if (common / whole < 0.2f) return {};
+  if (common / whole < kLayout.widest_gap_shared_height) return {};
   return {{left_x, split}, {split, right_x}};
 }
 
 bool validate_refs(std::span<const ColumnRange> ranges, ItemRefs items) {
   for (const auto& [left, right] : ranges) {
     const float width = right - left;
-    if (width < 120.0f) return false;
+    if (width < kLayout.column_min_width) return false;
     std::vector<const TextItem*> members;
     for (const TextItem* it : items) {
       float cx = it->x + estimated_item_width(*it) * 0.5f;
@@ -365,7 +369,7 @@ bool validate_refs(std::span<const ColumnRange> ranges, ItemRefs items) {
     float lo = kInf;
     float hi = -kInf;
     auto close_line = [&] {
-      if (max_skip_nan(0.0f, hi - lo) >= 0.45f * width) ++wide;
+      if (max_skip_nan(0.0f, hi - lo) >= kLayout.column_wide_line * width) ++wide;
     };
     for (std::size_t k = 0; k < members.size(); ++k) {
       const TextItem& it = *members[k];
@@ -381,8 +385,11 @@ bool validate_refs(std::span<const ColumnRange> ranges, ItemRefs items) {
     }
     close_line();
     if (lines < 8) return false;
-    if (static_cast<float>(wide) / static_cast<float>(lines) < 0.4f) return false;
-    if (static_cast<float>(members.size()) / static_cast<float>(lines) > 3.5f) return false;
+    if (static_cast<float>(wide) / static_cast<float>(lines) < kLayout.column_wide_lines) return false;
+    if (static_cast<float>(members.size()) / static_cast<float>(lines) >
+        kLayout.column_items_per_line) {
+      return false;
+    }
   }
   return true;
 }
@@ -559,7 +566,7 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
   }
   const float span = right_x - left_x;
   const std::vector<ColumnRange> one{{left_x, right_x}};
-  if (span < 200.0f || n < 20) return one;
+  if (span < kLayout.column_min_span || n < kLayout.column_min_items) return one;
 
   // Coverage histogram, filled through a difference array so that wide items
   // cost no more than narrow ones.
@@ -608,8 +615,8 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
       wide_counts[b] = wide_run;
       peak = std::max(peak, counts[b]);
     }
-    const auto threshold = static_cast<std::uint32_t>(static_cast<float>(peak) * 0.15f);
-    const float margin = 0.05f * span;
+    const auto threshold = static_cast<std::uint32_t>(static_cast<float>(peak) * kLayout.gutter_blank_share);
+    const float margin = kLayout.gutter_edge_share * span;
     std::optional<TextEdges> edges;
     std::size_t b = 0;
     while (b < bins) {
@@ -647,7 +654,9 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
         return edges->sizes_differ(from, to);
       };
       if (offset > margin && offset < span - margin &&
-          ((b - start) * 2 >= 8 || ((b - start) * 2 >= 6 && measured_strip(7.5f)) ||
+          (static_cast<float>((b - start) * 2) >= kLayout.gutter_min_width ||
+           (static_cast<float>((b - start) * 2) >= kLayout.gutter_measured_bins &&
+            measured_strip(kLayout.gutter_measured_width)) ||
            narrow_strip())) {
         gutters.push_back({start, b});
       }

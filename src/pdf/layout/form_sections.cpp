@@ -61,14 +61,15 @@ bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<T
   std::vector<TextLine>& rows = columns[1];
   const float narrow = ranges[0].second - ranges[0].first;
   const float wide = ranges[1].second - ranges[1].first;
-  if (!(narrow > 0.0f) || !(3.0f * narrow <= wide) || labels.size() < 3 || rows.size() < 10) {
+  if (!(narrow > 0.0f) || !(kLayout.form_label_width_ratio * narrow <= wide) || labels.size() < 3 ||
+      rows.size() < kLayout.form_min_rows) {
     return false;
   }
   for (const TextLine& line : labels) {
-    if (word_count(line) > 5) return false;
+    if (word_count(line) > kLayout.form_label_max_words) return false;
   }
   std::size_t fields = 0;
-  for (const TextLine& line : rows) fields += !(prose_extent(line) > 0.0f);
+  for (const TextLine& line : rows) fields += !is_running_prose(line);
   if (2 * fields < rows.size()) return false;
   const float running = running_type_size(columns, full);
   if (!(running > 0.0f)) return false;
@@ -91,7 +92,7 @@ bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<T
     // neither opens a section nor parts a label's lines.
     if (!has_word(labels[k])) continue;
     const float size = line_type_size(labels[k]);
-    const bool label = size >= 1.2f * running;
+    const bool label = size >= kLayout.form_label_size_ratio * running;
     if (label && !after_label) {
       const float y = labels[k].y;
       auto row = std::lower_bound(heights.begin(), heights.end(), y - 1.0f);
@@ -103,7 +104,7 @@ bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<T
     }
     after_label = label;
   }
-  if (opens.size() < 3) return false;
+  if (opens.size() < kLayout.form_min_sections) return false;
   // Section of a line: the number of section openings (top down) at or
   // below its height.
   auto section = [](const std::vector<float>& at, float y) {

@@ -9,6 +9,7 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/layout/column_ranges.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/layout/skip_nan.hpp"
 #include "pdf/interpret/run_merge.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -41,6 +42,14 @@ bool raised_mark(const TextItem& base, const TextItem& mark) {
   if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * size)) return false;
   const float rise = mark.y - base.y;
   if (!(rise > 0.0f && rise < 0.6f * size)) return false;
+  return utf8_count(trim_white_space(mark.text)) <= 20;
+}
+
+bool lowered_mark(const TextItem& base, const TextItem& mark) {
+  const float size = base.font_size;
+  if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * size)) return false;
+  const float drop = base.y - mark.y;
+  if (!(drop > 0.0f && drop < 0.5f * size)) return false;
   return utf8_count(trim_white_space(mark.text)) <= 20;
 }
 
@@ -212,19 +221,43 @@ bool only_small_marks(const TextLine& line, const TextItem& item) {
 // matched against: a mark is shown near the text it marks.
 constexpr std::size_t kMarkReach = 8;
 
+// Puts a subscript into the line whose text it is set against, among the
+// line's last few items: right after an item's glyphs (within 0.75 of its
+// size, room for a width only estimated) as an item of its own, so the text
+// that goes on at the baseline after it joins the line too; or in a space of
+// an item's run, as a raised mark goes. False when it stands against none.
+bool place_lowered_mark(TextLine& line, TextItem& item) {
+  const std::size_t first = line.items.size() > kMarkReach ? line.items.size() - kMarkReach : 0;
+  for (std::size_t k = line.items.size(); k-- > first;) {
+    TextItem& base = line.items[k];
+    if (!lowered_mark(base, item)) continue;
+    const float gap = item.x - ink_span(base).right;
+    if (gap > -0.2f * base.font_size && gap < 0.75f * base.font_size) {
+      line.items.push_back(std::move(item));
+      return true;
+    }
+    const std::size_t at = space_slot(base, item);
+    if (at != std::string::npos) {
+      place_marks(base, {{&item, at}});
+      return true;
+    }
+  }
+  return false;
+}
+
 bool starts_new_line(const TextLine& line, const TextItem& item) {
   if (item.page != line.page) return true;
   // Tilted text crosses the lines it meets: a line of its own.
   if (item.tilted || line.items.back().tilted) return true;
   const TextItem& opening = line.items.front();
   float dy = std::fabs(line.y - item.y);
-  if (dy >= 3.0f) return true;
-  if (dy > 0.5f) {
+  if (dy >= kLayout.line_break_height) return true;
+  if (dy > kLayout.line_drift) {
     const TextItem& latest = line.items.back();
     // Same left margin as the line: the next line of a paragraph.
-    if (std::fabs(item.x - opening.x) < 5.0f) return true;
+    if (std::fabs(item.x - opening.x) < kLayout.line_margin_slack) return true;
     // Well left of the previous item: the text has wrapped.
-    if (item.x < latest.x - 10.0f) return true;
+    if (item.x < latest.x - kLayout.line_wrap_back) return true;
   }
   return false;
 }
@@ -274,6 +307,9 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         place_marks(line.items[within], {{&item, at}});
         continue;
       }
+      // A subscript stays where it stands in the text it indexes: on a line
+      // of its own it would be read after its line, and cut the paragraph.
+      if (place_lowered_mark(line, item)) continue;
       const bool few = line.items.size() <= kMaxLineOfMarks;
       if (few && marks_of(line, item, places)) {
         place_marks(item, places);

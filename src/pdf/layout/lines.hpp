@@ -20,7 +20,9 @@ namespace tarnwick::pdf::text {
 // compared only with the line opened last. A superscript mark (smaller,
 // raised less than 0.6 of the text's size) that would open a line of its
 // own is appended to the text of the item it is set against instead, and a
-// line of such marks takes the baseline of the text that follows them.
+// line of such marks takes the baseline of the text that follows them. A
+// subscript that would open a line of its own joins the line of the text it
+// is set against instead, in its place.
 // Every line carries `word_gap` and has had `order_line_items` applied.
 // Empty input gives no lines.
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap);
@@ -30,6 +32,11 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
 // of the base size and at most 0.85 of its size. Short: a longer run of
 // small raised text is a line of its own.
 bool raised_mark(const TextItem& base, const TextItem& mark);
+
+// A subscript (an index, a count in a formula) set in a smaller size and
+// lowered below `base`, the text it belongs to: lowered less than half of
+// the base size and at most 0.85 of its size. Short, as a raised mark is.
+bool lowered_mark(const TextItem& base, const TextItem& mark);
 
 // A line of more items than this is no line of raised marks. Real ones
 // hold a few; the bound keeps linear a page that stacks thousands of small

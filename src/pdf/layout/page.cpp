@@ -24,7 +24,6 @@ namespace tarnwick::pdf::text {
 using layout_detail::append_columns;
 using layout_detail::append_form_sections;
 using layout_detail::carry_notes_on;
-using layout_detail::has_word;
 using layout_detail::insert_by_height;
 using layout_detail::is_bare_number;
 using layout_detail::kBottomMargin;
@@ -32,12 +31,9 @@ using layout_detail::layout_column_stretches;
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
 using layout_detail::page_sections;
-using layout_detail::prose_columns;
-using layout_detail::prose_extent;
 using layout_detail::remove_page_numbers;
 using layout_detail::sort_top_down;
 using layout_detail::take_footer_rows;
-using layout_detail::word_count;
 
 namespace {
 
@@ -52,7 +48,7 @@ float overlap(const TextItem& item, float w, const ColumnRange& range) {
 // of its width. An item that reaches into two ranges runs across the columns.
 bool covers(const TextItem& item, float w, const ColumnRange& range) {
   const float o = overlap(item, w, range);
-  return o > 20.0f || o > 0.1f * (range.second - range.first);
+  return o > kLayout.cover_min || o > kLayout.cover_share * (range.second - range.first);
 }
 
 bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
@@ -75,7 +71,7 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   if (items.size() < 3) return flags;
   float widest = 0.0f;
   for (const auto& [l, r] : ranges) widest = max_skip_nan(widest, r - l);
-  const float tolerance = 1.3f * widest;
+  const float tolerance = kLayout.band_width_ratio * widest;
   std::vector<float> boundaries;
   for (std::size_t i = 0; i + 1 < ranges.size(); ++i) boundaries.push_back(ranges[i].second);
 
@@ -112,17 +108,19 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
       const TextItem& c = items[b.members[k + 1]];
       const float right = a.x + estimated_item_width(a);
       const float gap = c.x - right;
-      if (gap < 5.0f) continue;
+      if (gap < kLayout.band_pause_gap) continue;
       // A real gap at a column boundary: the band is two column lines side by side.
       for (float edge : boundaries) {
-        if (edge > right - 15.0f && edge < c.x + 15.0f) b.kind = Kind::Paused;
+        if (edge > right - kLayout.band_boundary_reach && edge < c.x + kLayout.band_boundary_reach) {
+          b.kind = Kind::Paused;
+        }
       }
     }
   };
   std::vector<Band> bands;
   float reference = 0.0f;
   for (std::size_t i : order) {
-    if (bands.empty() || !(std::fabs(reference - items[i].y) < 5.0f)) {
+    if (bands.empty() || !(std::fabs(reference - items[i].y) < kLayout.band_height)) {
       if (!bands.empty()) judge(bands.back());
       bands.emplace_back();
       reference = items[i].y;
@@ -273,12 +271,12 @@ void append_rows(std::vector<TextLine> lines, std::vector<TextLine>& out) {
   std::vector<bool> merged;
   for (TextLine& line : lines) {
     if (out.size() > begin && line.page == out.back().page &&
-        std::fabs(line.y - out.back().y) < 3.0f) {
+        std::fabs(line.y - out.back().y) < kLayout.row_height) {
       // Two lines of running text on baselines of their own (a caption under
       // each of two figures side by side) stay two lines, the left one first:
       // merged, their sentences would run into each other.
       if (!merged.back() && !(std::fabs(line.y - out.back().y) < 1.0f) &&
-          prose_extent(line) >= 0.0f && prose_extent(out.back()) >= 0.0f) {
+          is_running_prose(line) && is_running_prose(out.back())) {
         const bool left_of =
             total_order_key(first_x(line)) < total_order_key(first_x(out.back()));
         out.push_back(std::move(line));
@@ -323,7 +321,8 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   std::vector<float> sorted = gaps;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](float a, float b) { return total_order_key(a) < total_order_key(b); });
-  const float threshold = max_skip_nan(3.0f * sorted[sorted.size() / 2], 30.0f);
+  const float threshold =
+      max_skip_nan(kLayout.column_break_ratio * sorted[sorted.size() / 2], kLayout.column_break_min);
   // A wide gap that recurs (within 2 units) between groups of two lines or
   // more is the column's own spacing (the letters of an index, questions
   // of a form, sections under headings), not a figure or a break
@@ -353,7 +352,7 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   const std::size_t last = ls.size() - 1;
   const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
   const bool page_foot = (bare_number || ls[last].y < kBottomMargin) &&
-                         gaps[last - 1] > 1.8f * sorted[sorted.size() / 2];
+                         gaps[last - 1] > kLayout.column_foot_ratio * sorted[sorted.size() / 2];
   for (std::size_t k = 0; k < ls.size(); ++k) {
     const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
                      (page_foot && k + 1 == last);
@@ -773,15 +772,15 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
     for (const InkSpan& ink : crossing) {
       // Text within the strip at both ends (a footer centred on the
       // gutter) belongs to neither column and moves nothing.
-      if (ink.left >= reach + 8.0f && ink.right > start) {
+      if (ink.left >= reach + kLayout.gutter_min_width && ink.right > start) {
         right = min_skip_nan(right, ink.left);
         moved = true;
-      } else if (ink.right <= start - 8.0f && ink.left < reach) {
+      } else if (ink.right <= start - kLayout.gutter_min_width && ink.left < reach) {
         left = max_skip_nan(left, ink.right);
         moved = true;
       }
     }
-    if (!moved || !(right - left >= 8.0f)) continue;
+    if (!moved || !(right - left >= kLayout.gutter_min_width)) continue;
     const float settled = (left + right) * 0.5f;
     if (!(settled > ranges[c].first && settled < ranges[c + 1].second)) continue;
     ranges[c].second = settled;
@@ -805,7 +804,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   const std::vector<bool> flags = full_width_bands(items, ranges);
   std::size_t count = 1;
   const std::vector<std::size_t> section =
-      page_sections(items, 3.0f, 36.0f, set_apart, ranges, count);
+      page_sections(items, kLayout.section_blank_sizes, kLayout.section_blank_min, set_apart, ranges, count);
   if (count == 1) {
     layout_columns(std::move(items), flags, ranges, word_gap, false, out);
     return;
@@ -868,8 +867,8 @@ bool columns_align_as_rows(std::span<const std::vector<TextLine>> column_lines,
     }
     longest = std::max(longest, n);
   }
-  if (shortest < 5) return false;
-  if (shortest < 15) {
+  if (shortest < kLayout.rows_min_lines) return false;
+  if (shortest < kLayout.rows_sidebar_lines) {
     // A narrow sidebar of sparse lines beside a long main column.
     if (column_lines.size() != 2 || ranges.size() != 2) return false;
     const float w0 = ranges[0].second - ranges[0].first;
@@ -878,15 +877,19 @@ bool columns_align_as_rows(std::span<const std::vector<TextLine>> column_lines,
     const float wide = max_skip_nan(w0, w1);
     const std::size_t narrow_col = w1 < w0 ? 1 : 0;
     const std::size_t wide_col = 1 - narrow_col;
-    if (!(narrow / wide < 0.5f)) return false;
-    if (!(static_cast<float>(shortest) / static_cast<float>(longest) < 0.35f)) return false;
-    if (longest < 20 || !(narrow >= 160.0f)) return false;
+    if (!(narrow / wide < kLayout.sidebar_width_ratio)) return false;
+    if (!(static_cast<float>(shortest) / static_cast<float>(longest) < kLayout.sidebar_line_ratio)) {
+      return false;
+    }
+    if (longest < kLayout.sidebar_main_lines || !(narrow >= kLayout.sidebar_min_width)) return false;
     if (column_lines[narrow_col].size() >= column_lines[wide_col].size()) return false;
     const float wide_gap = mean_line_gap(column_lines[wide_col]);
     if (!(wide_gap > 0.0f)) return false;
-    return mean_line_gap(column_lines[narrow_col]) / wide_gap >= 2.5f;
+    return mean_line_gap(column_lines[narrow_col]) / wide_gap >= kLayout.sidebar_pitch_ratio;
   }
-  if (static_cast<float>(shortest) / static_cast<float>(longest) > 0.7f) return true;
+  if (static_cast<float>(shortest) / static_cast<float>(longest) > kLayout.columns_balanced) {
+    return true;
+  }
   // Lines of the shortest column that sit at the height of a line elsewhere.
   std::vector<float> others = heights_beside(column_lines, shortest_col, {});
   std::size_t partnered = 0;
@@ -894,10 +897,10 @@ bool columns_align_as_rows(std::span<const std::vector<TextLine>> column_lines,
     const float y = line.y;
     if (std::isnan(y)) continue;
     auto at = std::lower_bound(others.begin(), others.end(), y);
-    partnered += (at != others.end() && std::fabs(y - *at) < 5.0f) ||
-                 (at != others.begin() && std::fabs(y - *(at - 1)) < 5.0f);
+    partnered += (at != others.end() && std::fabs(y - *at) < kLayout.rows_partner_height) ||
+                 (at != others.begin() && std::fabs(y - *(at - 1)) < kLayout.rows_partner_height);
   }
-  return static_cast<float>(partnered) / static_cast<float>(shortest) > 0.5f;
+  return static_cast<float>(partnered) / static_cast<float>(shortest) > kLayout.rows_partner_share;
 }
 
 float mean_line_gap(std::span<const TextLine> lines) {

@@ -1,7 +1,8 @@
 // The parts of page layout that its files share (not part of the stage's
-// interface): page furniture, running prose, sections and stretches, form
-// sections, and the column order they hand lines back to. Each is defined,
-// with what it decides, in the file named beside it.
+// interface): page furniture, sections and stretches, form sections, and
+// the column order they hand lines back to. Each is defined, with what it
+// decides, in the file named beside it; running prose has a header of its
+// own (prose.hpp), as any stage may ask it.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +13,15 @@
 #include "pdf/interpret/page_text.hpp"
 #include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/page.hpp"
+#include "pdf/layout/params.hpp"
+#include "pdf/layout/prose.hpp"
 
 namespace tarnwick::pdf::text::layout_detail {
 
 // The page's top and bottom margins, where running heads, feet and page
 // numbers stand.
-inline constexpr float kTopMargin = 720.0f;
-inline constexpr float kBottomMargin = 100.0f;
+inline constexpr float kTopMargin = kLayout.top_margin;
+inline constexpr float kBottomMargin = kLayout.bottom_margin;
 
 // furniture.cpp
 bool is_bare_number(const TextItem& item);
@@ -28,13 +31,6 @@ void tally_type_sizes(const TextLine& line, std::map<int, std::size_t>& chars);
 float most_common_size(const std::map<int, std::size_t>& chars);
 float line_type_size(const TextLine& line);
 void carry_notes_on(std::vector<std::vector<TextLine>>& bodies);
-
-// prose.cpp
-std::size_t word_count(const TextLine& line);
-float prose_extent(const TextLine& line);
-bool prose_columns(std::span<const std::vector<TextLine>> columns);
-bool has_word(const TextLine& line);
-bool filled_columns(const std::vector<std::vector<TextLine>>& columns);
 
 // sections.cpp
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,

@@ -1,7 +1,6 @@
 // Running prose: whether a line, or each column of a stretch, reads as
-// running text (sentences that run on from line to line) rather than as
-// cells, labels or a listing. Column order and the form reading ask here.
-#include "pdf/layout/page_parts.hpp"
+// running text rather than as cells, fields, labels or a listing.
+#include "pdf/layout/prose.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +10,15 @@
 #include <vector>
 
 #include "pdf/float_order.hpp"
+#include "pdf/interpret/item_extent.hpp"
 #include "pdf/interpret/unicode.hpp"
-#include "pdf/layout/lines.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/layout/skip_nan.hpp"
 
-namespace tarnwick::pdf::text::layout_detail {
+namespace tarnwick::pdf::text {
+
+using layout_detail::max_skip_nan;
+using layout_detail::min_skip_nan;
 
 namespace {
 
@@ -50,13 +53,15 @@ float prose_extent(const TextLine& line) {
     const InkSpan ink = ink_span(item);
     if (ink.blank) continue;
     size = max_skip_nan(size, item.font_size);
-    if (right > -kInf && ink.left - right > 2.0f * size) return -1.0f;
+    if (right > -kInf && ink.left - right > kLayout.prose_gap_sizes * size) return -1.0f;
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }
-  if (words < 3 || !(right > left)) return -1.0f;
+  if (words < kLayout.prose_min_words || !(right > left)) return -1.0f;
   return right - left;
 }
+
+bool is_running_prose(const TextLine& line) { return prose_extent(line) > 0.0f; }
 
 // Columns that each hold running text: in every column at least 60% of the
 // lines are prose lines at least half as wide as its widest one. Such
@@ -91,8 +96,10 @@ bool prose_columns(std::span<const std::vector<TextLine>> columns) {
       widest = max_skip_nan(widest, extents.back());
     }
     std::size_t prose = 0;
-    for (float e : extents) prose += e > 0.0f && e >= 0.5f * widest;
-    if (!(static_cast<float>(prose) >= 0.6f * static_cast<float>(lines.size()))) return false;
+    for (float e : extents) prose += e > 0.0f && e >= kLayout.prose_width_share * widest;
+    if (!(static_cast<float>(prose) >= kLayout.prose_line_share * static_cast<float>(lines.size()))) {
+      return false;
+    }
   }
   return judged > 0;
 }
@@ -132,10 +139,12 @@ bool filled_columns(const std::vector<std::vector<TextLine>>& columns) {
     if (widths.size() < 2) return false;
     widths.pop_back();
     std::size_t full = 0;
-    for (float w : widths) full += widest > 0.0f && w >= 0.8f * widest;
-    if (!(static_cast<float>(full) >= 0.6f * static_cast<float>(widths.size()))) return false;
+    for (float w : widths) full += widest > 0.0f && w >= kLayout.filled_width_share * widest;
+    if (!(static_cast<float>(full) >= kLayout.filled_line_share * static_cast<float>(widths.size()))) {
+      return false;
+    }
   }
   return true;
 }
 
-}  // namespace tarnwick::pdf::text::layout_detail
+}  // namespace tarnwick::pdf::text

@@ -93,7 +93,7 @@ namespace {
 // between a page head and a footer row that runs across the gutter. Such a
 // stretch lies between blank strips across the page taller than 2.5 times
 // the median font size, and its columns are parted by clear gutters.
-constexpr float kStretchBlank = 2.5f;
+constexpr float kStretchBlank = kLayout.stretch_blank_sizes;
 
 // Column ranges of one stretch, cut at every gap at least 8 wide that no
 // item's glyphs cross and that lies away from the stretch's edges, each
@@ -115,18 +115,18 @@ std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) 
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }
-  if (inks.size() < 4 || !(right - left >= 200.0f)) return {};
+  if (inks.size() < 4 || !(right - left >= kLayout.column_min_span)) return {};
   std::stable_sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) {
     return total_order_key(a.left) < total_order_key(b.left);
   });
-  const float margin = 0.05f * (right - left);
+  const float margin = kLayout.gutter_edge_share * (right - left);
   std::vector<float> cuts;
   float reach = -kInf;
   for (std::size_t k = 0; k + 1 < inks.size(); ++k) {
     reach = max_skip_nan(reach, inks[k].right);
     const float next = inks[k + 1].left;
     const float centre = (reach + next) * 0.5f;
-    if (next - reach >= 8.0f && centre - left > margin && right - centre > margin) {
+    if (next - reach >= kLayout.gutter_min_width && centre - left > margin && right - centre > margin) {
       cuts.push_back(centre);
     }
   }

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "pdf/float_order.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/markdown/line_text.hpp"
@@ -161,7 +162,7 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   // 3. Heading sizes.
   std::vector<float> sizes;
   for (const auto& line : kept) {
-    if (!line.items.empty() && line_size(line, body) / body >= 1.2f) {
+    if (!line.items.empty() && line_size(line, body) / body >= kLayout.heading_size_ratio) {
       sizes.push_back(line_size(line, body));
     }
   }
@@ -254,9 +255,9 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   if (gaps.size() > 4) {
     std::sort(gaps.begin(), gaps.end(), total_less);
     float median = gaps[gaps.size() / 2];
-    a.para_gap = std::max(1.3f * median, 1.5f * body);
+    a.para_gap = std::max(kLayout.para_gap_median_ratio * median, kLayout.para_gap_min_sizes * body);
   } else {
-    a.para_gap = 1.8f * body;
+    a.para_gap = kLayout.para_gap_default_sizes * body;
   }
 
   // 6. Short isolated lines that may be headings.

@@ -195,6 +195,17 @@ bool opens_with_dash_marker(const text::TextLine& line) {
   return next.x - (mark.x + mark.width) >= 0.5f * mark.font_size;
 }
 
+std::string_view leading_dash(std::string_view plain) {
+  for (std::string_view dash : {std::string_view("\u2013"), std::string_view("\u2014")}) {
+    if (!starts_with(plain, dash) || plain.size() < dash.size() + 2 || plain[dash.size()] != ' ') {
+      continue;
+    }
+    const char32_t c = first_char(plain.substr(dash.size() + 1));
+    if (is_letter(c) || is_ascii_digit(c)) return plain.substr(0, dash.size());
+  }
+  return {};
+}
+
 bool ends_mid_phrase(std::string_view plain) {
   if (!plain.empty() && plain.back() == ',') return true;
   auto words = split_words(plain);

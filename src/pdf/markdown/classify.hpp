@@ -65,6 +65,11 @@ bool opens_with_marker_glyph(const text::TextLine& line);
 // hung in a list, not a dash inside a sentence.
 bool opens_with_dash_marker(const text::TextLine& line);
 
+// The en or em dash that opens `plain` before a space and a letter or
+// digit ("– Root seed"): a dash that leads an item of a list, unless the
+// line runs on a paragraph; "" when there is none.
+std::string_view leading_dash(std::string_view plain);
+
 // The first non-structural role among the line's items (custom names
 // included); none without roles for the page.
 std::optional<StructRole> line_struct_role(const text::TextLine& line, const StructRoleMap* roles);

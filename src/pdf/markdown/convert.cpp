@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/float_order.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
@@ -613,6 +614,55 @@ bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
   return is_lower(first_char(plain)) || (open_paren && ends_with(prev_plain, ","));
 }
 
+// The UTF-8 length of the character that ends `s` (1 for a stray byte).
+std::size_t last_char_bytes(std::string_view s) {
+  std::size_t start = s.size() - 1;
+  while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  return s.size() - start;
+}
+
+// Appends `next`, the text of the next line of a paragraph or list item, to
+// `out`, which ends with the text of the line above. Lines are joined by a
+// space, except after a hyphen that ends a word: between two lower-case
+// letters it only broke the word at the line's end, and goes ("appoint-" and
+// "ments" give "appointments"); any other (a compound, "Jean-" and "Paul";
+// a range, "1990-" and "2000") stays, and the word goes on with no space.
+// Emphasis marks around the join are passed over; the same marks closing
+// the line and opening the next then close nothing and go too.
+void join_running_line(std::string& out, std::string_view next) {
+  std::string_view head = out;
+  std::size_t marks = 0;
+  while (marks < head.size() && head[head.size() - 1 - marks] == '*') ++marks;
+  head.remove_suffix(marks);
+  std::size_t hyphen = 0;
+  if (!head.empty()) {
+    const std::size_t len = last_char_bytes(head);
+    const std::string_view c = head.substr(head.size() - len);
+    // A hyphen-minus, a hyphen or a soft hyphen.
+    if (c == "-" || c == "\xE2\x80\x90" || c == "\xC2\xAD") hyphen = len;
+  }
+  const std::string_view before = head.substr(0, head.size() - hyphen);
+  if (hyphen == 0 || before.empty() || is_space_char(last_char(before))) {
+    out += ' ';
+    out += next;
+    return;
+  }
+  std::size_t next_marks = 0;
+  while (next_marks < next.size() && next[next_marks] == '*') ++next_marks;
+  const bool breaks_word =
+      is_lower(last_char(before)) && is_lower(first_char(next.substr(next_marks)));
+  const std::string closing(out, out.size() - marks);
+  out.resize(before.size() + (breaks_word ? 0 : hyphen));
+  if (marks > 0 && next_marks == marks) {
+    next.remove_prefix(next_marks);
+  } else {
+    out += closing;
+  }
+  out += next;
+}
+
 struct Emitter {
   BlocksByPage& tables;
   BlocksByPage& images;
@@ -700,26 +750,45 @@ struct Emitter {
   }
 };
 
-}  // namespace
+// The block rules. Each line of the document, in reading order, is asked in
+// turn whether it ends the paragraph above it, and then whether it is a
+// caption, a heading, a list item or a list item's next line, a quote, a
+// centred line or a line of code; a line that is none of these is
+// paragraph text. Each rule is one member, named for what it decides; the
+// state the rules share (what is open, the page's measures, the line
+// before) lives here.
+struct BlockRules {
+  BlockRules(const std::vector<TextLine>& lines_in, const LineAnalysis& analysis,
+             const MarkdownOptions& opts, BlocksByPage& tables_by_page,
+             BlocksByPage& images_by_page, const std::set<std::uint32_t>& split,
+             const StructRoleMap* role_map, bool tag_markers)
+      : lines(lines_in),
+        a(analysis),
+        options(opts),
+        split_pages(split),
+        roles(role_map),
+        tag_page_markers(tag_markers),
+        body(analysis.body_size),
+        monospaced(opts.detect_code ? monospaced_faces(lines_in) : std::set<std::string>{}),
+        edges(block_edges(lines_in, analysis.para_gap, analysis.body_size)),
+        e{tables_by_page, images_by_page, {}, {}, {}, false, false, false, false, {}, {}} {
+    for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
+    for (const auto& [page, blocks] : images_by_page) block_pages.insert(page);
+  }
 
-std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions& options,
-                          BlocksByPage tables_by_page, BlocksByPage images_by_page,
-                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles,
-                          bool tag_page_markers) {
-  if (lines_in.empty() && tables_by_page.empty() && images_by_page.empty()) return std::string();
-
-  auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
-  const float body = a.body_size;
-  const std::set<std::string> monospaced =
-      options.detect_code ? monospaced_faces(lines) : std::set<std::string>{};
-
-  const std::vector<BlockEdge> edges = block_edges(lines, a.para_gap, body);
+  const std::vector<TextLine>& lines;
+  const LineAnalysis& a;
+  const MarkdownOptions& options;
+  const std::set<std::uint32_t>& split_pages;
+  const StructRoleMap* roles;
+  const bool tag_page_markers;
+  const float body;
+  const std::set<std::string> monospaced;
+  const std::vector<BlockEdge> edges;
   std::set<std::uint32_t> block_pages;
-  for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
-  for (const auto& [page, blocks] : images_by_page) block_pages.insert(page);
-
-  Emitter e{tables_by_page, images_by_page, {}, {}, {}, false, false, false, false, {}, {}};
+  Emitter e;
   std::string& out = e.out;
+
   std::uint32_t current_page = 0;
   std::size_t page_first = 0;  // index of the current page's first line
   float page_body = 0.0f;      // the size most of the current page's lines are set in
@@ -735,106 +804,137 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   float prev_y = kTop;
   float prev_x = 0.0f;
   bool prev_toc = false;
-  std::size_t prev_text = lines.size();  // the line that last wrote paragraph text
+  std::size_t prev_text = 0;  // the line that last wrote paragraph text (set in convert_lines)
   std::string prev_plain;
   bool prev_alone = false;  // that line opened its paragraph
-  auto write_marker = [&](std::uint32_t page) {
+  bool prev_bold = false;  // the open paragraph's last line is all bold
+
+  // The line being written and what is read off it.
+  std::size_t i = 0;
+  const TextLine* cur = nullptr;
+  float x = 0.0f;
+  float size = 0.0f;
+  std::string plain;
+  std::size_t words = 0;
+  bool all_bold = false;
+  bool marker_glyph = false;
+  bool dash_marker = false;
+  std::string_view dash_lead;  // the en or em dash that leads `plain`, if any
+  float dy = 0.0f;
+  std::string formatted;
+  std::optional<StructRole> role;
+  bool code_line = false;
+  bool note = false;
+
+  void write_marker(std::uint32_t page) {
     if (!options.page_markers) return;
     if (tag_page_markers) out.push_back(kMarkerTag);
     out += page_marker(page);
     out += "\n\n";
-  };
-  bool prev_bold = false;  // the open paragraph's last line is all bold
-  // The line after line i when it stands below it on the same page.
-  auto next_on_page = [&](std::size_t i) -> const TextLine* {
-    if (i + 1 >= lines.size()) return nullptr;
-    const TextLine& below = lines[i + 1];
-    if (below.page != lines[i].page || below.items.empty() || !(below.y < lines[i].y)) {
+  }
+
+  // The line after line k when it stands below it on the same page.
+  const TextLine* next_on_page(std::size_t k) const {
+    if (k + 1 >= lines.size()) return nullptr;
+    const TextLine& below = lines[k + 1];
+    if (below.page != lines[k].page || below.items.empty() || !(below.y < lines[k].y)) {
       return nullptr;
     }
     return &below;
-  };
+  }
 
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TextLine& line = lines[i];
-    const float x = line.items.empty() ? 0.0f : line.items[0].x;
-    const float size = line_size(line, body);
+  // Takes line k as the line being written.
+  void take_line(std::size_t k) {
+    i = k;
+    cur = &lines[k];
+    x = cur->items.empty() ? 0.0f : cur->items[0].x;
+    size = line_size(*cur, body);
+  }
 
-    // 1. Page change.
-    if (line.page != current_page) {
-      if (current_page != 0) {
-        if (e.code_open) out += "```\n";
-        e.flush_page_blocks(current_page);
-        if (e.quote_open) out += "\n";
-        e.close_paragraph();
-        out += "\n\n";
-        e.code_open = false;
-        e.quote_open = false;
-      }
-      // A page that holds only tables or images keeps its own marker, so
-      // its blocks stay on it and do not join the page before.
-      for (auto it = block_pages.upper_bound(current_page);
-           it != block_pages.end() && *it < line.page; ++it) {
-        write_marker(*it);
-        e.flush_page_blocks(*it);
-        e.close_paragraph();
-        out += "\n\n";
-      }
-      current_page = line.page;
-      page_first = i;
-      std::size_t page_end = i;
-      while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
-      e.place_page_blocks(current_page,
-                          std::span<const TextLine>(lines).subspan(i, page_end - i), body);
-      // The size most lines of the page are set in.
-      std::map<std::int32_t, std::size_t> page_sizes;
-      for (std::size_t k = i; k < page_end; ++k) {
-        if (!lines[k].items.empty()) ++page_sizes[size_key(line_size(lines[k], body))];
-      }
-      page_body = body;
-      page_body_lines = 0;
-      page_lines = 0;
-      for (const auto& [key, count] : page_sizes) {
-        page_lines += count;
-        if (count > page_body_lines) {
-          page_body_lines = count;
-          page_body = static_cast<float>(key) / 10.0f;
-        }
-      }
-      page_left = std::numeric_limits<float>::max();
-      page_right = std::numeric_limits<float>::lowest();
-      for (std::size_t k = i; k < page_end; ++k) {
-        if (lines[k].items.empty()) continue;
-        page_left = std::min(page_left, left_edge(lines[k]));
-        page_right = std::max(page_right, right_edge(lines[k]));
-      }
-      prev_x = 0.0f;
-      write_marker(current_page);
-      prev_y = kTop;
+  // Page change: the last page's open blocks are closed and its tables and
+  // images written, pages that hold only blocks get their markers, and the
+  // new page is measured.
+  void start_page() {
+    const TextLine& line = *cur;
+    if (current_page != 0) {
+      if (e.code_open) out += "```\n";
+      e.flush_page_blocks(current_page);
+      if (e.quote_open) out += "\n";
+      e.close_paragraph();
+      out += "\n\n";
+      e.code_open = false;
+      e.quote_open = false;
     }
+    // A page that holds only tables or images keeps its own marker, so
+    // its blocks stay on it and do not join the page before.
+    for (auto it = block_pages.upper_bound(current_page);
+         it != block_pages.end() && *it < line.page; ++it) {
+      write_marker(*it);
+      e.flush_page_blocks(*it);
+      e.close_paragraph();
+      out += "\n\n";
+    }
+    current_page = line.page;
+    page_first = i;
+    std::size_t page_end = i;
+    while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
+    e.place_page_blocks(current_page,
+                        std::span<const TextLine>(lines).subspan(i, page_end - i), body);
+    // The size most lines of the page are set in.
+    std::map<std::int32_t, std::size_t> page_sizes;
+    for (std::size_t k = i; k < page_end; ++k) {
+      if (!lines[k].items.empty()) ++page_sizes[size_key(line_size(lines[k], body))];
+    }
+    page_body = body;
+    page_body_lines = 0;
+    page_lines = 0;
+    for (const auto& [key, count] : page_sizes) {
+      page_lines += count;
+      if (count > page_body_lines) {
+        page_body_lines = count;
+        page_body = static_cast<float>(key) / 10.0f;
+      }
+    }
+    page_left = std::numeric_limits<float>::max();
+    page_right = std::numeric_limits<float>::lowest();
+    for (std::size_t k = i; k < page_end; ++k) {
+      if (lines[k].items.empty()) continue;
+      page_left = std::min(page_left, left_edge(lines[k]));
+      page_right = std::max(page_right, right_edge(lines[k]));
+    }
+    prev_x = 0.0f;
+    write_marker(current_page);
+    prev_y = kTop;
+  }
 
-    // 2. Blocks above the line.
-    e.blocks_before(current_page, i - page_first);
+  // What the rules read off the line: its plain and formatted text, its
+  // words, its emphasis and its list marks.
+  void read_line() {
+    const TextLine& line = *cur;
+    plain = plain_text(line);
+    words = count_words(plain);
+    all_bold = line_all_bold(line);
+    marker_glyph = opens_with_marker_glyph(line);
+    dash_marker = opens_with_dash_marker(line);
+    dash_lead = leading_dash(plain);
+    formatted = std::string(trim(line_text(line, options.bold, options.italic)));
+  }
 
-    const std::string plain = plain_text(line);
-    const std::size_t words = count_words(plain);
-    const bool all_bold = line_all_bold(line);
-    const bool marker_glyph = opens_with_marker_glyph(line);
-    const bool dash_marker = opens_with_dash_marker(line);
-
-    // 3. An all-bold short line starts a new block, unless it goes on with a
-    // bold paragraph or carries on the sentence of the line right above it
-    // (a bold phrase that fills a line of running text).
+  // Paragraph ends: whether the open paragraph ends above this line. An
+  // all-bold short line starts a new block, unless it goes on with a bold
+  // paragraph or carries on the sentence of the line right above it (a bold
+  // phrase that fills a line of running text). A vertical break ends it.
+  void end_paragraph_above() {
+    const TextLine& line = *cur;
     if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold &&
         !(prev_text + 1 == i && !prev_toc &&
           carries_on_sentence(lines[prev_text], prev_plain, line, plain, a.para_gap))) {
       e.close_paragraph();
     }
 
-    // 4. Vertical breaks.
-    const float dy = prev_y - line.y;
+    dy = prev_y - line.y;
     if (split_pages.count(current_page) && std::fabs(dy) <= a.para_gap &&
-        std::fabs(prev_x - x) > 50.0f) {
+        std::fabs(prev_x - x) > kLayout.split_page_jump) {
       if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
     } else if (std::fabs(dy) > a.para_gap) {
       // A paragraph left open at the foot of a column, by a line that
@@ -852,15 +952,15 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     }
     prev_y = line.y;
     prev_x = x;
+  }
 
-    // 5. Nothing to write.
-    const std::string formatted(trim(line_text(line, options.bold, options.italic)));
-    if (formatted.empty()) continue;
-
-    // 6. Role and code font.
-    std::optional<StructRole> role;
+  // Code: whether the line is code, by its tag or its face; any other line
+  // closes an open code fence.
+  void read_code_line() {
+    const TextLine& line = *cur;
+    role.reset();
     if (roles) role = line_struct_role(line, roles);
-    bool code_line = false;
+    code_line = false;
     if (role && role->is(StructRole::Kind::Code)) {
       code_line = true;
     } else {
@@ -872,19 +972,25 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         e.code_open = false;
       }
     }
+  }
 
-    // 7. Caption.
-    if ((role && role->is(StructRole::Kind::Caption)) || is_caption(plain)) {
-      e.end_quote_and_paragraph();
-      e.start_block();
-      e.list_open = false;
-      out += formatted;
-      out += "\n\n";
-      e.quote_open = false;
-      continue;
-    }
+  // Captions: a tagged caption or a line that reads as one stands alone.
+  bool write_caption() {
+    if (!((role && role->is(StructRole::Kind::Caption)) || is_caption(plain))) return false;
+    e.end_quote_and_paragraph();
+    e.start_block();
+    e.list_open = false;
+    out += formatted;
+    out += "\n\n";
+    e.quote_open = false;
+    return true;
+  }
 
-    // 8. Heading.
+  // Headings: the level of a heading line, 0 for any other. A tag gives its
+  // level; otherwise a line heads what follows by its size against the
+  // body's, or by standing out (rare size, emphasis, set apart).
+  int heading_level() {
+    const TextLine& line = *cur;
     int level = 0;
     if (role) {
       int role_level = role_heading_level(*role);
@@ -893,7 +999,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     if (level == 0 && options.detect_headings && plain.size() > 3) {
       bool tests = true;
       if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
-          list_x - 5.0f <= x && x <= list_x + 50.0f) {
+          list_x - kLayout.list_indent_slack <= x && x <= list_x + kLayout.list_reach) {
         tests = is_list_item(plain);
       }
       // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
@@ -904,10 +1010,10 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
           !monospaced.empty() && mostly_in(line, [&](const text::TextItem& item) {
             return monospaced.count(item.base_font) > 0;
           });
-      if (words > 15 || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
+      if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
           is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
           monospaced_line ||
-          marker_glyph || dash_marker || is_toc_line(plain) || ends_mid_phrase(plain) ||
+          marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
           a.phrase_runs.count(i) > 0) {
         tests = false;
       }
@@ -918,7 +1024,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         // body are that page's running text, not a run of headings.
         const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
                                size_key(size) == size_key(page_body);
-        if (ratio >= 1.2f && !page_text) {
+        if (ratio >= kLayout.heading_size_ratio && !page_text) {
           if (a.level_count > 0) {
             for (std::size_t k = 0; k < a.level_count; ++k) {
               if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {
@@ -926,12 +1032,15 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                 break;
               }
             }
-            if (level == 0 && ratio >= 1.5f) {
+            if (level == 0 && ratio >= kLayout.heading_level2_ratio) {
               level = static_cast<int>(std::min<std::size_t>(a.level_count + 1, 4));
             }
             score_rule = level == 0;
           } else {
-            level = ratio >= 2.0f ? 1 : ratio >= 1.5f ? 2 : ratio >= 1.25f ? 3 : 4;
+            level = ratio >= kLayout.heading_level1_ratio   ? 1
+                    : ratio >= kLayout.heading_level2_ratio ? 2
+                    : ratio >= kLayout.heading_level3_ratio ? 3
+                                                       : 4;
             score_rule = false;
           }
         }
@@ -940,129 +1049,154 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         // stands out from it as well.
         const bool above_small_page = all_bold && page_body < body &&
                                       size_key(size) > size_key(page_body);
-        if (score_rule && (size >= 0.95f * body || above_small_page)) {
-          float rarity = 0.0f;
-          if (a.total > 0) {
-            auto it = a.size_histogram.find(size_key(size));
-            std::uint64_t count = it == a.size_histogram.end() ? 0 : it->second;
-            rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
-          }
-          // A short line set apart counts as a heading only where it stands
-          // out from the running text (bold, italic, larger, in capitals or
-          // numbered as a section): a plain line alone (a label in a figure,
-          // a name) heads nothing.
-          const bool stands_out = all_bold || line_all_italic(line) ||
-                                  size_key(size) > size_key(body) || in_capitals(plain) ||
-                                  opens_with_section_number(plain);
-          const bool short_heading = a.short_headings.count(i) > 0 && stands_out;
-          const TextLine* next = next_on_page(i);
-          // An italic line that opens a paragraph in the upright face below
-          // it is a run-in heading set on a line of its own; an italic
-          // paragraph goes on in italics, and an italic phrase that fills
-          // its line wraps into the next.
-          auto extent = [](const TextLine& l) {
-            return l.items.back().x + l.items.back().width - l.items[0].x;
-          };
-          const bool italic_lead =
-              !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
-              !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
-              line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f &&
-              extent(line) <= 0.7f * extent(*next);
-          // A "Label: value" line inside a run of lines at one pitch and
-          // indent is a field of a form or a record, however it is set.
-          const bool field_in_run = [&] {
-            const std::size_t colon = plain.find(": ");
-            if (colon == std::string::npos || colon == 0 || i == 0 || !next) return false;
-            const TextLine& above = lines[i - 1];
-            auto in_run = [&](const TextLine& upper, const TextLine& lower) {
-              const float gap = upper.y - lower.y;
-              return gap > 0.0f && gap <= a.para_gap &&
-                     std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f;
-            };
-            return above.page == line.page && !above.items.empty() && in_run(above, line) &&
-                   in_run(line, *next);
-          }();
-          const bool emphasised = all_bold || italic_lead;
-          // A short line set flush right, clear of the page's left half and
-          // not at the left edge of the line above or below it (a byline, a
-          // date), heads nothing: a heading starts where its text starts.
-          // Right-to-left text starts at the right.
-          auto shares_left = [&](std::size_t k) {
-            return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
-                   std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
-          };
-          const bool flush_right = !line.items.empty() && !has_rtl(plain) &&
-                                   page_right > page_left &&
-                                   right_edge(line) >= page_right - body &&
-                                   left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
-                                   !shares_left(i - 1) && !shares_left(i + 1);
-          // A line set above the body size with text below the body size
-          // right under it is the label of a figure or a banner over small
-          // print, not a heading. (A lone mark such as a footnote number
-          // does not count as text.)
-          const bool over_small_print = next && size > body &&
-                                        line_size(*next, body) < 0.95f * body &&
-                                        count_words(plain_text(*next)) >= 2;
-          float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
-                        (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
-          // A bold line that wraps (long, or broken inside a word) into the
-          // next line at the same size and indent is a sentence: a bold
-          // paragraph or a run-in lead, not a heading.
-          const bool flows_on = next && line.y - next->y <= a.para_gap &&
-                                line_size(*next, body) == size &&
-                                std::fabs(next->items[0].x - x) <= 5.0f;
-          const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && flows_on;
-          // A line near the body size that stops on a preposition is the
-          // lead of a sentence that goes on in the next line.
-          const bool lead_goes_on = ends_on_preposition(plain);
-          bool heading = false;
-          if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-              !field_in_run && !flush_right && !lead_goes_on) {
-            if (short_heading || emphasised) {
-              heading = words >= 2;
-            } else {
-              // A line in a rare size that runs on into the next line of
-              // that size and indent is the first line of a paragraph.
-              heading = rarity >= 0.97f && words >= 2 && words <= 8 && !flows_on;
-            }
-          }
-          if (heading) level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
+        if (score_rule && (size >= kLayout.heading_min_size_ratio * body || above_small_page) &&
+            scored_heading()) {
+          level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         }
       }
     }
-    if (level > 0) {
-      e.end_quote_and_paragraph();
-      e.start_block();
-      out.append(static_cast<std::size_t>(level), '#');
-      out += " ";
-      out += plain;
-      out += "\n\n";
-      e.quote_open = false;
-      e.list_open = false;
-      continue;
-    }
+    return level;
+  }
 
-    // 9. A tagged list item without its own marker.
-    if (role && role->is(StructRole::Kind::LI) && !is_list_item(plain) && !e.list_open) {
-      e.close_paragraph();
-      out += "- ";
-      out += formatted;
-      out += "\n";
-      e.list_open = true;
-      list_x = x;
-      list_pitch = 0.0f;
-      list_plain = plain;
-      list_last = i;
-      list_left = x;
-      continue;
+  // Headings by score: a line near or above the body size heads what follows
+  // when it is rare in size, emphasised, opens no paragraph and is no
+  // sentence, label, field or byline.
+  bool scored_heading() const {
+    const TextLine& line = *cur;
+    float rarity = 0.0f;
+    if (a.total > 0) {
+      auto it = a.size_histogram.find(size_key(size));
+      std::uint64_t count = it == a.size_histogram.end() ? 0 : it->second;
+      rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
     }
+    // A short line set apart counts as a heading only where it stands
+    // out from the running text (bold, italic, larger, in capitals or
+    // numbered as a section): a plain line alone (a label in a figure,
+    // a name) heads nothing.
+    const bool stands_out = all_bold || line_all_italic(line) ||
+                            size_key(size) > size_key(body) || in_capitals(plain) ||
+                            opens_with_section_number(plain);
+    const bool short_heading = a.short_headings.count(i) > 0 && stands_out;
+    const TextLine* next = next_on_page(i);
+    // An italic line that opens a paragraph in the upright face below
+    // it is a run-in heading set on a line of its own; an italic
+    // paragraph goes on in italics, and an italic phrase that fills
+    // its line wraps into the next.
+    auto extent = [](const TextLine& l) {
+      return l.items.back().x + l.items.back().width - l.items[0].x;
+    };
+    const bool italic_lead =
+        !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
+        !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
+        line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f &&
+        extent(line) <= 0.7f * extent(*next);
+    // A "Label: value" line inside a run of lines at one pitch and
+    // indent is a field of a form or a record, however it is set.
+    const bool field_in_run = [&] {
+      const std::size_t colon = plain.find(": ");
+      if (colon == std::string::npos || colon == 0 || i == 0 || !next) return false;
+      const TextLine& above = lines[i - 1];
+      auto in_run = [&](const TextLine& upper, const TextLine& lower) {
+        const float gap = upper.y - lower.y;
+        return gap > 0.0f && gap <= a.para_gap &&
+               std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f;
+      };
+      return above.page == line.page && !above.items.empty() && in_run(above, line) &&
+             in_run(line, *next);
+    }();
+    const bool emphasised = all_bold || italic_lead;
+    // A short line set flush right, clear of the page's left half and
+    // not at the left edge of the line above or below it (a byline, a
+    // date), heads nothing: a heading starts where its text starts.
+    // Right-to-left text starts at the right.
+    auto shares_left = [&](std::size_t k) {
+      return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
+             std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
+    };
+    const bool flush_right = !line.items.empty() && !has_rtl(plain) &&
+                             page_right > page_left &&
+                             right_edge(line) >= page_right - body &&
+                             left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
+                             !shares_left(i - 1) && !shares_left(i + 1);
+    // A line set above the body size with text below the body size
+    // right under it is the label of a figure or a banner over small
+    // print, not a heading. (A lone mark such as a footnote number
+    // does not count as text.)
+    const bool over_small_print = next && size > body &&
+                                  line_size(*next, body) < 0.95f * body &&
+                                  count_words(plain_text(*next)) >= 2;
+    float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
+                  (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
+    // A bold line that wraps (long, or broken inside a word) into the
+    // next line at the same size and indent is a sentence: a bold
+    // paragraph or a run-in lead, not a heading.
+    const bool flows_on = next && line.y - next->y <= a.para_gap &&
+                          line_size(*next, body) == size &&
+                          std::fabs(next->items[0].x - x) <= 5.0f;
+    const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && flows_on;
+    // A line near the body size that stops on a preposition is the
+    // lead of a sentence that goes on in the next line.
+    const bool lead_goes_on = ends_on_preposition(plain);
+    bool heading = false;
+    if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
+        !field_in_run && !flush_right && !lead_goes_on) {
+      if (short_heading || emphasised) {
+        heading = words >= 2;
+      } else {
+        // A line in a rare size that runs on into the next line of
+        // that size and indent is the first line of a paragraph.
+        heading = rarity >= 0.97f && words >= 2 && words <= 8 && !flows_on;
+      }
+    }
+    return heading;
+  }
 
-    // 10. List item. A number or letter that opens a line of a paragraph
-    // whose line above wrapped into it (after no colon), set on the margin
-    // the paragraph's lines run on, is its text running on: a date, a
-    // figure, an initial, not a list marker. A marker hung out left of that
-    // margin, or set in from it, opens an item, and so does the marker of a
-    // list's first item.
+  bool write_heading() {
+    const int level = heading_level();
+    if (level <= 0) return false;
+    e.end_quote_and_paragraph();
+    e.start_block();
+    out.append(static_cast<std::size_t>(level), '#');
+    out += " ";
+    out += plain;
+    out += "\n\n";
+    e.quote_open = false;
+    e.list_open = false;
+    return true;
+  }
+
+  // The line just written opens a list item: the item's next lines are
+  // measured against it.
+  void open_list_item() {
+    e.list_open = true;
+    list_x = x;
+    list_pitch = 0.0f;
+    list_plain = plain;
+    list_last = i;
+    list_left = x;
+  }
+
+  // Lists: a tagged list item without its own marker.
+  bool write_tagged_list_item() {
+    if (!(role && role->is(StructRole::Kind::LI) && !is_list_item(plain) && !e.list_open)) {
+      return false;
+    }
+    e.close_paragraph();
+    out += "- ";
+    out += formatted;
+    out += "\n";
+    open_list_item();
+    return true;
+  }
+
+  // Lists: a list item. A number or letter that opens a line of a paragraph
+  // whose line above wrapped into it (after no colon), set on the margin
+  // the paragraph's lines run on, is its text running on: a date, a
+  // figure, an initial, not a list marker. A marker hung out left of that
+  // margin, or set in from it, opens an item, and so does the marker of a
+  // list's first item.
+  bool write_list_item() {
+    const TextLine& line = *cur;
     auto runs_on_paragraph = [&] {
       return e.paragraph_open && prev_text + 1 == i && !marker_glyph && !dash_marker &&
              !starts_with_bullet(plain) && !first_item_marker(plain) &&
@@ -1071,54 +1205,58 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
              !ends_with(prev_plain, ":") &&
              wraps_into(lines[prev_text], line, edges[i].right, body);
     };
-    if (options.detect_lists && (is_list_item(plain) || marker_glyph || dash_marker) &&
-        !runs_on_paragraph()) {
-      e.end_quote_and_paragraph();
-      std::string item = formatted;
-      // The bullet (or the dash hung before the item) gives way to the
-      // Markdown marker; a check mark stays, as it may show a state.
-      std::string_view bullet = leading_bullet(plain);
-      if (dash_marker) bullet = trim(line.items[0].text);
-      if (!bullet.empty() && !is_check_mark(bullet)) {
-        std::string_view s = formatted;
-        std::string_view prefix;
-        if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
-          prefix = "**";
-        } else if (starts_with(s, "*") && starts_with(s.substr(1), bullet)) {
-          prefix = "*";
-        }
-        if (starts_with(s.substr(prefix.size()), bullet)) {
-          std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
-          item = "- " + std::string(prefix) + std::string(rest);
-        }
-      }
-      // The glyph stays: it may be a checkbox whose state it shows. A letter
-      // or a bracketed label keeps its place too, under a Markdown marker.
-      if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
-                                lettered_label(plain))) {
-        item = "- " + formatted;
-      }
-      out += item;
-      out += "\n";
-      e.list_open = true;
-      e.quote_open = false;
-      list_x = x;
-      list_pitch = 0.0f;
-      list_plain = plain;
-      list_last = i;
-      list_left = x;
-      continue;
+    if (!(options.detect_lists &&
+          (is_list_item(plain) || marker_glyph || dash_marker || !dash_lead.empty()) &&
+          !runs_on_paragraph())) {
+      return false;
     }
+    e.end_quote_and_paragraph();
+    std::string item = formatted;
+    // The bullet (or the dash hung before the item) gives way to the
+    // Markdown marker; a check mark stays, as it may show a state.
+    std::string_view bullet = leading_bullet(plain);
+    if (dash_marker) {
+      bullet = trim(line.items[0].text);
+    } else if (!dash_lead.empty()) {
+      bullet = dash_lead;
+    }
+    if (!bullet.empty() && !is_check_mark(bullet)) {
+      std::string_view s = formatted;
+      std::string_view prefix;
+      if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
+        prefix = "**";
+      } else if (starts_with(s, "*") && starts_with(s.substr(1), bullet)) {
+        prefix = "*";
+      }
+      if (starts_with(s.substr(prefix.size()), bullet)) {
+        std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
+        item = "- " + std::string(prefix) + std::string(rest);
+      }
+    }
+    // The glyph stays: it may be a checkbox whose state it shows. A letter
+    // or a bracketed label keeps its place too, under a Markdown marker.
+    if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
+                              lettered_label(plain))) {
+      item = "- " + formatted;
+    }
+    out += item;
+    out += "\n";
+    e.quote_open = false;
+    open_list_item();
+    return true;
+  }
 
-    // 11. Continuation of a list item; below a paragraph gap the text is a
-    // paragraph of its own, not the item's next line. So is a line set
-    // clearly lower than the item's own lines follow each other. An item
-    // set as a paragraph, its first line indented, runs on at the margin
-    // left of its marker: a line there by up to twice the body size that
-    // carries on a phrase the item's line left open (ending with a comma or
-    // a joining word), or that the item's line, ending no sentence, wrapped
-    // into at the block's edge, continues it too, and so do the lines after
-    // it at that margin; a line indented again opens the next paragraph.
+  // Lists: the next line of an open list item; below a paragraph gap the
+  // text is a paragraph of its own, not the item's next line. So is a line
+  // set clearly lower than the item's own lines follow each other. An item
+  // set as a paragraph, its first line indented, runs on at the margin
+  // left of its marker: a line there by up to twice the body size that
+  // carries on a phrase the item's line left open (ending with a comma or
+  // a joining word), or that the item's line, ending no sentence, wrapped
+  // into at the block's edge, continues it too, and so do the lines after
+  // it at that margin; a line indented again opens the next paragraph.
+  bool continue_list_item() {
+    const TextLine& line = *cur;
     const bool ran_left = list_left < list_x - 5.0f;
     auto runs_on_left = [&] {
       return ran_left ? std::fabs(x - list_left) < 5.0f
@@ -1128,63 +1266,80 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
                               same_block(lines[list_last], line, a.para_gap) &&
                               wraps_into(lines[list_last], line, edges[i].right, body)));
     };
-    const bool note = opens_with_note_mark(line);
-    if (e.list_open && !line.items.empty() && !note &&
-        ((!ran_left && list_x - 5.0f <= x) || runs_on_left()) &&
-        x <= list_x + 50.0f &&
-        dy < 7.0f * body && dy <= a.para_gap && !(list_pitch > 0.0f && dy > 1.3f * list_pitch) &&
-        !is_list_item(plain) && plain.find("....") == std::string::npos &&
-        ellipsis_runs(plain) <= 1) {
-      list_pitch = dy;
-      list_plain = plain;
-      list_last = i;
-      if (x < list_x - 5.0f) list_left = x;
-      if (!out.empty() && out.back() == '\n') out.back() = ' ';
-      out += formatted;
-      out += "\n";
-      continue;
+    note = opens_with_note_mark(line);
+    if (!(e.list_open && !line.items.empty() && !note &&
+          ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
+          x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= a.para_gap &&
+          !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
+          !is_list_item(plain) && plain.find("....") == std::string::npos &&
+          ellipsis_runs(plain) <= 1)) {
+      return false;
     }
-
-    // 12. Tagged block quote.
-    if (role && role->is(StructRole::Kind::BlockQuote)) {
-      e.end_quote_and_paragraph();
-      out += "> ";
+    list_pitch = dy;
+    list_plain = plain;
+    list_last = i;
+    if (x < list_x - 5.0f) list_left = x;
+    if (!out.empty() && out.back() == '\n') {
+      out.pop_back();
+      join_running_line(out, formatted);
+    } else {
       out += formatted;
-      out += "\n";
+    }
+    out += "\n";
+    return true;
+  }
+
+  // Quotes: a tagged block quote.
+  bool write_tagged_quote() {
+    if (!(role && role->is(StructRole::Kind::BlockQuote))) return false;
+    e.end_quote_and_paragraph();
+    out += "> ";
+    out += formatted;
+    out += "\n";
+    e.quote_open = false;
+    e.list_open = false;
+    return true;
+  }
+
+  // A centred line: narrower than the page's text, clear of its left edge,
+  // its middle on the page's.
+  bool write_centred_line() {
+    const TextLine& line = *cur;
+    auto margins = a.page_margins.find(current_page);
+    if (!(options.detect_centered && margins != a.page_margins.end() && !line.items.empty())) {
+      return false;
+    }
+    const PageMargins& m = margins->second;
+    const auto& last = line.items.back();
+    float right = last.x + last.width;
+    float width = right - x;
+    std::size_t bytes = 0;
+    for (const auto& item : line.items) bytes += item.text.size();
+    if (m.width >= 50.0f && width <= 0.8f * m.width && x >= m.left + 0.1f * m.width &&
+        std::fabs((x + right) / 2.0f - m.centre) <= 0.08f * m.width && bytes <= 120) {
+      e.end_quote_and_paragraph();
+      out += "<center>";
+      out += formatted;
+      out += "</center>\n\n";
       e.quote_open = false;
       e.list_open = false;
-      continue;
+      return true;
     }
+    return false;
+  }
 
+  // Quotes: an indented block quote; any other line ends an open quote.
+  bool write_indented_quote() {
+    const TextLine& line = *cur;
     auto margins = a.page_margins.find(current_page);
-    // 13. Centred line.
-    if (options.detect_centered && margins != a.page_margins.end() && !line.items.empty()) {
-      const PageMargins& m = margins->second;
-      const auto& last = line.items.back();
-      float right = last.x + last.width;
-      float width = right - x;
-      std::size_t bytes = 0;
-      for (const auto& item : line.items) bytes += item.text.size();
-      if (m.width >= 50.0f && width <= 0.8f * m.width && x >= m.left + 0.1f * m.width &&
-          std::fabs((x + right) / 2.0f - m.centre) <= 0.08f * m.width && bytes <= 120) {
-        e.end_quote_and_paragraph();
-        out += "<center>";
-        out += formatted;
-        out += "</center>\n\n";
-        e.quote_open = false;
-        e.list_open = false;
-        continue;
-      }
-    }
-
-    // 14. Indented block quote; any other line ends an open quote.
     if (options.detect_block_quotes && margins != a.page_margins.end()) {
       const PageMargins& m = margins->second;
       // A line that runs past the right edge of the page's text stands in a
       // column of its own, not indented within the text.
       const auto& last = line.items.back();
       const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body;
-      if (m.left_share > 0.5f && !m.two_left_margins && x > m.left + 3.0f * body &&
+      if (m.left_share > kLayout.quote_left_share && !m.two_left_margins &&
+          x > m.left + kLayout.quote_indent_sizes * body &&
           !own_column) {
         if (!e.quote_open) e.close_paragraph();
         out += "> ";
@@ -1192,27 +1347,33 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
         out += "\n";
         e.quote_open = true;
         e.list_open = false;
-        continue;
+        return true;
       }
     }
     if (e.quote_open) {
       out += "\n";
       e.quote_open = false;
     }
+    return false;
+  }
 
-    // 15. Code line.
-    if (code_line) {
-      e.end_quote_and_paragraph();
-      if (!e.code_open) out += "```\n";
-      out += plain;
-      out += "\n";
-      e.code_open = true;
-      e.quote_open = false;
-      e.list_open = false;
-      continue;
-    }
+  // Code: a line of code goes into the open fence, or opens one.
+  bool write_code_line() {
+    if (!code_line) return false;
+    e.end_quote_and_paragraph();
+    if (!e.code_open) out += "```\n";
+    out += plain;
+    out += "\n";
+    e.code_open = true;
+    e.quote_open = false;
+    e.list_open = false;
+    return true;
+  }
 
-    // 16. Paragraph text.
+  // Paragraph ends and paragraph text: the line joins the open paragraph
+  // or opens one.
+  void write_paragraph_text() {
+    const TextLine& line = *cur;
     bool toc = is_toc_line(plain);
     const bool joins_finished_sentence =
         e.paragraph_open && !out.empty() &&
@@ -1226,14 +1387,18 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
       e.close_paragraph();
     }
     prev_alone = !e.paragraph_open;
-    if (e.paragraph_open) {
-      out += (toc || prev_toc) ? "\n" : " ";
+    if (e.paragraph_open && !toc && !prev_toc) {
+      join_running_line(out, formatted);
     } else {
-      e.start_block();
+      if (e.paragraph_open) {
+        out += "\n";
+      } else {
+        e.start_block();
+      }
+      // Text that opens a line with "#" would read as a heading.
+      if (formatted[0] == '#' && (out.empty() || out.back() == '\n')) out += "\\";
+      out += formatted;
     }
-    // Text that opens a line with "#" would read as a heading.
-    if (formatted[0] == '#' && (out.empty() || out.back() == '\n')) out += "\\";
-    out += formatted;
     prev_bold = all_bold;
     e.paragraph_open = true;
     prev_toc = toc;
@@ -1246,20 +1411,54 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     if (joins_finished_sentence && is_sentence_end_only(plain)) e.close_paragraph();
   }
 
-  // 5. End.
-  if (e.code_open) out += "```\n";
-  e.flush_page_blocks(current_page);
-  for (auto it = block_pages.upper_bound(current_page); it != block_pages.end(); ++it) {
+  // The end: the open blocks are closed and the pages that hold only
+  // tables or images after the last line are written.
+  void finish() {
+    if (e.code_open) out += "```\n";
+    e.flush_page_blocks(current_page);
+    for (auto it = block_pages.upper_bound(current_page); it != block_pages.end(); ++it) {
+      if (e.quote_open) out += "\n";
+      e.quote_open = false;
+      e.close_paragraph();
+      out += "\n\n";
+      write_marker(*it);
+      e.flush_page_blocks(*it);
+    }
     if (e.quote_open) out += "\n";
-    e.quote_open = false;
-    e.close_paragraph();
-    out += "\n\n";
-    write_marker(*it);
-    e.flush_page_blocks(*it);
+    if (e.paragraph_open) out += "\n";
   }
-  if (e.quote_open) out += "\n";
-  if (e.paragraph_open) out += "\n";
-  return postprocess_markdown(std::move(out), options);
+};
+
+}  // namespace
+
+std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions& options,
+                          BlocksByPage tables_by_page, BlocksByPage images_by_page,
+                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles,
+                          bool tag_page_markers) {
+  if (lines_in.empty() && tables_by_page.empty() && images_by_page.empty()) return std::string();
+
+  auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
+  BlockRules r(lines, a, options, tables_by_page, images_by_page, split_pages, roles,
+               tag_page_markers);
+  r.prev_text = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    r.take_line(i);
+    if (lines[i].page != r.current_page) r.start_page();
+    // Tables and images that stand above the line.
+    r.e.blocks_before(r.current_page, i - r.page_first);
+    r.read_line();
+    r.end_paragraph_above();
+    if (r.formatted.empty()) continue;
+    r.read_code_line();
+    if (r.write_caption() || r.write_heading() || r.write_tagged_list_item() ||
+        r.write_list_item() || r.continue_list_item() || r.write_tagged_quote() ||
+        r.write_centred_line() || r.write_indented_quote() || r.write_code_line()) {
+      continue;
+    }
+    r.write_paragraph_text();
+  }
+  r.finish();
+  return postprocess_markdown(std::move(r.out), options);
 }
 
 }  // namespace tarnwick::pdf::markdown

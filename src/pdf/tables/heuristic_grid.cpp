@@ -9,6 +9,7 @@
 
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/list_test.hpp"
+#include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/interpret/unicode.hpp"
 
@@ -328,35 +329,187 @@ struct PlacedGrid {
   std::vector<std::size_t> placed_col;
 };
 
-// Drops the edge columns whose lines sit off the other columns' rows (a page
-// column of prose set beside a table on its own line spacing) and the rows
-// left empty.
-void drop_columns_off_the_rows(PlacedGrid& g) {
-  bool dropped = false;
-  while (g.columns.size() >= 2) {
-    std::size_t drop = g.columns.size();
-    if (is_off_the_rows(g.grid, 0)) {
-      drop = 0;
-    } else if (is_off_the_rows(g.grid, g.columns.size() - 1)) {
-      drop = g.columns.size() - 1;
-    }
-    if (drop == g.columns.size()) break;
-    dropped = true;
-    g.columns.erase(g.columns.begin() + static_cast<std::ptrdiff_t>(drop));
-    for (auto& row : g.grid) row.erase(row.begin() + static_cast<std::ptrdiff_t>(drop));
-    std::size_t kept = 0;
-    for (std::size_t k = 0; k < g.placed.size(); ++k) {
-      if (g.placed_col[k] == drop) continue;
-      g.placed[kept] = g.placed[k];
-      g.placed_row[kept] = g.placed_row[k];
-      g.placed_col[kept] = g.placed_col[k] > drop ? g.placed_col[k] - 1 : g.placed_col[k];
-      ++kept;
-    }
-    g.placed.resize(kept);
-    g.placed_row.resize(kept);
-    g.placed_col.resize(kept);
+// The filled cells of a row of item lists.
+std::size_t filled_cells(const std::vector<std::vector<const TextItem*>>& row) {
+  return static_cast<std::size_t>(
+      std::count_if(row.begin(), row.end(), [](const auto& cell) { return !cell.empty(); }));
+}
+
+// Moves the items of row `from` into row `into` (cell by cell) and removes
+// row `from`, renumbering the placed entries.
+void merge_rows(PlacedGrid& g, std::size_t into, std::size_t from) {
+  for (std::size_t c = 0; c < g.grid[from].size(); ++c) {
+    auto& cell = g.grid[into][c];
+    cell.insert(cell.end(), g.grid[from][c].begin(), g.grid[from][c].end());
   }
-  if (!dropped) return;
+  g.grid.erase(g.grid.begin() + static_cast<std::ptrdiff_t>(from));
+  g.rows.erase(g.rows.begin() + static_cast<std::ptrdiff_t>(from));
+  for (auto& r : g.placed_row) {
+    if (r == from) {
+      r = into;
+    } else if (r > from) {
+      --r;
+    }
+  }
+}
+
+// A column holds across its rows: two items of one cell that stand apart on
+// one baseline, by more than the space that joins the runs of a cell, are
+// two columns whose left ends lie too close to be told apart (figures set
+// flush right before a column of text). When such pairs fill at least two
+// rows and 40% of the column's rows, and one gap is open between them in all
+// of those rows that no item of the column crosses, the column is split
+// there.
+void split_columns_at_gutters(PlacedGrid& g) {
+  const float inf = std::numeric_limits<float>::infinity();
+  for (std::size_t c = 0; c < g.columns.size() && g.columns.size() < 25; ++c) {
+    std::size_t filled = 0;
+    std::size_t pairs = 0;
+    float lo = -inf;  // the gap open in every row with a pair
+    float hi = inf;
+    for (const auto& row : g.grid) {
+      const auto& cell = row[c];
+      if (cell.empty()) continue;
+      ++filled;
+      // The widest gap between items of the cell on one baseline.
+      float best_lo = 0.0f;
+      float best_hi = 0.0f;
+      bool found = false;
+      for (const TextItem* a : cell) {
+        for (const TextItem* b : cell) {
+          if (a == b || !(a->x < b->x)) continue;
+          const float size = std::max(a->font_size, b->font_size);
+          if (!(std::fabs(a->y - b->y) < 0.3f * size)) continue;
+          const float right = a->x + std::max(a->width, 0.0f);
+          if (!(b->x - right > size)) continue;
+          // No item of the cell lies in between.
+          bool clear = true;
+          for (const TextItem* o : cell) {
+            if (o == a || o == b) continue;
+            clear = clear && !(o->x < b->x && o->x + std::max(o->width, 0.0f) > right);
+          }
+          if (clear && (!found || b->x - right > best_hi - best_lo)) {
+            best_lo = right;
+            best_hi = b->x;
+            found = true;
+          }
+        }
+      }
+      if (!found) continue;
+      ++pairs;
+      lo = std::max(lo, best_lo);
+      hi = std::min(hi, best_hi);
+    }
+    if (pairs < 2 || 10 * pairs < 4 * filled || !(hi > lo)) continue;
+    const float cut = 0.5f * (lo + hi);
+    bool crossed = false;
+    for (const auto& row : g.grid) {
+      for (const TextItem* it : row[c]) {
+        crossed = crossed || (it->x < cut && it->x + std::max(it->width, 0.0f) > cut);
+      }
+    }
+    if (crossed) continue;
+    // Column c keeps the items left of the cut; c + 1 takes the rest.
+    float left_sum = 0.0f, right_sum = 0.0f;
+    std::size_t left_n = 0, right_n = 0;
+    for (auto& row : g.grid) {
+      std::vector<const TextItem*> left, right;
+      for (const TextItem* it : row[c]) {
+        if (it->x < cut) {
+          left.push_back(it);
+          left_sum += it->x;
+          ++left_n;
+        } else {
+          right.push_back(it);
+          right_sum += it->x;
+          ++right_n;
+        }
+      }
+      row[c] = std::move(left);
+      row.insert(row.begin() + static_cast<std::ptrdiff_t>(c) + 1, std::move(right));
+    }
+    if (left_n == 0 || right_n == 0) {
+      // Cannot happen with a pair on each side; undo to keep the grid whole.
+      for (auto& row : g.grid) {
+        row[c].insert(row[c].end(), row[c + 1].begin(), row[c + 1].end());
+        row.erase(row.begin() + static_cast<std::ptrdiff_t>(c) + 1);
+      }
+      continue;
+    }
+    g.columns[c] = left_sum / static_cast<float>(left_n);
+    g.columns.insert(g.columns.begin() + static_cast<std::ptrdiff_t>(c) + 1,
+                     right_sum / static_cast<float>(right_n));
+    for (std::size_t k = 0; k < g.placed.size(); ++k) {
+      if (g.placed_col[k] > c || (g.placed_col[k] == c && !(g.placed[k].second->x < cut))) {
+        ++g.placed_col[k];
+      }
+    }
+  }
+}
+
+// A wrapped cell is one cell of one row: a line set one line's leading
+// under the line above (at most 1.35 times its type size), closer than the
+// table's rows follow each other (under 0.85 of the row pitch, taken at the
+// upper quartile of the gaps so that wrapped lines do not set it), continues
+// the row above when one of the two lines leaves cells empty that the
+// table's rows fill. Rows that all fill their cells
+// (lines of a header set on two lines) are joined by the header rule.
+void join_wrapped_rows(PlacedGrid& g) {
+  const std::size_t n = g.rows.size();
+  if (n < 3) return;
+  std::vector<float> gaps;
+  for (std::size_t r = 0; r + 1 < n; ++r) gaps.push_back(g.rows[r] - g.rows[r + 1]);
+  std::vector<float> sorted = gaps;
+  detail::sort_ascending(sorted);
+  const float pitch = sorted[(3 * sorted.size()) / 4];
+  if (!(pitch > 0.0f)) return;
+  // The fill most rows have: the most common count, the larger on a tie.
+  std::vector<std::size_t> counts(g.columns.size() + 1, 0);
+  for (const auto& row : g.grid) ++counts[filled_cells(row)];
+  std::size_t mode = 0;
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    if (counts[k] >= counts[mode]) mode = k;
+  }
+  if (mode < 2) return;
+  std::size_t r = 0;
+  while (r + 1 < g.rows.size()) {
+    const float gap = g.rows[r] - g.rows[r + 1];
+    const bool partial = filled_cells(g.grid[r]) < mode || filled_cells(g.grid[r + 1]) < mode;
+    bool figures = false;
+    for (const auto& cell : g.grid[r + 1]) {
+      for (const TextItem* it : cell) figures = figures || is_figure_text(it->text);
+    }
+    float size = 0.0f;
+    for (const auto& cell : g.grid[r + 1]) {
+      for (const TextItem* it : cell) size = std::max(size, it->font_size);
+    }
+    if (gap < 0.85f * pitch && gap <= 1.35f * size && partial && !figures) {
+      merge_rows(g, r, r + 1);
+    } else {
+      ++r;
+    }
+  }
+}
+
+// Removes column `drop` and its placed entries.
+void drop_column(PlacedGrid& g, std::size_t drop) {
+  g.columns.erase(g.columns.begin() + static_cast<std::ptrdiff_t>(drop));
+  for (auto& row : g.grid) row.erase(row.begin() + static_cast<std::ptrdiff_t>(drop));
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < g.placed.size(); ++k) {
+    if (g.placed_col[k] == drop) continue;
+    g.placed[kept] = g.placed[k];
+    g.placed_row[kept] = g.placed_row[k];
+    g.placed_col[kept] = g.placed_col[k] > drop ? g.placed_col[k] - 1 : g.placed_col[k];
+    ++kept;
+  }
+  g.placed.resize(kept);
+  g.placed_row.resize(kept);
+  g.placed_col.resize(kept);
+}
+
+// Removes the rows left without items.
+void drop_empty_rows(PlacedGrid& g) {
   std::vector<std::size_t> renumber(g.rows.size());
   std::size_t kept = 0;
   for (std::size_t r = 0; r < g.rows.size(); ++r) {
@@ -373,6 +526,97 @@ void drop_columns_off_the_rows(PlacedGrid& g) {
   g.rows.resize(kept);
   g.grid.resize(kept);
   for (auto& r : g.placed_row) r = renumber[r];
+}
+
+// Drops the edge columns whose lines sit off the other columns' rows (a page
+// column of prose set beside a table on its own line spacing) and the rows
+// left empty.
+void drop_columns_off_the_rows(PlacedGrid& g) {
+  bool dropped = false;
+  while (g.columns.size() >= 2) {
+    std::size_t drop = g.columns.size();
+    if (is_off_the_rows(g.grid, 0)) {
+      drop = 0;
+    } else if (is_off_the_rows(g.grid, g.columns.size() - 1)) {
+      drop = g.columns.size() - 1;
+    }
+    if (drop == g.columns.size()) break;
+    dropped = true;
+    drop_column(g, drop);
+  }
+  if (dropped) drop_empty_rows(g);
+}
+
+// The lines of column `c`, top first.
+std::vector<RegionLine> column_lines(const PlacedGrid& g, std::size_t c) {
+  std::vector<RegionLine> lines;
+  for (const auto& row : g.grid) lines.push_back(row[c]);
+  return lines;
+}
+
+// Rows above or below a table that hold one cell each and read together as
+// running prose (the text that goes on in the column under the table) are
+// no rows of it: they are taken off the grid's ends.
+void trim_prose_rows(PlacedGrid& g) {
+  auto single = [&](std::size_t r) { return filled_cells(g.grid[r]) == 1; };
+  auto lines_of = [&](std::size_t from, std::size_t to) {
+    std::vector<RegionLine> lines;
+    for (std::size_t r = from; r < to; ++r) {
+      RegionLine line;
+      for (const auto& cell : g.grid[r]) line.insert(line.end(), cell.begin(), cell.end());
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  };
+  std::size_t end = g.rows.size();
+  while (end > 0 && single(end - 1)) --end;
+  std::size_t start = 0;
+  while (start < end && single(start)) ++start;
+  const bool cut_end = end < g.rows.size() && is_running_prose(lines_of(end, g.rows.size()));
+  const bool cut_start = start > 0 && is_running_prose(lines_of(0, start));
+  if (!cut_end && !cut_start) return;
+  for (std::size_t r = 0; r < g.rows.size(); ++r) {
+    if ((cut_end && r >= end) || (cut_start && r < start)) {
+      for (auto& cell : g.grid[r]) cell.clear();
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < g.placed.size(); ++k) {
+    const std::size_t r = g.placed_row[k];
+    if ((cut_end && r >= end) || (cut_start && r < start)) continue;
+    g.placed[kept] = g.placed[k];
+    g.placed_row[kept] = r;
+    g.placed_col[kept] = g.placed_col[k];
+    ++kept;
+  }
+  g.placed.resize(kept);
+  g.placed_row.resize(kept);
+  g.placed_col.resize(kept);
+  drop_empty_rows(g);
+}
+
+// A table never takes lines from a column of prose beside it: edge columns
+// that read as running prose are dropped with their rows left empty, and so
+// are rows of prose above or below the rest. True when something was
+// dropped.
+bool drop_prose_columns(PlacedGrid& g) {
+  bool dropped = false;
+  while (g.columns.size() >= 2) {
+    const std::size_t last = g.columns.size() - 1;
+    std::size_t drop = g.columns.size();
+    if (is_running_prose(column_lines(g, 0))) {
+      drop = 0;
+    } else if (is_running_prose(column_lines(g, last))) {
+      drop = last;
+    }
+    if (drop == g.columns.size()) break;
+    dropped = true;
+    drop_column(g, drop);
+  }
+  if (dropped) drop_empty_rows(g);
+  const std::size_t rows = g.rows.size();
+  trim_prose_rows(g);
+  return dropped || g.rows.size() < rows;
 }
 
 // Names the entries, cell texts and rows of a placed grid and validates
@@ -774,9 +1018,19 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
                   std::move(placed_row), std::move(placed_col)};
   place_by_extent(whole, off_column);
   join_aligned_halves(whole);
+  split_columns_at_gutters(whole);
+  const PlacedGrid with_prose = whole;
+  const bool prose_dropped = drop_prose_columns(whole);
+  if (whole.columns.size() < 2) return std::nullopt;
   const std::size_t last = whole.columns.size() - 1;
   if (!is_off_the_rows(whole.grid, 0) && !is_off_the_rows(whole.grid, last)) {
-    return finish_grid(std::move(whole), body_size_pass);
+    auto table = finish_grid(whole, body_size_pass);
+    if (table || !prose_dropped) return table;
+    // As below: the prose may have filled the rows that the table's wrapped
+    // cells leave half empty, so the rest is freed of the fill tests only
+    // when the grid stood as a whole with the prose.
+    if (!finish_grid(with_prose, body_size_pass)) return std::nullopt;
+    return finish_grid(std::move(whole), body_size_pass, false);
   }
   PlacedGrid narrowed = whole;
   drop_columns_off_the_rows(narrowed);
@@ -869,6 +1123,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     g.placed_col.resize(kept);
   }
   realign_by_extent(g);
+  join_wrapped_rows(g);
 
   std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -887,9 +1142,25 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
           }
         }
         const bool right_to_left = rtl >= 1 && rtl > ltr;
-        std::stable_sort(items.begin(), items.end(), [&](const TextItem* a, const TextItem* b) {
-          return right_to_left ? detail::total_greater(a->x, b->x) : detail::total_less(a->x, b->x);
+        // Line by line from the top (a wrapped cell), each line in reading
+        // order.
+        std::stable_sort(items.begin(), items.end(), [](const TextItem* a, const TextItem* b) {
+          return detail::total_greater(a->y, b->y);
         });
+        for (std::size_t i = 0; i < items.size();) {
+          std::size_t j = i + 1;
+          while (j < items.size() &&
+                 !(items[i]->y - items[j]->y > 0.5f * std::max(items[i]->font_size, 1.0f))) {
+            ++j;
+          }
+          std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(i),
+                           items.begin() + static_cast<std::ptrdiff_t>(j),
+                           [&](const TextItem* a, const TextItem* b) {
+                             return right_to_left ? detail::total_greater(a->x, b->x)
+                                                  : detail::total_less(a->x, b->x);
+                           });
+          i = j;
+        }
       }
       cells[r][k] = join_cell_text(items);
     }

@@ -108,5 +108,54 @@ TEST(ThreadPool, TaskExceptionReachesCaller) {
   EXPECT_THROW((void)run(), std::runtime_error);
 }
 
+TEST(ThreadPool, InterruptionStopsFurtherItemsOnBothPaths) {
+  for (std::size_t threads : {1, 4}) {
+    std::atomic<std::size_t> ran{0};
+    std::size_t polls = 0;
+    const auto caller = std::this_thread::get_id();
+    bool polled_elsewhere = false;
+    // The third poll asks to stop; every item takes a millisecond, so many are left.
+    const Interruption interruption{[&] {
+                                      polled_elsewhere |= std::this_thread::get_id() != caller;
+                                      return ++polls == 3;
+                                    },
+                                    std::chrono::milliseconds(5)};
+    auto r = run_ordered<int, std::string>(
+        threads, 100000,
+        [&](std::size_t) -> Result<int, std::string> {
+          ++ran;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          return 0;
+        },
+        &interruption);
+    ASSERT_FALSE(r) << threads;
+    EXPECT_TRUE(std::holds_alternative<Interrupted>(r.error())) << threads;
+    EXPECT_EQ(polls, 3u) << threads;
+    EXPECT_FALSE(polled_elsewhere) << threads;
+    EXPECT_LT(ran.load(), 10000u) << threads;
+  }
+}
+
+TEST(ThreadPool, InterruptionThatNeverFiresChangesNothing) {
+  std::size_t polls = 0;
+  const Interruption interruption{[&] {
+                                    ++polls;
+                                    return false;
+                                  },
+                                  std::chrono::milliseconds(1)};
+  for (std::size_t threads : {1, 3}) {
+    auto r = run_ordered<std::string, std::string>(
+        threads, 300,
+        [](std::size_t i) -> R {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          return std::to_string(i);
+        },
+        &interruption);
+    ASSERT_TRUE(r);
+    for (std::size_t i = 0; i < 300; ++i) EXPECT_EQ((*r)[i], std::to_string(i));
+  }
+  EXPECT_GT(polls, 0u);
+}
+
 }  // namespace
 }  // namespace tarnwick::core

@@ -130,6 +130,38 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
   EXPECT_EQ(lines[0].y, 407.75f);
 }
 
+// Subscripts 7 high, lowered 3.2 below 10-unit text: each stays where it
+// stands in its line, and the text after it at the baseline joins the line.
+TEST(LayoutLines, SubscriptsStayInTheirLine) {
+  auto sub = [](std::string text, float x, float y) {
+    return item(std::move(text), x, y, 0.0f, 1, 7.0f);
+  };
+  const GroupCase cases[] = {
+      {"a subscript after its word, the sentence going on after it",
+       {item("Emissions of CO", 72, 700), sub("2", 152, 696.8f),
+        item(" rose sharply in the year", 156, 700), item("after the plants opened.", 72, 686)},
+       "Emissions of CO 2  rose sharply in the year|after the plants opened."},
+      // The runs of a line drawn before its subscripts: each goes after
+      // the word it indexes.
+      {"subscripts shown after the whole line",
+       {item("F", 72, 700, 6), item("(w) = [df", 84, 700, 40), item("(w, 1)]", 130, 700, 30),
+        sub("A", 78, 697), sub("A", 124.5f, 697)},
+       "F A (w) = [df A (w, 1)]"},
+      {"a subscript in a space of a run",
+       {item("decade by H O rules.", 0, 281.07f, 88), sub("2", 48.5f, 277.47f)},
+       "decade by H 2 O rules."},
+      {"small text lowered half the size or more is a line of its own",
+       {item("x", 0, 700, 10), sub("i", 10, 695)}, "x|i"},
+      {"lowered text of the text's own size is no subscript",
+       {item("x", 0, 700, 10), item("i", 10, 696.5f, 5)}, "x|i"},
+      {"a subscript far from every item stays apart",
+       {item("x", 0, 700, 10), sub("i", 40, 696.5f)}, "x|i"},
+  };
+  for (const GroupCase& c : cases) {
+    EXPECT_EQ(dump(group_items_into_lines(c.items, 0.2f)), c.expected) << c.name;
+  }
+}
+
 // Crowds of marks far beyond any real line: what a page of them costs stays
 // linear (see bench/layout_hostile_bench.cpp), and no item is lost.
 TEST(LayoutLines, CrowdedMarksKeepEveryItem) {

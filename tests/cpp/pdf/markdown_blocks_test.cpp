@@ -487,9 +487,16 @@ TEST(MarkdownBlocks, BulletsAndHungDashesOpenListItems) {
       {"en dashes hung before the items",
        {dashed("\u2013", 8, 700), dashed("\u2013", 8, 688)},
        "- Employees can see their own ID.\n- Employees can see their own ID.\n"},
-      {"dash at a word space: a sentence's dash",
+      // A dash led by a word space ("– " as one run) marks an item as well,
+      // unless the paragraph above wraps into its line: a sentence's dash.
+      {"dash at a word space",
        {dashed("\u2013", 2.5f, 700)},
-       "\u2013 Employees can see their own ID.\n"},
+       "- Employees can see their own ID.\n"},
+      {"dash at a word space that a paragraph wraps into",
+       {line({item("The committee made several appointments, with a few", 152, 712, 205.5f)}),
+        dashed("\u2013", 2.5f, 700)},
+       "The committee made several appointments, with a few \u2013 Employees can see their own "
+       "ID.\n"},
       {"pointers give way to the marker",
        {text_line("\u25BA Security fundamentals", 72, 700),
         text_line("\u25BA Current state of security", 72, 688)},

@@ -254,6 +254,53 @@ TEST(TablesHeuristicGrid, HeaderCellOnTwoLinesIsOneRow) {
   EXPECT_EQ(apart->cells[0], (std::vector<std::string>{"Item", "Unit", "Count"}));
 }
 
+TEST(TablesHeuristicGrid, FlushRightFiguresBeforeTextAreTwoColumns) {
+  // Figures set flush right at 160 and a text column starting at 175: their
+  // left ends cluster as one column, but a gap holds between them on every
+  // row, so they stay two columns.
+  std::vector<TextItem> items = {item("Name", 100, 700, 25, 8), item("Count", 140, 700, 20, 8),
+                                 item("Kind", 175, 700, 20, 8), item("Code", 240, 700, 20, 8)};
+  const std::vector<std::pair<std::string, float>> figures = {{"9", 4}, {"120", 12}, {"743", 12},
+                                                              {"57", 8}};
+  const std::vector<std::string> kinds = {"Column", "Film", "Plan", "Valley"};
+  for (std::size_t r = 0; r < figures.size(); ++r) {
+    const float y = 686.0f - 14.0f * static_cast<float>(r);
+    items.push_back(item("Row" + std::to_string(r), 100, y, 25, 8));
+    items.push_back(item(figures[r].first, 160.0f - figures[r].second, y, figures[r].second, 8));
+    items.push_back(item(kinds[r], 175, y, 25, 8));
+    items.push_back(item("E" + std::to_string(r), 240, y, 10, 8));
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->columns.size(), 4u);
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Row0", "9", "Column", "E0"}));
+  EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Row2", "743", "Plan", "E2"}));
+}
+
+TEST(TablesHeuristicGrid, WrappedCellIsOneRow) {
+  // Rows 13 apart (a line and a little padding); two cells wrap onto a
+  // second line 10 below their first, one in the first column and one in
+  // the third: each stays one cell.
+  std::vector<TextItem> items = {item("Name", 100, 700, 25, 8), item("Qty", 200, 700, 20, 8),
+                                 item("Kind", 300, 700, 20, 8)};
+  float y = 682;
+  const std::vector<std::vector<std::string>> rows = {
+      {"Tea", "12", "Green leaf", ""}, {"Sheet uniform", "148", "Block", "document"},
+      {"Milk", "20", "Condition", "order"}, {"Jam", "7", "Fruit", ""}};
+  for (const auto& r : rows) {
+    items.push_back(item(r[0], 100, y, 40, 8));
+    items.push_back(item(r[1], 200, y, 15, 8));
+    items.push_back(item(r[2], 300, y, 40, 8));
+    if (!r[3].empty()) items.push_back(item(r[3], r[0] == "Sheet uniform" ? 100 : 300, y - 10, 35, 8));
+    y -= r[3].empty() ? 13 : 23;
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 5u);
+  EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Sheet uniform document", "148", "Block"}));
+  EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Milk", "20", "Condition order"}));
+}
+
 TEST(TablesHeuristicGrid, FlushRightHeadersAndTextBelow) {
   // Figures set flush right every 40 units under flush-right headers much
   // wider than they are: each header begins nearer the column before. Below

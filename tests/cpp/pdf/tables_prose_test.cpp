@@ -7,6 +7,7 @@
 
 #include "pdf/tables/detect_heuristic.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
+#include "pdf/tables/region_kinds.hpp"
 #include "tables_fixtures.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -124,6 +125,40 @@ TEST(TablesProse, TextRunningOnFromCellToCellIsNoTable) {
   std::vector<text::TextItem> items;
   for (const Run& r : caption) items.push_back(testing::item(r.text, r.x, r.y, r.w, 8.0f));
   EXPECT_TRUE(detect_heuristic_tables(items, false, 11.0f).empty());
+}
+
+TEST(TablesProse, RunningProseIsFilledEvenAndRunsOn) {
+  // Lines of one column, 12 apart, that run on as sentences and fill the
+  // measure; a table's descriptions broken at its rows' padding, or ending
+  // raggedly, are no prose.
+  auto lines_of = [](const std::vector<std::pair<std::string, float>>& texts,
+                     const std::vector<float>& ys, std::vector<TextItem>& store) {
+    store.clear();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      store.push_back(testing::item(texts[i].first, 100, ys[i], texts[i].second));
+    }
+    std::vector<RegionLine> lines;
+    for (const auto& it : store) lines.push_back({&it});
+    return lines;
+  };
+  const std::vector<std::pair<std::string, float>> prose = {
+      {"The morning team created many manual", 200}, {"collections, and the table defined all", 195},
+      {"indirect topics over our winter and", 198}, {"the damage locates this history.", 170}};
+  std::vector<TextItem> store;
+  EXPECT_TRUE(is_running_prose(lines_of(prose, {700, 688, 676, 664}, store)));
+  // The same lines at a table's rhythm: a wrapped line 10 under its first,
+  // the next row 18 further.
+  EXPECT_FALSE(is_running_prose(lines_of(prose, {700, 690, 672, 662}, store)));
+  // Ragged lines: descriptions of differing length.
+  const std::vector<std::pair<std::string, float>> ragged = {
+      {"the future market defined standard user", 200}, {"each voice recovered", 90},
+      {"their highways visited", 95}, {"its answer slowly visits those judges", 180}};
+  EXPECT_FALSE(is_running_prose(lines_of(ragged, {700, 688, 676, 664}, store)));
+  // Lines that end their sentences.
+  const std::vector<std::pair<std::string, float>> ends = {
+      {"The morning team created manuals.", 200}, {"Collections defined all the topics.", 195},
+      {"Indirect topics over our winter.", 198}, {"The damage locates this history.", 190}};
+  EXPECT_FALSE(is_running_prose(lines_of(ends, {700, 688, 676, 664}, store)));
 }
 
 }  // namespace

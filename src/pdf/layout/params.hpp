@@ -1,0 +1,190 @@
+// The named thresholds that page layout and the Markdown block rules compare
+// against: gaps, ratios and counts, each with what it separates. Lengths are
+// in PDF units, sizes in points. A rule tuned on a page shows up here as a
+// change to a named value, and every stage reads the one record.
+#pragma once
+
+#include <cstddef>
+
+namespace tarnwick::pdf {
+
+struct LayoutParams {
+  // Column ranges (layout/column_ranges.cpp).
+  // Text narrower than this, from its leftmost to its rightmost glyph, is
+  // one column.
+  float column_min_span = 200.0f;
+  // A page of fewer items than this is one column.
+  std::size_t column_min_items = 20;
+  // A histogram bin holding at most this share of the fullest bin's text is
+  // blank: part of a gutter.
+  float gutter_blank_share = 0.15f;
+  // A gutter's centre lies at least this share of the text's width from
+  // either edge of it: a ragged margin is no gutter.
+  float gutter_edge_share = 0.05f;
+  // A blank strip this wide parts two columns (the narrowest real gutter);
+  // across a strip of blank bins narrower than this, the strip measured to
+  // the glyphs must reach `gutter_measured_width` from `gutter_measured_bins`.
+  float gutter_min_width = 8.0f;
+  float gutter_measured_bins = 6.0f;
+  float gutter_measured_width = 7.5f;
+  // The widest horizontal gap splits a page in two only when it is at least
+  // this wide, and this share of the text's width away from either edge, and
+  // the two halves share this share of their height.
+  float widest_gap_min = 15.0f;
+  float widest_gap_edge_share = 0.1f;
+  float widest_gap_shared_height = 0.2f;
+  // A column of running text is at least this wide; at least
+  // `column_wide_lines` of its lines are wide (reach `column_wide_line` of
+  // its width), and its lines hold at most `column_items_per_line` items on
+  // average. Tables and label columns fail.
+  float column_min_width = 120.0f;
+  float column_wide_line = 0.45f;
+  float column_wide_lines = 0.4f;
+  float column_items_per_line = 3.5f;
+
+  // Lines (layout/lines.cpp). An item whose baseline lies `line_break_height`
+  // or more from its line's opens a line of its own; one off it by more
+  // than `line_drift` does so when it starts within `line_margin_slack` of
+  // the line's first item (the next line of a paragraph) or more than
+  // `line_wrap_back` left of its last (the text has wrapped).
+  float line_break_height = 3.0f;
+  float line_drift = 0.5f;
+  float line_margin_slack = 5.0f;
+  float line_wrap_back = 10.0f;
+
+  // Page layout (layout/page.cpp).
+  // A band of items at one height (within `band_height`) wider than this
+  // times the widest column runs across the columns, unless it pauses (a gap
+  // of `band_pause_gap` or more) within `band_boundary_reach` of a column
+  // boundary.
+  float band_height = 5.0f;
+  float band_width_ratio = 1.3f;
+  float band_pause_gap = 5.0f;
+  float band_boundary_reach = 15.0f;
+  // An item covers a column when it reaches more than this far, or this
+  // share of the column's width, into it; an item that covers two runs
+  // across them.
+  float cover_min = 20.0f;
+  float cover_share = 0.1f;
+  // Lines of two columns within this height of each other are one row when
+  // the columns are read row by row.
+  float row_height = 3.0f;
+  // A gap between a column's lines wider than `column_break_ratio` times
+  // its median gap, and than `column_break_min`, cuts the column; a foot
+  // line set lower than `column_foot_ratio` times the median gap is the
+  // page's foot, not the column's end.
+  float column_break_ratio = 3.0f;
+  float column_break_min = 30.0f;
+  float column_foot_ratio = 1.8f;
+  // Columns are read row by row when the shortest holds fewer than
+  // `rows_min_lines`. From `rows_sidebar_lines` lines up they are read
+  // column by column when their lengths are balanced (the shortest more
+  // than `columns_balanced` of the longest) or when more than
+  // `rows_partner_share` of the shortest's lines stand within
+  // `rows_partner_height` of a line of another column.
+  std::size_t rows_min_lines = 5;
+  std::size_t rows_sidebar_lines = 15;
+  float columns_balanced = 0.7f;
+  float rows_partner_height = 5.0f;
+  float rows_partner_share = 0.5f;
+  // Below `rows_sidebar_lines`, a sparse sidebar beside a long main column
+  // of `sidebar_main_lines` lines or more is read column by column: at
+  // least `sidebar_min_width` wide but narrower than `sidebar_width_ratio`
+  // of the main column, with fewer than `sidebar_line_ratio` as many lines,
+  // set at `sidebar_pitch_ratio` times the main column's line pitch or more.
+  float sidebar_width_ratio = 0.5f;
+  float sidebar_line_ratio = 0.35f;
+  std::size_t sidebar_main_lines = 20;
+  float sidebar_min_width = 160.0f;
+  float sidebar_pitch_ratio = 2.5f;
+
+  // Sections and stretches (layout/sections.cpp).
+  // A blank strip across a split page taller than `section_blank_sizes`
+  // times the median type size and than `section_blank_min` cuts it into
+  // sections (a figure between two stretches of text).
+  float section_blank_sizes = 3.0f;
+  float section_blank_min = 36.0f;
+  // On a page not split as a whole, a blank strip taller than this times
+  // the median type size bounds a stretch that may be set in columns.
+  float stretch_blank_sizes = 2.5f;
+
+  // Running prose (layout/prose.cpp).
+  // A line reads as running text with at least `prose_min_words` words and
+  // no gap between its items wider than `prose_gap_sizes` type sizes (a
+  // wider gap parts cells or fields).
+  std::size_t prose_min_words = 3;
+  float prose_gap_sizes = 2.0f;
+  // A column is running text when at least `prose_line_share` of its lines
+  // are prose lines at least `prose_width_share` as wide as its widest.
+  float prose_line_share = 0.6f;
+  float prose_width_share = 0.5f;
+  // A column is filled as running text is when at least `filled_line_share`
+  // of its lines before the last reach `filled_width_share` of its widest.
+  float filled_line_share = 0.6f;
+  float filled_width_share = 0.8f;
+
+  // Page furniture (layout/furniture.cpp).
+  // Heads, feet and page numbers stand above `top_margin` or below
+  // `bottom_margin`.
+  float top_margin = 720.0f;
+  float bottom_margin = 100.0f;
+
+  // Form sections (layout/form_sections.cpp).
+  // A form's label column is at most 1/`form_label_width_ratio` as wide as
+  // its rows' column, its lines hold at most `form_label_max_words` words,
+  // a label is set `form_label_size_ratio` times the running text's size or
+  // larger, and a form has `form_min_rows` rows and `form_min_sections`
+  // sections at least.
+  float form_label_width_ratio = 3.0f;
+  std::size_t form_label_max_words = 5;
+  float form_label_size_ratio = 1.2f;
+  std::size_t form_min_rows = 10;
+  std::size_t form_min_sections = 3;
+
+  // Paragraph gap (markdown/analysis.cpp): the vertical gap that parts
+  // paragraphs is `para_gap_median_ratio` times the median line gap, at
+  // least `para_gap_min_sizes` body sizes; with four line gaps or fewer it
+  // is `para_gap_default_sizes` body sizes.
+  float para_gap_median_ratio = 1.3f;
+  float para_gap_min_sizes = 1.5f;
+  float para_gap_default_sizes = 1.8f;
+
+  // Headings (markdown/analysis.cpp, markdown/convert.cpp).
+  // A line `heading_size_ratio` times the body size or larger is set as a
+  // heading by its size; `heading_level*_ratio` give the levels when the
+  // document names none. A line of more than `heading_max_words` words is
+  // never a heading; below `heading_min_size_ratio` of the body size none
+  // is scored as one.
+  float heading_size_ratio = 1.2f;
+  float heading_level1_ratio = 2.0f;
+  float heading_level2_ratio = 1.5f;
+  float heading_level3_ratio = 1.25f;
+  std::size_t heading_max_words = 15;
+  float heading_min_size_ratio = 0.95f;
+
+  // Lists (markdown/convert.cpp): a line continues an open list item when
+  // it starts no more than `list_indent_slack` left of the item's text and
+  // less than `list_reach` right of it, less than `list_gap_sizes` body
+  // sizes below it and no more than `list_pitch_ratio` times the item's
+  // line pitch.
+  float list_indent_slack = 5.0f;
+  float list_reach = 50.0f;
+  float list_gap_sizes = 7.0f;
+  float list_pitch_ratio = 1.3f;
+
+  // Quotes (markdown/convert.cpp): a line set in more than `quote_indent_sizes`
+  // body sizes from the page's left margin, on a page where more than
+  // `quote_left_share` of the lines start at that margin, is a quote.
+  float quote_indent_sizes = 3.0f;
+  float quote_left_share = 0.5f;
+
+  // Split pages (markdown/convert.cpp): on a page read by column ranges, a
+  // line starting more than this across from the line before at no
+  // paragraph gap ends the paragraph.
+  float split_page_jump = 50.0f;
+};
+
+// The parameters every stage uses.
+inline constexpr LayoutParams kLayout{};
+
+}  // namespace tarnwick::pdf

@@ -1,0 +1,95 @@
+#include "pdf/tables/region_kinds.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "pdf/interpret/unicode.hpp"
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+using detail::trim;
+
+// The line's text in reading order (left to right) and its ink extent.
+struct LineText {
+  std::string text;
+  float left = 0.0f;
+  float right = 0.0f;
+  float y = 0.0f;
+  std::size_t words = 0;
+};
+
+LineText line_text(const RegionLine& line) {
+  std::vector<const TextItem*> items = line;
+  std::stable_sort(items.begin(), items.end(),
+                   [](const TextItem* a, const TextItem* b) { return detail::total_less(a->x, b->x); });
+  LineText out;
+  bool any = false;
+  for (const TextItem* it : items) {
+    std::string_view t = trim(it->text);
+    if (t.empty()) continue;
+    if (!out.text.empty()) out.text += ' ';
+    out.text += t;
+    out.words += detail::split_white_space(t).size();
+    const float right = it->x + std::max(it->width, 0.0f);
+    out.y = any ? std::max(out.y, it->y) : it->y;
+    out.left = any ? std::min(out.left, it->x) : it->x;
+    out.right = any ? std::max(out.right, right) : right;
+    any = true;
+  }
+  return out;
+}
+
+// Stops mid-sentence: ends in a letter, a comma or a hyphen.
+bool ends_open(std::string_view text) {
+  const auto cps = detail::code_points(trim(text));
+  if (cps.empty()) return false;
+  const char32_t last = cps.back();
+  return detail::is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010';
+}
+
+bool starts_lower(std::string_view text) {
+  std::string_view t = trim(text);
+  std::size_t i = 0;
+  return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
+}
+
+}  // namespace
+
+bool is_running_prose(std::span<const RegionLine> lines) {
+  std::vector<LineText> texts;
+  for (const auto& line : lines) {
+    LineText t = line_text(line);
+    if (!t.text.empty()) texts.push_back(std::move(t));
+  }
+  if (texts.size() < 3) return false;
+  std::size_t words = 0;
+  float widest = 0.0f;
+  for (const auto& t : texts) {
+    words += t.words;
+    widest = std::max(widest, t.right - t.left);
+  }
+  // Three words a line or more on average.
+  if (words < 3 * texts.size() || !(widest > 0.0f)) return false;
+  std::size_t full = 0;
+  std::size_t run_on = 0;
+  for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
+    full += texts[i].right - texts[i].left >= 0.75f * widest ? 1 : 0;
+    run_on += ends_open(texts[i].text) && starts_lower(texts[i + 1].text) ? 1 : 0;
+  }
+  const std::size_t pairs = texts.size() - 1;
+  if (10 * full < 6 * pairs || 2 * run_on < pairs) return false;
+  // Evenly spaced: lines of prose follow at one leading, where the wrapped
+  // cells of a table's column break at its rows' padding.
+  std::vector<float> gaps;
+  for (std::size_t i = 0; i + 1 < texts.size(); ++i) gaps.push_back(texts[i].y - texts[i + 1].y);
+  const float pitch = detail::median(gaps);
+  if (!(pitch > 0.0f)) return false;
+  std::size_t even = 0;
+  for (float g : gaps) even += std::fabs(g - pitch) <= 0.15f * pitch ? 1 : 0;
+  return 10 * even >= 7 * pairs;
+}
+
+}  // namespace tarnwick::pdf::tables

@@ -1,0 +1,24 @@
+// Kinds of page region that line up like a table but are none: the table
+// detectors ask these predicates before they take a region's lines as
+// cells.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "pdf/tables/detected_table.hpp"
+
+namespace tarnwick::pdf::tables {
+
+// One line of a region: its items, in any order.
+using RegionLine = std::vector<const TextItem*>;
+
+// Running prose: lines of several words that fill their measure (most reach
+// three quarters of the widest), follow one another at one leading, and run
+// on into the next line as sentences do (a line that stops mid-sentence
+// before one that goes on in lower case). `lines` are the lines of one
+// column, top first; empty lines are skipped. A table's column of
+// descriptions ends raggedly, or breaks at its rows' padding, and fails.
+bool is_running_prose(std::span<const RegionLine> lines);
+
+}  // namespace tarnwick::pdf::tables
