@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -224,7 +225,7 @@ using StyleKey = std::tuple<bool, bool, std::string_view>;
 constexpr int kPassDepth = 3;
 
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
-                 int depth = 0) {
+                 const std::vector<bool>& opens_column = {}, int depth = 0) {
   std::vector<std::size_t> passed;
   std::size_t i = 0;
   while (i < group.size()) {
@@ -270,6 +271,8 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     for (; j < group.size(); ++j) {
       if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
       const TextItem& n = group[j];
+      // Text across a gutter belongs to the next column, however narrow the gutter.
+      if (j < opens_column.size() && opens_column[j]) break;
       bool leftward = rtl && n.x < start;
       const bool against = rtl ? leftward && reads_left_to_right(n) : holds_right_to_left_words(n);
       if (!against) close_against();
@@ -385,7 +388,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
   std::vector<TextItem> rest;
   rest.reserve(passed.size());
   for (std::size_t k : passed) rest.push_back(std::move(group[k]));
-  merge_group(rest, out, rtl, depth + 1);
+  merge_group(rest, out, rtl, {}, depth + 1);
 }
 
 bool only_digits(std::string_view s) {
@@ -512,6 +515,122 @@ void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   }
 }
 
+// Narrow gutters: the least evidence of a band of white between columns.
+constexpr std::size_t kGutterMinLines = 4;    // lines through which the band runs
+constexpr std::size_t kGutterEdgeLines = 3;  // lines with text on each side
+constexpr std::size_t kGutterReach = 12;     // lines looked at above and below
+constexpr float kGutterSideEms = 4.0f;       // least width of a column's line, in type sizes
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The words of `text` that hold a letter.
+std::size_t lettered_words(std::string_view text) {
+  std::size_t words = 0;
+  bool letter = false;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = utf8_at(text, i, len);
+    if (len == 0) len = 1;
+    if (is_white_space(c)) {
+      words += letter;
+      letter = false;
+    } else {
+      letter = letter || is_alphabetic(c);
+    }
+  }
+  return words + letter;
+}
+
+// Whether the text the merge would join on one side of a gap, from item
+// `from` walking in direction `dir`, reads as a column's line: two words or
+// more with letters, at least four times the type size wide. A label, a
+// number or a row of leader dots beside a gap is no column of prose.
+bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, float size) {
+  std::size_t words = 0;
+  float left = kInfinity;
+  float right = -kInfinity;
+  for (std::size_t k = from;;) {
+    words += lettered_words(line[k].text);
+    left = std::fmin(left, line[k].x);
+    right = std::fmax(right, line[k].x + effective_item_width(line[k]));
+    if ((dir < 0 && k == 0) || (dir > 0 && k + 1 >= line.size())) break;
+    const std::size_t next = dir < 0 ? k - 1 : k + 1;
+    const TextItem& a = line[std::min(k, next)];
+    const TextItem& b = line[std::max(k, next)];
+    if (!(b.x - (a.x + effective_item_width(a)) <= 0.75f * size)) break;
+    k = next;
+  }
+  return words >= 2 && right - left >= kGutterSideEms * size;
+}
+
+// Gutters narrower than the gap the merge bridges (a tight two- to
+// four-column setting): a gap of a line that opens a vertical band of white
+// running through the lines above and below it, with the next column's text
+// starting at the band's right edge on several of those lines and text left
+// of the band on several. Word spaces of running text do not line up so,
+// and text across the columns (a title, a full-width paragraph) ends the
+// band. The items of `groups` are in x order; `order` lists a page's groups
+// top down (all pages, pages ascending). Returns, per group, which items
+// open a column.
+std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<TextItem>>& groups,
+                                               const std::vector<std::size_t>& order,
+                                               const std::vector<bool>& rtl,
+                                               const LineGrouper& lines) {
+  std::vector<std::vector<bool>> opens(groups.size());
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const std::vector<TextItem>& line = groups[order[p]];
+    if (rtl[order[p]] || line.size() < 2) continue;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+      const TextItem& a = line[k];
+      const TextItem& b = line[k + 1];
+      const float size = a.font_size;
+      const float l = a.x + effective_item_width(a);
+      const float r = b.x;
+      const float gap = r - l;
+      // Only a gap the merge would bridge with a space needs the test.
+      if (!(gap > 0.13f * size && gap <= 0.75f * size)) continue;
+      if (std::fabs(b.font_size - size) > 0.2f * size) continue;
+      if (!prose_side(line, k, -1, size) || !prose_side(line, k + 1, 1, size)) continue;
+      const float slack = std::fmin(1.0f, 0.25f * gap);
+      std::size_t through = 1;
+      std::size_t starts = 1;
+      std::size_t left_ink = 1;
+      for (int dir : {-1, 1}) {
+        float prev_y = lines.ref(order[p]);
+        for (std::size_t step = 1; step <= kGutterReach; ++step) {
+          const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) + dir * static_cast<std::ptrdiff_t>(step);
+          if (q < 0 || q >= static_cast<std::ptrdiff_t>(order.size())) break;
+          const std::size_t g = order[static_cast<std::size_t>(q)];
+          if (lines.page(g) != lines.page(order[p]) || rtl[g]) break;
+          const float y = lines.ref(g);
+          if (!(std::fabs(y - prev_y) <= 3.0f * size)) break;
+          prev_y = y;
+          bool crossed = false;
+          bool starts_here = false;
+          bool left_here = false;
+          for (const TextItem& it : groups[g]) {
+            const float end = it.x + effective_item_width(it);
+            if (it.x < r - slack && end > l + slack) {
+              crossed = true;
+              break;
+            }
+            starts_here = starts_here || std::fabs(it.x - r) <= 1.0f;
+            left_here = left_here || end <= l + slack;
+          }
+          if (crossed) break;
+          ++through;
+          starts += starts_here;
+          left_ink += left_here;
+        }
+      }
+      if (through >= kGutterMinLines && starts >= kGutterEdgeLines &&
+          left_ink >= kGutterEdgeLines) {
+        opens[order[p]].resize(line.size(), false);
+        opens[order[p]][k + 1] = true;
+      }
+    }
+  }
+  return opens;
+}
+
 }  // namespace
 
 bool parts_after_figure(std::string_view text, const TextItem& next, float gap, float size) {
@@ -568,7 +687,8 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   }
   std::vector<TextItem> merged;
   merged.reserve(items.size());
-  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g]);
+  const std::vector<std::vector<bool>> opens = column_openings(groups, order, rtl, lines);
+  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g], opens[g]);
   attach_digits(merged);
   items = std::move(merged);
   return rotated;

@@ -27,6 +27,13 @@ struct LayoutParams {
   float gutter_min_width = 8.0f;
   float gutter_measured_bins = 6.0f;
   float gutter_measured_width = 7.5f;
+  // A narrower strip, at least `column_gutter_min` wide between the glyphs,
+  // is a gutter where `column_edge_lines` lines or more, each at least
+  // `column_line_ems` type sizes wide (a column's line, not a word or a
+  // cell), start at its right edge and as many end at its left.
+  float column_gutter_min = 5.0f;
+  std::size_t column_edge_lines = 5;
+  float column_line_ems = 8.0f;
   // The widest horizontal gap splits a page in two only when it is at least
   // this wide, and this share of the text's width away from either edge, and
   // the two halves share this share of their height.

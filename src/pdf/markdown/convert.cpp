@@ -1491,7 +1491,11 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     r.write_paragraph_text();
   }
   r.finish();
-  return postprocess_markdown(std::move(r.out), options);
+  std::string out = std::move(r.out);
+  // The lines are done with: released before the text passes copy the
+  // Markdown (on a long document they hold every item).
+  std::vector<TextLine>().swap(lines);
+  return postprocess_markdown(std::move(out), options);
 }
 
 }  // namespace tarnwick::pdf::markdown

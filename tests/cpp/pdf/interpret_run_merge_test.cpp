@@ -96,6 +96,30 @@ TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd \xE6\xBC\xA2", 0, 0, 200)), 200.0f);
 }
 
+TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
+  // Two columns of 11-point lines (x 67..289.7 and 295.7..518.4) with a
+  // 6-unit gutter, closer than the gap the merge bridges: the band of white
+  // runs through every line, so each line keeps its two columns apart.
+  // Lines across the columns above stop the band but part nothing.
+  auto page = [](float gutter, int rows, const char* right_text) {
+    std::vector<TextItem> in;
+    in.push_back(item("a title line that runs across both of the columns", 67, 720, 451, 11));
+    for (int r = 0; r < rows; ++r) {
+      const float y = 700 - 16.5f * r;
+      in.push_back(item("left column line of words", 67, y, 222.7f, 11));
+      in.push_back(item(right_text, 289.7f + gutter, y, 222.7f, 11));
+    }
+    return merge(in);
+  };
+  EXPECT_EQ(page(6, 6, "right column line of words").size(), 13u);
+  // A single line of two such pieces is no column: it merges.
+  EXPECT_EQ(page(6, 1, "right column line of words").size(), 2u);
+  // A label or a number beside the gap is no column of prose: it merges too.
+  EXPECT_EQ(page(6, 6, "61").size(), 7u);
+  // A gap wider than the merge bridges parts the pieces anyway.
+  EXPECT_EQ(page(9, 6, "right column line of words").size(), 13u);
+}
+
 TEST(RunMerge, LinesTopDown) {
   auto out = merge({item("low", 10, 100, 20), item("a", 10, 700, 5), item("b", 50, 704.9f, 5),
                     item("c", 10, 705.0f, 5)});
