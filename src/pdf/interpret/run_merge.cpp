@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -196,6 +197,20 @@ void drop_overprints(std::vector<TextItem>& group) {
   group.erase(std::unique(group.begin(), group.end(), same), group.end());
 }
 
+bool is_ordinal_suffix(std::string_view s);
+
+// A letter or a figure: what words and numbers are made of.
+bool word_char(char32_t c) { return (c >= '0' && c <= '9') || is_alphabetic(c); }
+
+// `n` is set off the baseline `y` of text of size `size` (by more than a
+// tenth of the larger size) and one of the two is smaller: a sub- or
+// superscript entered or left.
+bool shifted_mark(float y, float size, const TextItem& n) {
+  const float larger = std::fmax(size, n.font_size);
+  if (!(std::fabs(n.y - y) > 0.1f * larger)) return false;
+  return n.font_size < 0.98f * size || size < 0.98f * n.font_size;
+}
+
 // A run's face: weight, slant and typeface (viewed in the item that has it).
 using StyleKey = std::tuple<bool, bool, std::string_view>;
 
@@ -210,7 +225,7 @@ using StyleKey = std::tuple<bool, bool, std::string_view>;
 constexpr int kPassDepth = 3;
 
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
-                 int depth = 0) {
+                 const std::vector<bool>& opens_column = {}, int depth = 0) {
   std::vector<std::size_t> passed;
   std::size_t i = 0;
   while (i < group.size()) {
@@ -250,10 +265,14 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       against_before.clear();
     };
     bool small_caps = false;  // the last item joined was smaller, touching the word
+    float last_y = first.y;   // baseline and size of the last item joined
+    float last_size = size;
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
       if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
       const TextItem& n = group[j];
+      // Text across a gutter belongs to the next column, however narrow the gutter.
+      if (j < opens_column.size() && opens_column[j]) break;
       bool leftward = rtl && n.x < start;
       const bool against = rtl ? leftward && reads_left_to_right(n) : holds_right_to_left_words(n);
       if (!against) close_against();
@@ -286,6 +305,18 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       // After small capitals a full-size capital starts the next word.
       if (small_caps && !other_size && f && is_uppercase(*f)) space = true;
       small_caps = other_size && n.font_size < size;
+      // A raised or lowered mark in smaller type (an index, an exponent, a
+      // note's number) is a word of its own beside a word or figure, and the
+      // text after it on the baseline starts the next one: glued, "cm" and
+      // "2" or "10" and "6" would read as another word or number. An
+      // ordinal's raised ending ("1st") stays on its number.
+      if (f && l && word_char(*f) && word_char(*l) && shifted_mark(last_y, last_size, n) &&
+          !(n.y > last_y && *l >= '0' && *l <= '9' &&
+            is_ordinal_suffix(trim_white_space(n.text)))) {
+        space = true;
+      }
+      last_y = n.y;
+      last_size = n.font_size;
       if (against) {
         if (against_from != std::string::npos) {
           against_before.push_back(space ? n.text + ' ' : n.text);
@@ -357,7 +388,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
   std::vector<TextItem> rest;
   rest.reserve(passed.size());
   for (std::size_t k : passed) rest.push_back(std::move(group[k]));
-  merge_group(rest, out, rtl, depth + 1);
+  merge_group(rest, out, rtl, {}, depth + 1);
 }
 
 bool only_digits(std::string_view s) {
@@ -427,14 +458,17 @@ void attach_digits(std::vector<TextItem>& items) {
         float gap = d.x - (p.x + p.width);
         // A footnote mark after a word or raised after a figure, or an
         // ordinal suffix raised after a number (1er, 2nd); the text tests run
-        // only once the cheap ones pass. A mark after a figure keeps a space
-        // before it: glued, the two would read as one other number.
+        // only once the cheap ones pass. A raised or lowered number (a mark,
+        // an index, an exponent) keeps a space before it: glued, "CO" and
+        // "2" or "10" and "6" would read as another word or number.
         const bool raised = d.y - p.y > 0.1f * p.font_size;
+        const bool shifted = raised || p.y - d.y > 0.1f * p.font_size;
         if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
             p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size &&
             ((only_digits(d.text) && (ends_in_letter(p.text) || (raised && ends_in_digit(p.text)))) ||
              (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text)))) {
-          if (digit_mark_set_apart(p, d) || (only_digits(d.text) && ends_in_digit(p.text))) {
+          if (digit_mark_set_apart(p, d) ||
+              (only_digits(d.text) && (shifted || ends_in_digit(p.text)))) {
             p.text.push_back(' ');
           }
           p.text += d.text;
@@ -479,6 +513,122 @@ void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
     s.x2 = downward ? -o.y2 : o.y2;
     s.y2 = downward ? o.x2 : -o.x2;
   }
+}
+
+// Narrow gutters: the least evidence of a band of white between columns.
+constexpr std::size_t kGutterMinLines = 4;    // lines through which the band runs
+constexpr std::size_t kGutterEdgeLines = 3;  // lines with text on each side
+constexpr std::size_t kGutterReach = 12;     // lines looked at above and below
+constexpr float kGutterSideEms = 4.0f;       // least width of a column's line, in type sizes
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// The words of `text` that hold a letter.
+std::size_t lettered_words(std::string_view text) {
+  std::size_t words = 0;
+  bool letter = false;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = utf8_at(text, i, len);
+    if (len == 0) len = 1;
+    if (is_white_space(c)) {
+      words += letter;
+      letter = false;
+    } else {
+      letter = letter || is_alphabetic(c);
+    }
+  }
+  return words + letter;
+}
+
+// Whether the text the merge would join on one side of a gap, from item
+// `from` walking in direction `dir`, reads as a column's line: two words or
+// more with letters, at least four times the type size wide. A label, a
+// number or a row of leader dots beside a gap is no column of prose.
+bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, float size) {
+  std::size_t words = 0;
+  float left = kInfinity;
+  float right = -kInfinity;
+  for (std::size_t k = from;;) {
+    words += lettered_words(line[k].text);
+    left = std::fmin(left, line[k].x);
+    right = std::fmax(right, line[k].x + effective_item_width(line[k]));
+    if ((dir < 0 && k == 0) || (dir > 0 && k + 1 >= line.size())) break;
+    const std::size_t next = dir < 0 ? k - 1 : k + 1;
+    const TextItem& a = line[std::min(k, next)];
+    const TextItem& b = line[std::max(k, next)];
+    if (!(b.x - (a.x + effective_item_width(a)) <= 0.75f * size)) break;
+    k = next;
+  }
+  return words >= 2 && right - left >= kGutterSideEms * size;
+}
+
+// Gutters narrower than the gap the merge bridges (a tight two- to
+// four-column setting): a gap of a line that opens a vertical band of white
+// running through the lines above and below it, with the next column's text
+// starting at the band's right edge on several of those lines and text left
+// of the band on several. Word spaces of running text do not line up so,
+// and text across the columns (a title, a full-width paragraph) ends the
+// band. The items of `groups` are in x order; `order` lists a page's groups
+// top down (all pages, pages ascending). Returns, per group, which items
+// open a column.
+std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<TextItem>>& groups,
+                                               const std::vector<std::size_t>& order,
+                                               const std::vector<bool>& rtl,
+                                               const LineGrouper& lines) {
+  std::vector<std::vector<bool>> opens(groups.size());
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    const std::vector<TextItem>& line = groups[order[p]];
+    if (rtl[order[p]] || line.size() < 2) continue;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+      const TextItem& a = line[k];
+      const TextItem& b = line[k + 1];
+      const float size = a.font_size;
+      const float l = a.x + effective_item_width(a);
+      const float r = b.x;
+      const float gap = r - l;
+      // Only a gap the merge would bridge with a space needs the test.
+      if (!(gap > 0.13f * size && gap <= 0.75f * size)) continue;
+      if (std::fabs(b.font_size - size) > 0.2f * size) continue;
+      if (!prose_side(line, k, -1, size) || !prose_side(line, k + 1, 1, size)) continue;
+      const float slack = std::fmin(1.0f, 0.25f * gap);
+      std::size_t through = 1;
+      std::size_t starts = 1;
+      std::size_t left_ink = 1;
+      for (int dir : {-1, 1}) {
+        float prev_y = lines.ref(order[p]);
+        for (std::size_t step = 1; step <= kGutterReach; ++step) {
+          const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) + dir * static_cast<std::ptrdiff_t>(step);
+          if (q < 0 || q >= static_cast<std::ptrdiff_t>(order.size())) break;
+          const std::size_t g = order[static_cast<std::size_t>(q)];
+          if (lines.page(g) != lines.page(order[p]) || rtl[g]) break;
+          const float y = lines.ref(g);
+          if (!(std::fabs(y - prev_y) <= 3.0f * size)) break;
+          prev_y = y;
+          bool crossed = false;
+          bool starts_here = false;
+          bool left_here = false;
+          for (const TextItem& it : groups[g]) {
+            const float end = it.x + effective_item_width(it);
+            if (it.x < r - slack && end > l + slack) {
+              crossed = true;
+              break;
+            }
+            starts_here = starts_here || std::fabs(it.x - r) <= 1.0f;
+            left_here = left_here || end <= l + slack;
+          }
+          if (crossed) break;
+          ++through;
+          starts += starts_here;
+          left_ink += left_here;
+        }
+      }
+      if (through >= kGutterMinLines && starts >= kGutterEdgeLines &&
+          left_ink >= kGutterEdgeLines) {
+        opens[order[p]].resize(line.size(), false);
+        opens[order[p]][k + 1] = true;
+      }
+    }
+  }
+  return opens;
 }
 
 }  // namespace
@@ -537,7 +687,8 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   }
   std::vector<TextItem> merged;
   merged.reserve(items.size());
-  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g]);
+  const std::vector<std::vector<bool>> opens = column_openings(groups, order, rtl, lines);
+  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g], opens[g]);
   attach_digits(merged);
   items = std::move(merged);
   return rotated;

@@ -500,9 +500,14 @@ class TextEdges {
       }
       ends_.push_back({ink.right, it->font_size});
       starts_.push_back({ink.left, it->font_size});
+      if (ink.right - ink.left >= kLayout.column_line_ems * it->font_size) {
+        line_ends_.push_back(ends_.back());
+        line_starts_.push_back(starts_.back());
+      }
     }
-    std::sort(ends_.begin(), ends_.end(), by_edge);
-    std::sort(starts_.begin(), starts_.end(), by_edge);
+    for (auto* edges : {&ends_, &starts_, &line_ends_, &line_starts_}) {
+      std::sort(edges->begin(), edges->end(), by_edge);
+    }
   }
 
   // Whether the text within a few units left of `from` and right of `to`
@@ -515,8 +520,34 @@ class TextEdges {
     return std::min(l, r) <= 0.85f * std::max(l, r);
   }
 
+  // Whether a strip is the gutter between columns of lines: lines of a
+  // column's width (`column_line_ems` type sizes or more) start at one edge right
+  // of it (within a unit of `to`) on several lines, as a column's lines do
+  // and words or cells that happen to line up do not, and as many such
+  // lines end just left of it.
+  bool column_edge(float from, float to) const {
+    const auto lines = static_cast<std::ptrdiff_t>(kLayout.column_edge_lines);
+    return to - from >= kLayout.column_gutter_min &&
+           count(line_starts_, to - 0.5f, to + 1.0f) >= lines &&
+           count(line_ends_, from - kReach, from + 0.5f) >= lines;
+  }
+
  private:
   static constexpr float kReach = 10.0f;
+
+  using Edges = std::vector<std::pair<float, float>>;
+
+  // The entries with lo <= edge <= hi.
+  static std::pair<Edges::const_iterator, Edges::const_iterator> within(const Edges& edges,
+                                                                       float lo, float hi) {
+    return {std::lower_bound(edges.begin(), edges.end(), std::pair<float, float>{lo, 0.0f}, by_edge),
+            std::upper_bound(edges.begin(), edges.end(), std::pair<float, float>{hi, 0.0f}, by_edge)};
+  }
+
+  static std::ptrdiff_t count(const Edges& edges, float lo, float hi) {
+    const auto [first, last] = within(edges, lo, hi);
+    return last - first;
+  }
 
   static bool holds_words(std::string_view text) {
     std::string_view t = trim_white_space(text);
@@ -531,11 +562,8 @@ class TextEdges {
   }
 
   // The median size of the entries with lo <= edge <= hi; 0 below three.
-  static float median_size(const std::vector<std::pair<float, float>>& edges, float lo, float hi) {
-    auto first =
-        std::lower_bound(edges.begin(), edges.end(), std::pair<float, float>{lo, 0.0f}, by_edge);
-    auto last =
-        std::upper_bound(edges.begin(), edges.end(), std::pair<float, float>{hi, 0.0f}, by_edge);
+  static float median_size(const Edges& edges, float lo, float hi) {
+    const auto [first, last] = within(edges, lo, hi);
     if (last - first < 3) return 0.0f;
     std::vector<float> sizes;
     for (auto it = first; it != last; ++it) sizes.push_back(it->second);
@@ -546,6 +574,8 @@ class TextEdges {
 
   std::vector<std::pair<float, float>> ends_;    // glyph end, type size
   std::vector<std::pair<float, float>> starts_;  // glyph start, type size
+  std::vector<std::pair<float, float>> line_ends_;    // the same of lines a column wide
+  std::vector<std::pair<float, float>> line_starts_;
 };
 
 }  // namespace
@@ -648,10 +678,13 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
       // column of captions in small print set close beside running text.
       // Within one size it is as likely a gap between words or cells that
       // line up.
+      // So does a strip at the edge of a column of lines, whatever lines run
+      // across the page above or below the columns.
       auto narrow_strip = [&] {
-        if (!measured_strip(kNarrowGutter)) return false;
+        if (!(to - from >= kNarrowGutter)) return false;
         if (!edges) edges.emplace(page_items);
-        return edges->sizes_differ(from, to);
+        return (measured_strip(kNarrowGutter) && edges->sizes_differ(from, to)) ||
+               edges->column_edge(from, to);
       };
       if (offset > margin && offset < span - margin &&
           (static_cast<float>((b - start) * 2) >= kLayout.gutter_min_width ||

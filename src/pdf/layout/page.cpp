@@ -107,8 +107,10 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
       const TextItem& a = items[b.members[k]];
       const TextItem& c = items[b.members[k + 1]];
-      const float right = a.x + estimated_item_width(a);
-      const float gap = c.x - right;
+      // Measured between the glyphs: white space that ends a column's line
+      // narrows no gutter.
+      const float right = ink_span(a).right;
+      const float gap = ink_span(c).left - right;
       if (gap < kLayout.band_pause_gap) continue;
       // A real gap at a column boundary: the band is two column lines side by side.
       for (float edge : boundaries) {

@@ -96,6 +96,30 @@ TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd \xE6\xBC\xA2", 0, 0, 200)), 200.0f);
 }
 
+TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
+  // Two columns of 11-point lines (x 67..289.7 and 295.7..518.4) with a
+  // 6-unit gutter, closer than the gap the merge bridges: the band of white
+  // runs through every line, so each line keeps its two columns apart.
+  // Lines across the columns above stop the band but part nothing.
+  auto page = [](float gutter, int rows, const char* right_text) {
+    std::vector<TextItem> in;
+    in.push_back(item("a title line that runs across both of the columns", 67, 720, 451, 11));
+    for (int r = 0; r < rows; ++r) {
+      const float y = 700 - 16.5f * r;
+      in.push_back(item("left column line of words", 67, y, 222.7f, 11));
+      in.push_back(item(right_text, 289.7f + gutter, y, 222.7f, 11));
+    }
+    return merge(in);
+  };
+  EXPECT_EQ(page(6, 6, "right column line of words").size(), 13u);
+  // A single line of two such pieces is no column: it merges.
+  EXPECT_EQ(page(6, 1, "right column line of words").size(), 2u);
+  // A label or a number beside the gap is no column of prose: it merges too.
+  EXPECT_EQ(page(6, 6, "61").size(), 7u);
+  // A gap wider than the merge bridges parts the pieces anyway.
+  EXPECT_EQ(page(9, 6, "right column line of words").size(), 13u);
+}
+
 TEST(RunMerge, LinesTopDown) {
   auto out = merge({item("low", 10, 100, 20), item("a", 10, 700, 5), item("b", 50, 704.9f, 5),
                     item("c", 10, 705.0f, 5)});
@@ -134,6 +158,28 @@ TEST(RunMerge, LatinWordsInAHebrewLineKeepTheirOrder) {
   EXPECT_EQ(text.substr(text.size() - 5), "2 1 0");
 }
 
+TEST(RunMerge, SubAndSuperscriptsAreWordsOfTheirOwn) {
+  // Marks set a little smaller (7.2 beside 8.5) and off the baseline join the
+  // run as words of their own, and the word after them starts afresh; an
+  // ordinal's raised ending stays on its number.
+  auto mark = [](std::string text, float x, float dy) { return item(std::move(text), x, 700 + dy, 4, 7.2f); };
+  auto word = [](std::string text, float x, float w) { return item(std::move(text), x, 700, w, 8.5f); };
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"exponent", {word("its cm", 100, 24), mark("2", 124.2f, 3.5f), word("total", 128.5f, 20)},
+            "its cm 2 total"},
+           {"index", {word("H", 100, 6), mark("2", 106.1f, -1.7f), word("O rules.", 110.2f, 30)},
+            "H 2 O rules."},
+           {"ordinal", {word("the 1", 100, 14), mark("st", 114.1f, 3.5f), word("of May", 120, 24)},
+            "the 1st of May"}}) {
+    EXPECT_EQ(texts(merge(c.items)), std::vector<std::string>{c.expected}) << c.name;
+  }
+}
+
 TEST(RunMerge, FootnoteDigitsAttachToWord) {
   struct Case {
     std::string word;
@@ -143,14 +189,14 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
     std::vector<std::string> expected;
   };
   for (const Case& c : std::vector<Case>{
-           {"word", 7.4f, 0.5f, 3, {"word12"}},
+           // A raised or lowered number joins the word it follows as a word of
+           // its own: a note's mark, an exponent, an index.
+           {"word", 7.4f, 0.5f, 3, {"word 12"}},
            {"word.", 6, 0.5f, 3, {"word.", "12"}},
            {"word", 7.6f, 0.5f, 3, {"word", "12"}},
-           // A raised number set visibly apart from a word is a mark of its own ...
            {"word", 6, 1.5f, 3, {"word 12"}},
-           // ... but not after a single letter (an exponent), nor when it is lowered.
-           {"x", 6, 1.5f, 3, {"x12"}},
-           {"word", 6, 1.5f, -2, {"word12"}},
+           {"x", 6, 1.5f, 3, {"x 12"}},
+           {"word", 6, 1.5f, -2, {"word 12"}},
            // A mark raised after a figure joins it with a space, lest they read as one number.
            {"1,250", 6, 0, 3, {"1,250 12"}},
            {"1,250", 6, 1.5f, 3, {"1,250 12"}}}) {

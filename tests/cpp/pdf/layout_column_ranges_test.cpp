@@ -121,6 +121,29 @@ TEST(LayoutColumns, NarrowStripBetweenTwoSizesIsAGutter) {
   EXPECT_EQ(detect_column_ranges(page(8, "X"), 1, false).size(), 1u);
 }
 
+TEST(LayoutColumns, NarrowGutterBetweenColumnsOfLines) {
+  // Justified 11-point columns (x 67..289.7 and 295.7..518.4, a 6-unit
+  // gutter) under lines across the page: a gutter, as the columns' lines
+  // start at one edge beside it. Words or cells that line up (pieces a few
+  // type sizes wide) or a strip under 5 units part nothing.
+  auto page = [](float gutter, float piece) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 6; ++r) {
+      items.push_back(item("a line of running text across the page", 67, 720 - 16.5f * r, 451.4f, 1, 11));
+    }
+    for (int r = 0; r < 20; ++r) {
+      const float y = 600 - 16.5f * r;
+      for (float x = 67; x + piece <= 519; x += piece + gutter) {
+        items.push_back(item("words of a line", x, y, piece, 1, 11));
+      }
+    }
+    return detect_column_ranges(items, 1, false).size();
+  };
+  EXPECT_EQ(page(6, 222.7f), 2u);
+  EXPECT_EQ(page(4, 223.7f), 1u);
+  EXPECT_EQ(page(6, 55), 1u);
+}
+
 TEST(LayoutColumns, InkSpanLeavesOutEdgeWhiteSpace) {
   struct Case {
     const char* text;
