@@ -58,6 +58,14 @@ struct LayoutParams {
   float line_drift = 0.5f;
   float line_margin_slack = 5.0f;
   float line_wrap_back = 10.0f;
+  // Marks (layout/lines.cpp, markdown/line_text.cpp): a raised or lowered
+  // mark (a note's number, a sub- or superscript) is set smaller than the
+  // text it belongs to, at most `mark_size_ratio` of its size (more than a
+  // size's rounding apart), raised less than `mark_max_rise` or lowered less
+  // than `mark_max_drop` of that size: farther off it is a line of its own.
+  float mark_size_ratio = 0.98f;
+  float mark_max_rise = 0.6f;
+  float mark_max_drop = 0.5f;
 
   // Page layout (layout/page.cpp).
   // A band of items at one height (within `band_height`) wider than this
@@ -173,6 +181,10 @@ struct LayoutParams {
   float heading_level3_ratio = 1.25f;
   std::size_t heading_max_words = 15;
   float heading_min_size_ratio = 0.95f;
+  // A line that the line below it, in its size and no more than this many
+  // of its sizes lower (or a paragraph gap, if that is more), carries on in
+  // lower case is running text: no heading, however large or bold.
+  float running_pitch_sizes = 1.5f;
 
   // Lists (markdown/convert.cpp): a line continues an open list item when
   // it starts no more than `list_indent_slack` left of the item's text and

@@ -94,7 +94,7 @@ Result<FontsReport, PdfError> build_fonts_report(std::string_view bytes) {
   // text left out) is the one the counts need.
   FontsReport report;
   TW_TRY(sniff_pdf_input(bytes));
-  TW_TRY_ASSIGN(LoadedPdf loaded, load_document(bytes));
+  TW_TRY_ASSIGN(LoadedPdf loaded, load_document_borrowed(bytes));
 
   PageFonts page_fonts;
   std::map<std::string, EntryBuilder> entries;

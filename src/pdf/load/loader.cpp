@@ -152,11 +152,10 @@ LoadedPdf finish_load(PdfDocument doc, bool plain) {
   return loaded;
 }
 
-}  // namespace
-
-Result<LoadedPdf, PdfError> load_document(std::string_view bytes) {
-  // The library keeps reading the bytes after the load; the document owns
-  // its copy so that it never depends on the caller's buffer.
+// The library keeps reading the bytes after the load: the document holds
+// them, as its own copy unless `borrow`, in which case the caller's bytes
+// outlive it. Repaired bytes are always the document's own.
+Result<LoadedPdf, PdfError> load_document_from(std::string_view bytes, bool borrow) {
   std::shared_ptr<const std::string> owned;
   bool struct_repaired = false;
   if (bytes.find("/StructTreeRoot") != std::string_view::npos) {
@@ -165,8 +164,8 @@ Result<LoadedPdf, PdfError> load_document(std::string_view bytes) {
       struct_repaired = true;
     }
   }
-  if (!owned) owned = std::make_shared<const std::string>(bytes);
-  bytes = *owned;
+  if (!owned && !borrow) owned = std::make_shared<const std::string>(bytes);
+  if (owned) bytes = *owned;
   auto first = load_pdf_with_retry(bytes, owned);
   if (first) return finish_load(std::move(*first), !struct_repaired);
 
@@ -177,6 +176,16 @@ Result<LoadedPdf, PdfError> load_document(std::string_view bytes) {
     if (is_encryption_error(attempt.error())) return unexpected(map_pdf_load_error(attempt.error()));
   }
   return unexpected(map_pdf_load_error(first.error()));
+}
+
+}  // namespace
+
+Result<LoadedPdf, PdfError> load_document(std::string_view bytes) {
+  return load_document_from(bytes, false);
+}
+
+Result<LoadedPdf, PdfError> load_document_borrowed(std::string_view bytes) {
+  return load_document_from(bytes, true);
 }
 
 }  // namespace tarnwick::pdf

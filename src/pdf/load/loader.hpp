@@ -32,6 +32,9 @@ struct LoadedPdf {
 // Loads `bytes` (borrowed for the call; the document keeps its own copy).
 // Errors are Encrypted, InvalidStructure, Io or Parse.
 Result<LoadedPdf, PdfError> load_document(std::string_view bytes);
+// The same without copying `bytes`, which must outlive the document: for a
+// caller whose buffer lasts as long (saves a copy of the whole file).
+Result<LoadedPdf, PdfError> load_document_borrowed(std::string_view bytes);
 
 // One load with no password, and on an encryption failure a second with the
 // empty password. `keep_alive` as for PdfDocument::load.

@@ -280,7 +280,7 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
 
 Result<PdfProcessResult, PdfError> inspect_pdf(std::string_view bytes, PdfOptions options) {
   TW_TRY(sniff_pdf_input(bytes));
-  TW_TRY_ASSIGN(LoadedPdf loaded, load_document(bytes));
+  TW_TRY_ASSIGN(LoadedPdf loaded, load_document_borrowed(bytes));
   return process_document(loaded, options);
 }
 

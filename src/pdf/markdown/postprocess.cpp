@@ -290,9 +290,13 @@ std::string postprocess_markdown(std::string text, const MarkdownOptions& option
   if (options.link_urls) text = link_bare_urls(text);
   text = collapse_space_runs(text);
   text = collapse_blank_line_runs(text);
-  std::string out(trim(text));
-  out.push_back('\n');
-  return out;
+  // Trimmed in place: the text may be megabytes.
+  const std::string_view kept = trim(text);
+  const std::size_t start = static_cast<std::size_t>(kept.data() - text.data());
+  text.erase(start + kept.size());
+  text.erase(0, start);
+  text.push_back('\n');
+  return text;
 }
 
 }  // namespace tarnwick::pdf::markdown

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -133,8 +134,29 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   std::vector<char> edge(n);
   for (std::size_t i = 0; i < n; ++i) edge[i] = near_edge(lines[i]);
 
-  std::map<std::pair<std::uint32_t, std::int32_t>, std::vector<std::size_t>> rows;
-  for (std::size_t i = 0; i < n; ++i) rows[{lines[i].page, row_height_key(lines[i].y)}].push_back(i);
+  // Rows: the lines of one page at one rounded height, in order of page and
+  // height, each row's lines in line order; held flat, a few bytes a line.
+  std::vector<std::int32_t> row_key(n);
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    row_key[i] = row_height_key(lines[i].y);
+    order[i] = i;
+  }
+  auto same_row = [&](std::size_t a, std::size_t b) {
+    return lines[a].page == lines[b].page && row_key[a] == row_key[b];
+  };
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (lines[a].page != lines[b].page) return lines[a].page < lines[b].page;
+    if (row_key[a] != row_key[b]) return row_key[a] < row_key[b];
+    return a < b;
+  });
+  std::vector<std::span<const std::size_t>> rows;
+  for (std::size_t s = 0; s < n;) {
+    std::size_t e = s + 1;
+    while (e < n && same_row(order[e], order[s])) ++e;
+    rows.emplace_back(order.data() + s, e - s);
+    s = e;
+  }
 
   // The plain text of the lines that can be candidates: those near an edge
   // and the lines of a row that starts near one. The others (most of a
@@ -149,7 +171,7 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   for (std::size_t i = 0; i < n; ++i) {
     if (edge[i]) take_text(i);
   }
-  for (const auto& [rk, members] : rows) {
+  for (const auto members : rows) {
     if (members.size() < 2 || !edge[members[0]]) continue;
     for (std::size_t i : members) take_text(i);
   }
@@ -168,12 +190,12 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   }
 
   struct RowCandidate {
-    const std::vector<std::size_t>* members;
+    std::span<const std::size_t> members;
     std::string key;
   };
   std::vector<RowCandidate> row_candidates;
   std::map<std::string, KeyStats> row_stats;
-  for (const auto& [rk, members] : rows) {
+  for (const auto members : rows) {
     if (members.size() < 2 || !edge[members[0]]) continue;
     std::string joined;
     for (std::size_t k = 0; k < members.size(); ++k) {
@@ -183,9 +205,9 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     std::string key = normalize_line_key(joined);
     if (!usable(key)) continue;
     auto& st = row_stats[key];
-    st.pages.insert(rk.first);
+    st.pages.insert(lines[members[0]].page);
     st.heights.push_back(lines[members[0]].y);
-    row_candidates.push_back({&members, std::move(key)});
+    row_candidates.push_back({members, std::move(key)});
   }
 
   const std::uint32_t t = static_cast<std::uint32_t>(
@@ -208,13 +230,13 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   std::map<std::string, std::uint32_t> row_first;
   for (const auto& c : row_candidates) {
     if (!rep_rows.count(c.key)) continue;
-    std::uint32_t page = lines[(*c.members)[0]].page;
+    std::uint32_t page = lines[c.members[0]].page;
     auto [it, fresh] = row_first.emplace(c.key, page);
     if (!fresh) it->second = std::min(it->second, page);
   }
   for (const auto& c : row_candidates) {
     if (!rep_rows.count(c.key)) continue;
-    for (std::size_t i : *c.members) {
+    for (std::size_t i : c.members) {
       if (lines[i].page > row_first[c.key]) {
         removed[i] = 1;
         any = true;
@@ -222,7 +244,7 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     }
   }
   if (any) {
-    for (const auto& [rk, members] : rows) {
+    for (const auto members : rows) {
       if (!edge[members[0]]) continue;
       bool marked = std::any_of(members.begin(), members.end(), [&](std::size_t i) { return removed[i]; });
       if (marked) {
@@ -230,12 +252,16 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
       }
     }
   }
-  std::vector<TextLine> kept;
-  kept.reserve(n);
+  // Kept lines close up in place: a second list of every line would double
+  // what a long document holds here.
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!removed[i]) kept.push_back(std::move(lines[i]));
+    if (removed[i]) continue;
+    if (kept != i) lines[kept] = std::move(lines[i]);
+    ++kept;
   }
-  return kept;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
+  return lines;
 }
 
 }  // namespace tarnwick::pdf::markdown
