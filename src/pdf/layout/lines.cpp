@@ -39,17 +39,17 @@ bool order_jumps(const std::vector<TextItem>& items) {
 
 bool raised_mark(const TextItem& base, const TextItem& mark) {
   const float size = base.font_size;
-  if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * size)) return false;
+  if (!(mark.font_size > 0.0f) || !(mark.font_size <= kLayout.mark_size_ratio * size)) return false;
   const float rise = mark.y - base.y;
-  if (!(rise > 0.0f && rise < 0.6f * size)) return false;
+  if (!(rise > 0.0f && rise < kLayout.mark_max_rise * size)) return false;
   return utf8_count(trim_white_space(mark.text)) <= 20;
 }
 
 bool lowered_mark(const TextItem& base, const TextItem& mark) {
   const float size = base.font_size;
-  if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * size)) return false;
+  if (!(mark.font_size > 0.0f) || !(mark.font_size <= kLayout.mark_size_ratio * size)) return false;
   const float drop = base.y - mark.y;
-  if (!(drop > 0.0f && drop < 0.5f * size)) return false;
+  if (!(drop > 0.0f && drop < kLayout.mark_max_drop * size)) return false;
   return utf8_count(trim_white_space(mark.text)) <= 20;
 }
 
@@ -63,18 +63,18 @@ bool mark_follows(const TextItem& base, const TextItem& mark, float size) {
 }
 
 // Appends a raised mark to the text of the item it follows, as it reads:
-// "browser.[9]", "modem.1". A number set visibly apart from a word keeps a
-// space before it, and so does a raised number after a number (an exponent
-// or a unit mark): glued, the two would read as one other number.
+// "browser.[9]", "modem.1". After a letter or a figure it is a word of its
+// own, a space before it: glued, "km" and "3" or "10" and "6" would read as
+// another word or number.
 void attach_mark(TextItem& base, const TextItem& mark) {
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto word_char = [](char32_t c) { return (c >= '0' && c <= '9') || is_alphabetic(c); };
   const std::string_view lead = trim_white_space(mark.text);
-  const bool number_after_number =
-      !base.text.empty() && is_digit(base.text.back()) && !lead.empty() && is_digit(lead.front());
-  if ((number_after_number || digit_mark_set_apart(base, mark)) && !base.text.empty() &&
-      base.text.back() != ' ') {
-    base.text.push_back(' ');
-  }
+  std::size_t last = base.text.size();
+  while (last > 0 && (static_cast<unsigned char>(base.text[last - 1]) & 0xC0) == 0x80) --last;
+  std::size_t len = 0;
+  const bool after_word = last > 0 && word_char(utf8_at(base.text, last - 1, len));
+  const bool word_mark = !lead.empty() && word_char(utf8_at(lead, 0, len));
+  if (after_word && word_mark) base.text.push_back(' ');
   base.text += mark.text;
   base.width = max_skip_nan(base.width, mark.x + estimated_item_width(mark) - base.x);
 }
@@ -209,7 +209,7 @@ bool marks_before(TextLine& line, const TextItem& item) {
 // keeps the height of its first item, and marks on one line share it.)
 bool only_small_marks(const TextLine& line, const TextItem& item) {
   for (const TextItem& mark : line.items) {
-    if (!(mark.font_size > 0.0f) || !(mark.font_size <= 0.85f * item.font_size) ||
+    if (!(mark.font_size > 0.0f) || !(mark.font_size <= kLayout.mark_size_ratio * item.font_size) ||
         utf8_count(trim_white_space(mark.text)) > 20) {
       return false;
     }

@@ -28,14 +28,14 @@ namespace tarnwick::pdf::text {
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap);
 
 // A superscript mark (a citation "[9]", a footnote number) set in a smaller
-// size and raised above `base`, the text it belongs to: raised less than 0.6
-// of the base size and at most 0.85 of its size. Short: a longer run of
-// small raised text is a line of its own.
+// size and raised above `base`, the text it belongs to, within the bounds of
+// `kLayout.mark_*`. Short: a longer run of small raised text is a line of
+// its own.
 bool raised_mark(const TextItem& base, const TextItem& mark);
 
 // A subscript (an index, a count in a formula) set in a smaller size and
-// lowered below `base`, the text it belongs to: lowered less than half of
-// the base size and at most 0.85 of its size. Short, as a raised mark is.
+// lowered below `base`, the text it belongs to, within the bounds of
+// `kLayout.mark_*`. Short, as a raised mark is.
 bool lowered_mark(const TextItem& base, const TextItem& mark);
 
 // A line of more items than this is no line of raised marks. Real ones

@@ -58,6 +58,14 @@ struct LayoutParams {
   float line_drift = 0.5f;
   float line_margin_slack = 5.0f;
   float line_wrap_back = 10.0f;
+  // Marks (layout/lines.cpp, markdown/line_text.cpp): a raised or lowered
+  // mark (a note's number, a sub- or superscript) is set smaller than the
+  // text it belongs to, at most `mark_size_ratio` of its size (more than a
+  // size's rounding apart), raised less than `mark_max_rise` or lowered less
+  // than `mark_max_drop` of that size: farther off it is a line of its own.
+  float mark_size_ratio = 0.98f;
+  float mark_max_rise = 0.6f;
+  float mark_max_drop = 0.5f;
 
   // Page layout (layout/page.cpp).
   // A band of items at one height (within `band_height`) wider than this
@@ -65,6 +73,11 @@ struct LayoutParams {
   // of `band_pause_gap` or more) within `band_boundary_reach` of a column
   // boundary.
   float band_height = 5.0f;
+  // A column at most `sidebar_narrow_ratio` as wide as every other, whose
+  // type is at most `sidebar_type_ratio` of each of theirs, is a note set
+  // beside the text (a sidebar), read after it.
+  float sidebar_narrow_ratio = 0.8f;
+  float sidebar_type_ratio = 0.95f;
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
@@ -168,6 +181,10 @@ struct LayoutParams {
   float heading_level3_ratio = 1.25f;
   std::size_t heading_max_words = 15;
   float heading_min_size_ratio = 0.95f;
+  // A line that the line below it, in its size and no more than this many
+  // of its sizes lower (or a paragraph gap, if that is more), carries on in
+  // lower case is running text: no heading, however large or bold.
+  float running_pitch_sizes = 1.5f;
 
   // Lists (markdown/convert.cpp): a line continues an open list item when
   // it starts no more than `list_indent_slack` left of the item's text and

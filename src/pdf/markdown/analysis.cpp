@@ -140,16 +140,42 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
                                                              const MarkdownOptions& options,
                                                              const StructRoleMap* roles) {
   LineAnalysis a;
-  // 1. Body size from the size of each line. Small print does not decide it;
-  // TeX's 9 points (8.966 of the page's points) is running text.
+  // 1. Body size: the size that sets most of the text, weighed by the
+  // characters of each line (a page of short index entries does not
+  // outweigh the prose). Small print does not decide it; TeX's 9 points
+  // (8.966 of the page's points) is running text. A document set in small
+  // type throughout (most of its text below that) is measured by all its
+  // text: its headings stand out from its own text. The histogram of line
+  // sizes, for the rarity of a size, counts the same lines.
+  std::map<std::int32_t, std::uint64_t> chars;
+  std::uint64_t small_chars = 0;
+  std::uint64_t counted_chars = 0;
   for (const auto& line : lines) {
     if (line.items.empty()) continue;
-    float size = line_size(line, 0.0f);
-    if (!(size >= 8.95f)) continue;
+    const float size = line_size(line, 0.0f);
+    std::uint64_t n = 0;
+    for (const auto& item : line.items) n += visible_char_count(item.text);
+    if (!(size >= 8.95f)) {
+      if (size > 0.0f) small_chars += n;
+      continue;
+    }
     ++a.size_histogram[size_key(size)];
     ++a.total;
+    chars[size_key(size)] += n;
+    counted_chars += n;
   }
-  a.body_size = body_size_from(a.size_histogram);
+  if (small_chars > counted_chars) {
+    for (const auto& line : lines) {
+      if (line.items.empty()) continue;
+      const float size = line_size(line, 0.0f);
+      if (size > 0.0f && !(size >= 8.95f)) {
+        ++a.size_histogram[size_key(size)];
+        ++a.total;
+        for (const auto& item : line.items) chars[size_key(size)] += visible_char_count(item.text);
+      }
+    }
+  }
+  a.body_size = body_size_from(chars);
   if (options.base_font_size) a.body_size = *options.base_font_size;
   const float body = a.body_size;
 

@@ -933,10 +933,17 @@ struct BlockRules {
     }
 
     dy = prev_y - line.y;
-    if (split_pages.count(current_page) && std::fabs(dy) <= a.para_gap &&
+    // Text set larger than the body runs at a larger pitch: between two
+    // lines of one such size the paragraph gap grows with their size.
+    float para_gap = a.para_gap;
+    if (i > 0 && lines[i - 1].page == line.page && !lines[i - 1].items.empty() && size > body &&
+        size_key(line_size(lines[i - 1], body)) == size_key(size)) {
+      para_gap *= size / body;
+    }
+    if (split_pages.count(current_page) && std::fabs(dy) <= para_gap &&
         std::fabs(prev_x - x) > kLayout.split_page_jump) {
       if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
-    } else if (std::fabs(dy) > a.para_gap) {
+    } else if (std::fabs(dy) > para_gap) {
       // A paragraph left open at the foot of a column, by a line that
       // carries on the one above it in a block of prose (not of entries),
       // goes on at the head of the next column.
@@ -1014,7 +1021,7 @@ struct BlockRules {
           is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
           monospaced_line ||
           marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
-          a.phrase_runs.count(i) > 0) {
+          a.phrase_runs.count(i) > 0 || runs_on_below()) {
         tests = false;
       }
       if (tests) {
@@ -1056,6 +1063,26 @@ struct BlockRules {
       }
     }
     return level;
+  }
+
+  // Running text, whatever its size or weight: the line below it, in the
+  // same size and block, carries on its sentence in lower case. (A heading
+  // set over two lines was made one line by the analysis.)
+  // Its pitch is measured in its own size: the document's paragraph gap
+  // may come from text of another size.
+  bool runs_on_below() const {
+    const TextLine* next = next_on_page(i);
+    if (!next || cur->items.empty() || size_key(line_size(*next, body)) != size_key(size) ||
+        ends_closed(plain)) {
+      return false;
+    }
+    const float dy_below = cur->y - next->y;
+    if (!(dy_below <= std::max(a.para_gap, kLayout.running_pitch_sizes * size)) ||
+        !(left_edge(*next) < right_edge(*cur)) || !(left_edge(*cur) < right_edge(*next))) {
+      return false;
+    }
+    const std::string next_plain = plain_text(*next);
+    return is_lower(first_char(next_plain)) && !is_list_item(next_plain);
   }
 
   // Headings by score: a line near or above the body size heads what follows
@@ -1133,13 +1160,19 @@ struct BlockRules {
     const bool flows_on = next && line.y - next->y <= a.para_gap &&
                           line_size(*next, body) == size &&
                           std::fabs(next->items[0].x - x) <= 5.0f;
-    const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-")) && flows_on;
+    // So is a bold lead that ends on a full stop: a run-in head its
+    // paragraph goes on after.
+    const bool bold_flow =
+        all_bold && (words > 8 || ends_with(plain, "-") || ends_with(plain, ".")) && flows_on;
     // A line near the body size that stops on a preposition is the
     // lead of a sentence that goes on in the next line.
     const bool lead_goes_on = ends_on_preposition(plain);
     bool heading = false;
+    // A line near the body size that opens in lower case goes on with a
+    // sentence begun above it.
+    const bool opens_lower = is_lower(first_char(plain));
     if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-        !field_in_run && !flush_right && !lead_goes_on) {
+        !field_in_run && !flush_right && !lead_goes_on && !opens_lower) {
       if (short_heading || emphasised) {
         heading = words >= 2;
       } else {

@@ -5,6 +5,7 @@
 #include "pdf/markdown/chars.hpp"
 #include "pdf/interpret/run_merge.hpp"
 #include "pdf/layout/lines.hpp"
+#include "pdf/layout/params.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -108,13 +109,17 @@ bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out
   }
   if (ends_with(out, "-")) return false;
   if (starts_with(cur.text, "-") || trim(cur.text) == "-") return false;
-  // A raised or lowered mark in smaller type belongs to the word it follows, unless it is a
-  // number set visibly apart from a word. The word after such a mark, or a mark set far off,
-  // is spaced by the gap like any other.
-  if (std::fabs(cur.y - prev.y) > 1.0f && cur.font_size / prev.font_size < 0.85f) {
-    if (text::digit_mark_set_apart(prev, cur)) return true;
-    float gap = cur.x - (prev.x + prev.width);
-    if (!(prev.width > 0.0f) || gap < prev.font_size) return false;
+  // A raised or lowered mark in smaller type (a note's number, a sub- or
+  // superscript) is a word of its own beside a word or figure, before it or
+  // after it: glued, "CO" and "2" or "10" and "6" would read as another word
+  // or number. Punctuation on either side is spaced by the gap as ever.
+  if (std::fabs(cur.y - prev.y) > 1.0f &&
+      (cur.font_size < kLayout.mark_size_ratio * prev.font_size ||
+       prev.font_size < kLayout.mark_size_ratio * cur.font_size)) {
+    const std::string_view next = trim(cur.text);
+    if (!out.empty() && !next.empty() && is_alnum(last_char(out)) && is_alnum(first_char(next))) {
+      return true;
+    }
   }
   return !should_join(prev, cur, word_gap);
 }

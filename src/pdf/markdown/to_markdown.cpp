@@ -20,6 +20,9 @@
 
 namespace tarnwick::pdf::markdown {
 
+// The items of a page at body size or above that measure its own body size.
+constexpr std::size_t kPageBodySizeItems = 40;
+
 using text::TextItem;
 using text::TextItemKind;
 using text::TextLine;
@@ -35,6 +38,21 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 }
 
 namespace {
+
+// The body size of one page's tables: a page set in its own size (an index
+// in small print beside chapters in a larger one) is measured on its own
+// when it holds enough text to tell; otherwise the document's size holds.
+float page_body_size(const std::vector<tables::IndexedItem>& page_items, float document_size) {
+  FontSizeStats stats;
+  std::size_t counted = 0;
+  for (const auto& [index, item] : page_items) {
+    if (!(item->font_size >= 9.0f)) continue;
+    ++stats.histogram[size_key(item->font_size)];
+    ++counted;
+  }
+  if (counted < kPageBodySizeItems) return document_size;
+  return body_size_from(stats.histogram);
+}
 
 // The letters and digits of a text, lower-cased: "Male" and "MALE" give
 // "male".
@@ -293,7 +311,8 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   std::set<std::size_t> used_items;
   ColumnRangesByPage column_ranges_by_page;
   for (const auto& [page, page_items] : items_by_page) {
-    place_page_tables(page, items_by_page, rects, segments, tagged_tables, body_size,
+    place_page_tables(page, items_by_page, rects, segments, tagged_tables,
+                      options.base_font_size ? body_size : page_body_size(page_items, body_size),
                       PlacementOutput{tables_by_page, used_items, column_ranges_by_page});
   }
 

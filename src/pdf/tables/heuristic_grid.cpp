@@ -1019,6 +1019,10 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   place_by_extent(whole, off_column);
   join_aligned_halves(whole);
   split_columns_at_gutters(whole);
+  // The scale of a chart lines up with its labels: no table.
+  for (std::size_t c = 0; c < whole.columns.size(); ++c) {
+    if (is_figure_label_cluster(column_lines(whole, c))) return std::nullopt;
+  }
   const PlacedGrid with_prose = whole;
   const bool prose_dropped = drop_prose_columns(whole);
   if (whole.columns.size() < 2) return std::nullopt;

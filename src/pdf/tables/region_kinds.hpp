@@ -21,4 +21,11 @@ using RegionLine = std::vector<const TextItem*>;
 // descriptions ends raggedly, or breaks at its rows' padding, and fails.
 bool is_running_prose(std::span<const RegionLine> lines);
 
+// The labels of a chart: among `lines` (one column, top first) a scale of
+// four or more figures, one a line, that count down by one step at one
+// spacing (an axis's ticks, its highest value on top), whatever labels
+// stand beside them. A table's column of years or ranks counts up, or
+// breaks its step.
+bool is_figure_label_cluster(std::span<const RegionLine> lines);
+
 }  // namespace tarnwick::pdf::tables

@@ -115,10 +115,27 @@ TEST(AnalyseLines, BodySizeCountsTexNinePointText) {
     paper.push_back(text_line("running text of the paper", 72, 700 - 10 * k, 1, 8.9664f));
   }
   EXPECT_NEAR(analyse(paper).body_size, 8.9f, 1e-4);
-  // Smaller print still decides nothing.
-  std::vector<text::TextLine> notes{text_line("body text here", 72, 720, 1, 10.0f)};
-  for (int k = 0; k < 6; ++k) notes.push_back(text_line("a footnote", 72, 100 - 9 * k, 1, 8.0f));
+  // Smaller print decides nothing while it is the lesser part of the text...
+  std::vector<text::TextLine> notes;
+  for (int k = 0; k < 4; ++k) notes.push_back(text_line("body text here", 72, 720 - 12 * k, 1, 10.0f));
+  for (int k = 0; k < 4; ++k) notes.push_back(text_line("a footnote", 72, 100 - 9 * k, 1, 8.0f));
   EXPECT_FLOAT_EQ(analyse(notes).body_size, 10.0f);
+  // ... but a document set in small type throughout is measured by its own
+  // text, so that its heads stand out from it.
+  std::vector<text::TextLine> small{text_line("Discussion", 72, 720, 1, 11.6f)};
+  for (int k = 0; k < 6; ++k) small.push_back(text_line("running text", 72, 700 - 10 * k, 1, 8.0f));
+  const LineAnalysis a = analyse(small);
+  EXPECT_FLOAT_EQ(a.body_size, 8.0f);
+  EXPECT_EQ(a.total, 7u);
+  // The size is weighed by the text of the lines: a page of many short index
+  // entries does not outweigh fewer lines of prose.
+  std::vector<text::TextLine> index;
+  for (int k = 0; k < 5; ++k) {
+    index.push_back(text_line("One memory generally follows all fresh surveys. An owner changes", 72,
+                              700 - 14 * k, 1, 12.0f));
+  }
+  for (int k = 0; k < 12; ++k) index.push_back(text_line("bank card, 113", 72, 700 - 10 * k, 2, 9.0f));
+  EXPECT_FLOAT_EQ(analyse(index).body_size, 12.0f);
 }
 
 TEST(AnalyseLines, ParagraphGap) {

@@ -256,6 +256,47 @@ TEST(ConvertLines, RunOfBoldPhrasesMakesNoHeadings) {
   EXPECT_NE(md.find("# Explanation of Certain Provisions for"), std::string::npos) << md;
 }
 
+TEST(ConvertLines, LinesOfRunningTextAreNoHeadings) {
+  // A page of 12-point prose in a document whose many 9-point lines (an
+  // index) set the body size: the prose's first line, carried on in lower
+  // case by the line below, is running text, not a heading by its size.
+  std::vector<text::TextLine> lines{
+      text_line("Weight of Absolute Plant", 47, 765, 1, 24),
+      text_line("One memory generally follows all fresh surveys. An owner changes dry", 47, 736, 1, 12),
+      text_line("primary plant applied this train within every delay, and some more", 47, 721.6f, 1, 12),
+      text_line("dark codes within this minute.", 47, 707.2f, 1, 12)};
+  for (int i = 0; i < 12; ++i) {
+    lines.push_back(text_line("absolute land, 85", 47, 738 - 10.8f * static_cast<float>(i), 2, 9));
+  }
+  std::string md = convert(lines);
+  EXPECT_NE(md.find("# Weight of Absolute Plant\n\nOne memory generally follows all fresh surveys. "
+                    "An owner changes dry primary plant"),
+            std::string::npos)
+      << md;
+  // Bold lines at the body size: a lead that ends on a full stop and runs
+  // into its paragraph, and a line opening in lower case, head nothing; a
+  // bold line on its own over its paragraph does.
+  auto bold = [](std::string text, float y) {
+    return line({testing::styled(item(std::move(text), 72, y, 130), true, false)});
+  };
+  auto body = [](float top, int n) {
+    std::vector<text::TextLine> out;
+    for (int i = 0; i < n; ++i) {
+      out.push_back(text_line("Text of the paragraph goes on", 72, top - 12 * static_cast<float>(i)));
+    }
+    return out;
+  };
+  for (const auto& [lead, heading] : std::vector<std::pair<std::string, bool>>{
+           {"Periods Ancient Library.", false}, {"locates the plain packages", false},
+           {"Periods Ancient Library", true}}) {
+    std::vector<text::TextLine> page = body(760, 4);
+    page.push_back(bold(lead, 700));
+    for (auto& l : body(686, 4)) page.push_back(std::move(l));
+    md = convert(page);
+    EXPECT_EQ(md.find("# " + lead) != std::string::npos, heading) << md;
+  }
+}
+
 TEST(ConvertLines, BoldBulletBecomesHyphenItem) {
   auto l = line({testing::styled(item("• Bold item", 72, 700, 60), true, false)});
   EXPECT_EQ(convert({l}), "<!-- Page 1 -->\n\n- **Bold item**\n");

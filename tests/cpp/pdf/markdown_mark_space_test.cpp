@@ -25,14 +25,17 @@ TEST(NeedsSpace, AroundSmallMarks) {
   auto next = item("used", 107.8f, 0, 50, 9);
   EXPECT_TRUE(needs_space(word, mark, "AFM", 0.1f));
   EXPECT_TRUE(needs_space(mark, next, "AFM 14", 0.1f));
-  // A word set right against the mark still joins it.
-  EXPECT_FALSE(needs_space(mark, item("used", 105.4f, 0, 50, 9), "AFM 14", 0.1f));
-  // A mark set tight against the word, a mark after punctuation or a single letter, and a
-  // mark that is not a number all belong to what they follow.
-  for (auto [before, mark_text, x] : {std::tuple{"AFM", "14", 96.2f}, {"AFM,", "14", 97.5f},
-                                      {"x", "2", 97.5f}, {"AFM", "a", 97.5f}}) {
-    EXPECT_FALSE(needs_space(item(before, 0, 0, 96, 9), shifted(item(mark_text, x, 0, 4, 9), 2.3f, 7),
-                             before, 0.1f))
+  // A mark is a word of its own beside a word or a figure, however tight it
+  // is set ("CO" and "2", "x" and "2", "10" and "6"); after punctuation, and
+  // before it, the gap decides as between any two items.
+  EXPECT_TRUE(needs_space(mark, item("used", 105.4f, 0, 50, 9), "AFM 14", 0.1f));
+  EXPECT_FALSE(needs_space(mark, item(",", 105.4f, 0, 3, 9), "AFM 14", 0.1f));
+  for (auto [before, mark_text, x, space] :
+       {std::tuple{"AFM", "14", 96.2f, true}, {"x", "2", 97.5f, true}, {"10", "6", 96.2f, true},
+        {"AFM", "a", 97.5f, true}, {"AFM,", "14", 96.2f, false}}) {
+    EXPECT_EQ(needs_space(item(before, 0, 0, 96, 9), shifted(item(mark_text, x, 0, 4, 9), 2.3f, 7),
+                          before, 0.1f),
+              space)
         << before << " " << mark_text;
   }
   // A small shifted item far along the line is not a mark of the word before it.
