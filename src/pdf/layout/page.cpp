@@ -432,6 +432,38 @@ void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
 
 }  // namespace
 
+// The order in which columns are read: left to right, except that a note
+// set beside the text (a sidebar: a column clearly narrower than every
+// other and in type clearly smaller than each of theirs, by characters) is
+// read after the text it stands beside. Columns of one width are a page's
+// own columns, whatever their type.
+std::vector<std::size_t> sidebars_last(const std::vector<std::vector<TextLine>>& bodies,
+                                       std::span<const ColumnRange> ranges) {
+  std::vector<std::size_t> order(bodies.size());
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+  if (bodies.size() < 2 || ranges.size() != bodies.size()) return order;
+  std::vector<float> sizes;
+  for (const auto& lines : bodies) {
+    std::map<int, std::size_t> chars;
+    for (const TextLine& line : lines) layout_detail::tally_type_sizes(line, chars);
+    sizes.push_back(layout_detail::most_common_size(chars));
+  }
+  auto sidebar = [&](std::size_t c) {
+    if (bodies[c].empty() || !(sizes[c] > 0.0f)) return false;
+    const float width = ranges[c].second - ranges[c].first;
+    for (std::size_t d = 0; d < bodies.size(); ++d) {
+      if (d == c) continue;
+      if (bodies[d].empty() || !(sizes[c] <= kLayout.sidebar_type_ratio * sizes[d]) ||
+          !(width <= kLayout.sidebar_narrow_ratio * (ranges[d].second - ranges[d].first))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t c) { return !sidebar(c); });
+  return order;
+}
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
 void layout_detail::append_columns(std::vector<TextLine> full,
@@ -534,8 +566,8 @@ void layout_detail::append_columns(std::vector<TextLine> full,
     for (TextLine& line : lines) out.push_back(std::move(line));
   }
   for (std::size_t k = above; k < header.size(); ++k) out.push_back(std::move(header[k]));
-  for (auto& lines : bodies) {
-    for (TextLine& line : lines) out.push_back(std::move(line));
+  for (std::size_t c : sidebars_last(bodies, ranges)) {
+    for (TextLine& line : bodies[c]) out.push_back(std::move(line));
   }
   for (auto& lines : leftovers) {
     for (TextLine& line : lines) out.push_back(std::move(line));

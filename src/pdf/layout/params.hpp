@@ -73,6 +73,11 @@ struct LayoutParams {
   // of `band_pause_gap` or more) within `band_boundary_reach` of a column
   // boundary.
   float band_height = 5.0f;
+  // A column at most `sidebar_narrow_ratio` as wide as every other, whose
+  // type is at most `sidebar_type_ratio` of each of theirs, is a note set
+  // beside the text (a sidebar), read after it.
+  float sidebar_narrow_ratio = 0.8f;
+  float sidebar_type_ratio = 0.95f;
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;

@@ -447,6 +447,25 @@ void split_columns_at_gutters(PlacedGrid& g) {
   }
 }
 
+std::vector<std::pair<float, float>> column_extents(const PlacedGrid& g);
+float overlap_of(std::pair<float, float> a, std::pair<float, float> b);
+
+// Every item of row `r` stays clear of the columns right of its own: a line
+// that runs on under them (a note or a source under the table) is no
+// wrapped cell.
+bool stays_in_columns(const PlacedGrid& g, std::size_t r,
+                      const std::vector<std::pair<float, float>>& extents) {
+  for (std::size_t c = 0; c < g.grid[r].size(); ++c) {
+    for (const TextItem* it : g.grid[r][c]) {
+      const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+      for (std::size_t k = c + 1; k < extents.size(); ++k) {
+        if (overlap_of(span, extents[k]) > 0.0f) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // A wrapped cell is one cell of one row: a line set one line's leading
 // under the line above (at most 1.35 times its type size), closer than the
 // table's rows follow each other (under 0.85 of the row pitch, taken at the
@@ -471,6 +490,7 @@ void join_wrapped_rows(PlacedGrid& g) {
     if (counts[k] >= counts[mode]) mode = k;
   }
   if (mode < 2) return;
+  const auto extents = column_extents(g);
   std::size_t r = 0;
   while (r + 1 < g.rows.size()) {
     const float gap = g.rows[r] - g.rows[r + 1];
@@ -483,7 +503,8 @@ void join_wrapped_rows(PlacedGrid& g) {
     for (const auto& cell : g.grid[r + 1]) {
       for (const TextItem* it : cell) size = std::max(size, it->font_size);
     }
-    if (gap < 0.85f * pitch && gap <= 1.35f * size && partial && !figures) {
+    if (gap < 0.85f * pitch && gap <= 1.35f * size && partial && !figures &&
+        stays_in_columns(g, r + 1, extents)) {
       merge_rows(g, r, r + 1);
     } else {
       ++r;

@@ -657,6 +657,29 @@ TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
   EXPECT_NE(d.find("B2.2 word|C0.0 word"), std::string::npos) << d;
 }
 
+TEST(LayoutPage, SidebarInSmallerTypeIsReadAfterTheTextBesideIt) {
+  // A note in 9-point type (x 60..230) set beside running text in 11-point
+  // type (x 250..530): the text is read first, then the note. Two columns
+  // of one width are the page's own columns and are read left to right,
+  // whatever their type.
+  auto page = [](float note_size, float text_width) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 16; ++r) {
+      items.push_back(item("N" + std::to_string(r) + " of the note beside", 60, 690 - 13.0f * r,
+                           170, 1, note_size));
+    }
+    for (int r = 0; r < 20; ++r) {
+      items.push_back(item("T" + std::to_string(r) + " of the running text", 250, 700 - 14.0f * r,
+                           text_width, 1, 11));
+    }
+    const std::string d = dump(layout(items));
+    return d.find("N0 ") < d.find("T0 ");
+  };
+  EXPECT_FALSE(page(9, 280));
+  EXPECT_TRUE(page(11, 280));  // one type: column order
+  EXPECT_TRUE(page(9, 170));   // columns of one width
+}
+
 TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {
   // Running text at x 50 (12-point lines 14 apart), an 18-point heading
   // whose baseline lies 37 below the paragraph's last line, more text; a
