@@ -127,6 +127,17 @@ struct LayoutParams {
   // On a page not split as a whole, a blank strip taller than this times
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;
+  // Failing that, a strip taller than this (the space above a heading or
+  // between paragraphs, not between the lines of one) bounds a stretch,
+  // so that columns under text across the page are still found.
+  // Columns found so are of about one width: each at least
+  // `stretch_width_ratio` as wide as the widest.
+  float stretch_heading_blank_sizes = 1.7f;
+  float stretch_width_ratio = 0.75f;
+  // A stretch below a stretch in columns whose text keeps within those
+  // columns, `stretch_column_slack` over their edges at most, is read with
+  // them: a long column goes on past a gap beside a short one.
+  float stretch_column_slack = 1.0f;
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
