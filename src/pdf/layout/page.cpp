@@ -16,6 +16,7 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/layout/skip_nan.hpp"
+#include "pdf/layout/boxed_notes.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/page_parts.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -872,7 +873,8 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
 std::vector<TextLine> layout_page(std::vector<TextItem> items,
                                   const std::map<std::uint32_t, float>& word_gaps,
                                   const std::set<std::uint32_t>& gutters_only_pages,
-                                  const SetApartByPage& set_apart) {
+                                  const SetApartByPage& set_apart,
+                                  const NoteBoxesByPage& boxes) {
   std::vector<TextLine> out;
   remove_page_numbers(items);
   if (items.empty()) return out;
@@ -889,10 +891,15 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     for (std::size_t i = begin; i < end; ++i) page_items.push_back(std::move(items[i]));
     auto gap = word_gaps.find(page);
     auto apart = set_apart.find(page);
-    layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
-                    gutters_only_pages.contains(page),
+    auto page_boxes = boxes.find(page);
+    std::vector<BoxedNote> notes;
+    if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second);
+    const std::size_t first = out.size();
+    const float word_gap = gap == word_gaps.end() ? 0.1f : gap->second;
+    layout_one_page(std::move(page_items), page, word_gap, gutters_only_pages.contains(page),
                     apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
                     out);
+    if (!notes.empty()) place_boxed_notes(out, first, std::move(notes), word_gap);
     begin = end;
   }
   return out;

@@ -134,6 +134,27 @@ struct LayoutParams {
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;
 
+  // Boxed notes (layout/boxed_notes.cpp).
+  // A drawn box sets a note apart when at least `note_min_lines` lines of
+  // text (baselines `note_line_step` apart) stand inside it, within
+  // `note_edge_slack` of its edges, as many stand beside it, and it is at
+  // most `note_width_share` as wide as the page's text.
+  std::size_t note_min_lines = 3;
+  float note_line_step = 3.0f;
+  float note_edge_slack = 1.0f;
+  float note_width_share = 0.7f;
+  // The note is read after the paragraph beside which it ends: that
+  // paragraph goes on while the next line follows within `note_pitch_slack`
+  // times the line pitch and the line ends within `note_short_line_sizes`
+  // type sizes of the right edge of the text within `note_edge_lines` lines.
+  // Text in a column of its own beside the note goes on below it while its
+  // lines stay clear of the note's side, `note_column_gap` line pitches
+  // apart at most, and the note follows that column.
+  float note_pitch_slack = 1.25f;
+  float note_column_gap = 3.0f;
+  float note_short_line_sizes = 5.0f;
+  std::size_t note_edge_lines = 3;
+
   // Running prose (layout/prose.cpp).
   // A line reads as running text with at least `prose_min_words` words and
   // no gap between its items wider than `prose_gap_sizes` type sizes (a

@@ -352,9 +352,17 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   std::set<std::uint32_t> split_pages;
   for (const auto& [page, ranges] : column_ranges_by_page) split_pages.insert(page);
 
+  // Painted rectangles that may frame a note beside the text.
+  text::NoteBoxesByPage boxes;
+  for (const text::PdfRect& r : rects) {
+    const float x2 = r.x + r.width;
+    const float y2 = r.y + r.height;
+    boxes[r.page].push_back({std::min(r.x, x2), std::max(r.x, x2), std::min(r.y, y2), std::max(r.y, y2)});
+  }
+
   std::vector<TextLine> lines;
   if (split_pages.empty()) {
-    lines = text::layout_page(std::move(remaining), word_gaps, table_pages, table_text);
+    lines = text::layout_page(std::move(remaining), word_gaps, table_pages, table_text, boxes);
   } else {
     std::map<std::uint32_t, std::vector<TextItem>> set_apart;
     std::vector<TextItem> others;
@@ -367,7 +375,7 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
     }
     remaining.clear();
     std::vector<TextLine> other_lines =
-        text::layout_page(std::move(others), word_gaps, table_pages, table_text);
+        text::layout_page(std::move(others), word_gaps, table_pages, table_text, boxes);
     std::map<std::uint32_t, std::vector<TextLine>> split_lines;
     for (std::uint32_t page : split_pages) {
       auto items_it = set_apart.find(page);
