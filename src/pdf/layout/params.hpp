@@ -72,6 +72,12 @@ struct LayoutParams {
   // times the widest column runs across the columns, unless it pauses (a gap
   // of `band_pause_gap` or more) within `band_boundary_reach` of a column
   // boundary.
+  // Columns above and below a blank wider than `stack_blank` times the
+  // median type size, whose boundaries lie further apart than
+  // `stack_boundary_shift` (or whose counts differ), are two stacked
+  // stretches of columns, each laid out alone.
+  float stack_boundary_shift = 10.0f;
+  float stack_blank = 1.8f;
   float band_height = 5.0f;
   // A column at most `sidebar_narrow_ratio` as wide as every other, whose
   // type is at most `sidebar_type_ratio` of each of theirs, is a note set

@@ -246,20 +246,6 @@ bool is_off_the_rows(const CellItems& grid, std::size_t c) {
   return shared >= 3 && 10 * off >= 6 * shared;
 }
 
-// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen.
-bool ends_open(std::string_view text) {
-  const auto cps = detail::code_points(trim(text));
-  if (cps.empty()) return false;
-  const char32_t last = cps.back();
-  return detail::is_alphabetic(last) || last == U',' || last == U'-';
-}
-
-bool starts_lower(std::string_view text) {
-  std::string_view t = trim(text);
-  std::size_t i = 0;
-  return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
-}
-
 // Cell `b` carries on the line of cell `a` to its left: b's first item
 // starts in lower case a word space after an item of a on its baseline that
 // stops mid-sentence. Columns of a table stand a gutter apart.

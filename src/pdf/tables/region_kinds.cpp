@@ -45,20 +45,6 @@ LineText line_text(const RegionLine& line) {
   return out;
 }
 
-// Stops mid-sentence: ends in a letter, a comma or a hyphen.
-bool ends_open(std::string_view text) {
-  const auto cps = detail::code_points(trim(text));
-  if (cps.empty()) return false;
-  const char32_t last = cps.back();
-  return detail::is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010';
-}
-
-bool starts_lower(std::string_view text) {
-  std::string_view t = trim(text);
-  std::size_t i = 0;
-  return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
-}
-
 // The value of the one figure token of a line (digits with an optional
 // decimal point), if it holds exactly one.
 std::optional<double> sole_figure(const std::string& text) {
@@ -78,6 +64,19 @@ std::optional<double> sole_figure(const std::string& text) {
 }
 
 }  // namespace
+
+bool ends_open(std::string_view text) {
+  const auto cps = detail::code_points(trim(text));
+  if (cps.empty()) return false;
+  const char32_t last = cps.back();
+  return detail::is_alphabetic(last) || last == U',' || last == U'-';
+}
+
+bool starts_lower(std::string_view text) {
+  std::string_view t = trim(text);
+  std::size_t i = 0;
+  return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
+}
 
 bool is_figure_label_cluster(std::span<const RegionLine> lines) {
   struct Tick {
