@@ -181,6 +181,12 @@ struct LayoutParams {
   // lower case is running text: no heading, however large or bold.
   float running_pitch_sizes = 1.5f;
 
+  // Code (markdown/convert.cpp): a face whose runs of Latin text nearly all
+  // (four in five) advance per character within this share of their median
+  // is monospaced, whatever its name says. Long runs of a proportional face
+  // come within a few percent of each other on average, not within this.
+  float monospace_advance_spread = 0.005f;
+
   // Lists (markdown/convert.cpp): a line continues an open list item when
   // it starts no more than `list_indent_slack` left of the item's text and
   // less than `list_reach` right of it, less than `list_gap_sizes` body
