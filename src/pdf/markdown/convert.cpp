@@ -1028,7 +1028,7 @@ struct BlockRules {
         tests = false;
       }
       if (tests) {
-        const float ratio = size / body;
+        const float ratio = size_ratio(size, body);
         bool score_rule = true;
         // Most lines of a page set in one size larger than the document's
         // body are that page's running text, not a run of headings.
