@@ -1,20 +1,26 @@
 #include "pdf/interpret/content_ops.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 namespace tarnwick::pdf::text {
 
 namespace {
 
-bool is_space(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-bool is_delim(unsigned char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-         c == '}' || c == '/' || c == '%';
-}
-bool is_regular(unsigned char c) { return !is_space(c) && !is_delim(c); }
+// Byte classes of content syntax, looked up: the parser asks them of every
+// byte of every content stream.
+enum : std::uint8_t { kSpace = 1, kDelim = 2 };
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) t[c] = kSpace;
+  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[c] = kDelim;
+  return t;
+}();
+inline bool is_space(unsigned char c) { return kByteClass[c] == kSpace; }
+inline bool is_delim(unsigned char c) { return kByteClass[c] == kDelim; }
+inline bool is_regular(unsigned char c) { return kByteClass[c] == 0; }
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;

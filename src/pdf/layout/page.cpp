@@ -9,12 +9,14 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "pdf/float_order.hpp"
 #include "pdf/layout/skip_nan.hpp"
+#include "pdf/layout/boxed_notes.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/page_parts.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -28,6 +30,7 @@ using layout_detail::insert_by_height;
 using layout_detail::is_bare_number;
 using layout_detail::kBottomMargin;
 using layout_detail::layout_column_stretches;
+using layout_detail::stacked_column_cut;
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
 using layout_detail::page_sections;
@@ -431,6 +434,38 @@ void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
 
 }  // namespace
 
+// The order in which columns are read: left to right, except that a note
+// set beside the text (a sidebar: a column clearly narrower than every
+// other and in type clearly smaller than each of theirs, by characters) is
+// read after the text it stands beside. Columns of one width are a page's
+// own columns, whatever their type.
+std::vector<std::size_t> sidebars_last(const std::vector<std::vector<TextLine>>& bodies,
+                                       std::span<const ColumnRange> ranges) {
+  std::vector<std::size_t> order(bodies.size());
+  for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
+  if (bodies.size() < 2 || ranges.size() != bodies.size()) return order;
+  std::vector<float> sizes;
+  for (const auto& lines : bodies) {
+    std::map<int, std::size_t> chars;
+    for (const TextLine& line : lines) layout_detail::tally_type_sizes(line, chars);
+    sizes.push_back(layout_detail::most_common_size(chars));
+  }
+  auto sidebar = [&](std::size_t c) {
+    if (bodies[c].empty() || !(sizes[c] > 0.0f)) return false;
+    const float width = ranges[c].second - ranges[c].first;
+    for (std::size_t d = 0; d < bodies.size(); ++d) {
+      if (d == c) continue;
+      if (bodies[d].empty() || !(sizes[c] <= kLayout.sidebar_type_ratio * sizes[d]) ||
+          !(width <= kLayout.sidebar_narrow_ratio * (ranges[d].second - ranges[d].first))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t c) { return !sidebar(c); });
+  return order;
+}
+
 // Column order: header block, the text of each column, the leftovers of each
 // column, then the trailing full-width lines.
 void layout_detail::append_columns(std::vector<TextLine> full,
@@ -533,8 +568,8 @@ void layout_detail::append_columns(std::vector<TextLine> full,
     for (TextLine& line : lines) out.push_back(std::move(line));
   }
   for (std::size_t k = above; k < header.size(); ++k) out.push_back(std::move(header[k]));
-  for (auto& lines : bodies) {
-    for (TextLine& line : lines) out.push_back(std::move(line));
+  for (std::size_t c : sidebars_last(bodies, ranges)) {
+    for (TextLine& line : bodies[c]) out.push_back(std::move(line));
   }
   for (auto& lines : leftovers) {
     for (TextLine& line : lines) out.push_back(std::move(line));
@@ -793,6 +828,15 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
                      std::vector<TextLine>& out) {
+  if (const std::optional<float> cut = stacked_column_cut(items, page)) {
+    // Each stretch is laid out on its own, the upper first.
+    std::vector<TextItem> upper;
+    std::vector<TextItem> lower;
+    for (TextItem& item : items) (item.y > *cut ? upper : lower).push_back(std::move(item));
+    layout_one_page(std::move(upper), page, word_gap, gutters_only, set_apart, out);
+    layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, out);
+    return;
+  }
   std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
   settle_cuts(items, ranges);
   if (ranges.size() < 2) {
@@ -829,7 +873,8 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
 std::vector<TextLine> layout_page(std::vector<TextItem> items,
                                   const std::map<std::uint32_t, float>& word_gaps,
                                   const std::set<std::uint32_t>& gutters_only_pages,
-                                  const SetApartByPage& set_apart) {
+                                  const SetApartByPage& set_apart,
+                                  const NoteBoxesByPage& boxes) {
   std::vector<TextLine> out;
   remove_page_numbers(items);
   if (items.empty()) return out;
@@ -846,10 +891,15 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     for (std::size_t i = begin; i < end; ++i) page_items.push_back(std::move(items[i]));
     auto gap = word_gaps.find(page);
     auto apart = set_apart.find(page);
-    layout_one_page(std::move(page_items), page, gap == word_gaps.end() ? 0.1f : gap->second,
-                    gutters_only_pages.contains(page),
+    auto page_boxes = boxes.find(page);
+    std::vector<BoxedNote> notes;
+    if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second);
+    const std::size_t first = out.size();
+    const float word_gap = gap == word_gaps.end() ? 0.1f : gap->second;
+    layout_one_page(std::move(page_items), page, word_gap, gutters_only_pages.contains(page),
                     apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
                     out);
+    if (!notes.empty()) place_boxed_notes(out, first, std::move(notes), word_gap);
     begin = end;
   }
   return out;

@@ -43,17 +43,30 @@ struct SetApartText {
 };
 using SetApartByPage = std::map<std::uint32_t, std::vector<SetApartText>>;
 
+// A box drawn on a page (a filled or framed rectangle) that may set a note
+// apart from the text beside it.
+struct NoteBox {
+  float left = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  float top = 0.0f;
+};
+using NoteBoxesByPage = std::map<std::uint32_t, std::vector<NoteBox>>;
+
 // Lays out `items` (taken over; any pages, any order) into lines, pages in
 // ascending order. `word_gaps` gives each page's word gap (0.1 for a page
 // without an entry); on the pages of `gutters_only_pages` only clear gutters
 // may split the page into columns. `set_apart` holds, by page, the text
 // taken out of the items (tables): a blank strip that such text fills in
-// some of the columns only does not cut the page into sections. Every item
-// that is not a page number ends up in exactly one line.
+// some of the columns only does not cut the page into sections. A box of
+// `boxes` that frames a note beside the text has its text read as one block
+// after the paragraph beside which it ends. Every item that is not a page
+// number ends up in exactly one line.
 std::vector<TextLine> layout_page(std::vector<TextItem> items,
                                   const std::map<std::uint32_t, float>& word_gaps,
                                   const std::set<std::uint32_t>& gutters_only_pages,
-                                  const SetApartByPage& set_apart = {});
+                                  const SetApartByPage& set_apart = {},
+                                  const NoteBoxesByPage& boxes = {});
 
 // Whether a page split into columns is read column after column (true) or
 // merged back into rows across the page (false), from the lines of each

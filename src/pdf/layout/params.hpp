@@ -72,7 +72,18 @@ struct LayoutParams {
   // times the widest column runs across the columns, unless it pauses (a gap
   // of `band_pause_gap` or more) within `band_boundary_reach` of a column
   // boundary.
+  // Columns above and below a blank wider than `stack_blank` times the
+  // median type size, whose boundaries lie further apart than
+  // `stack_boundary_shift` (or whose counts differ), are two stacked
+  // stretches of columns, each laid out alone.
+  float stack_boundary_shift = 10.0f;
+  float stack_blank = 1.8f;
   float band_height = 5.0f;
+  // A column at most `sidebar_narrow_ratio` as wide as every other, whose
+  // type is at most `sidebar_type_ratio` of each of theirs, is a note set
+  // beside the text (a sidebar), read after it.
+  float sidebar_narrow_ratio = 0.8f;
+  float sidebar_type_ratio = 0.95f;
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
@@ -122,6 +133,27 @@ struct LayoutParams {
   // On a page not split as a whole, a blank strip taller than this times
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;
+
+  // Boxed notes (layout/boxed_notes.cpp).
+  // A drawn box sets a note apart when at least `note_min_lines` lines of
+  // text (baselines `note_line_step` apart) stand inside it, within
+  // `note_edge_slack` of its edges, as many stand beside it, and it is at
+  // most `note_width_share` as wide as the page's text.
+  std::size_t note_min_lines = 3;
+  float note_line_step = 3.0f;
+  float note_edge_slack = 1.0f;
+  float note_width_share = 0.7f;
+  // The note is read after the paragraph beside which it ends: that
+  // paragraph goes on while the next line follows within `note_pitch_slack`
+  // times the line pitch and the line ends within `note_short_line_sizes`
+  // type sizes of the right edge of the text within `note_edge_lines` lines.
+  // Text in a column of its own beside the note goes on below it while its
+  // lines stay clear of the note's side, `note_column_gap` line pitches
+  // apart at most, and the note follows that column.
+  float note_pitch_slack = 1.25f;
+  float note_column_gap = 3.0f;
+  float note_short_line_sizes = 5.0f;
+  std::size_t note_edge_lines = 3;
 
   // Running prose (layout/prose.cpp).
   // A line reads as running text with at least `prose_min_words` words and

@@ -143,13 +143,15 @@ void drop_rects_on_pages(std::vector<text::PdfSegment>& segments,
   drop_on_pages(segments, pages);
 }
 
-Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
-                                                    const PdfOptions& options) {
-  return process_document(pdf, options, ExtractionObserver{});
-}
+namespace {
 
-Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const PdfOptions& options,
-                                                    const ExtractionObserver& observer) {
+// The pipeline over `pdf`. With `closing` (the same document, owned by a
+// caller that has no further use for it), the document is closed once the
+// Markdown stage has read all it needs of it, so that the library's objects
+// are not held beside the document's lines and text.
+Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfOptions& options,
+                                                const ExtractionObserver& observer,
+                                                LoadedPdf* closing) {
   using core::PdfClassification;
   PdfProcessResult result;
   result.page_count = pdf.page_count;
@@ -218,6 +220,9 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
       tree = read_structure_tree(pdf);
       if (tree.roles && tree.roles->empty()) tree.roles.reset();
     }
+    if (closing != nullptr) {
+      PdfDocument closed = std::move(closing->document);  // nothing below reads it
+    }
     markdown::MarkdownDocument doc = markdown::to_markdown_document(
         std::move(page_text.items), options.markdown_options, page_text.rects,
         page_text.segments, page_text.word_gaps, tree.roles ? &*tree.roles : nullptr, tree.tables);
@@ -278,10 +283,22 @@ Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const 
   return result;
 }
 
+}  // namespace
+
+Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf,
+                                                    const PdfOptions& options) {
+  return run_pipeline(pdf, options, ExtractionObserver{}, nullptr);
+}
+
+Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const PdfOptions& options,
+                                                    const ExtractionObserver& observer) {
+  return run_pipeline(pdf, options, observer, nullptr);
+}
+
 Result<PdfProcessResult, PdfError> inspect_pdf(std::string_view bytes, PdfOptions options) {
   TW_TRY(sniff_pdf_input(bytes));
   TW_TRY_ASSIGN(LoadedPdf loaded, load_document_borrowed(bytes));
-  return process_document(loaded, options);
+  return run_pipeline(loaded, options, ExtractionObserver{}, &loaded);
 }
 
 core::PdfDiagnostics diagnostics_of(const PdfProcessResult& r) {

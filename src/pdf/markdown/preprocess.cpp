@@ -63,24 +63,37 @@ std::int32_t row_height_key(float y) {
   return static_cast<std::int32_t>(v);
 }
 
-struct KeyStats {
-  std::set<std::uint32_t> pages;
-  std::vector<float> heights;
+// One occurrence of a candidate key: the page and height it stands at.
+struct KeyUse {
+  std::string_view key;
+  std::uint32_t page = 0;
+  float height = 0.0f;
 };
 
-std::set<std::string> repeated_keys(const std::map<std::string, KeyStats>& keys, std::uint32_t t,
-                                    float mean_span) {
+// The keys that recur on at least `t` pages at nearly one height. `uses` in
+// the order they were met: a key's heights are summed in that order.
+std::set<std::string> repeated_keys(std::vector<KeyUse> uses, std::uint32_t t, float mean_span) {
+  std::stable_sort(uses.begin(), uses.end(),
+                   [](const KeyUse& a, const KeyUse& b) { return a.key < b.key; });
   std::set<std::string> out;
-  for (const auto& [key, stats] : keys) {
-    if (stats.pages.size() < t || starts_with_list_or_heading_marker(key)) continue;
-    const float n = static_cast<float>(stats.heights.size());
+  std::vector<std::uint32_t> pages;
+  for (std::size_t first = 0, last = 0; first < uses.size(); first = last) {
+    last = first + 1;
+    while (last < uses.size() && uses[last].key == uses[first].key) ++last;
+    const std::string_view key = uses[first].key;
+    pages.clear();
+    for (std::size_t k = first; k < last; ++k) pages.push_back(uses[k].page);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    if (pages.size() < t || starts_with_list_or_heading_marker(key)) continue;
+    const float n = static_cast<float>(last - first);
     float sum = 0.0f;
-    for (float h : stats.heights) sum += h;
+    for (std::size_t k = first; k < last; ++k) sum += uses[k].height;
     const float m = sum / n;
     float sq = 0.0f;
-    for (float h : stats.heights) sq += (h - m) * (h - m);
+    for (std::size_t k = first; k < last; ++k) sq += (uses[k].height - m) * (uses[k].height - m);
     const float s = std::sqrt(sq / n);
-    if (s / mean_span < 0.05f) out.insert(key);
+    if (s / mean_span < 0.05f) out.emplace(key);
   }
   return out;
 }
@@ -179,14 +192,12 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   auto usable = [](const std::string& key) { return key.size() >= 10 && !is_repeated_char_line(key); };
 
   std::vector<std::string> line_keys(n);
-  std::map<std::string, KeyStats> line_stats;
+  std::vector<KeyUse> line_uses;
   for (std::size_t i = 0; i < n; ++i) {
     if (!edge[i]) continue;
     line_keys[i] = normalize_line_key(texts[i]);
     if (!usable(line_keys[i])) continue;
-    auto& st = line_stats[line_keys[i]];
-    st.pages.insert(lines[i].page);
-    st.heights.push_back(lines[i].y);
+    line_uses.push_back({line_keys[i], lines[i].page, lines[i].y});
   }
 
   struct RowCandidate {
@@ -194,7 +205,6 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     std::string key;
   };
   std::vector<RowCandidate> row_candidates;
-  std::map<std::string, KeyStats> row_stats;
   for (const auto members : rows) {
     if (members.size() < 2 || !edge[members[0]]) continue;
     std::string joined;
@@ -204,16 +214,17 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     }
     std::string key = normalize_line_key(joined);
     if (!usable(key)) continue;
-    auto& st = row_stats[key];
-    st.pages.insert(lines[members[0]].page);
-    st.heights.push_back(lines[members[0]].y);
     row_candidates.push_back({members, std::move(key)});
+  }
+  std::vector<KeyUse> row_uses;
+  for (const auto& c : row_candidates) {
+    row_uses.push_back({c.key, lines[c.members[0]].page, lines[c.members[0]].y});
   }
 
   const std::uint32_t t = static_cast<std::uint32_t>(
       std::max<std::uint64_t>(3, static_cast<std::uint64_t>(page_count) * 30 / 100));
-  const std::set<std::string> rep_lines = repeated_keys(line_stats, t, mean_span);
-  const std::set<std::string> rep_rows = repeated_keys(row_stats, t, mean_span);
+  const std::set<std::string> rep_lines = repeated_keys(std::move(line_uses), t, mean_span);
+  const std::set<std::string> rep_rows = repeated_keys(std::move(row_uses), t, mean_span);
   if (rep_lines.empty() && rep_rows.empty()) return lines;
 
   std::vector<char> removed(n);

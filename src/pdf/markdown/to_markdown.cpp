@@ -20,6 +20,9 @@
 
 namespace tarnwick::pdf::markdown {
 
+// The items of a page at body size or above that measure its own body size.
+constexpr std::size_t kPageBodySizeItems = 40;
+
 using text::TextItem;
 using text::TextItemKind;
 using text::TextLine;
@@ -35,6 +38,21 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 }
 
 namespace {
+
+// The body size of one page's tables: a page set in its own size (an index
+// in small print beside chapters in a larger one) is measured on its own
+// when it holds enough text to tell; otherwise the document's size holds.
+float page_body_size(const std::vector<tables::IndexedItem>& page_items, float document_size) {
+  FontSizeStats stats;
+  std::size_t counted = 0;
+  for (const auto& [index, item] : page_items) {
+    if (!(item->font_size >= 9.0f)) continue;
+    ++stats.histogram[size_key(item->font_size)];
+    ++counted;
+  }
+  if (counted < kPageBodySizeItems) return document_size;
+  return body_size_from(stats.histogram);
+}
 
 // The letters and digits of a text, lower-cased: "Male" and "MALE" give
 // "male".
@@ -293,7 +311,8 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   std::set<std::size_t> used_items;
   ColumnRangesByPage column_ranges_by_page;
   for (const auto& [page, page_items] : items_by_page) {
-    place_page_tables(page, items_by_page, rects, segments, tagged_tables, body_size,
+    place_page_tables(page, items_by_page, rects, segments, tagged_tables,
+                      options.base_font_size ? body_size : page_body_size(page_items, body_size),
                       PlacementOutput{tables_by_page, used_items, column_ranges_by_page});
   }
 
@@ -333,9 +352,17 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   std::set<std::uint32_t> split_pages;
   for (const auto& [page, ranges] : column_ranges_by_page) split_pages.insert(page);
 
+  // Painted rectangles that may frame a note beside the text.
+  text::NoteBoxesByPage boxes;
+  for (const text::PdfRect& r : rects) {
+    const float x2 = r.x + r.width;
+    const float y2 = r.y + r.height;
+    boxes[r.page].push_back({std::min(r.x, x2), std::max(r.x, x2), std::min(r.y, y2), std::max(r.y, y2)});
+  }
+
   std::vector<TextLine> lines;
   if (split_pages.empty()) {
-    lines = text::layout_page(std::move(remaining), word_gaps, table_pages, table_text);
+    lines = text::layout_page(std::move(remaining), word_gaps, table_pages, table_text, boxes);
   } else {
     std::map<std::uint32_t, std::vector<TextItem>> set_apart;
     std::vector<TextItem> others;
@@ -348,7 +375,7 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
     }
     remaining.clear();
     std::vector<TextLine> other_lines =
-        text::layout_page(std::move(others), word_gaps, table_pages, table_text);
+        text::layout_page(std::move(others), word_gaps, table_pages, table_text, boxes);
     std::map<std::uint32_t, std::vector<TextLine>> split_lines;
     for (std::uint32_t page : split_pages) {
       auto items_it = set_apart.find(page);

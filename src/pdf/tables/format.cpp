@@ -42,7 +42,7 @@ bool is_dot_leader_cell(std::string_view t) {
   return dots >= 3;
 }
 
-// ‘(1) …’, ‘() …’, ‘1) …’, ‘Note: …’, ‘Notes: …’.
+// ‘(1) …’, ‘() …’, ‘1) …’, ‘Note: …’, ‘Notes: …’, ‘Source: …’, ‘Sources: …’.
 bool is_note_row(const std::vector<std::string>& row) {
   if (row.empty()) return false;
   std::string_view f = trim(row[0]);
@@ -56,7 +56,8 @@ bool is_note_row(const std::vector<std::string>& row) {
   if (i > 0 && i < f.size() && f[i] == ')') return true;
   std::string lower = detail::to_lower(f);
   std::string_view l = lower;
-  return l.starts_with("note:") || l.starts_with("notes:");
+  return l.starts_with("note:") || l.starts_with("notes:") || l.starts_with("source:") ||
+         l.starts_with("sources:");
 }
 
 bool is_numeric_cell(std::string_view t) {
@@ -142,7 +143,9 @@ std::string pipe_form(const DetectedTable& table) {
       if (!trimmed.back().empty()) ++cur;
     }
     if (cur == 0) continue;
-    if (is_note_row(row)) {
+    // The table ends at its notes: the rows after the first note under it
+    // are the notes' lines, not rows.
+    if (is_note_row(row) || (!notes.empty() && !rows.empty())) {
       std::string line;
       for (const auto& t : trimmed) {
         if (t.empty()) continue;

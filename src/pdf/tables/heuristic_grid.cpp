@@ -246,20 +246,6 @@ bool is_off_the_rows(const CellItems& grid, std::size_t c) {
   return shared >= 3 && 10 * off >= 6 * shared;
 }
 
-// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen.
-bool ends_open(std::string_view text) {
-  const auto cps = detail::code_points(trim(text));
-  if (cps.empty()) return false;
-  const char32_t last = cps.back();
-  return detail::is_alphabetic(last) || last == U',' || last == U'-';
-}
-
-bool starts_lower(std::string_view text) {
-  std::string_view t = trim(text);
-  std::size_t i = 0;
-  return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
-}
-
 // Cell `b` carries on the line of cell `a` to its left: b's first item
 // starts in lower case a word space after an item of a on its baseline that
 // stops mid-sentence. Columns of a table stand a gutter apart.
@@ -447,6 +433,25 @@ void split_columns_at_gutters(PlacedGrid& g) {
   }
 }
 
+std::vector<std::pair<float, float>> column_extents(const PlacedGrid& g);
+float overlap_of(std::pair<float, float> a, std::pair<float, float> b);
+
+// Every item of row `r` stays clear of the columns right of its own: a line
+// that runs on under them (a note or a source under the table) is no
+// wrapped cell.
+bool stays_in_columns(const PlacedGrid& g, std::size_t r,
+                      const std::vector<std::pair<float, float>>& extents) {
+  for (std::size_t c = 0; c < g.grid[r].size(); ++c) {
+    for (const TextItem* it : g.grid[r][c]) {
+      const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+      for (std::size_t k = c + 1; k < extents.size(); ++k) {
+        if (overlap_of(span, extents[k]) > 0.0f) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // A wrapped cell is one cell of one row: a line set one line's leading
 // under the line above (at most 1.35 times its type size), closer than the
 // table's rows follow each other (under 0.85 of the row pitch, taken at the
@@ -471,6 +476,7 @@ void join_wrapped_rows(PlacedGrid& g) {
     if (counts[k] >= counts[mode]) mode = k;
   }
   if (mode < 2) return;
+  const auto extents = column_extents(g);
   std::size_t r = 0;
   while (r + 1 < g.rows.size()) {
     const float gap = g.rows[r] - g.rows[r + 1];
@@ -483,7 +489,8 @@ void join_wrapped_rows(PlacedGrid& g) {
     for (const auto& cell : g.grid[r + 1]) {
       for (const TextItem* it : cell) size = std::max(size, it->font_size);
     }
-    if (gap < 0.85f * pitch && gap <= 1.35f * size && partial && !figures) {
+    if (gap < 0.85f * pitch && gap <= 1.35f * size && partial && !figures &&
+        stays_in_columns(g, r + 1, extents)) {
       merge_rows(g, r, r + 1);
     } else {
       ++r;
@@ -1019,6 +1026,10 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   place_by_extent(whole, off_column);
   join_aligned_halves(whole);
   split_columns_at_gutters(whole);
+  // The scale of a chart lines up with its labels: no table.
+  for (std::size_t c = 0; c < whole.columns.size(); ++c) {
+    if (is_figure_label_cluster(column_lines(whole, c))) return std::nullopt;
+  }
   const PlacedGrid with_prose = whole;
   const bool prose_dropped = drop_prose_columns(whole);
   if (whole.columns.size() < 2) return std::nullopt;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "pdf/interpret/unicode.hpp"
@@ -42,12 +45,31 @@ LineText line_text(const RegionLine& line) {
   return out;
 }
 
-// Stops mid-sentence: ends in a letter, a comma or a hyphen.
+// The value of the one figure token of a line (digits with an optional
+// decimal point), if it holds exactly one.
+std::optional<double> sole_figure(const std::string& text) {
+  std::optional<double> value;
+  for (auto token : detail::split_white_space(text)) {
+    bool digit = false;
+    bool figure = true;
+    for (char c : token) {
+      digit = digit || (c >= '0' && c <= '9');
+      figure = figure && ((c >= '0' && c <= '9') || c == '.');
+    }
+    if (!figure || !digit) continue;
+    if (value) return std::nullopt;
+    value = std::strtod(std::string(token).c_str(), nullptr);
+  }
+  return value;
+}
+
+}  // namespace
+
 bool ends_open(std::string_view text) {
   const auto cps = detail::code_points(trim(text));
   if (cps.empty()) return false;
   const char32_t last = cps.back();
-  return detail::is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010';
+  return detail::is_alphabetic(last) || last == U',' || last == U'-';
 }
 
 bool starts_lower(std::string_view text) {
@@ -56,7 +78,40 @@ bool starts_lower(std::string_view text) {
   return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
 }
 
-}  // namespace
+bool is_figure_label_cluster(std::span<const RegionLine> lines) {
+  struct Tick {
+    double value;
+    float y;
+  };
+  std::vector<Tick> ticks;
+  for (const auto& line : lines) {
+    LineText t = line_text(line);
+    if (t.text.empty()) continue;
+    if (auto v = sole_figure(t.text)) ticks.push_back({*v, t.y});
+  }
+  // A run of ticks that count down by one step at one spacing; `run` is the
+  // length of the run that ends at tick i.
+  std::size_t run = 1;
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    const double step = ticks[i - 1].value - ticks[i].value;
+    const float gap = ticks[i - 1].y - ticks[i].y;
+    if (!(step > 0.0) || !(gap > 0.0f)) {
+      run = 1;
+      continue;
+    }
+    if (run >= 2) {
+      const double prev_step = ticks[i - 2].value - ticks[i - 1].value;
+      const float prev_gap = ticks[i - 2].y - ticks[i - 1].y;
+      const bool same = std::fabs(step - prev_step) <= 1e-6 * std::max(1.0, std::fabs(step)) &&
+                        std::fabs(gap - prev_gap) <= 0.1f * prev_gap;
+      run = same ? run + 1 : 2;
+    } else {
+      run = 2;
+    }
+    if (run >= 4) return true;
+  }
+  return false;
+}
 
 bool is_running_prose(std::span<const RegionLine> lines) {
   std::vector<LineText> texts;

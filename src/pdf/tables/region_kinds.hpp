@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "pdf/tables/detected_table.hpp"
@@ -13,6 +14,12 @@ namespace tarnwick::pdf::tables {
 // One line of a region: its items, in any order.
 using RegionLine = std::vector<const TextItem*>;
 
+// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen.
+bool ends_open(std::string_view text);
+
+// A text whose first character is a lower-case letter.
+bool starts_lower(std::string_view text);
+
 // Running prose: lines of several words that fill their measure (most reach
 // three quarters of the widest), follow one another at one leading, and run
 // on into the next line as sentences do (a line that stops mid-sentence
@@ -20,5 +27,12 @@ using RegionLine = std::vector<const TextItem*>;
 // column, top first; empty lines are skipped. A table's column of
 // descriptions ends raggedly, or breaks at its rows' padding, and fails.
 bool is_running_prose(std::span<const RegionLine> lines);
+
+// The labels of a chart: among `lines` (one column, top first) a scale of
+// four or more figures, one a line, that count down by one step at one
+// spacing (an axis's ticks, its highest value on top), whatever labels
+// stand beside them. A table's column of years or ranks counts up, or
+// breaks its step.
+bool is_figure_label_cluster(std::span<const RegionLine> lines);
 
 }  // namespace tarnwick::pdf::tables

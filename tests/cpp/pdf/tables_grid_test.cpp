@@ -201,6 +201,12 @@ TEST(TablesFormat, PipeForm) {
   EXPECT_EQ(md({{"A", "B"}, {"ab", "c", "d"}}, false), "|A|B|\n|---|---|\n|ab|c|d|\n");
   // Empty rows are dropped; NOTES in any case is a note.
   EXPECT_EQ(md({{"A", "B"}, {"", ""}, {"NOTES: x", ""}}, false), "|A|B|\n|---|---|\n\nNOTES: x\n");
+  // The table ends at its first note: a source and the lines after it are
+  // lines under the table, however they fill the cells.
+  EXPECT_EQ(md({{"Name", "Qty"}, {"Apple", "3"}, {"Source: survey of", ""}, {"growers", "2020"},
+                {"Pear", "4"}},
+               false),
+            "|Name|Qty|\n|---|---|\n|Apple|3|\n\nSource: survey of\ngrowers 2020\nPear 4\n");
 }
 
 TEST(TablesFormat, RuledRowsAreNeverMerged) {

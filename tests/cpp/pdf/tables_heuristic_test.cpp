@@ -301,6 +301,18 @@ TEST(TablesHeuristicGrid, WrappedCellIsOneRow) {
   EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Milk", "20", "Condition order"}));
 }
 
+TEST(TablesHeuristicGrid, LineRunningUnderTheColumnsIsNoWrappedCell) {
+  // A line set a leading under the last row that runs on under the other
+  // columns is a note under the table, not the rest of the row's first cell.
+  auto items = grid_items({{"Item", "Unit", "Count"}, {"Tea", "4.50", "2"}, {"Milk", "1.20", "1"},
+                           {"Jam", "3.30", "5"}},
+                          {100, 200, 300}, 700, 18);
+  items.push_back(item("Figures are rounded to whole units", 100, 636, 230, 8));
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Jam", "3.30", "5"}));
+}
+
 TEST(TablesHeuristicGrid, FlushRightHeadersAndTextBelow) {
   // Figures set flush right every 40 units under flush-right headers much
   // wider than they are: each header begins nearer the column before. Below

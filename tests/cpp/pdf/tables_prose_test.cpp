@@ -161,5 +161,28 @@ TEST(TablesProse, RunningProseIsFilledEvenAndRunsOn) {
   EXPECT_FALSE(is_running_prose(lines_of(ends, {700, 688, 676, 664}, store)));
 }
 
+TEST(TablesProse, ChartScaleIsAFigureNotATable) {
+  // One label a line: an axis counting down 500, 375, ... 0 at one spacing,
+  // a label beside its top and bottom ticks, is a chart's; years counting
+  // up, or a scale that breaks its step, are a table's column.
+  auto lines_of = [](const std::vector<std::string>& texts, float pitch,
+                     std::vector<TextItem>& store) {
+    store.clear();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      store.push_back(testing::item(texts[i], 100, 700 - pitch * static_cast<float>(i), 30));
+    }
+    std::vector<RegionLine> lines;
+    for (const auto& it : store) lines.push_back({&it});
+    return lines;
+  };
+  std::vector<TextItem> store;
+  EXPECT_TRUE(is_figure_label_cluster(
+      lines_of({"Detail garden 500", "375", "250", "125", "0 plate"}, 22, store)));
+  EXPECT_TRUE(is_figure_label_cluster(lines_of({"1.0", "0.8", "0.6", "0.4"}, 30, store)));
+  EXPECT_FALSE(is_figure_label_cluster(lines_of({"2019", "2020", "2021", "2022"}, 14, store)));
+  EXPECT_FALSE(is_figure_label_cluster(lines_of({"500", "375", "250", "100"}, 22, store)));
+  EXPECT_FALSE(is_figure_label_cluster(lines_of({"500", "375", "250"}, 22, store)));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables

@@ -1,0 +1,211 @@
+// Boxed notes: which text a drawn box sets apart as a note beside the page's
+// text (a sidebar), and where that note is read: as one block, after the
+// paragraph of the text beside it in which the note ends, never line by line
+// with the rows beside it.
+#include "pdf/layout/boxed_notes.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "pdf/float_order.hpp"
+#include "pdf/interpret/item_extent.hpp"
+#include "pdf/layout/lines.hpp"
+#include "pdf/layout/params.hpp"
+#include "pdf/layout/skip_nan.hpp"
+
+namespace tarnwick::pdf::text {
+
+namespace {
+
+using layout_detail::max_skip_nan;
+using layout_detail::min_skip_nan;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Distinct baselines (at least a line height apart) among `ys`.
+std::size_t baseline_count(std::vector<float> ys) {
+  std::sort(ys.begin(), ys.end());
+  std::size_t n = 0;
+  float last = -kInf;
+  for (float y : ys) {
+    if (y - last >= kLayout.note_line_step) {
+      ++n;
+      last = y;
+    }
+  }
+  return n;
+}
+
+float item_right(const TextItem& item) { return item.x + estimated_item_width(item); }
+
+float line_left(const TextLine& line) {
+  float left = kInf;
+  for (const TextItem& item : line.items) left = min_skip_nan(left, item.x);
+  return left;
+}
+
+float line_right(const TextLine& line) {
+  float right = -kInf;
+  for (const TextItem& item : line.items) right = max_skip_nan(right, item_right(item));
+  return right;
+}
+
+// Whether an item stands inside the box.
+bool is_inside(const TextItem& item, const NoteBox& box) {
+  const float slack = kLayout.note_edge_slack;
+  return item.y > box.bottom && item.y < box.top && item.x >= box.left - slack &&
+         item_right(item) <= box.right + slack;
+}
+
+// Whether a line stands beside the box: at its heights, clear of it.
+bool is_beside(const TextLine& line, const NoteBox& box) {
+  return line.y > box.bottom && line.y < box.top &&
+         (line_right(line) <= box.left || line_left(line) >= box.right);
+}
+
+}  // namespace
+
+std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
+                                        std::span<const NoteBox> boxes) {
+  std::vector<BoxedNote> notes;
+  if (items.size() < 2 || boxes.empty()) return notes;
+  float page_left = kInf;
+  float page_right = -kInf;
+  for (const TextItem& item : items) {
+    page_left = min_skip_nan(page_left, item.x);
+    page_right = max_skip_nan(page_right, item_right(item));
+  }
+  std::vector<bool> taken(items.size(), false);
+  // Larger boxes first: a box drawn round a fill of the same note takes it once.
+  std::vector<NoteBox> order(boxes.begin(), boxes.end());
+  std::stable_sort(order.begin(), order.end(), [](const NoteBox& a, const NoteBox& b) {
+    return total_order_key((a.right - a.left) * (a.top - a.bottom)) >
+           total_order_key((b.right - b.left) * (b.top - b.bottom));
+  });
+  for (const NoteBox& box : order) {
+    if (!(box.right - box.left <= kLayout.note_width_share * (page_right - page_left))) continue;
+    std::vector<std::size_t> inside;
+    std::vector<float> inside_ys;
+    std::vector<float> beside_ys;
+    bool crossed = false;
+    for (std::size_t i = 0; i < items.size() && !crossed; ++i) {
+      const TextItem& item = items[i];
+      if (!(item.y > box.bottom && item.y < box.top)) continue;
+      const float left = item.x;
+      const float right = item_right(item);
+      if (is_inside(item, box)) {
+        if (taken[i]) {
+          crossed = true;  // inside a note already taken: a box within a box
+        } else {
+          inside.push_back(i);
+          inside_ys.push_back(item.y);
+        }
+      } else if (right <= box.left || left >= box.right) {
+        beside_ys.push_back(item.y);
+      } else {
+        crossed = true;  // text running across the box's edge: not a note's frame
+      }
+    }
+    if (crossed || baseline_count(inside_ys) < kLayout.note_min_lines ||
+        baseline_count(beside_ys) < kLayout.note_min_lines) {
+      continue;
+    }
+    BoxedNote note;
+    note.box = box;
+    for (std::size_t i : inside) {
+      taken[i] = true;
+      note.items.push_back(items[i]);
+    }
+    notes.push_back(std::move(note));
+  }
+  // Notes in the order of their feet, top first, so that each is placed
+  // among lines that hold the notes above it already.
+  std::stable_sort(notes.begin(), notes.end(), [](const BoxedNote& a, const BoxedNote& b) {
+    return total_order_key(a.box.bottom) > total_order_key(b.box.bottom);
+  });
+  return notes;
+}
+
+void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
+                       std::vector<BoxedNote> notes, float word_gap) {
+  // The page was laid out with the notes in it, so that the text beside a
+  // note keeps the order it had; now their items leave the page's lines.
+  std::size_t kept = first;
+  for (std::size_t k = first; k < lines.size(); ++k) {
+    TextLine& line = lines[k];
+    const std::size_t before = line.items.size();
+    std::erase_if(line.items, [&](const TextItem& item) {
+      return std::any_of(notes.begin(), notes.end(),
+                         [&](const BoxedNote& note) { return is_inside(item, note.box); });
+    });
+    if (line.items.empty()) continue;
+    if (line.items.size() != before) line.y = line.items.front().y;
+    if (kept != k) lines[kept] = std::move(line);
+    ++kept;
+  }
+  lines.resize(kept);
+  for (BoxedNote& note : notes) {
+    std::vector<TextLine> note_lines = group_items_into_lines(std::move(note.items), word_gap);
+    if (note_lines.empty()) continue;
+    // The last line beside the box, in reading order.
+    std::size_t at = lines.size();
+    for (std::size_t k = first; k < lines.size(); ++k) {
+      if (is_beside(lines[k], note.box)) at = k;
+    }
+    if (at == lines.size()) {
+      // Nothing beside it after all: read the note where its top stands.
+      at = first;
+      while (at < lines.size() && lines[at].y > note.box.top) ++at;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                   std::make_move_iterator(note_lines.begin()),
+                   std::make_move_iterator(note_lines.end()));
+      continue;
+    }
+    // The paragraph goes on below the box while the next line follows at
+    // the line pitch and the line before it runs to the text's right edge.
+    float pitch = 0.0f;
+    if (at > first && lines[at - 1].y > lines[at].y) pitch = lines[at - 1].y - lines[at].y;
+    float size = 0.0f;
+    for (const TextItem& item : lines[at].items) size = max_skip_nan(size, item.font_size);
+    // The right edge of the text around line k on its own side: clear of
+    // the box the text is narrower than where it runs on under the box.
+    auto beside = [&](const TextLine& line) {
+      return line_right(line) <= note.box.left || line_left(line) >= note.box.right;
+    };
+    auto edge = [&](std::size_t k) {
+      const bool side = beside(lines[k]);
+      float right = -kInf;
+      const std::size_t from = k >= first + kLayout.note_edge_lines ? k - kLayout.note_edge_lines : first;
+      const std::size_t to = std::min(lines.size(), k + kLayout.note_edge_lines + 1);
+      for (std::size_t j = from; j < to; ++j) {
+        if (beside(lines[j]) == side) right = max_skip_nan(right, line_right(lines[j]));
+      }
+      return right;
+    };
+    while (at + 1 < lines.size() && pitch > 0.0f) {
+      const TextLine& line = lines[at];
+      const TextLine& next = lines[at + 1];
+      const float gap = line.y - next.y;
+      if (!(gap > 0.0f)) break;
+      // Text set in a column of its own beside the note goes on below it
+      // clear of the note's side: the note follows that whole column.
+      if (beside(next) && gap <= kLayout.note_column_gap * pitch) {
+        ++at;
+        continue;
+      }
+      // Text wrapping round the note: the note follows the paragraph.
+      if (!(gap <= kLayout.note_pitch_slack * pitch)) break;
+      if (!(edge(at) - line_right(line) <= kLayout.note_short_line_sizes * size)) break;
+      if (line_left(next) - line_left(line) > size) break;  // an indented first line
+      ++at;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                 std::make_move_iterator(note_lines.begin()),
+                 std::make_move_iterator(note_lines.end()));
+  }
+}
+
+}  // namespace tarnwick::pdf::text

@@ -1,0 +1,78 @@
+// Boxed notes: a note framed by a drawn box beside the text is one block,
+// read after the paragraph (or the column of text) beside which it ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout_fixtures.hpp"
+#include "pdf/layout/page.hpp"
+
+namespace tarnwick::pdf::text {
+namespace {
+
+using testing::dump;
+using testing::item;
+
+// A note of four 9-point lines "N0".."N3" at x 380..540 in a box from y 545
+// to y 625, beside six lines of text "B0".."B5" at x 50..340 from y 620
+// down, 14 apart. Below the box the text goes on with `after`.
+std::vector<TextItem> page_with_note(const std::vector<TextItem>& after) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 6; ++r) {
+    items.push_back(item("B" + std::to_string(r), 50, 620 - 14.0f * r, 290));
+  }
+  for (int r = 0; r < 4; ++r) {
+    items.push_back(item("N" + std::to_string(r), 385, 612 - 18.0f * r, 150, 1, 9));
+  }
+  items.insert(items.end(), after.begin(), after.end());
+  return items;
+}
+
+std::string read(std::vector<TextItem> items, bool boxed) {
+  NoteBoxesByPage boxes;
+  if (boxed) boxes[1] = {{380, 540, 545, 625}};
+  return dump(layout_page(std::move(items), {}, {}, {}, boxes));
+}
+
+TEST(BoxedNotes, NoteIsReadAfterTheParagraphBesideWhichItEnds) {
+  // Text wrapping round the note: its paragraph runs on below the box across
+  // the page ("W0" full, "W1" short: the paragraph ends), then "P0" starts
+  // the next one. The note comes between them, whole.
+  const std::vector<TextItem> wrap = {item("W0", 50, 536, 490), item("W1", 50, 522, 120),
+                                      item("P0", 50, 508, 490), item("P1", 50, 494, 490)};
+  EXPECT_EQ(read(page_with_note(wrap), true), "B0|B1|B2|B3|B4|B5|W0|W1|N0|N1|N2|N3|P0|P1");
+  // Text in a column of its own beside the note: the column goes on below
+  // the box ("C0", "C1" clear of its side) and the note follows the column,
+  // even past a paragraph end inside it.
+  const std::vector<TextItem> column = {item("C0", 50, 536, 100), item("C1", 50, 522, 290),
+                                        item("P0", 50, 500, 490), item("P1", 50, 486, 490)};
+  EXPECT_EQ(read(page_with_note(column), true), "B0|B1|B2|B3|B4|B5|C0|C1|N0|N1|N2|N3|P0|P1");
+}
+
+TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
+  const std::vector<TextItem> below = {item("P0", 50, 500, 490), item("P1", 50, 486, 490)};
+  struct Case {
+    const char* name;
+    std::vector<TextItem> items;
+  };
+  std::vector<TextItem> crossing = page_with_note(below);
+  crossing.push_back(item("X", 300, 590, 150));  // text across the box's edge
+  std::vector<TextItem> alone;                    // nothing beside the box
+  for (const TextItem& it : page_with_note(below)) {
+    if (it.text[0] != 'B') alone.push_back(it);
+  }
+  std::vector<TextItem> one_line;  // a single line in the box: a label, not a note
+  for (const TextItem& it : page_with_note(below)) {
+    if (it.text != "N1" && it.text != "N2" && it.text != "N3") one_line.push_back(it);
+  }
+  const Case cases[] = {{"text across its edge", crossing},
+                        {"nothing beside it", alone},
+                        {"one line inside", one_line}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(read(c.items, true), read(c.items, false)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::text
