@@ -72,6 +72,12 @@ struct LayoutParams {
   // times the widest column runs across the columns, unless it pauses (a gap
   // of `band_pause_gap` or more) within `band_boundary_reach` of a column
   // boundary.
+  // Columns above and below a blank wider than `stack_blank` times the
+  // median type size, whose boundaries lie further apart than
+  // `stack_boundary_shift` (or whose counts differ), are two stacked
+  // stretches of columns, each laid out alone.
+  float stack_boundary_shift = 10.0f;
+  float stack_blank = 1.8f;
   float band_height = 5.0f;
   // A column at most `sidebar_narrow_ratio` as wide as every other, whose
   // type is at most `sidebar_type_ratio` of each of theirs, is a note set
@@ -206,6 +212,12 @@ struct LayoutParams {
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.
   float running_pitch_sizes = 1.5f;
+
+  // Code (markdown/convert.cpp): a face whose runs of Latin text nearly all
+  // (four in five) advance per character within this share of their median
+  // is monospaced, whatever its name says. Long runs of a proportional face
+  // come within a few percent of each other on average, not within this.
+  float monospace_advance_spread = 0.005f;
 
   // Lists (markdown/convert.cpp): a line continues an open list item when
   // it starts no more than `list_indent_slack` left of the item's text and

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -201,6 +202,55 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
     }
   }
   return true;
+}
+
+// Where a page set in stacked stretches of different columns (three
+// columns over two, two over four) is cut: the height between two lines
+// above which the text parts into columns at clear gutters, and below which
+// it parts into columns too, but at other gutters (another count, or a
+// boundary more than `stack_boundary_shift` away), each unlike the columns
+// of the page as a whole. The cut lies at a blank wider than
+// `stack_blank` type sizes, the widest such. Nothing when the page reads as
+// one set of columns.
+std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page) {
+  if (items.size() < 2 * kLayout.column_min_items) return std::nullopt;
+  std::vector<TextItem> down;
+  for (const TextItem& item : items) {
+    if (!std::isnan(item.y)) down.push_back(item);
+  }
+  std::stable_sort(down.begin(), down.end(), [](const TextItem& a, const TextItem& b) {
+    return total_order_key(a.y) > total_order_key(b.y);
+  });
+  auto differ = [](const std::vector<ColumnRange>& a, const std::vector<ColumnRange>& b) {
+    if (a.size() != b.size()) return true;
+    for (std::size_t k = 0; k + 1 < a.size(); ++k) {
+      if (!(std::fabs(a[k].second - b[k].second) <= kLayout.stack_boundary_shift)) return true;
+    }
+    return false;
+  };
+  const std::span<const TextItem> all(down);
+  const std::vector<ColumnRange> whole = detect_column_ranges(all, page, false);
+  std::vector<float> sizes;
+  for (const TextItem& item : down) sizes.push_back(item.font_size);
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                   sizes.end(),
+                   [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float blank = kLayout.stack_blank * sizes[sizes.size() / 2];
+  const std::size_t least = kLayout.column_min_items;
+  std::optional<float> best;
+  float widest = 0.0f;
+  for (std::size_t k = least; k + least <= down.size(); ++k) {
+    // At a blank between two lines wider than a line's pitch, the widest.
+    const float gap = down[k - 1].y - down[k].y;
+    if (!(gap > blank) || !(gap > widest)) continue;
+    const std::vector<ColumnRange> upper = detect_column_ranges(all.first(k), page, true);
+    if (upper.size() < 2 || !differ(upper, whole)) continue;
+    const std::vector<ColumnRange> lower = detect_column_ranges(all.subspan(k), page, true);
+    if (lower.size() < 2 || !differ(upper, lower) || !differ(lower, whole)) continue;
+    widest = gap;
+    best = (down[k - 1].y + down[k].y) * 0.5f;
+  }
+  return best;
 }
 
 }  // namespace tarnwick::pdf::text::layout_detail
