@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,7 @@ using layout_detail::insert_by_height;
 using layout_detail::is_bare_number;
 using layout_detail::kBottomMargin;
 using layout_detail::layout_column_stretches;
+using layout_detail::stacked_column_cut;
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
 using layout_detail::page_sections;
@@ -826,6 +828,15 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
                      std::vector<TextLine>& out) {
+  if (const std::optional<float> cut = stacked_column_cut(items, page)) {
+    // Each stretch is laid out on its own, the upper first.
+    std::vector<TextItem> upper;
+    std::vector<TextItem> lower;
+    for (TextItem& item : items) (item.y > *cut ? upper : lower).push_back(std::move(item));
+    layout_one_page(std::move(upper), page, word_gap, gutters_only, set_apart, out);
+    layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, out);
+    return;
+  }
   std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
   settle_cuts(items, ranges);
   if (ranges.size() < 2) {

@@ -188,7 +188,7 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   // 3. Heading sizes.
   std::vector<float> sizes;
   for (const auto& line : kept) {
-    if (!line.items.empty() && line_size(line, body) / body >= kLayout.heading_size_ratio) {
+    if (!line.items.empty() && size_ratio(line_size(line, body), body) >= kLayout.heading_size_ratio) {
       sizes.push_back(line_size(line, body));
     }
   }

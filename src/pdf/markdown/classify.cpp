@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdf/layout/params.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/interpret/unicode.hpp"
 
@@ -32,6 +33,10 @@ bool is_structural_role(const StructRole& role) {
   }
 }
 
+float size_ratio(float size, float body) {
+  return static_cast<float>(static_cast<double>(size) / static_cast<double>(body) * (1.0 + 1e-4));
+}
+
 std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const float> heading_sizes,
                                    std::size_t level_count, const StructRoleMap* roles,
                                    float body_size) {
@@ -48,8 +53,8 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
     }
   }
   float size = line_size(line, body_size);
-  float ratio = size / body_size;
-  if (!(ratio >= 1.2f)) return {false, 0};
+  float ratio = size_ratio(size, body_size);
+  if (!(ratio >= kLayout.heading_size_ratio)) return {false, 0};
   level_count = std::min(level_count, heading_sizes.size());
   if (level_count > 0) {
     for (std::size_t i = 0; i < level_count; ++i) {

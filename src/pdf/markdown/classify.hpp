@@ -13,6 +13,12 @@
 
 namespace tarnwick::pdf::markdown {
 
+// `size` over `body`, a size set at a round ratio to the body counting as
+// that ratio: a 12.6-point heading over 10.5-point text is 1.2 times the
+// body, though the size read back from the page's matrices (12.59985) and
+// the float quotient fall a hair below. Within a ten-thousandth counts.
+float size_ratio(float size, float body);
+
 // (is heading, level 1..6). `heading_sizes` descending; only the first
 // `level_count` are consulted.
 std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const float> heading_sizes,

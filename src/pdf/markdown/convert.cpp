@@ -46,8 +46,11 @@ bool is_code_font(std::string_view font_name) {
 }
 
 // Faces whose runs of Latin text nearly all advance the same width per
-// character: monospaced faces whose names do not say so. A face that sets
-// most of the document's text is its body, never code.
+// character (within `kLayout.monospace_advance_spread`): monospaced faces
+// whose names do not say so. Long runs of any face advance nearly alike on
+// average: a few headings of a bold serif fall within 2% of each other, but
+// not within half a percent. A face that sets most of the document's text
+// is its body, never code.
 std::set<std::string> monospaced_faces(const std::vector<TextLine>& lines) {
   struct Face {
     std::size_t chars = 0;
@@ -84,7 +87,7 @@ std::set<std::string> monospaced_faces(const std::vector<TextLine>& lines) {
     std::sort(v.begin(), v.end(), total_less);
     const float median = v[v.size() / 2];
     std::size_t near = 0;
-    for (float a : v) near += std::fabs(a - median) <= 0.02f * median;
+    for (float a : v) near += std::fabs(a - median) <= kLayout.monospace_advance_spread * median;
     if (5 * near >= 4 * v.size()) out.emplace(name);
   }
   return out;
@@ -1025,7 +1028,7 @@ struct BlockRules {
         tests = false;
       }
       if (tests) {
-        const float ratio = size / body;
+        const float ratio = size_ratio(size, body);
         bool score_rule = true;
         // Most lines of a page set in one size larger than the document's
         // body are that page's running text, not a run of headings.

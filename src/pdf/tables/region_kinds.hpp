@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "pdf/tables/detected_table.hpp"
@@ -12,6 +13,12 @@ namespace tarnwick::pdf::tables {
 
 // One line of a region: its items, in any order.
 using RegionLine = std::vector<const TextItem*>;
+
+// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen.
+bool ends_open(std::string_view text);
+
+// A text whose first character is a lower-case letter.
+bool starts_lower(std::string_view text);
 
 // Running prose: lines of several words that fill their measure (most reach
 // three quarters of the widest), follow one another at one leading, and run

@@ -2,6 +2,8 @@
 // row and column reading order, and the column row-alignment test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <limits>
 #include <string>
 
@@ -678,6 +680,41 @@ TEST(LayoutPage, SidebarInSmallerTypeIsReadAfterTheTextBesideIt) {
   EXPECT_FALSE(page(9, 280));
   EXPECT_TRUE(page(11, 280));  // one type: column order
   EXPECT_TRUE(page(9, 170));   // columns of one width
+}
+
+TEST(LayoutPage, StackedStretchesOfDifferentColumnsAreReadStretchByStretch) {
+  // Three columns of running text (x 50, 220, 390; 150 wide) over two
+  // columns (x 50, 305; 235 wide), 30 below them: the upper stretch is read
+  // column by column, then the lower one, each column whole. With the same
+  // columns above and below, the page is one stretch: each column runs on
+  // through the blank.
+  auto page = [](bool two_below) {
+    std::vector<TextItem> items;
+    for (int c = 0; c < 3; ++c) {
+      for (int r = 0; r < 12; ++r) {
+        items.push_back(item("U" + std::to_string(c) + "." + std::to_string(r) + " text runs on", 50 + 170.0f * c,
+                             700 - 14.0f * r, 150));
+      }
+    }
+    for (int c = 0; c < (two_below ? 2 : 3); ++c) {
+      for (int r = 0; r < 12; ++r) {
+        const float x = two_below ? 50 + 255.0f * c : 50 + 170.0f * c;
+        items.push_back(item("L" + std::to_string(c) + "." + std::to_string(r) + " text runs on", x,
+                             516 - 14.0f * r, two_below ? 235 : 150));
+      }
+    }
+    return dump(layout(items));
+  };
+  const std::string d = page(true);
+  std::vector<std::size_t> at;
+  for (const char* mark : {"U0.0 ", "U0.11 ", "U1.0 ", "U2.11 ", "L0.0 ", "L0.11 ", "L1.0 ", "L1.11 "}) {
+    at.push_back(d.find(mark));
+    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << d;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << d;
+  const std::string same = page(false);
+  EXPECT_LT(same.find("U0.11 "), same.find("L0.0 ")) << same;
+  EXPECT_LT(same.find("L0.11 "), same.find("U1.0 ")) << same;
 }
 
 TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {

@@ -603,6 +603,33 @@ TEST(MarkdownBlocks, LineOfAMonospacedFaceIsNoHeading) {
   }
 }
 
+TEST(MarkdownBlocks, HeadingsOfAProportionalFaceAreNoListing) {
+  // A paper's title and section heads in a bold serif: their runs advance
+  // within a few hundredths of an em per character of each other, as long
+  // runs of any face do, but their widths follow their letters (the title's
+  // narrow letters make it the narrowest), not their count: no listing.
+  auto head = [](const char* text, float y, float size, float width) {
+    auto l = line({testing::styled(item(text, 72, y, width, size), true, false)});
+    l.items[0].base_font = "VVCMGP+NotoSerif-Bold";
+    return l;
+  };
+  std::vector<text::TextLine> lines{head("Budget for Practical Step", 740, 16, 200.9f)};
+  float y = 700;
+  for (const auto& [text, width] : std::vector<std::pair<const char*, float>>{
+           {"1 Introduction", 88.18f}, {"2 Evaluation", 76.46f}, {"3 Conclusion", 77.68f},
+           {"4 Conclusions", 84.1f}}) {
+    lines.push_back(head(text, y, 12, width));
+    for (int i = 1; i <= 6; ++i) {
+      lines.push_back(text_line("Running text of the paper goes on here", 72, y - 14 * static_cast<float>(i)));
+    }
+    y -= 120;
+  }
+  std::string md = convert(lines);
+  EXPECT_EQ(md.find("```"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Budget for Practical Step\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# 2 Evaluation\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, RightColumnIsNoBlockQuote) {
   // Left column lines of several runs give the page margins; the right
   // column's lines start far right of them and run to the page's right edge.

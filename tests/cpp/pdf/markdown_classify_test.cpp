@@ -62,6 +62,10 @@ TEST(HeadingLevel, FromSizes) {
   EXPECT_EQ(heading_level(at(12.5f), {}, 0, nullptr, 10), R(true, 3));
   EXPECT_EQ(heading_level(at(12), {}, 0, nullptr, 10), R(true, 4));
   EXPECT_EQ(heading_level(at(11.9f), {}, 0, nullptr, 10).first, false);
+  // 1.2 times a 10.5-point body, as the page's matrices give it back
+  // (12.59985): a hair below in floats, still 1.2.
+  EXPECT_EQ(heading_level(at(12.59985f), {}, 0, nullptr, 10.5f), R(true, 4));
+  EXPECT_EQ(heading_level(at(12.5f), {}, 0, nullptr, 10.5f).first, false);
 }
 
 TEST(HeadingLevel, RolesOverrideSize) {
