@@ -133,6 +133,17 @@ struct LayoutParams {
   // On a page not split as a whole, a blank strip taller than this times
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;
+  // Failing that, a strip taller than this (the space above a heading or
+  // between paragraphs, not between the lines of one) bounds a stretch,
+  // so that columns under text across the page are still found.
+  // Columns found so are of about one width: each at least
+  // `stretch_width_ratio` as wide as the widest.
+  float stretch_heading_blank_sizes = 1.7f;
+  float stretch_width_ratio = 0.75f;
+  // A stretch below a stretch in columns whose text keeps within those
+  // columns, `stretch_column_slack` over their edges at most, is read with
+  // them: a long column goes on past a gap beside a short one.
+  float stretch_column_slack = 1.0f;
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
@@ -239,6 +250,37 @@ struct LayoutParams {
   // line starting more than this across from the line before at no
   // paragraph gap ends the paragraph.
   float split_page_jump = 50.0f;
+
+  // Table body size (markdown/to_markdown.cpp): a page with at least this
+  // many items at 9 points or more measures the body size of its own tables.
+  std::size_t page_body_size_items = 40;
+
+  // Aligned-text tables (tables/heuristic_grid.cpp).
+  // A cell's items on one baseline stand a gutter apart when more than
+  // their type size lies between them; such pairs in at least
+  // `gutter_pair_share` of a column's rows (two at least) split it.
+  float gutter_pair_share = 0.4f;
+  // A wrapped line of a cell lies at most `wrap_leading_sizes` type sizes
+  // under the line above and closer than `wrap_pitch_share` of the row pitch
+  // (taken at the upper quartile of the gaps).
+  float wrap_leading_sizes = 1.35f;
+  float wrap_pitch_share = 0.85f;
+
+  // Running prose among table lines (tables/region_kinds.cpp): at least
+  // `table_prose_words` words a line on average; at least
+  // `table_prose_filled_share` of the lines reach `table_prose_fill` of the
+  // widest; at least half run on into the next; at least
+  // `table_prose_even_share` of the gaps lie within `table_prose_even_slack`
+  // of the median gap.
+  std::size_t table_prose_words = 3;
+  float table_prose_fill = 0.75f;
+  float table_prose_filled_share = 0.6f;
+  float table_prose_even_share = 0.7f;
+  float table_prose_even_slack = 0.15f;
+  // A chart's scale: this many figures or more counting down one step at
+  // one spacing (within `axis_spacing_slack` of it).
+  std::size_t axis_ticks = 4;
+  float axis_spacing_slack = 0.1f;
 };
 
 // The parameters every stage uses.

@@ -155,37 +155,84 @@ std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) 
 
 }  // namespace
 
-// Lays out a page that is not split as a whole when some stretch of it is
-// set in columns of running text: the stretches top first, those columns
-// read one after the other, every other stretch as plain lines. Returns
-// false, leaving `items` as they were, when no stretch has such columns.
-bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
-                             std::vector<TextLine>& out) {
-  if (items.size() < 4) return false;
+namespace {
+
+// Whether every column range is at least `stretch_width_ratio` as wide as
+// the widest.
+bool of_one_width(const std::vector<ColumnRange>& ranges) {
+  float widest = 0.0f;
+  for (const auto& [l, r] : ranges) widest = max_skip_nan(widest, r - l);
+  return std::all_of(ranges.begin(), ranges.end(), [&](const ColumnRange& r) {
+    return r.second - r.first >= kLayout.stretch_width_ratio * widest;
+  });
+}
+
+// Whether every item of a stretch keeps within one of `ranges`, none
+// running across a cut between them.
+bool within_columns(std::span<const TextItem* const> items, const std::vector<ColumnRange>& ranges) {
+  if (items.empty()) return false;
+  for (const TextItem* item : items) {
+    const InkSpan ink = ink_span(*item);
+    if (ink.blank) continue;
+    const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const ColumnRange& r) {
+      return ink.left >= r.first - kLayout.stretch_column_slack &&
+             ink.right <= r.second + kLayout.stretch_column_slack;
+    });
+    if (!inside) return false;
+  }
+  return true;
+}
+
+// The stretches of a page parted by blank strips taller than `blank` type
+// sizes, laid out as layout_column_stretches says; with `one_width`, only
+// columns of about one width count (a section set in columns, not a
+// narrower note beside the text).
+bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_width,
+                         float word_gap, std::vector<TextLine>& out) {
   std::size_t count = 1;
-  const std::vector<std::size_t> section =
-      page_sections(items, kStretchBlank, 0.0f, {}, {}, count);
+  std::vector<std::size_t> section = page_sections(items, blank, 0.0f, {}, {}, count);
   std::vector<std::vector<const TextItem*>> members(count);
   for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
   std::vector<std::vector<ColumnRange>> ranges(count);
   std::vector<std::vector<std::vector<TextLine>>> columns(count);
+  auto read_columns = [&](std::span<const TextItem* const> stretch, const std::vector<ColumnRange>& r) {
+    std::vector<std::vector<TextItem>> column_items(r.size());
+    for (const TextItem* item : stretch) {
+      const InkSpan ink = ink_span(*item);
+      std::size_t c = 0;
+      while (c + 1 < r.size() && !((ink.left + ink.right) * 0.5f < r[c].second)) ++c;
+      column_items[c].push_back(*item);
+    }
+    std::vector<std::vector<TextLine>> lines;
+    for (auto& col : column_items) lines.push_back(group_items_into_lines(std::move(col), word_gap));
+    if (!(prose_columns(lines) && filled_columns(lines))) lines.clear();
+    return lines;
+  };
   bool any = false;
   for (std::size_t s = 0; s < count; ++s) {
     ranges[s] = stretch_ranges(members[s]);
+    if (one_width && !of_one_width(ranges[s])) ranges[s].clear();
     if (ranges[s].empty()) continue;
-    std::vector<std::vector<TextItem>> column_items(ranges[s].size());
-    for (const TextItem* item : members[s]) {
-      const InkSpan ink = ink_span(*item);
-      std::size_t c = 0;
-      while (c + 1 < ranges[s].size() && !((ink.left + ink.right) * 0.5f < ranges[s][c].second)) ++c;
-      column_items[c].push_back(*item);
+    columns[s] = read_columns(members[s], ranges[s]);
+    if (columns[s].empty()) continue;
+    any = true;
+    // The stretches below that keep within these columns (a long column
+    // going on past a paragraph gap beside a short one of the same width)
+    // are read with them.
+    std::size_t end = s + 1;
+    while (end < count && within_columns(members[end], ranges[s])) ++end;
+    if (end == s + 1 || !of_one_width(ranges[s])) continue;
+    std::vector<const TextItem*> joined = members[s];
+    for (std::size_t t = s + 1; t < end; ++t) joined.insert(joined.end(), members[t].begin(), members[t].end());
+    std::vector<std::vector<TextLine>> joined_columns = read_columns(joined, ranges[s]);
+    if (joined_columns.empty()) continue;
+    columns[s] = std::move(joined_columns);
+    for (std::size_t t = s + 1; t < end; ++t) members[t].clear();
+    members[s] = std::move(joined);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (section[i] > s && section[i] < end) section[i] = s;
     }
-    for (auto& col : column_items) columns[s].push_back(group_items_into_lines(std::move(col), word_gap));
-    if (prose_columns(columns[s]) && filled_columns(columns[s])) {
-      any = true;
-    } else {
-      columns[s].clear();
-    }
+    s = end - 1;
   }
   if (!any) return false;
   std::vector<std::vector<TextItem>> plain(count);
@@ -202,6 +249,22 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
     }
   }
   return true;
+}
+
+}  // namespace
+
+// Lays out a page that is not split as a whole when some stretch of it is
+// set in columns of running text: the stretches top first, those columns
+// read one after the other, every other stretch as plain lines. Returns
+// false, leaving `items` as they were, when no stretch has such columns.
+bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
+                             std::vector<TextLine>& out) {
+  if (items.size() < 4) return false;
+  if (layout_stretches_at(items, kStretchBlank, false, word_gap, out)) return true;
+  // Columns that start under a heading or a paragraph gap, the text above
+  // them running across the page (a section set in columns, its last
+  // column short): the stretches parted by the gap above a heading.
+  return layout_stretches_at(items, kLayout.stretch_heading_blank_sizes, true, word_gap, out);
 }
 
 // Where a page set in stacked stretches of different columns (three

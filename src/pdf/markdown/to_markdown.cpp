@@ -16,12 +16,10 @@
 #include "pdf/markdown/preprocess.hpp"
 #include "pdf/markdown/table_placement.hpp"
 #include "pdf/layout/page.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
-
-// The items of a page at body size or above that measure its own body size.
-constexpr std::size_t kPageBodySizeItems = 40;
 
 using text::TextItem;
 using text::TextItemKind;
@@ -50,7 +48,7 @@ float page_body_size(const std::vector<tables::IndexedItem>& page_items, float d
     ++stats.histogram[size_key(item->font_size)];
     ++counted;
   }
-  if (counted < kPageBodySizeItems) return document_size;
+  if (counted < kLayout.page_body_size_items) return document_size;
   return body_size_from(stats.histogram);
 }
 

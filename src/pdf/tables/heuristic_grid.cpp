@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/region_kinds.hpp"
@@ -386,7 +387,10 @@ void split_columns_at_gutters(PlacedGrid& g) {
       lo = std::max(lo, best_lo);
       hi = std::min(hi, best_hi);
     }
-    if (pairs < 2 || 10 * pairs < 4 * filled || !(hi > lo)) continue;
+    if (pairs < 2 || static_cast<float>(pairs) < kLayout.gutter_pair_share * static_cast<float>(filled) ||
+        !(hi > lo)) {
+      continue;
+    }
     const float cut = 0.5f * (lo + hi);
     bool crossed = false;
     for (const auto& row : g.grid) {
@@ -489,7 +493,8 @@ void join_wrapped_rows(PlacedGrid& g) {
     for (const auto& cell : g.grid[r + 1]) {
       for (const TextItem* it : cell) size = std::max(size, it->font_size);
     }
-    if (gap < 0.85f * pitch && gap <= 1.35f * size && partial && !figures &&
+    if (gap < kLayout.wrap_pitch_share * pitch && gap <= kLayout.wrap_leading_sizes * size &&
+        partial && !figures &&
         stays_in_columns(g, r + 1, extents)) {
       merge_rows(g, r, r + 1);
     } else {

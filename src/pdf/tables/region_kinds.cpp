@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pdf/interpret/unicode.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -103,12 +104,12 @@ bool is_figure_label_cluster(std::span<const RegionLine> lines) {
       const double prev_step = ticks[i - 2].value - ticks[i - 1].value;
       const float prev_gap = ticks[i - 2].y - ticks[i - 1].y;
       const bool same = std::fabs(step - prev_step) <= 1e-6 * std::max(1.0, std::fabs(step)) &&
-                        std::fabs(gap - prev_gap) <= 0.1f * prev_gap;
+                        std::fabs(gap - prev_gap) <= kLayout.axis_spacing_slack * prev_gap;
       run = same ? run + 1 : 2;
     } else {
       run = 2;
     }
-    if (run >= 4) return true;
+    if (run >= kLayout.axis_ticks) return true;
   }
   return false;
 }
@@ -127,15 +128,18 @@ bool is_running_prose(std::span<const RegionLine> lines) {
     widest = std::max(widest, t.right - t.left);
   }
   // Three words a line or more on average.
-  if (words < 3 * texts.size() || !(widest > 0.0f)) return false;
+  if (words < kLayout.table_prose_words * texts.size() || !(widest > 0.0f)) return false;
   std::size_t full = 0;
   std::size_t run_on = 0;
   for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
-    full += texts[i].right - texts[i].left >= 0.75f * widest ? 1 : 0;
+    full += texts[i].right - texts[i].left >= kLayout.table_prose_fill * widest ? 1 : 0;
     run_on += ends_open(texts[i].text) && starts_lower(texts[i + 1].text) ? 1 : 0;
   }
   const std::size_t pairs = texts.size() - 1;
-  if (10 * full < 6 * pairs || 2 * run_on < pairs) return false;
+  const float fpairs = static_cast<float>(pairs);
+  if (static_cast<float>(full) < kLayout.table_prose_filled_share * fpairs || 2 * run_on < pairs) {
+    return false;
+  }
   // Evenly spaced: lines of prose follow at one leading, where the wrapped
   // cells of a table's column break at its rows' padding.
   std::vector<float> gaps;
@@ -143,8 +147,8 @@ bool is_running_prose(std::span<const RegionLine> lines) {
   const float pitch = detail::median(gaps);
   if (!(pitch > 0.0f)) return false;
   std::size_t even = 0;
-  for (float g : gaps) even += std::fabs(g - pitch) <= 0.15f * pitch ? 1 : 0;
-  return 10 * even >= 7 * pairs;
+  for (float g : gaps) even += std::fabs(g - pitch) <= kLayout.table_prose_even_slack * pitch ? 1 : 0;
+  return static_cast<float>(even) >= kLayout.table_prose_even_share * fpairs;
 }
 
 }  // namespace tarnwick::pdf::tables
