@@ -13,6 +13,10 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <vector>
 
@@ -47,6 +51,80 @@ std::optional<std::filesystem::path> installed_directory() {
 // load never leaves the directory.
 bool safe_name(std::string_view name) {
   return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// Where the files are read from; `built_in` for the data shipped with the
+// library, whose files never change while the process runs.
+struct DataDirectory {
+  std::filesystem::path path;
+  bool built_in = false;
+};
+
+std::optional<DataDirectory> data_directory() {
+  if (const char* env = std::getenv("TARNWICK_BCMAPS_DIR")) {
+    std::string_view v(env);
+    if (!find_utf8_fault(v) && !v.empty() && is_dir(std::filesystem::path(std::string(v)))) {
+      return DataDirectory{std::filesystem::path(std::string(v)), false};
+    }
+  }
+  if (auto p = installed_directory()) return DataDirectory{std::move(*p), true};
+  std::filesystem::path source = std::filesystem::path(TARNWICK_SOURCE_DATA_DIR) / "bcmaps";
+  if (is_dir(source)) return DataDirectory{std::move(source), true};
+  return std::nullopt;
+}
+
+// Maps parsed from the built-in directory, kept for the life of the process
+// and shared by every document and thread: a CJK collection's map is large
+// and costly to parse, and every call for a font of that collection asks
+// for it again. Only files that gave a map are kept, so the entries are
+// bounded by the files shipped. A directory named by TARNWICK_BCMAPS_DIR is
+// read on every call: its files may change.
+template <class Map>
+class ParsedMaps {
+ public:
+  template <class Parse>
+  std::shared_ptr<const Map> get(const std::string& name, Parse parse) {
+    auto dir = data_directory();
+    if (!dir) return nullptr;
+    if (!dir->built_in) return wrap(parse());
+    std::string key = dir->path.string();
+    key.push_back('\0');
+    key += name;
+    {
+      std::shared_lock lock(mutex_);
+      if (auto it = maps_.find(key); it != maps_.end()) return it->second;
+    }
+    auto map = wrap(parse());
+    if (!map) return nullptr;
+    std::unique_lock lock(mutex_);
+    // Concurrent first callers may both parse; the first one kept serves all.
+    return maps_.try_emplace(std::move(key), std::move(map)).first->second;
+  }
+
+ private:
+  static std::shared_ptr<const Map> wrap(std::optional<Map> m) {
+    if (!m) return nullptr;
+    return std::make_shared<const Map>(std::move(*m));
+  }
+
+  std::shared_mutex mutex_;
+  std::map<std::string, std::shared_ptr<const Map>, std::less<>> maps_;
+};
+
+ParsedMaps<CodeMap>& unicode_maps() {
+  static ParsedMaps<CodeMap> maps;
+  return maps;
+}
+
+ParsedMaps<CidCMap>& cid_maps() {
+  static ParsedMaps<CidCMap> maps;
+  return maps;
+}
+
+template <class Map>
+std::optional<Map> copy_of(const std::shared_ptr<const Map>& m) {
+  if (!m) return std::nullopt;
+  return *m;
 }
 
 std::optional<std::string> read_file(std::string_view file_name) {
@@ -401,16 +479,9 @@ std::optional<CidCMap> parse_cid(std::string_view bytes, Chain& chain) {
 }  // namespace
 
 std::optional<std::filesystem::path> bcmap_directory() {
-  if (const char* env = std::getenv("TARNWICK_BCMAPS_DIR")) {
-    std::string_view v(env);
-    if (!find_utf8_fault(v) && !v.empty() && is_dir(std::filesystem::path(std::string(v)))) {
-      return std::filesystem::path(std::string(v));
-    }
-  }
-  if (auto p = installed_directory()) return p;
-  std::filesystem::path source = std::filesystem::path(TARNWICK_SOURCE_DATA_DIR) / "bcmaps";
-  if (is_dir(source)) return source;
-  return std::nullopt;
+  auto dir = data_directory();
+  if (!dir) return std::nullopt;
+  return std::move(dir->path);
 }
 
 Result<std::string, std::string> read_bcmap_value(BcmapReader& r, std::size_t n) {
@@ -480,20 +551,32 @@ std::optional<CidCMap> parse_cid_bcmap(std::string_view bytes) {
   return parse_cid(bytes, chain);
 }
 
+std::shared_ptr<const CodeMap> shared_ucs2_bcmap(std::string_view ordering) {
+  std::string file = "Adobe-" + std::string(ordering) + "-UCS2.bcmap";
+  return unicode_maps().get(file, [&] {
+    Chain chain;
+    return load_unicode_file(file, chain);
+  });
+}
+
 std::optional<CodeMap> load_ucs2_bcmap(std::string_view ordering) {
-  Chain chain;
-  return load_unicode_file("Adobe-" + std::string(ordering) + "-UCS2.bcmap", chain);
+  return copy_of(shared_ucs2_bcmap(ordering));
 }
 
 std::optional<CodeMap> load_named_bcmap(std::string_view name) {
   if (name.size() <= 3 || name.substr(name.size() - 4) != "UCS2") return std::nullopt;
-  Chain chain;
-  return load_unicode_file(std::string(name) + ".bcmap", chain);
+  std::string file = std::string(name) + ".bcmap";
+  return copy_of(unicode_maps().get(file, [&] {
+    Chain chain;
+    return load_unicode_file(file, chain);
+  }));
 }
 
 std::optional<CidCMap> load_cid_bcmap(std::string_view name) {
-  Chain chain;
-  return load_cid_file(name, chain);
+  return copy_of(cid_maps().get(std::string(name), [&] {
+    Chain chain;
+    return load_cid_file(name, chain);
+  }));
 }
 
 }  // namespace tarnwick::pdf::fonts

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +25,11 @@ inline constexpr int kMaxUsecmapDepth = 8;
 // Resolved anew on every call.
 std::optional<std::filesystem::path> bcmap_directory();
 
+// Maps from the built-in directory are parsed once per process and kept;
+// the loads below hand out copies, the shared_ form the kept map itself.
 // "Adobe-{ordering}-UCS2.bcmap": CID to Unicode, code_width 2; never empty.
 std::optional<CodeMap> load_ucs2_bcmap(std::string_view ordering);
+std::shared_ptr<const CodeMap> shared_ucs2_bcmap(std::string_view ordering);
 // "{name}.bcmap" for a name ending in "UCS2"; other names give nothing at once.
 std::optional<CodeMap> load_named_bcmap(std::string_view name);
 // "{name}.bcmap" as a code-to-CID CMap (may be empty when present).

@@ -140,9 +140,9 @@ std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDo
   if (ordering.reference()) return std::nullopt;
   auto ord = ordering.string_bytes();
   if (!ord) return std::nullopt;
-  auto ucs = load_ucs2_bcmap(lossy_utf8(*ord));
+  auto ucs = shared_ucs2_bcmap(lossy_utf8(*ord));
   if (!ucs) return std::nullopt;
-  if (cmap->identity) return ucs;
+  if (cmap->identity) return *ucs;
   CodeMap out;
   for (const auto& [code, cid] : cmap->cids) {
     if (auto t = lookup_code(*ucs, cid)) out.singles.insert_or_assign(code, std::move(*t));

@@ -663,6 +663,24 @@ TEST(FontsBcmap, VendoredUnicodeMaps) {
   }
 }
 
+// Built-in maps are parsed once and shared; a directory named by the
+// environment is read on every call, so a file rewritten there is seen.
+TEST(FontsBcmap, BuiltInMapsAreKeptNamedDirectoryIsReread) {
+  auto first = shared_ucs2_bcmap("Japan1");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(shared_ucs2_bcmap("Japan1").get(), first.get());
+  EXPECT_EQ(text_of(*load_ucs2_bcmap("Japan1"), 34), "A");
+  {
+    BcmapDir dir;
+    dir.write("Adobe-Japan1-UCS2", "\x04" + unicode_singles({{34, 'x'}}));
+    EXPECT_EQ(text_of(*load_ucs2_bcmap("Japan1"), 34), "x");
+    dir.write("Adobe-Japan1-UCS2", "\x04" + unicode_singles({{34, 'y'}}));
+    EXPECT_EQ(text_of(*load_ucs2_bcmap("Japan1"), 34), "y");
+    EXPECT_NE(shared_ucs2_bcmap("Japan1").get(), first.get());
+  }
+  EXPECT_EQ(shared_ucs2_bcmap("Japan1").get(), first.get());
+}
+
 TEST(FontsBcmap, MixedCodeLengths) {
   // EUC and Shift-JIS CMaps keep ASCII in one byte beside two-byte codes.
   auto gbk = load_cid_bcmap("GBK-EUC-H");
