@@ -277,6 +277,16 @@ struct LayoutParams {
   float table_prose_filled_share = 0.6f;
   float table_prose_even_share = 0.7f;
   float table_prose_even_slack = 0.15f;
+  // Columns of prose set side by side (narrow, ragged) line up as a grid:
+  // when every column of a grid has `table_sentence_lines` lines or more,
+  // `table_sentence_words` words a line on average, and at least
+  // `table_sentence_run_on_share` of its lines run on into the next as a
+  // sentence, and `table_sentence_inner_ends` lines or more end one
+  // sentence and begin the next, the grid is prose, not a table.
+  std::size_t table_sentence_lines = 6;
+  std::size_t table_sentence_inner_ends = 2;
+  std::size_t table_sentence_words = 2;
+  float table_sentence_run_on_share = 0.5f;
   // A chart's scale: this many figures or more counting down one step at
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;

@@ -1035,6 +1035,12 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   for (std::size_t c = 0; c < whole.columns.size(); ++c) {
     if (is_figure_label_cluster(column_lines(whole, c))) return std::nullopt;
   }
+  // Columns of prose side by side: every column runs on as sentences.
+  bool all_sentences = whole.columns.size() >= 2;
+  for (std::size_t c = 0; all_sentences && c < whole.columns.size(); ++c) {
+    all_sentences = runs_on_as_sentences(column_lines(whole, c));
+  }
+  if (all_sentences) return std::nullopt;
   const PlacedGrid with_prose = whole;
   const bool prose_dropped = drop_prose_columns(whole);
   if (whole.columns.size() < 2) return std::nullopt;

@@ -151,4 +151,46 @@ bool is_running_prose(std::span<const RegionLine> lines) {
   return static_cast<float>(even) >= kLayout.table_prose_even_share * fpairs;
 }
 
+namespace {
+
+// A full stop, question or exclamation mark, a space and a capital inside
+// the text: one sentence ends and the next begins on this line.
+bool ends_a_sentence_inside(std::string_view text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const char c = text[i];
+    if ((c == '.' || c == '?' || c == '!') && text[i + 1] == ' ' && text[i + 2] >= 'A' &&
+        text[i + 2] <= 'Z') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool runs_on_as_sentences(std::span<const RegionLine> lines) {
+  std::vector<LineText> texts;
+  for (const auto& line : lines) {
+    LineText t = line_text(line);
+    if (!t.text.empty()) texts.push_back(std::move(t));
+  }
+  if (texts.size() < kLayout.table_sentence_lines) return false;
+  std::size_t words = 0;
+  for (const auto& t : texts) words += t.words;
+  if (words < kLayout.table_sentence_words * texts.size()) return false;
+  std::size_t run_on = 0;
+  std::size_t inner_ends = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i + 1 < texts.size()) {
+      run_on += ends_open(texts[i].text) && starts_lower(texts[i + 1].text) ? 1 : 0;
+    }
+    inner_ends += ends_a_sentence_inside(texts[i].text) ? 1 : 0;
+  }
+  // Sentences end and begin inside the lines too; a column of phrases
+  // never does.
+  if (inner_ends < kLayout.table_sentence_inner_ends) return false;
+  return static_cast<float>(run_on) >=
+         kLayout.table_sentence_run_on_share * static_cast<float>(texts.size() - 1);
+}
+
 }  // namespace tarnwick::pdf::tables

@@ -28,6 +28,14 @@ bool starts_lower(std::string_view text);
 // descriptions ends raggedly, or breaks at its rows' padding, and fails.
 bool is_running_prose(std::span<const RegionLine> lines);
 
+// Sentences running down a column: of `lines` (one column, top first), two
+// words a line or more on average, and most lines stop mid-sentence before a
+// line that goes on in lower case. Unlike `is_running_prose` it asks nothing
+// of the lines' measure, so a narrow ragged column of prose passes; a table's
+// column breaks its sentences at its rows, and its wrapped cells are joined
+// before this is asked.
+bool runs_on_as_sentences(std::span<const RegionLine> lines);
+
 // The labels of a chart: among `lines` (one column, top first) a scale of
 // four or more figures, one a line, that count down by one step at one
 // spacing (an axis's ticks, its highest value on top), whatever labels

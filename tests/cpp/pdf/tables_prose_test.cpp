@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/tables/detect_heuristic.hpp"
@@ -185,4 +186,24 @@ TEST(TablesProse, ChartScaleIsAFigureNotATable) {
 }
 
 }  // namespace
+TEST(TablesProse, NarrowColumnsOfProseSideBySideAreNoTable) {
+  // Three ragged columns of running sentences, their lines at one leading:
+  // they line up as a grid, but every column runs on as prose.
+  const char* lines[] = {"Many rich trades shape",  "each general coast. These", "safe problems mostly",
+                         "return every double",     "limit. The different",      "insects quickly update",
+                         "office signal along",     "those distances. The",      "absolute loan images",
+                         "study several animal"};
+  std::vector<text::TextItem> items;
+  for (int c = 0; c < 3; ++c) {
+    for (int r = 0; r < 10; ++r) {
+      const char* t = lines[(r + 3 * c) % 10];
+      const float w = 5.0f * static_cast<float>(std::string_view(t).size());
+      items.push_back(testing::item(t, 60.0f + 130.0f * c, 700.0f - 12.0f * r, w, 10.0f));
+    }
+  }
+  EXPECT_TRUE(detect_heuristic_tables(items, false, 10.0f).empty());
+  // The same grid of phrases with no sentence inside any line stays a table.
+  EXPECT_EQ(detect_heuristic_tables(phrase_rows(40.0f), false, 11.0f).size(), 1u);
+}
+
 }  // namespace tarnwick::pdf::tables
