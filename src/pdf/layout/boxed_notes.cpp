@@ -60,6 +60,16 @@ bool is_inside(const TextItem& item, const NoteBox& box) {
          item_right(item) <= box.right + slack;
 }
 
+// Whether no two lines stand side by side at one height.
+bool one_column(std::span<const TextLine> lines) {
+  for (std::size_t a = 0; a < lines.size(); ++a) {
+    for (std::size_t b = a + 1; b < lines.size(); ++b) {
+      if (std::fabs(lines[a].y - lines[b].y) < kLayout.note_line_step) return false;
+    }
+  }
+  return true;
+}
+
 // Whether a line stands beside the box: at its heights, clear of it.
 bool is_beside(const TextLine& line, const NoteBox& box) {
   return line.y > box.bottom && line.y < box.top &&
@@ -147,6 +157,13 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     ++kept;
   }
   lines.resize(kept);
+  // Without its notes a page of one column of text reads from the top
+  // down: the order the notes' column gave it (a heading over a note read
+  // with the note) no longer holds.
+  if (one_column(std::span<const TextLine>(lines).subspan(first))) {
+    std::stable_sort(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(),
+                     [](const TextLine& a, const TextLine& b) { return total_order_key(a.y) > total_order_key(b.y); });
+  }
   for (BoxedNote& note : notes) {
     std::vector<TextLine> note_lines = group_items_into_lines(std::move(note.items), word_gap);
     if (note_lines.empty()) continue;

@@ -804,6 +804,7 @@ struct BlockRules {
   std::string list_plain;   // the plain text of the open list item's last line
   std::size_t list_last = 0;  // the index of that line
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
+  bool list_bulleted = false;  // the open item opened with a bullet or a dash
   float prev_y = kTop;
   float prev_x = 0.0f;
   bool prev_toc = false;
@@ -1210,6 +1211,8 @@ struct BlockRules {
     list_plain = plain;
     list_last = i;
     list_left = x;
+    list_bulleted = !leading_bullet(plain).empty() || !dash_lead.empty() || dash_marker ||
+                    marker_glyph;
   }
 
   // Lists: a tagged list item without its own marker.
@@ -1303,7 +1306,12 @@ struct BlockRules {
                               wraps_into(lines[list_last], line, edges[i].right, body)));
     };
     note = opens_with_note_mark(line);
-    if (!(e.list_open && !line.items.empty() && !note &&
+    // A bulleted item's text hangs right of its bullet, and so do its
+    // wrapped lines: a line back at the bullet, after the item's line ended
+    // its sentence, opens a paragraph of its own.
+    const bool back_at_bullet = list_bulleted && !ran_left && std::fabs(x - list_x) < 2.0f &&
+                                ends_closed(list_plain) && !is_lower(first_char(plain));
+    if (!(e.list_open && !line.items.empty() && !note && !back_at_bullet &&
           ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
           x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= a.para_gap &&
           !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layout_fixtures.hpp"
+#include "pdf/layout/boxed_notes.hpp"
 #include "pdf/layout/page.hpp"
 
 namespace tarnwick::pdf::text {
@@ -48,6 +49,37 @@ TEST(BoxedNotes, NoteIsReadAfterTheParagraphBesideWhichItEnds) {
   const std::vector<TextItem> column = {item("C0", 50, 536, 100), item("C1", 50, 522, 290),
                                         item("P0", 50, 500, 490), item("P1", 50, 486, 490)};
   EXPECT_EQ(read(page_with_note(column), true), "B0|B1|B2|B3|B4|B5|C0|C1|N0|N1|N2|N3|P0|P1");
+}
+
+TEST(BoxedNotes, PageOfOneColumnWithoutItsNoteReadsTopDown) {
+  // Lines as a column order gave them: the text beside the note (x 230..540)
+  // first, then the note's column, a heading over the note (at the left
+  // margin, above the box) with the note's lines. Without the note the page
+  // is one column: the heading goes back on top, the note after the text.
+  auto line = [](std::vector<TextItem> items) {
+    TextLine l;
+    l.y = items.front().y;
+    l.items = std::move(items);
+    return l;
+  };
+  std::vector<TextItem> note_items;
+  std::vector<TextLine> lines;
+  for (int r = 0; r < 6; ++r) lines.push_back(line({item("B" + std::to_string(r), 230, 620 - 14.0f * r, 310)}));
+  lines.push_back(line({item("Hd", 45, 650, 60, 1, 12)}));
+  for (int r = 0; r < 3; ++r) {
+    note_items.push_back(item("N" + std::to_string(r), 45, 612 - 18.0f * r, 150, 1, 9));
+    lines.push_back(line({note_items.back()}));
+  }
+  lines.push_back(line({item("P0", 45, 520, 495)}));
+  const NoteBox box{40, 210, 560, 625};
+  std::vector<TextItem> page = note_items;
+  for (const TextLine& l : lines) {
+    if (l.items.front().text[0] == 'B') page.push_back(l.items.front());
+  }
+  std::vector<BoxedNote> notes = find_boxed_notes(page, std::vector<NoteBox>{box});
+  ASSERT_EQ(notes.size(), 1u);
+  place_boxed_notes(lines, 0, std::move(notes), 0.1f);
+  EXPECT_EQ(dump(lines), "Hd|B0|B1|B2|B3|B4|B5|N0|N1|N2|P0");
 }
 
 TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {

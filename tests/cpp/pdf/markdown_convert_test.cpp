@@ -297,6 +297,27 @@ TEST(ConvertLines, LinesOfRunningTextAreNoHeadings) {
   }
 }
 
+TEST(ConvertLines, LineBackAtTheBulletOpensAParagraph) {
+  // Bulleted items whose bullet stands in one run with their text; the line
+  // after the last item, back at the bullet and one pitch below, is a
+  // paragraph of its own once the item ended its sentence.
+  std::vector<text::TextLine> lines{
+      text_line("\u2022 All cycles showed its piece from a full degree.", 55, 773.5f),
+      text_line("\u2022 Its measure received those private waters.", 55, 757),
+      text_line("Regional motor mentions the article, because a modern cloud", 55, 740.5f),
+      text_line("expresses our public soil between all late frames.", 55, 724)};
+  std::string md = convert(lines);
+  EXPECT_NE(md.find("- Its measure received those private waters.\n\nRegional motor"),
+            std::string::npos)
+      << md;
+  // An item that goes on in lower case at the bullet is still one item.
+  lines[2] = text_line("and the regional motor mentions the article", 55, 740.5f);
+  md = convert(lines);
+  EXPECT_NE(md.find("- Its measure received those private waters. and the regional motor"),
+            std::string::npos)
+      << md;
+}
+
 TEST(ConvertLines, BoldBulletBecomesHyphenItem) {
   auto l = line({testing::styled(item("• Bold item", 72, 700, 60), true, false)});
   EXPECT_EQ(convert({l}), "<!-- Page 1 -->\n\n- **Bold item**\n");
