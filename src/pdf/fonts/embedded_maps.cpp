@@ -177,22 +177,29 @@ std::optional<CodeMap> map_codes_through_gids(const CodeMap& by_glyph,
   return out;
 }
 
-std::optional<CodeMap> cid_ordering_map(const Object& descendant, const PdfDocument&) {
+std::shared_ptr<const CodeMap> shared_cid_ordering_map(const Object& descendant,
+                                                       const PdfDocument&) {
   Object info = descendant.get("CIDSystemInfo");
-  if (!info.is_dictionary()) return std::nullopt;
+  if (!info.is_dictionary()) return nullptr;
   Object ordering = info.get("Ordering");
-  if (ordering.reference()) return std::nullopt;
+  if (ordering.reference()) return nullptr;
   auto bytes = ordering.string_bytes();
-  if (!bytes) return std::nullopt;
+  if (!bytes) return nullptr;
   std::string o = lossy_utf8(*bytes);
-  if (o == "GB1" || o == "CNS1" || o == "Japan1") return load_ucs2_bcmap(o);
+  if (o == "GB1" || o == "CNS1" || o == "Japan1") return shared_ucs2_bcmap(o);
   if (o == "Korea1") {
-    CodeMap m;
-    m.code_width = 2;
-    for (const auto& row : korea1_table()) m.singles.emplace(row.cid, utf8_of(row.code_point));
+    auto m = std::make_shared<CodeMap>();
+    m->code_width = 2;
+    for (const auto& row : korea1_table()) m->singles.emplace(row.cid, utf8_of(row.code_point));
     return m;
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+std::optional<CodeMap> cid_ordering_map(const Object& descendant, const PdfDocument& doc) {
+  auto m = shared_cid_ordering_map(descendant, doc);
+  if (!m) return std::nullopt;
+  return *m;
 }
 
 CodeMap keyed_by_cid(CodeMap by_glyph, const Object& descendant, const PdfDocument& doc) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -39,6 +40,10 @@ void record_glyph_code_point(const FontFace& face, const CmapSubtable& table,
                              GlyphCodePoints& map, std::uint32_t code_point);
 
 std::optional<CodeMap> cid_ordering_map(const Object& descendant, const PdfDocument& doc);
+// The same map without a copy: a collection read from the data files is the
+// one kept for the process.
+std::shared_ptr<const CodeMap> shared_cid_ordering_map(const Object& descendant,
+                                                       const PdfDocument& doc);
 std::optional<std::vector<std::uint16_t>> read_cid_to_gid_map(const Object& descendant,
                                                               const PdfDocument& doc);
 // Entries past index 65,535 lie outside the code space and are ignored.

@@ -209,9 +209,14 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
       }
     }
   }
-  if (auto m = built_in_map(cache, [&] { return cid_ordering_map(first, doc); })) {
-    file(cache, key, std::move(*m));
-    return;
+  // Charged as a load of its own, though the map itself is shared.
+  if (cache.built_in_work < kMaxBuiltInMapWork) {
+    auto m = shared_cid_ordering_map(first, doc);
+    cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
+    if (m) {
+      cache_font_maps(cache, key, FontUnicodeMaps{{}, std::nullopt, std::nullopt, std::move(m)});
+      return;
+    }
   }
   if (w_cids_look_like_unicode(first)) {
     CodeMap m;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,11 @@ struct FontUnicodeMaps {
   CodeMap primary;
   std::optional<CodeMap> secondary;
   std::optional<CodeMap> tertiary;
+  // Set in place of `primary` for a map kept for the whole process (a
+  // character collection's), which a document files without a copy.
+  std::shared_ptr<const CodeMap> shared_primary = nullptr;
+
+  const CodeMap& first() const { return shared_primary ? *shared_primary : primary; }
 };
 
 // Object number (generation left out) to the maps filed under it.

@@ -161,9 +161,9 @@ std::int32_t english_score(std::string_view text) {
 
 std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
                                        const FontEncodingMap* encoding, std::uint8_t code) {
-  if (auto t = lookup_code(maps.primary, code)) {
+  if (auto t = lookup_code(maps.first(), code)) {
     // An empty text is an answer: the code shows nothing.
-    if (!has_bad_char(*t) && passes_case_check(maps.primary, code, *t)) return t;
+    if (!has_bad_char(*t) && passes_case_check(maps.first(), code, *t)) return t;
   }
   // A code the first map cannot show goes to the others in rank order: a
   // small ToUnicode map ranked behind an embedded font's map still serves.
@@ -240,7 +240,7 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
                                               const FontKeys& font_keys,
                                               SlotChoiceCache& choice_cache) {
   const std::size_t n = bytes.size();
-  if (maps.primary.code_width == 1) {
+  if (maps.first().code_width == 1) {
     const FontEncodingMap* enc = nullptr;
     if (auto it = font_encodings.find(std::string(font_name)); it != font_encodings.end()) {
       enc = &it->second;
@@ -252,14 +252,14 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
     if (out.empty()) return std::nullopt;
     return out;
   }
-  if (n % 2 == 1 && maps.primary.lead_widths.empty()) {
+  if (n % 2 == 1 && maps.first().lead_widths.empty()) {
     std::string out;
     for (char b : bytes) {
-      if (auto t = acceptable(maps.primary, static_cast<std::uint8_t>(b))) out += *t;
+      if (auto t = acceptable(maps.first(), static_cast<std::uint8_t>(b))) out += *t;
     }
     if (!out.empty()) return out;
   }
-  std::string d1 = decode_codes(maps.primary, bytes);
+  std::string d1 = decode_codes(maps.first(), bytes);
   if (!maps.secondary) {
     if (d1.empty()) return std::nullopt;
     if (!maps.tertiary) return d1;

@@ -486,7 +486,7 @@ TEST(FontsMaps, BuiltInCollectionMapsAreBudgeted) {
   load_font_maps({{"F1", d.obj(2)}, {"F2", d.obj(3)}}, d.doc, cache);
   ASSERT_EQ(cache.count(4), 1u);  // the last one the budget allows
   EXPECT_EQ(cache.built_in_work,
-            kMaxBuiltInMapWork - 1 + kBuiltInLoadWork + entry_count(cache.at(4).primary));
+            kMaxBuiltInMapWork - 1 + kBuiltInLoadWork + entry_count(cache.at(4).first()));
   EXPECT_EQ(cache.count(5), 0u);
 }
 
