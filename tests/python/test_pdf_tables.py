@@ -42,3 +42,37 @@ def test_table_pages_keep_their_rows(t):
     assert "|Apple|3|" in pages[1]["markdown"] and "|Pear|5|" in pages[1]["markdown"]
     for row in ("|Plum|7|", "|Fig|9|", "|Kiwi|11|"):
         assert row in pages[2]["markdown"], pages
+
+
+BOLD = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"
+INVOICE_ROWS = [("Invoice number", "INV-2024-001"), ("Date", "12 March 2024"),
+                ("Customer", "Acme Ltd"), ("Due date", "11 April 2024"),
+                ("Total due", "1,250.00 EUR")]
+
+
+def key_value_page(label_font, suffix):
+    """An invoice: a title, labels at x 72 beside their values at x 250 in
+    body size, then a paragraph."""
+    out = [b"BT /F2 20 Tf 72 720 Td (Invoice) Tj ET"]
+    y = 680
+    for label, value in INVOICE_ROWS:
+        out.append(b"BT /%s 11 Tf 72 %d Td (%s%s) Tj ET BT /F1 11 Tf 250 %d Td (%s) Tj ET"
+                   % (label_font, y, label.encode(), suffix, y, value.encode()))
+        y -= 16
+    for line in (b"Thank you for your order. Payment is due within thirty days of the invoice",
+                 b"date, by bank transfer to the account shown below, quoting the invoice number."):
+        y -= 14
+        out.append(b"BT /F1 11 Tf 72 %d Td (%s) Tj ET" % (y - 20, line))
+    return g.pages([b"\n".join(out)], res=b"<< /Font << /F1 3 0 R /F2 4 0 R >> >>", extra=[BOLD])
+
+
+def test_key_value_block_reads_as_label_value_rows(t):
+    # Plain or bold labels, with or without a colon: one row per label and
+    # its value, no label a heading, and the paragraph under it stays prose.
+    for font, suffix in [(b"F1", b""), (b"F2", b""), (b"F2", b":"), (b"F1", b":")]:
+        md = t.markdown_from_bytes(key_value_page(font, suffix))
+        assert "# Invoice" in md
+        for label, value in INVOICE_ROWS:
+            assert f"|{label}{suffix.decode()}|{value}|" in md, (font, suffix, md)
+            assert f"# {label}" not in md
+        assert "thirty days of the invoice date, by bank transfer" in md

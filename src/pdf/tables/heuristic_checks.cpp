@@ -208,8 +208,16 @@ std::size_t count_filled_cells(const CellGrid& cells) {
   return n;
 }
 
+// A form scatters labels over a wide sparse grid; a block of two columns
+// with a label and its value on every row is a key/value table and stays.
 bool looks_like_form_layout(const CellGrid& cells) {
   if (cells.empty()) return false;
+  if (column_count(cells) == 2 &&
+      std::all_of(cells.begin(), cells.end(), [](const std::vector<std::string>& row) {
+        return row.size() == 2 && !trim(row[0]).empty() && !trim(row[1]).empty();
+      })) {
+    return false;
+  }
   std::size_t sparse = 0;
   std::size_t labels = 0;
   for (const auto& row : cells) {
