@@ -43,13 +43,19 @@ TEST(TablesChecks, TechnicalValuesByPass) {
 }
 
 TEST(TablesChecks, FormLayout) {
-  Grid form(10, {"Name:", "x"});
+  Grid form(10, {"Name:", "x", ""});
   EXPECT_TRUE(looks_like_form_layout(form));
   for (auto& row : form) row.resize(7);
   EXPECT_FALSE(looks_like_form_layout(form));
   auto labels = [](const std::string& first) {
-    return looks_like_form_layout(Grid(4, {first, "v"}));
+    return looks_like_form_layout(Grid(4, {first, "v", ""}));
   };
+  // Two columns with a label and its value on every row are a key/value
+  // table; one label without its value makes the block a form again.
+  Grid key_values(4, {"Total:", "v"});
+  EXPECT_FALSE(looks_like_form_layout(key_values));
+  key_values[2][1] = "";
+  EXPECT_TRUE(looks_like_form_layout(key_values));
   for (const char* yes : {"TOTAL", "NOTES (A)", ":"}) EXPECT_TRUE(labels(yes)) << yes;
   for (const char* no : {"TYPE 2", "Total", "ABC"}) EXPECT_FALSE(labels(no)) << no;
   EXPECT_FALSE(looks_like_form_layout({}));
