@@ -61,11 +61,17 @@ bool is_inside(const TextItem& item, const NoteBox& box) {
 }
 
 // Whether no two lines stand side by side at one height.
+// Sorted heights: two lines are that close exactly when two neighbours in
+// the sorted order are, so a page of many lines stays n log n.
 bool one_column(std::span<const TextLine> lines) {
-  for (std::size_t a = 0; a < lines.size(); ++a) {
-    for (std::size_t b = a + 1; b < lines.size(); ++b) {
-      if (std::fabs(lines[a].y - lines[b].y) < kLayout.note_line_step) return false;
-    }
+  std::vector<float> ys;
+  ys.reserve(lines.size());
+  for (const TextLine& line : lines) {
+    if (!std::isnan(line.y)) ys.push_back(line.y);
+  }
+  std::sort(ys.begin(), ys.end());
+  for (std::size_t i = 1; i < ys.size(); ++i) {
+    if (std::fabs(ys[i] - ys[i - 1]) < kLayout.note_line_step) return false;
   }
   return true;
 }
