@@ -94,6 +94,17 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     page_left = min_skip_nan(page_left, item.x);
     page_right = max_skip_nan(page_right, item_right(item));
   }
+  // The items by height: a box looks only at the items of its own band.
+  std::vector<std::size_t> by_y;
+  by_y.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!std::isnan(items[i].y)) by_y.push_back(i);
+  }
+  std::stable_sort(by_y.begin(), by_y.end(),
+                   [&](std::size_t a, std::size_t b) { return items[a].y < items[b].y; });
+  // Looking at every box of a page of countless painted rectangles is
+  // bounded: past the budget no further box is tried.
+  std::size_t scanned = 0;
   std::vector<bool> taken(items.size(), false);
   // Larger boxes first: a box drawn round a fill of the same note takes it once.
   std::vector<NoteBox> order(boxes.begin(), boxes.end());
@@ -107,7 +118,16 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     std::vector<float> inside_ys;
     std::vector<float> beside_ys;
     bool crossed = false;
-    for (std::size_t i = 0; i < items.size() && !crossed; ++i) {
+    const auto lo = std::upper_bound(by_y.begin(), by_y.end(), box.bottom,
+                                     [&](float y, std::size_t i) { return y < items[i].y; });
+    const auto hi = std::lower_bound(lo, by_y.end(), box.top,
+                                     [&](std::size_t i, float y) { return items[i].y < y; });
+    std::vector<std::size_t> band(lo, hi);
+    scanned += band.size();
+    if (scanned > kLayout.note_scan_budget) break;
+    std::sort(band.begin(), band.end());  // the page's order, as the note keeps it
+    for (std::size_t k = 0; k < band.size() && !crossed; ++k) {
+      const std::size_t i = band[k];
       const TextItem& item = items[i];
       if (!(item.y > box.bottom && item.y < box.top)) continue;
       const float left = item.x;

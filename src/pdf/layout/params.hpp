@@ -154,6 +154,9 @@ struct LayoutParams {
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
   float note_width_share = 0.7f;
+  // Item visits all boxes of a page may take together; a page of countless
+  // painted rectangles stops trying boxes past it.
+  std::size_t note_scan_budget = 4'000'000;
   // The note is read after the paragraph beside which it ends: that
   // paragraph goes on while the next line follows within `note_pitch_slack`
   // times the line pitch and the line ends within `note_short_line_sizes`
