@@ -27,6 +27,9 @@ struct LayoutParams {
   float gutter_min_width = 8.0f;
   float gutter_measured_bins = 6.0f;
   float gutter_measured_width = 7.5f;
+  // Text narrower than this between two blank strips is no column: the
+  // strips are one gutter (a mark of a line across the page stands in it).
+  float gutter_sliver_width = 6.0f;
   // A narrower strip, at least `column_gutter_min` wide between the glyphs,
   // is a gutter where `column_edge_lines` lines or more, each at least
   // `column_line_ems` type sizes wide (a column's line, not a word or a
