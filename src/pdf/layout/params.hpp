@@ -90,6 +90,10 @@ struct LayoutParams {
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
+  // The band across the page under the columns starts where a line across
+  // them stands more than `band_gap_pitches` line pitches below the text of
+  // the one column that goes on below it (a row at the pitch is amid it).
+  float band_gap_pitches = 1.3f;
   // An item covers a column when it reaches more than this far, or this
   // share of the column's width, into it; an item that covers two runs
   // across them.
