@@ -290,6 +290,11 @@ struct LayoutParams {
   std::size_t table_sentence_inner_ends = 2;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
+  // Columns of prose side by side, however their words line up, are no
+  // table when every column runs on as sentences with no more than
+  // `prose_column_stops` lines in a row that stop (a heading, a paragraph's
+  // end): the rows of a table set in one of them stop line after line.
+  std::size_t prose_column_stops = 3;
   // A chart's scale: this many figures or more counting down one step at
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;
