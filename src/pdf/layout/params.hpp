@@ -102,6 +102,10 @@ struct LayoutParams {
   float column_break_ratio = 3.0f;
   float column_break_min = 30.0f;
   float column_foot_ratio = 1.8f;
+  // A line across the columns that stands between two lines of a column,
+  // at least this share of the column's median line gap clear of each,
+  // parts the column there; nearer, it crosses the column's text.
+  float across_clearance = 0.8f;
   // Columns are read row by row when the shortest holds fewer than
   // `rows_min_lines`. From `rows_sidebar_lines` lines up they are read
   // column by column when their lengths are balanced (the shortest more
