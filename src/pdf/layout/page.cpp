@@ -315,8 +315,9 @@ struct ColumnRuns {
 };
 
 // Cuts a column's lines at unusually large vertical gaps; the longest piece
-// (the later one on a tie) is the column's main run.
-ColumnRuns split_column(std::vector<TextLine> lines) {
+// (the later one on a tie) is the column's main run. `across` holds the
+// heights of the lines across the columns above them, ascending.
+ColumnRuns split_column(std::vector<TextLine> lines, std::span<const float> across) {
   ColumnRuns runs;
   runs.main_end = lines.size();
   runs.lines = std::move(lines);
@@ -359,9 +360,19 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
   const bool page_foot = (bare_number || ls[last].y < kBottomMargin) &&
                          gaps[last - 1] > kLayout.column_foot_ratio * sorted[sorted.size() / 2];
+  // A gap that holds a line across the columns, clear of the lines on
+  // either side as a line of its own is, parts the column however narrow:
+  // the lines above it stand beside text across the page (a title, the
+  // short last lines of paragraphs across the page set in this column's
+  // range), not in the column.
+  const float clear = kLayout.across_clearance * sorted[sorted.size() / 2];
+  auto filled_across = [&](std::size_t k) {
+    auto at = std::lower_bound(across.begin(), across.end(), ls[k + 1].y + clear);
+    return at != across.end() && *at <= ls[k].y - clear;
+  };
   for (std::size_t k = 0; k < ls.size(); ++k) {
     const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
-                     (page_foot && k + 1 == last);
+                     filled_across(k) || (page_foot && k + 1 == last);
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;
@@ -539,7 +550,21 @@ void layout_detail::append_columns(std::vector<TextLine> full,
   std::vector<TextLine> footer;
   take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
-  for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
+  // The lines across the page above the first line of every column: the
+  // text a column's lines above them stand beside is read before the
+  // columns.
+  float first_lines = kInf;
+  for (const auto& lines : columns) {
+    float first = -kInf;
+    for (const TextLine& line : lines) first = max_skip_nan(first, line.y);
+    if (!lines.empty()) first_lines = min_skip_nan(first_lines, first);
+  }
+  std::vector<float> across;
+  for (const TextLine& line : full) {
+    if (line.y > first_lines) across.push_back(line.y);
+  }
+  std::sort(across.begin(), across.end());
+  for (auto& lines : columns) runs.push_back(split_column(std::move(lines), across));
   float lowest_top = kInf;
   float highest_top = -kInf;
   for (const ColumnRuns& r : runs) {

@@ -27,6 +27,9 @@ struct LayoutParams {
   float gutter_min_width = 8.0f;
   float gutter_measured_bins = 6.0f;
   float gutter_measured_width = 7.5f;
+  // Text narrower than this between two blank strips is no column: the
+  // strips are one gutter (a mark of a line across the page stands in it).
+  float gutter_sliver_width = 6.0f;
   // A narrower strip, at least `column_gutter_min` wide between the glyphs,
   // is a gutter where `column_edge_lines` lines or more, each at least
   // `column_line_ems` type sizes wide (a column's line, not a word or a
@@ -106,6 +109,10 @@ struct LayoutParams {
   float column_break_ratio = 3.0f;
   float column_break_min = 30.0f;
   float column_foot_ratio = 1.8f;
+  // A line across the columns that stands between two lines of a column,
+  // at least this share of the column's median line gap clear of each,
+  // parts the column there; nearer, it crosses the column's text.
+  float across_clearance = 0.8f;
   // Columns are read row by row when the shortest holds fewer than
   // `rows_min_lines`. From `rows_sidebar_lines` lines up they are read
   // column by column when their lengths are balanced (the shortest more
@@ -289,6 +296,10 @@ struct LayoutParams {
   // `table_prose_even_share` of the gaps lie within `table_prose_even_slack`
   // of the median gap.
   std::size_t table_prose_words = 3;
+  // A cell that ends in a word broken by a hyphen is a line of prose when it
+  // holds `prose_grid_hyphen_words` words or more; a table's cell that breaks
+  // a word holds fewer (a header word in a narrow column).
+  std::size_t prose_grid_hyphen_words = 4;
   float table_prose_fill = 0.75f;
   float table_prose_filled_share = 0.6f;
   float table_prose_even_share = 0.7f;
@@ -303,6 +314,11 @@ struct LayoutParams {
   std::size_t table_sentence_inner_ends = 2;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
+  // Columns of prose side by side, however their words line up, are no
+  // table when every column runs on as sentences with no more than
+  // `prose_column_stops` lines in a row that stop (a heading, a paragraph's
+  // end): the rows of a table set in one of them stop line after line.
+  std::size_t prose_column_stops = 3;
   // A chart's scale: this many figures or more counting down one step at
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;
