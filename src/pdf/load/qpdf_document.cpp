@@ -566,6 +566,8 @@ struct PdfDocument::State {
   std::size_t cached_bytes = 0;
   std::size_t decoded_total = 0;
   std::size_t decode_count = 0;
+  // Object number -> object stream number, for the objects stored in one.
+  std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> packed;
 
   // Warnings are kept by the library until taken; take them so that a
   // damaged file cannot grow them without bound.
@@ -648,6 +650,30 @@ std::optional<Object> PdfDocument::fetch_dictionary(ObjectKey key) const {
   Object o = fetch(key);
   if (!o.is_dictionary()) return std::nullopt;
   return o;
+}
+
+std::optional<std::uint32_t> PdfDocument::object_stream_of(ObjectKey key) const {
+  State& st = *state_;
+  if (!st.packed) {
+    st.packed.emplace();
+    guarded(
+        [&] {
+          for (const auto& [og, entry] : st.qpdf->getXRefTable()) {
+            if (entry.getType() == 2 && og.getObj() > 0 && og.getGen() == 0 &&
+                entry.getObjStreamNumber() > 0) {
+              st.packed->emplace(static_cast<std::uint32_t>(og.getObj()),
+                                 static_cast<std::uint32_t>(entry.getObjStreamNumber()));
+            }
+          }
+          return true;
+        },
+        false);
+    st.drain();
+  }
+  if (key.generation != 0) return std::nullopt;
+  auto it = st.packed->find(key.number);
+  if (it == st.packed->end()) return std::nullopt;
+  return it->second;
 }
 
 namespace {
