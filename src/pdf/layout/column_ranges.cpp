@@ -691,7 +691,15 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, s
            (static_cast<float>((b - start) * 2) >= kLayout.gutter_measured_bins &&
             measured_strip(kLayout.gutter_measured_width)) ||
            narrow_strip())) {
-        gutters.push_back({start, b});
+        // Two strips parted by a sliver of text too narrow to be a column
+        // (a mark or the end of a word of a line across the page above
+        // the columns, set in the gutter) are one gutter.
+        if (!gutters.empty() &&
+            static_cast<float>((start - gutters.back().end) * 2) < kLayout.gutter_sliver_width) {
+          gutters.back().end = b;
+        } else {
+          gutters.push_back({start, b});
+        }
       }
     }
   }

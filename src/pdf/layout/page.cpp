@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -432,6 +433,69 @@ void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
   for (std::size_t c = 0; c < bodies.size(); ++c) insert_by_height(bodies[c], std::move(amid[c]));
 }
 
+// The band across the page under the columns (notes at the page's foot, a
+// paragraph set full width below the columns) has lines short enough to
+// fall in one column: the last line of each of its paragraphs. It begins at
+// its highest line across the columns below which one column at most has
+// lines, set off from that column's text above by more than the column's
+// line pitch (a row running on at the pitch is part of the column). That
+// column's lines below it are the band's, read with it after the columns,
+// not with the column's text.
+void take_band_under_columns(std::vector<TextLine>& trailing,
+                             std::vector<std::vector<TextLine>>& bodies,
+                             std::vector<std::vector<TextLine>>& leftovers) {
+  if (trailing.empty() || bodies.size() < 2) return;
+  std::vector<float> tops;
+  for (const TextLine& line : trailing) {
+    if (!std::isnan(line.y)) tops.push_back(line.y);
+  }
+  std::sort(tops.begin(), tops.end(), std::greater<>());
+  auto below = [](const std::vector<TextLine>& lines, float y) {
+    return std::any_of(lines.begin(), lines.end(), [&](const TextLine& l) { return l.y < y; });
+  };
+  for (float top : tops) {
+    std::size_t owner = bodies.size();
+    std::size_t owners = 0;
+    for (std::size_t c = 0; c < bodies.size(); ++c) {
+      if (below(bodies[c], top) || below(leftovers[c], top)) {
+        owner = c;
+        ++owners;
+      }
+    }
+    if (owners == 0) return;
+    if (owners > 1) continue;
+    // The column's lines above the band, top down, and their pitch.
+    std::vector<float> above;
+    for (const TextLine& line : bodies[owner]) {
+      if (line.y > top) above.push_back(line.y);
+    }
+    if (above.size() < 2) continue;
+    std::sort(above.begin(), above.end(), std::greater<>());
+    std::vector<float> steps;
+    for (std::size_t k = 1; k < above.size(); ++k) {
+      if (above[k - 1] - above[k] > 0.0f) steps.push_back(above[k - 1] - above[k]);
+    }
+    if (steps.empty()) continue;
+    std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+    const float pitch = steps[steps.size() / 2];
+    if (!(above.back() - top > kLayout.band_gap_pitches * pitch)) continue;
+    for (auto* lines : {&bodies[owner], &leftovers[owner]}) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < lines->size(); ++k) {
+        TextLine& line = (*lines)[k];
+        if (line.y < top) {
+          trailing.push_back(std::move(line));
+          continue;
+        }
+        if (kept != k) (*lines)[kept] = std::move(line);
+        ++kept;
+      }
+      lines->resize(kept);
+    }
+    return;
+  }
+}
+
 }  // namespace
 
 // The order in which columns are read: left to right, except that a note
@@ -557,6 +621,7 @@ void layout_detail::append_columns(std::vector<TextLine> full,
     }
     stretch.clear();
   }
+  take_band_under_columns(trailing, bodies, leftovers);
   carry_notes_on(bodies);
   keep_amid_lines_in_place(trailing, bodies, ranges);
   std::stable_sort(header.begin(), header.end(), by_y_desc);

@@ -27,6 +27,9 @@ struct LayoutParams {
   float gutter_min_width = 8.0f;
   float gutter_measured_bins = 6.0f;
   float gutter_measured_width = 7.5f;
+  // Text narrower than this between two blank strips is no column: the
+  // strips are one gutter (a mark of a line across the page stands in it).
+  float gutter_sliver_width = 6.0f;
   // A narrower strip, at least `column_gutter_min` wide between the glyphs,
   // is a gutter where `column_edge_lines` lines or more, each at least
   // `column_line_ems` type sizes wide (a column's line, not a word or a
@@ -87,6 +90,10 @@ struct LayoutParams {
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
+  // The band across the page under the columns starts where a line across
+  // them stands more than `band_gap_pitches` line pitches below the text of
+  // the one column that goes on below it (a row at the pitch is amid it).
+  float band_gap_pitches = 1.3f;
   // An item covers a column when it reaches more than this far, or this
   // share of the column's width, into it; an item that covers two runs
   // across them.
@@ -276,6 +283,10 @@ struct LayoutParams {
   // `table_prose_even_share` of the gaps lie within `table_prose_even_slack`
   // of the median gap.
   std::size_t table_prose_words = 3;
+  // A cell that ends in a word broken by a hyphen is a line of prose when it
+  // holds `prose_grid_hyphen_words` words or more; a table's cell that breaks
+  // a word holds fewer (a header word in a narrow column).
+  std::size_t prose_grid_hyphen_words = 4;
   float table_prose_fill = 0.75f;
   float table_prose_filled_share = 0.6f;
   float table_prose_even_share = 0.7f;

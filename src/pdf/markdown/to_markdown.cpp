@@ -14,10 +14,10 @@
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/preprocess.hpp"
-#include "pdf/markdown/table_placement.hpp"
 #include "pdf/layout/page.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/interpret/unicode.hpp"
+#include "pdf/tables/page_tables.hpp"
 
 namespace tarnwick::pdf::markdown {
 
@@ -292,7 +292,7 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
 
   // The items that tables may take: tilted text (a watermark across a
   // table) is no cell's text and stays with the running text.
-  ItemsByPage items_by_page;
+  std::map<std::uint32_t, std::vector<tables::IndexedItem>> items_by_page;
   std::uint32_t last_page = 0;
   for (std::size_t i = 0; i < text_items.size(); ++i) {
     last_page = std::max(last_page, text_items[i].page);
@@ -307,11 +307,16 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
 
   BlocksByPage tables_by_page;
   std::set<std::size_t> used_items;
-  ColumnRangesByPage column_ranges_by_page;
+  std::map<std::uint32_t, std::vector<tables::ColumnRange>> column_ranges_by_page;
   for (const auto& [page, page_items] : items_by_page) {
-    place_page_tables(page, items_by_page, rects, segments, tagged_tables,
-                      options.base_font_size ? body_size : page_body_size(page_items, body_size),
-                      PlacementOutput{tables_by_page, used_items, column_ranges_by_page});
+    tables::PageTables found = tables::detect_page_tables(
+        page, page_items, rects, segments, tagged_tables,
+        options.base_font_size ? body_size : page_body_size(page_items, body_size));
+    for (auto& t : found.tables) {
+      tables_by_page[page].push_back(PlacedBlock{t.top, std::move(t.markdown), t.left, t.right});
+    }
+    used_items.merge(found.used_items);
+    if (!found.column_ranges.empty()) column_ranges_by_page[page] = std::move(found.column_ranges);
   }
 
   // The tags are trusted when they reach at least half of the items.

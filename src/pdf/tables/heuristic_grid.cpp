@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/list_test.hpp"
@@ -825,6 +826,11 @@ std::string join_cell_text(std::span<const TextItem* const> items) {
         c.font_size / p.font_size < 0.85f || p.font_size / c.font_size < 0.85f;
     const bool joined = out.back() == '-' || t.front() == '-' ||
                         (sizes_differ && std::fabs(c.y - p.y) > 1.0f);
+    // A word broken at the end of the cell's line above joins whole.
+    const text::LineJoin join = text::line_join(out, t);
+    if (join.breaks_word && p.y - c.y > 0.5f * std::max(p.font_size, 1.0f)) {
+      out.resize(out.size() - join.hyphen);
+    }
     if (!joined) out += ' ';
     out += t;
   }
@@ -1088,7 +1094,7 @@ void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::
   }
   if (!any) return;
   for (std::size_t k = 0; k < head.size(); ++k) {
-    if (!trim(next[k]).empty()) head[k] += " " + next[k];
+    if (!trim(next[k]).empty()) text::join_wrapped_line(head[k], next[k]);
   }
   cells.erase(cells.begin() + 1);
   rows.erase(rows.begin() + 1);

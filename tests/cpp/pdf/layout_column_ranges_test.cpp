@@ -77,6 +77,18 @@ TEST(LayoutColumns, GutterNeedsFourBlankBins) {
   EXPECT_EQ(detect_column_ranges(strip_page(8), 1, true).size(), 2u);
 }
 
+TEST(LayoutColumns, SliverInTheGutterLeavesOneGutter) {
+  // Marks of lines across the page above the columns stand in the gutter,
+  // parting it into two blank strips each wide enough to be a gutter.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 15; ++r) {
+    items.push_back(item("l", 0, 700 - 14.0f * r, 200));
+    items.push_back(item("r", 218, 700 - 14.0f * r, 200));
+  }
+  for (int r = 0; r < 3; ++r) items.push_back(item("j", 208, 760 - 14.0f * r, 2));
+  EXPECT_EQ(detect_column_ranges(items, 1, true), (Ranges{{0, 209}, {209, 418}}));
+}
+
 TEST(LayoutColumns, GutterWidthIsMeasuredToTheGlyphs) {
   // Left text ends at 201 and right text starts `gap` later: the bins cut a
   // strip 8 wide into three clear bins and two part-filled ones. Measured

@@ -195,6 +195,22 @@ TEST(LayoutPage, LineAcrossColumnsAmidTheTextIsReadInPlace) {
   }
 }
 
+// Notes across the page under two columns: the last line of each note is
+// short enough to fall in the left column, yet it is read with its note,
+// after both columns, not amid the left column's text.
+TEST(LayoutPage, BandUnderTheColumnsKeepsItsShortLines) {
+  std::vector<TextItem> items = two_columns(20);
+  items.push_back(item("1. first note across", 50, 404, 470, 1, 8));
+  items.push_back(item("its end", 50, 395, 40, 1, 8));
+  items.push_back(item("2. second note across", 50, 386, 470, 1, 8));
+  items.push_back(item("tail", 50, 377, 30, 1, 8));
+  std::string expected;
+  for (int r = 0; r < 20; ++r) expected += "|L" + std::to_string(r);
+  for (int r = 0; r < 20; ++r) expected += "|R" + std::to_string(r);
+  expected += "|1. first note across|its end|2. second note across|tail";
+  EXPECT_EQ("|" + dump(layout(items)), expected);
+}
+
 // A form: a narrow left column of section labels (larger than the running
 // text), each with a note under it, beside a wide column of the form's rows
 // under a title band (a line across the page, the form's name in the narrow
