@@ -59,12 +59,10 @@ std::optional<Operand> parse_number(std::string_view tok) {
       return o;
     }
   }
-  // A fraction, or an integer too large for 64 bits.
-  std::string text(body);
-  if (text.front() == '.') text.insert(text.begin(), '0');
-  if (text.back() == '.') text.push_back('0');
+  // A fraction, or an integer too large for 64 bits ("5." and ".5" read
+  // as they stand).
   double v = 0.0;
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (ec == std::errc::result_out_of_range) {
     v = std::numeric_limits<double>::infinity();
   } else if (ec != std::errc()) {
@@ -78,7 +76,11 @@ std::optional<Operand> parse_number(std::string_view tok) {
 class Parser {
  public:
   Parser(std::string_view data, std::size_t max_ops, ContentOps& out)
-      : d_(data), max_ops_(max_ops), out_(out) {}
+      : d_(data), max_ops_(max_ops), out_(out) {
+    // Never grown past this, so a level's list stays put while deeper
+    // levels are added.
+    lists_.reserve(kMaxOperandNesting + 1);
+  }
 
   Result<bool, std::string> run() {
     std::vector<Operand> stack;
@@ -153,6 +155,24 @@ class Parser {
     auto at_ = static_cast<std::uint32_t>(out_.bytes.size());
     if (storing()) out_.bytes.append(b);
     return at_;
+  }
+
+  // A string or name is written straight to the end of the byte buffer
+  // (or, when nothing is stored, to a scratch buffer): open_bytes gives the
+  // buffer, close_bytes records what was added since `start`.
+  std::string& open_bytes() {
+    if (storing()) return out_.bytes;
+    scratch_.clear();
+    return scratch_;
+  }
+  void close_bytes(Operand& o, std::size_t start) {
+    if (storing()) {
+      o.begin = static_cast<std::uint32_t>(start);
+      o.count = static_cast<std::uint32_t>(out_.bytes.size() - start);
+    } else {
+      o.begin = static_cast<std::uint32_t>(out_.bytes.size());
+      o.count = static_cast<std::uint32_t>(scratch_.size());
+    }
   }
 
   // Number, boolean, null, or "n g R" folded into a reference.
@@ -250,7 +270,8 @@ class Parser {
     }
     if (c == '/') {
       ++i_;
-      std::string name;
+      std::string& name = open_bytes();
+      const std::size_t start = name.size();
       while (i_ < d_.size() && is_regular(at(i_))) {
         if (at(i_) == '#' && i_ + 2 < d_.size() && hex_value(at(i_ + 1)) >= 0 &&
             hex_value(at(i_ + 2)) >= 0) {
@@ -261,8 +282,7 @@ class Parser {
         }
       }
       o.kind = Operand::Kind::Name;
-      o.begin = store_bytes(name);
-      o.count = static_cast<std::uint32_t>(name.size());
+      close_bytes(o, start);
       return o;
     }
     if (is_regular(c)) {
@@ -278,7 +298,10 @@ class Parser {
   }
 
   Result<Operand, std::string> container(std::size_t depth, Operand::Kind kind) {
-    std::vector<Operand> elems;
+    // One element list per nesting level, kept from container to container.
+    if (lists_.size() <= depth) lists_.resize(depth + 1);  // within the reserve
+    std::vector<Operand>& elems = lists_[depth];
+    elems.clear();
     while (true) {
       skip_space();
       if (i_ >= d_.size()) {
@@ -330,7 +353,8 @@ class Parser {
   // bytes are glyph codes, and a TeX font's fl ligature is code 13.
   Result<Operand, std::string> literal_string() {
     ++i_;
-    std::string s;
+    std::string& s = open_bytes();
+    const std::size_t start = s.size();
     int depth = 1;
     while (true) {
       if (i_ >= d_.size()) return unexpected(std::string("content ends inside a string"));
@@ -368,14 +392,14 @@ class Parser {
     }
     Operand o;
     o.kind = Operand::Kind::String;
-    o.begin = store_bytes(s);
-    o.count = static_cast<std::uint32_t>(s.size());
+    close_bytes(o, start);
     return o;
   }
 
   Result<Operand, std::string> hex_string() {
     ++i_;
-    std::string s;
+    std::string& s = open_bytes();
+    const std::size_t start = s.size();
     int high = -1;
     while (true) {
       if (i_ >= d_.size()) return unexpected(std::string("content ends inside a hex string"));
@@ -393,8 +417,7 @@ class Parser {
     if (high >= 0) s.push_back(static_cast<char>(high * 16));
     Operand o;
     o.kind = Operand::Kind::String;
-    o.begin = store_bytes(s);
-    o.count = static_cast<std::uint32_t>(s.size());
+    close_bytes(o, start);
     return o;
   }
 
@@ -403,6 +426,8 @@ class Parser {
   std::size_t max_ops_;
   std::size_t nodes_ = 0;
   ContentOps& out_;
+  std::string scratch_;
+  std::vector<std::vector<Operand>> lists_;
 };
 
 }  // namespace

@@ -68,6 +68,8 @@ class Parser {
  public:
   explicit Parser(std::string_view data, std::size_t at) : d_(data), p_(at) {}
 
+  std::size_t position() const { return p_; }
+
   bool value(PlainValue& out, unsigned depth) {
     if (depth > kMaxPlainDepth) return false;
     skip_white();
@@ -246,11 +248,13 @@ class Parser {
 
 }  // namespace
 
-std::optional<PlainValue> parse_plain_value(std::string_view data, std::size_t offset) {
+std::optional<PlainValue> parse_plain_value(std::string_view data, std::size_t offset,
+                                            std::size_t* end) {
   if (offset >= data.size()) return std::nullopt;
   PlainValue out;
   Parser parser(data, offset);
   if (!parser.value(out, 0) || out.ref) return std::nullopt;
+  if (end) *end = parser.position();
   return out;
 }
 
@@ -380,15 +384,20 @@ std::optional<std::string> PlainHandle::string_bytes() const {
   return t.plain->text;
 }
 
+const PlainValue* plain_entry(const PlainValue& dict, std::string_view key) {
+  const auto& entries = dict.entries;
+  auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                             [](const auto& e, std::string_view k) { return e.first < k; });
+  if (it == entries.end() || it->first != key) return nullptr;
+  return &it->second;
+}
+
 PlainHandle PlainHandle::get(std::string_view key) const {
   Target t = target();
   if (t.object) return t.object->is_dictionary() ? child(t.object->get(key)) : PlainHandle();
   if (!t.plain || t.plain->type != ObjectType::Dictionary) return {};
-  const auto& entries = t.plain->entries;
-  auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                             [](const auto& e, std::string_view k) { return e.first < k; });
-  if (it == entries.end() || it->first != key) return {};
-  return child(it->second);
+  const PlainValue* v = plain_entry(*t.plain, key);
+  return v ? child(*v) : PlainHandle();
 }
 
 std::size_t PlainHandle::size() const {

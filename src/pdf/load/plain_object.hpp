@@ -36,10 +36,15 @@ struct PlainValue {
 // Nesting of arrays and dictionaries read inside one object.
 inline constexpr unsigned kMaxPlainDepth = 256;
 
-// The value written at `offset` of `data`; absent when anything in it is
-// not a plain, well-formed token (comments, "#" in names, escapes other
-// than the usual ones, duplicate keys, nesting past kMaxPlainDepth, ...).
-std::optional<PlainValue> parse_plain_value(std::string_view data, std::size_t offset);
+// The value written at `offset` of `data` (white space before it skipped);
+// absent when anything in it is not a plain, well-formed token (comments,
+// "#" in names, escapes other than the usual ones, duplicate keys, nesting
+// past kMaxPlainDepth, ...). `end`, when given, receives where it ends.
+std::optional<PlainValue> parse_plain_value(std::string_view data, std::size_t offset,
+                                            std::size_t* end = nullptr);
+
+// A direct entry of a plain dictionary; null when absent.
+const PlainValue* plain_entry(const PlainValue& dict, std::string_view key);
 
 // The object offsets of an object stream: its header's object numbers and
 // where each object starts in `data`; absent for a header that is not N
