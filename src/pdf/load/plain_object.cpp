@@ -123,10 +123,14 @@ class Parser {
   bool reference_tail(PlainValue& out, std::int64_t number) {
     skip_white();
     std::string_view g = word();
-    if (g.empty() || !std::all_of(g.begin(), g.end(), is_digit) || g.size() > 5) return false;
+    if (g.empty() || g.size() > 5) return false;
+    long gen = 0;
+    for (char c : g) {
+      if (!is_digit(c)) return false;
+      gen = gen * 10 + (c - '0');
+    }
     skip_white();
     if (word() != "R") return false;
-    const long gen = std::stol(std::string(g));
     if (gen > 65535 || number > 0x7FFFFFFF) return false;
     out = PlainValue{};
     out.ref = ObjectKey{static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(gen)};
