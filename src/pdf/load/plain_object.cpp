@@ -1,26 +1,33 @@
 #include "pdf/load/plain_object.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace tarnwick::pdf {
 namespace {
 
-bool is_white(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
+// Byte classes, looked up: the parser asks them of every byte it reads.
+enum : std::uint8_t { kWhite = 1, kDelimiter = 2 };
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\n', '\r', '\t', '\f', '\0'}) t[c] = kWhite;
+  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[c] = kDelimiter;
+  return t;
+}();
 
-bool is_delimiter(char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-         c == '}' || c == '/' || c == '%';
-}
+bool is_white(char c) { return kClass[static_cast<unsigned char>(c)] == kWhite; }
+bool is_delimiter(char c) { return kClass[static_cast<unsigned char>(c)] == kDelimiter; }
+bool is_regular(char c) { return kClass[static_cast<unsigned char>(c)] == 0; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Entries in key order, the order in which the library lists them; lookups
 // search them by halves.
 void sort_entries(PlainValue& v) {
-  std::sort(v.entries.begin(), v.entries.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(v.entries.begin(), v.entries.end(), by_key)) {
+    std::sort(v.entries.begin(), v.entries.end(), by_key);
+  }
 }
 
 int hex_value(char c) {
@@ -108,7 +115,7 @@ class Parser {
 
   std::string_view word() {
     const std::size_t start = p_;
-    while (p_ < d_.size() && !is_white(d_[p_]) && !is_delimiter(d_[p_])) ++p_;
+    while (p_ < d_.size() && is_regular(d_[p_])) ++p_;
     return d_.substr(start, p_ - start);
   }
 
@@ -116,10 +123,14 @@ class Parser {
   bool reference_tail(PlainValue& out, std::int64_t number) {
     skip_white();
     std::string_view g = word();
-    if (g.empty() || !std::all_of(g.begin(), g.end(), is_digit) || g.size() > 5) return false;
+    if (g.empty() || g.size() > 5) return false;
+    long gen = 0;
+    for (char c : g) {
+      if (!is_digit(c)) return false;
+      gen = gen * 10 + (c - '0');
+    }
     skip_white();
     if (word() != "R") return false;
-    const long gen = std::stol(std::string(g));
     if (gen > 65535 || number > 0x7FFFFFFF) return false;
     out = PlainValue{};
     out.ref = ObjectKey{static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(gen)};
