@@ -1,32 +1,19 @@
 #include "pdf/interpret/content_ops.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
+
+#include "pdf/load/pdf_bytes.hpp"
 
 namespace tarnwick::pdf::text {
 
 namespace {
 
-// Byte classes of content syntax, looked up: the parser asks them of every
-// byte of every content stream.
-enum : std::uint8_t { kSpace = 1, kDelim = 2 };
-constexpr std::array<std::uint8_t, 256> kByteClass = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) t[c] = kSpace;
-  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[c] = kDelim;
-  return t;
-}();
-inline bool is_space(unsigned char c) { return kByteClass[c] == kSpace; }
-inline bool is_delim(unsigned char c) { return kByteClass[c] == kDelim; }
-inline bool is_regular(unsigned char c) { return kByteClass[c] == 0; }
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+inline bool is_space(unsigned char c) { return syntax::is_white(static_cast<char>(c)); }
+inline bool is_delim(unsigned char c) { return syntax::is_delimiter(static_cast<char>(c)); }
+inline bool is_regular(unsigned char c) { return syntax::is_regular(static_cast<char>(c)); }
+int hex_value(unsigned char c) { return syntax::hex_value(static_cast<char>(c)); }
 
 // Numbers as content writes them: [+-]? (digits [. digits?] | . digits).
 std::optional<Operand> parse_number(std::string_view tok) {

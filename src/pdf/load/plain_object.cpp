@@ -1,23 +1,16 @@
 #include "pdf/load/plain_object.hpp"
 
 #include <algorithm>
-#include <array>
+
+#include "pdf/load/pdf_bytes.hpp"
 
 namespace tarnwick::pdf {
 namespace {
 
-// Byte classes, looked up: the parser asks them of every byte it reads.
-enum : std::uint8_t { kWhite = 1, kDelimiter = 2 };
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : {' ', '\n', '\r', '\t', '\f', '\0'}) t[c] = kWhite;
-  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[c] = kDelimiter;
-  return t;
-}();
-
-bool is_white(char c) { return kClass[static_cast<unsigned char>(c)] == kWhite; }
-bool is_delimiter(char c) { return kClass[static_cast<unsigned char>(c)] == kDelimiter; }
-bool is_regular(char c) { return kClass[static_cast<unsigned char>(c)] == 0; }
+using syntax::hex_value;
+using syntax::is_delimiter;
+using syntax::is_regular;
+using syntax::is_white;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -28,13 +21,6 @@ void sort_entries(PlainValue& v) {
   if (!std::is_sorted(v.entries.begin(), v.entries.end(), by_key)) {
     std::sort(v.entries.begin(), v.entries.end(), by_key);
   }
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // What a run of regular characters is.

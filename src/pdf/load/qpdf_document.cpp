@@ -3,6 +3,7 @@
 
 #include "pdf/load/qpdf_document.hpp"
 
+#include "pdf/load/pdf_bytes.hpp"
 #include "pdf/load/plain_object.hpp"
 
 #include <qpdf/Buffer.hh>
@@ -377,19 +378,12 @@ std::optional<qpdf_offset_t> startxref_offset(std::string_view bytes) {
 // memory, while it loads. Before it does, the sections reachable from
 // "startxref" (through /Prev and /XRefStm) are found and each stream among
 // them is decoded once into a counter: true when all fit within the limit.
-bool is_plain_white(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
 // The run of regular characters at `p` after white space; empty at a
 // delimiter or a comment.
 std::string_view plain_word(std::string_view bytes, std::size_t& p) {
-  while (p < bytes.size() && is_plain_white(bytes[p])) ++p;
+  while (p < bytes.size() && syntax::is_white(bytes[p])) ++p;
   const std::size_t start = p;
-  while (p < bytes.size() && !is_plain_white(bytes[p]) &&
-         std::string_view("()<>[]{}/%").find(bytes[p]) == std::string_view::npos) {
-    ++p;
-  }
+  while (p < bytes.size() && syntax::is_regular(bytes[p])) ++p;
   return bytes.substr(start, p - start);
 }
 
