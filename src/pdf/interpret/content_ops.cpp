@@ -23,10 +23,12 @@ std::optional<Operand> parse_number(std::string_view tok) {
     negative = tok[i] == '-';
     ++i;
   }
-  std::size_t digits = 0, dots = 0;
+  std::size_t digits = 0, dots = 0, fraction = 0;
+  std::uint64_t mantissa = 0;  // the digits as one integer, while there are at most 15
   for (std::size_t k = i; k < tok.size(); ++k) {
     if (tok[k] >= '0' && tok[k] <= '9') {
-      ++digits;
+      if (++digits <= 15) mantissa = mantissa * 10 + static_cast<std::uint64_t>(tok[k] - '0');
+      if (dots) ++fraction;
     } else if (tok[k] == '.') {
       ++dots;
     } else {
@@ -46,8 +48,18 @@ std::optional<Operand> parse_number(std::string_view tok) {
       return o;
     }
   }
-  // A fraction, or an integer too large for 64 bits ("5." and ".5" read
-  // as they stand).
+  if (dots == 1 && digits <= 15) {
+    // Both the digits and the power of ten are exact doubles, so one
+    // division rounds as correctly as a full decimal conversion.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(mantissa) / kPowers[fraction];
+    o.kind = Operand::Kind::Real;
+    o.real = negative ? -v : v;
+    return o;
+  }
+  // A longer fraction, or an integer too large for 64 bits ("5." and ".5"
+  // read as they stand).
   double v = 0.0;
   auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (ec == std::errc::result_out_of_range) {
