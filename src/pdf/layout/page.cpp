@@ -651,6 +651,61 @@ void layout_detail::append_columns(std::vector<TextLine> full,
 
 namespace {
 
+// A table set in one column while another column's text runs on beside it:
+// text set apart from the running text (a table's cells) that keeps within
+// one column, no set-apart text in another column at its heights, and lines
+// of another column at those heights. The table proves that column a flow
+// of its own, so the columns are read one after the other, however their
+// lines fall against each other's. A table across the columns sets cells in
+// every one of them.
+bool table_in_one_column(std::span<const SetApartText> set_apart,
+                         const std::vector<std::vector<TextLine>>& columns,
+                         std::span<const ColumnRange> ranges) {
+  if (set_apart.empty() || columns.size() < 2 || columns.size() != ranges.size()) return false;
+  float top = -kInf;
+  float bottom = kInf;
+  for (const auto& lines : columns) {
+    for (const TextLine& line : lines) {
+      top = max_skip_nan(top, line.y);
+      bottom = min_skip_nan(bottom, line.y);
+    }
+  }
+  const float slack = kLayout.table_column_slack;
+  // The outer columns run on to the page's edges: text beyond them is in no
+  // other column.
+  auto column_of = [&](const SetApartText& t) -> std::optional<std::size_t> {
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      const bool left = r == 0 || t.left >= ranges[r].first - slack;
+      const bool right = r + 1 == ranges.size() || t.right <= ranges[r].second + slack;
+      if (left && right) return r;
+    }
+    return std::nullopt;
+  };
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    float high = -kInf;
+    float low = kInf;
+    std::size_t cells = 0;
+    for (const SetApartText& t : set_apart) {
+      if (!(t.y >= bottom && t.y <= top) || column_of(t) != r) continue;
+      high = max_skip_nan(high, t.y);
+      low = min_skip_nan(low, t.y);
+      ++cells;
+    }
+    if (cells < kLayout.table_column_cells) continue;
+    const bool elsewhere = std::any_of(set_apart.begin(), set_apart.end(), [&](const SetApartText& t) {
+      return t.y >= low && t.y <= high && column_of(t) != r;
+    });
+    if (elsewhere) continue;
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      if (d == r) continue;
+      std::size_t beside = 0;
+      for (const TextLine& line : columns[d]) beside += line.y <= high && line.y >= low;
+      if (beside >= kLayout.table_column_beside_lines) return true;
+    }
+  }
+  return false;
+}
+
 // Lays out the items of one stretch of a split page: items running across
 // the columns apart, lines per column, then column or row order. `flags`
 // marks the full-width items. With `skip_empty`, columns without lines take
@@ -658,7 +713,7 @@ namespace {
 // of the page's columns).
 void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
                     const std::vector<ColumnRange>& ranges, float word_gap, bool skip_empty,
-                    std::vector<TextLine>& out) {
+                    std::span<const SetApartText> set_apart, std::vector<TextLine>& out) {
   std::vector<TextItem> full_items;
   std::vector<std::vector<TextItem>> column_items(ranges.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -695,7 +750,8 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
   if (append_form_sections(full, columns, used, out)) return;
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
-                              phrase_sidebar(columns, full))) {
+                              phrase_sidebar(columns, full) ||
+                              table_in_one_column(set_apart, columns, used))) {
     append_columns(std::move(full), std::move(columns), used, out);
     return;
   }
@@ -893,7 +949,7 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
                      std::vector<TextLine>& out) {
-  if (const std::optional<float> cut = stacked_column_cut(items, page)) {
+  if (const std::optional<float> cut = stacked_column_cut(items, page, word_gap)) {
     // Each stretch is laid out on its own, the upper first.
     std::vector<TextItem> upper;
     std::vector<TextItem> lower;
@@ -917,7 +973,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   const std::vector<std::size_t> section =
       page_sections(items, kLayout.section_blank_sizes, kLayout.section_blank_min, set_apart, ranges, count);
   if (count == 1) {
-    layout_columns(std::move(items), flags, ranges, word_gap, false, out);
+    layout_columns(std::move(items), flags, ranges, word_gap, false, set_apart, out);
     return;
   }
   // Each section is read on its own, top section first: text below a
@@ -929,7 +985,8 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     section_flags[section[i]].push_back(flags[i]);
   }
   for (std::size_t s = 0; s < count; ++s) {
-    layout_columns(std::move(section_items[s]), section_flags[s], ranges, word_gap, true, out);
+    layout_columns(std::move(section_items[s]), section_flags[s], ranges, word_gap, true, set_apart,
+                   out);
   }
 }
 

@@ -35,10 +35,12 @@ float line_type_size(const TextLine& line);
 void carry_notes_on(std::vector<std::vector<TextLine>>& bodies);
 
 // sections.cpp
-// Where a page set in stacked stretches of different columns is cut into
-// an upper and a lower stretch, each laid out alone; nothing when the page
-// reads as one set of columns.
-std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page);
+// Where a page set in stacked stretches of different columns, or a head
+// across the page over columns of running text, is cut into an upper and a
+// lower stretch, each laid out alone; nothing when the page reads as one
+// set of columns.
+std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page,
+                                        float word_gap);
 
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
                                        float at_least, std::span<const SetApartText> set_apart,

@@ -118,6 +118,13 @@ struct LayoutParams {
   std::size_t rows_min_lines = 5;
   std::size_t rows_sidebar_lines = 15;
   float columns_balanced = 0.7f;
+  // A table set in one column: at least `table_column_cells` pieces of
+  // table text within the column (`table_column_slack` over its edges at
+  // most) and `table_column_beside_lines` lines of another column at its
+  // heights.
+  std::size_t table_column_cells = 4;
+  float table_column_slack = 2.0f;
+  std::size_t table_column_beside_lines = 2;
   float rows_partner_height = 5.0f;
   float rows_partner_share = 0.5f;
   // Below `rows_sidebar_lines`, a sparse sidebar beside a long main column

@@ -267,15 +267,39 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
   return layout_stretches_at(items, kLayout.stretch_heading_blank_sizes, true, word_gap, out);
 }
 
+namespace {
+
+// The lines of each of `ranges`, each item dealt to the range that holds
+// the middle of its glyphs.
+std::vector<std::vector<TextLine>> lines_by_column(std::span<const TextItem> items,
+                                                   const std::vector<ColumnRange>& ranges,
+                                                   float word_gap) {
+  std::vector<std::vector<TextItem>> column_items(ranges.size());
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    std::size_t c = 0;
+    while (c + 1 < ranges.size() && !((ink.left + ink.right) * 0.5f < ranges[c].second)) ++c;
+    column_items[c].push_back(item);
+  }
+  std::vector<std::vector<TextLine>> lines;
+  for (auto& col : column_items) lines.push_back(group_items_into_lines(std::move(col), word_gap));
+  return lines;
+}
+
+}  // namespace
+
 // Where a page set in stacked stretches of different columns (three
 // columns over two, two over four) is cut: the height between two lines
 // above which the text parts into columns at clear gutters, and below which
 // it parts into columns too, but at other gutters (another count, or a
 // boundary more than `stack_boundary_shift` away), each unlike the columns
 // of the page as a whole. The cut lies at a blank wider than
-// `stack_blank` type sizes, the widest such. Nothing when the page reads as
-// one set of columns.
-std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page) {
+// `stack_blank` type sizes, the widest such. Failing that, on a page not
+// read in columns as a whole, a head across the page is cut from the
+// columns of running text under it (see below). Nothing when the page
+// reads as one set of columns.
+std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page,
+                                        float word_gap) {
   if (items.size() < 2 * kLayout.column_min_items) return std::nullopt;
   std::vector<TextItem> down;
   for (const TextItem& item : items) {
@@ -312,6 +336,27 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
     if (lower.size() < 2 || !differ(upper, lower) || !differ(lower, whole)) continue;
     widest = gap;
     best = (down[k - 1].y + down[k].y) * 0.5f;
+  }
+  if (best || whole.size() >= 2) return best;
+  // A head across the page (a title, an abstract, a figure and its caption)
+  // over columns of running text: its lines across the gutter hide the
+  // gutter from the page as a whole. The highest blank below which the text
+  // parts into columns of running text of about one width, no line running
+  // across them, and above which it does not part so, cuts the head from the
+  // columns. The columns are those the lower stretch is laid out by, alone.
+  for (std::size_t k = 1; k + least <= down.size(); ++k) {
+    const float gap = down[k - 1].y - down[k].y;
+    if (!(gap > blank)) continue;
+    const std::span<const TextItem> below = all.subspan(k);
+    const std::vector<ColumnRange> lower = detect_column_ranges(below, page, false);
+    if (lower.size() < 2 || !of_one_width(lower) || !differ(detect_column_ranges(all.first(k), page, true), lower)) {
+      continue;
+    }
+    std::vector<const TextItem*> refs;
+    for (const TextItem& item : below) refs.push_back(&item);
+    if (within_columns(refs, lower) && prose_columns(lines_by_column(below, lower, word_gap))) {
+      return (down[k - 1].y + down[k].y) * 0.5f;
+    }
   }
   return best;
 }

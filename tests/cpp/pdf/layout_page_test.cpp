@@ -733,6 +733,71 @@ TEST(LayoutPage, StackedStretchesOfDifferentColumnsAreReadStretchByStretch) {
   EXPECT_LT(same.find("L0.11 "), same.find("U1.0 ")) << same;
 }
 
+TEST(LayoutPage, HeadAcrossThePageOverColumnsIsCutFromThem) {
+  // A title and an abstract across the page, a figure's labels in the
+  // gutter, then two columns of running text 20 below, notes at their feet:
+  // the labels hide the gutter from the page as a whole. The head is read
+  // first, then each column whole.
+  std::vector<TextItem> items;
+  items.push_back(item("Title of the paper", 50, 800, 470));
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("A" + std::to_string(r) + " abstract runs on", 50, 785 - 12.0f * r, 470));
+  }
+  for (int r = 0; r < 6; ++r) items.push_back(item("F" + std::to_string(r) + " x", 255, 740 - 11.0f * r, 60));
+  // Each column line in four pieces: a page of a hundred items or more.
+  for (int r = 0; r < 15; ++r) {
+    for (const auto& [side, x] : {std::pair{"L", 50.0f}, std::pair{"R", 320.0f}}) {
+      const float y = 665 - 12.0f * r;
+      items.push_back(item(side + std::to_string(r) + " text", x, y, 46));
+      items.push_back(item("that runs", x + 50, y, 46));
+      items.push_back(item("on and", x + 100, y, 46));
+      items.push_back(item("on here", x + 150, y, 50));
+    }
+  }
+  // A note at the foot of each column, a wide blank below them.
+  for (int r = 0; r < 2; ++r) {
+    items.push_back(item("N" + std::to_string(r) + " note runs on here", 50, 440 - 12.0f * r, 200));
+    items.push_back(item("M" + std::to_string(r) + " note runs on here", 320, 440 - 12.0f * r, 200));
+  }
+  const std::string d = dump(layout(items));
+  std::vector<std::size_t> at;
+  for (const char* mark : {"Title", "A2 ", "F5 ", "L0 ", "L14 ", "R0 ", "R14 "}) {
+    at.push_back(d.find(mark));
+    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << d;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << d;
+}
+
+TEST(LayoutPage, TableInOneColumnKeepsTheColumnsApart) {
+  // A column of short lines beside a caption over a table whose cells were
+  // taken out of the items, and notes under it: the table proves the right
+  // column a flow of its own, so the columns are not merged into rows. A
+  // table across both columns leaves them in rows.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 28; ++r) {
+    items.push_back(item("L" + std::to_string(r) + " x", 50, 700 - 14.0f * r, 30));
+  }
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("C" + std::to_string(r) + " of the caption", 330, 700 - 14.0f * r, 180));
+  }
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("N" + std::to_string(r) + " under it", 330, 420 - 14.0f * r, 180));
+  }
+  SetApartByPage beside;
+  SetApartByPage across;
+  for (int r = 0; r < 8; ++r) {
+    const float y = 640 - 16.0f * r;
+    beside[1].push_back({330, 400, y});
+    beside[1].push_back({420, 510, y});
+    across[1].push_back({50, 200, y});
+    across[1].push_back({330, 510, y});
+  }
+  const std::string in_column = dump(layout_page(items, {}, {}, beside));
+  EXPECT_NE(in_column.find("L27 x|C0 of the caption"), std::string::npos) << in_column;
+  const std::string rows = dump(layout_page(items, {}, {}, across));
+  EXPECT_NE(rows.find("L0 x C0 of the caption"), std::string::npos) << rows;
+}
+
 TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {
   // Running text at x 50 (12-point lines 14 apart), an 18-point heading
   // whose baseline lies 37 below the paragraph's last line, more text; a
