@@ -308,6 +308,10 @@ struct LayoutParams {
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;
   float axis_spacing_slack = 0.1f;
+  // A drawing's labels side by side: `figure_label_rows` rows at most, each
+  // cell `figure_label_words` words at most and no digit.
+  std::size_t figure_label_rows = 2;
+  std::size_t figure_label_words = 2;
 };
 
 // The parameters every stage uses.
