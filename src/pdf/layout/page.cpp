@@ -314,9 +314,11 @@ struct ColumnRuns {
   bool in_main(std::size_t k) const { return k >= main_begin && k < main_end; }
 };
 
-// Cuts a column's lines at unusually large vertical gaps; the longest piece
-// (the later one on a tie) is the column's main run.
-ColumnRuns split_column(std::vector<TextLine> lines) {
+// Cuts a column's lines at unusually large vertical gaps, except where a
+// table stands in the gap (`set_apart` text within `range`); the longest
+// piece (the later one on a tie) is the column's main run.
+ColumnRuns split_column(std::vector<TextLine> lines, const ColumnRange& range,
+                        std::span<const SetApartText> set_apart) {
   ColumnRuns runs;
   runs.main_end = lines.size();
   runs.lines = std::move(lines);
@@ -359,8 +361,15 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
   const bool page_foot = (bare_number || ls[last].y < kBottomMargin) &&
                          gaps[last - 1] > kLayout.column_foot_ratio * sorted[sorted.size() / 2];
+  // A gap that a table stands in (its cells set apart from the column's
+  // lines) is the table's place in the column, not a break in it.
+  auto table_in = [&](std::size_t k) {
+    return std::any_of(set_apart.begin(), set_apart.end(), [&](const SetApartText& t) {
+      return t.y < ls[k].y && t.y > ls[k + 1].y && t.right > range.first && t.left < range.second;
+    });
+  };
   for (std::size_t k = 0; k < ls.size(); ++k) {
-    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
+    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k) && !table_in(k)) ||
                      (page_foot && k + 1 == last);
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
@@ -531,15 +540,20 @@ std::vector<std::size_t> sidebars_last(const std::vector<std::vector<TextLine>>&
 }
 
 // Column order: header block, the text of each column, the leftovers of each
-// column, then the trailing full-width lines.
+// column, then the trailing full-width lines, the notes at the columns' feet
+// after those that stand above them.
 void layout_detail::append_columns(std::vector<TextLine> full,
                                    std::vector<std::vector<TextLine>> columns,
                                    std::span<const ColumnRange> ranges,
-                                   std::vector<TextLine>& out) {
+                                   std::vector<TextLine>& out,
+                                   std::span<const SetApartText> set_apart) {
   std::vector<TextLine> footer;
   take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
-  for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnRange range = c < ranges.size() ? ranges[c] : ColumnRange{-kInf, kInf};
+    runs.push_back(split_column(std::move(columns[c]), range, set_apart));
+  }
   float lowest_top = kInf;
   float highest_top = -kInf;
   for (const ColumnRuns& r : runs) {
@@ -624,6 +638,7 @@ void layout_detail::append_columns(std::vector<TextLine> full,
   take_band_under_columns(trailing, bodies, leftovers);
   carry_notes_on(bodies);
   keep_amid_lines_in_place(trailing, bodies, ranges);
+  std::vector<TextLine> notes = layout_detail::take_foot_notes(bodies, leftovers);
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
   std::size_t above = 0;
@@ -644,7 +659,15 @@ void layout_detail::append_columns(std::vector<TextLine> full,
   for (const TextLine& line : footer) footer_top = max_skip_nan(footer_top, line.y);
   std::size_t below = 0;
   while (below < trailing.size() && !(trailing[below].y < footer_top)) ++below;
-  for (std::size_t k = 0; k < below; ++k) out.push_back(std::move(trailing[k]));
+  // The notes of the columns come after the lines across the page above
+  // them and before the footer rows.
+  float notes_top = -kInf;
+  for (const TextLine& line : notes) notes_top = max_skip_nan(notes_top, line.y);
+  std::size_t above_notes = 0;
+  while (above_notes < below && trailing[above_notes].y > notes_top) ++above_notes;
+  for (std::size_t k = 0; k < above_notes; ++k) out.push_back(std::move(trailing[k]));
+  for (TextLine& line : notes) out.push_back(std::move(line));
+  for (std::size_t k = above_notes; k < below; ++k) out.push_back(std::move(trailing[k]));
   for (TextLine& line : footer) out.push_back(std::move(line));
   for (std::size_t k = below; k < trailing.size(); ++k) out.push_back(std::move(trailing[k]));
 }
@@ -752,7 +775,7 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
                               phrase_sidebar(columns, full) ||
                               table_in_one_column(set_apart, columns, used))) {
-    append_columns(std::move(full), std::move(columns), used, out);
+    append_columns(std::move(full), std::move(columns), used, out, set_apart);
     return;
   }
   std::size_t longest = 0;
