@@ -83,6 +83,12 @@ std::string clean_text(std::string_view text) {
       case 0xFB05:
       case 0xFB06: out += "st"; continue;
       case 0x00AD:
+        // A soft hyphen drawn at the end of a shown string is the hyphen of
+        // a word broken at the line's end (word processors and typesetters
+        // break words so): it is kept as a hyphen, so the paragraph joins
+        // the word; anywhere else it is invisible.
+        if (i + len == step1.size()) out.push_back('-');
+        continue;
       case 0x200B:
       case 0x200C:
       case 0x200D:
@@ -100,6 +106,45 @@ std::string clean_text(std::string_view text) {
 }
 
 std::string shown_text(std::string_view text) { return clean_text(visual_to_logical(text)); }
+
+namespace {
+
+// Where the last character of non-empty `s` begins.
+std::size_t last_char_start(std::string_view s) {
+  std::size_t start = s.size() - 1;
+  while (start > 0 && s.size() - start < 4 &&
+         (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+    --start;
+  }
+  return start;
+}
+
+}  // namespace
+
+LineJoin line_join(std::string_view head, std::string_view next) {
+  LineJoin join;
+  if (head.empty()) return join;
+  const std::size_t start = last_char_start(head);
+  const std::string_view c = head.substr(start);
+  if (c != "-" && c != "\xE2\x80\x90" && c != "\xC2\xAD") return join;
+  if (start == 0) return join;
+  std::size_t len = 0;
+  const char32_t before = utf8_at(head, last_char_start(head.substr(0, start)), len);
+  if (is_white_space(before)) return join;
+  join.hyphen = c.size();
+  join.breaks_word = !next.empty() && is_lowercase(before) && is_lowercase(utf8_at(next, 0, len));
+  return join;
+}
+
+void join_wrapped_line(std::string& out, std::string_view next) {
+  const LineJoin join = line_join(out, next);
+  if (join.hyphen == 0) {
+    if (!out.empty()) out += ' ';
+  } else if (join.breaks_word) {
+    out.resize(out.size() - join.hyphen);
+  }
+  out += next;
+}
 
 namespace {
 

@@ -22,7 +22,8 @@ struct Matrix {
 Matrix multiply_matrices(const Matrix& m1, const Matrix& m2);
 
 // Decoded text as an item stores it: stray control characters dropped,
-// ligatures split, invisible format characters dropped, typographic spaces
+// ligatures split, invisible format characters dropped (a soft hyphen that
+// ends the text is a line-end hyphen and kept as "-"), typographic spaces
 // made plain; text in Arabic presentation forms normalized (NFKC).
 std::string clean_text(std::string_view text);
 
@@ -31,6 +32,23 @@ std::string clean_text(std::string_view text);
 // glyph by glyph, before presentation forms are normalized: a lam-alef
 // ligature is one glyph whose letters read lam, then alef.
 std::string shown_text(std::string_view text);
+
+// How the next line of wrapped text joins `head`, the text of the line
+// above. `hyphen` is the byte length of the hyphen that ends `head` right
+// after a word (a hyphen-minus, U+2010 or a soft hyphen), 0 when `head` ends
+// otherwise; `breaks_word` says that hyphen only broke a word at the line's
+// end (a lower-case letter before it, one beginning `next`) and goes.
+struct LineJoin {
+  std::size_t hyphen = 0;
+  bool breaks_word = false;
+};
+LineJoin line_join(std::string_view head, std::string_view next);
+
+// Appends `next` to `out` as the next line of the same text: after a space,
+// or straight after a line-end hyphen, which goes when it broke a word
+// ("appoint-" and "ments" give "appointments", "Jean-" and "Paul"
+// "Jean-Paul").
+void join_wrapped_line(std::string& out, std::string_view next);
 
 bool is_bold_font_name(std::string_view name);
 bool is_italic_font_name(std::string_view name);

@@ -47,8 +47,7 @@ std::vector<TextLine> take_foot_notes(std::vector<std::vector<TextLine>>& bodies
 // across the page over columns of running text, is cut into an upper and a
 // lower stretch, each laid out alone; nothing when the page reads as one
 // set of columns.
-std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page,
-                                        float word_gap);
+std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page);
 
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
                                        float at_least, std::span<const SetApartText> set_apart,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/float_order.hpp"
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
@@ -22,6 +23,7 @@
 
 namespace tarnwick::pdf::markdown {
 
+using text::TextItem;
 using text::TextLine;
 
 std::string page_marker(std::uint32_t page) {
@@ -617,47 +619,26 @@ bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
   return is_lower(first_char(plain)) || (open_paren && ends_with(prev_plain, ","));
 }
 
-// The UTF-8 length of the character that ends `s` (1 for a stray byte).
-std::size_t last_char_bytes(std::string_view s) {
-  std::size_t start = s.size() - 1;
-  while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-    --start;
-  }
-  return s.size() - start;
-}
-
 // Appends `next`, the text of the next line of a paragraph or list item, to
-// `out`, which ends with the text of the line above. Lines are joined by a
-// space, except after a hyphen that ends a word: between two lower-case
-// letters it only broke the word at the line's end, and goes ("appoint-" and
-// "ments" give "appointments"); any other (a compound, "Jean-" and "Paul";
-// a range, "1990-" and "2000") stays, and the word goes on with no space.
-// Emphasis marks around the join are passed over; the same marks closing
-// the line and opening the next then close nothing and go too.
+// `out`, which ends with the text of the line above, as wrapped lines join
+// (a space, or a line-end hyphen that goes when it broke a word). Emphasis
+// marks around the join are passed over; the same marks closing the line
+// and opening the next then close nothing and go too.
 void join_running_line(std::string& out, std::string_view next) {
   std::string_view head = out;
   std::size_t marks = 0;
   while (marks < head.size() && head[head.size() - 1 - marks] == '*') ++marks;
   head.remove_suffix(marks);
-  std::size_t hyphen = 0;
-  if (!head.empty()) {
-    const std::size_t len = last_char_bytes(head);
-    const std::string_view c = head.substr(head.size() - len);
-    // A hyphen-minus, a hyphen or a soft hyphen.
-    if (c == "-" || c == "\xE2\x80\x90" || c == "\xC2\xAD") hyphen = len;
-  }
-  const std::string_view before = head.substr(0, head.size() - hyphen);
-  if (hyphen == 0 || before.empty() || is_space_char(last_char(before))) {
+  std::size_t next_marks = 0;
+  while (next_marks < next.size() && next[next_marks] == '*') ++next_marks;
+  const text::LineJoin join = text::line_join(head, next.substr(next_marks));
+  if (join.hyphen == 0) {
     out += ' ';
     out += next;
     return;
   }
-  std::size_t next_marks = 0;
-  while (next_marks < next.size() && next[next_marks] == '*') ++next_marks;
-  const bool breaks_word =
-      is_lower(last_char(before)) && is_lower(first_char(next.substr(next_marks)));
   const std::string closing(out, out.size() - marks);
-  out.resize(before.size() + (breaks_word ? 0 : hyphen));
+  out.resize(head.size() - (join.breaks_word ? join.hyphen : 0));
   if (marks > 0 && next_marks == marks) {
     next.remove_prefix(next_marks);
   } else {
@@ -1485,9 +1466,33 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   BlockRules r(lines, a, options, tables_by_page, images_by_page, split_pages, roles,
                tag_page_markers);
   r.prev_text = lines.size();
+  // Room for the Markdown at once, from the text it is written from with
+  // some to spare: grown by doubling, a long document's text would be held
+  // twice over while it moves. Room never written costs no memory.
+  {
+    std::size_t bytes = 4096;
+    for (const auto& line : lines) {
+      bytes += 2;
+      for (const auto& item : line.items) bytes += item.text.size() + 1;
+    }
+    for (const auto* blocks : {&tables_by_page, &images_by_page}) {
+      for (const auto& [page, list] : *blocks) {
+        for (const auto& block : list) bytes += block.markdown.size() + 2;
+      }
+    }
+    r.out.reserve(bytes + bytes / 2);
+  }
+  // The rules look back no further than the page before the one being
+  // written, and only at lines of their own page: the items of older pages
+  // are released as the writing goes on, so the Markdown grows in the room
+  // the written lines leave.
+  std::size_t released = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     r.take_line(i);
-    if (lines[i].page != r.current_page) r.start_page();
+    if (lines[i].page != r.current_page) {
+      for (; released < r.page_first; ++released) std::vector<TextItem>().swap(lines[released].items);
+      r.start_page();
+    }
     // Tables and images that stand above the line.
     r.e.blocks_before(r.current_page, i - r.page_first);
     r.read_line();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -339,8 +340,7 @@ std::vector<std::vector<bool>> ruled_intervals(std::vector<RulingLine> rules,
 
 void join_cell(std::string& into, std::string& from) {
   if (from.empty()) return;
-  if (!into.empty()) into += ' ';
-  into += from;
+  text::join_wrapped_line(into, from);
   from.clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -215,8 +216,7 @@ std::string pipe_form(const DetectedTable& table) {
     auto& target = rows.back();
     for (std::size_t j = 0; j < n && j < target.size(); ++j) {
       if (trimmed[j].empty()) continue;
-      if (!target[j].empty()) target[j] += ' ';
-      target[j] += trimmed[j];
+      text::join_wrapped_line(target[j], trimmed[j]);
     }
   }
   std::string out;

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "pdf/layout/params.hpp"
+#include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/interpret/unicode.hpp"
 
@@ -291,6 +293,31 @@ bool has_technical_value_cells(const CellGrid& cells, bool body_size_pass) {
   return total / count < 26;
 }
 
+namespace {
+
+// Row `r + 1` goes on with the cell of row `r` in column `k`, as the next
+// line of a wrapped cell does: it starts that cell in lower case and fills
+// fewer cells than row `r`, none where row `r` leaves one empty. Lines of
+// prose set side by side fill every column of both rows instead.
+bool wraps_into_row_below(const CellGrid& cells, std::size_t r, std::size_t k) {
+  if (r + 1 >= cells.size()) return false;
+  const auto& row = cells[r];
+  const auto& below = cells[r + 1];
+  if (k >= below.size() || !starts_lower(below[k])) return false;
+  std::size_t filled = 0;
+  std::size_t filled_below = 0;
+  for (std::size_t c = 0; c < below.size(); ++c) {
+    const bool here = c < row.size() && !trim(row[c]).empty();
+    const bool there = !trim(below[c]).empty();
+    if (there && !here) return false;
+    filled_below += there ? 1 : 0;
+  }
+  for (const auto& c : row) filled += trim(c).empty() ? 0 : 1;
+  return filled_below < filled;
+}
+
+}  // namespace
+
 bool looks_like_prose_grid(const CellGrid& cells) {
   std::vector<std::string_view> texts;
   for (const auto& row : cells) {
@@ -303,11 +330,21 @@ bool looks_like_prose_grid(const CellGrid& cells) {
   if (n <= 3) return false;
   const float fn = static_cast<float>(n);
 
+  // Lines of prose that break a word at their end with a hyphen. A word
+  // broken in a table cell is no sign of prose: the cell's line holds few
+  // words (a header word in a narrow column) or the cell wraps on into the
+  // row below.
   std::size_t hyphenated = 0;
-  for (auto t : texts) {
-    if (t.size() < 2 || t.back() != '-') continue;
-    auto cps = detail::code_points(t.substr(0, t.size() - 1));
-    if (!cps.empty() && detail::is_alphabetic(cps.back())) ++hyphenated;
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    for (std::size_t k = 0; k < cells[r].size(); ++k) {
+      std::string_view t = trim(cells[r][k]);
+      if (t.size() < 2 || t.back() != '-') continue;
+      auto cps = detail::code_points(t.substr(0, t.size() - 1));
+      if (cps.empty() || !detail::is_alphabetic(cps.back())) continue;
+      if (detail::split_white_space(t).size() < kLayout.prose_grid_hyphen_words) continue;
+      if (wraps_into_row_below(cells, r, k)) continue;
+      ++hyphenated;
+    }
   }
   if (static_cast<float>(hyphenated) / fn > 0.03f) return true;
 

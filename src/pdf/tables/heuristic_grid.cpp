@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/list_test.hpp"
@@ -825,6 +826,11 @@ std::string join_cell_text(std::span<const TextItem* const> items) {
         c.font_size / p.font_size < 0.85f || p.font_size / c.font_size < 0.85f;
     const bool joined = out.back() == '-' || t.front() == '-' ||
                         (sizes_differ && std::fabs(c.y - p.y) > 1.0f);
+    // A word broken at the end of the cell's line above joins whole.
+    const text::LineJoin join = text::line_join(out, t);
+    if (join.breaks_word && p.y - c.y > 0.5f * std::max(p.font_size, 1.0f)) {
+      out.resize(out.size() - join.hyphen);
+    }
     if (!joined) out += ' ';
     out += t;
   }
@@ -1043,6 +1049,9 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
     all_sentences = runs_on_as_sentences(column_lines(whole, c));
   }
   if (all_sentences) return std::nullopt;
+  std::vector<const TextItem*> placed_items;
+  for (const auto& [idx, item] : whole.placed) placed_items.push_back(item);
+  if (is_prose_in_columns(placed_items)) return std::nullopt;
   const PlacedGrid with_prose = whole;
   const bool prose_dropped = drop_prose_columns(whole);
   if (whole.columns.size() < 2) return std::nullopt;
@@ -1090,7 +1099,7 @@ void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::
   }
   if (!any) return;
   for (std::size_t k = 0; k < head.size(); ++k) {
-    if (!trim(next[k]).empty()) head[k] += " " + next[k];
+    if (!trim(next[k]).empty()) text::join_wrapped_line(head[k], next[k]);
   }
   cells.erase(cells.begin() + 1);
   rows.erase(rows.begin() + 1);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -382,8 +383,7 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
         for (std::size_t r = first; r <= last; ++r) {
           std::string_view t = detail::trim(cells[r][c]);
           if (t.empty()) continue;
-          if (!joined.empty()) joined += ' ';
-          joined += t;
+          text::join_wrapped_line(joined, t);
         }
         cells[first][c] = std::move(joined);
         for (std::size_t r = first + 1; r <= last; ++r) cells[r][c].clear();

@@ -19,6 +19,8 @@ TEST(ItemText, CleanText) {
            {"\xEF\xAC\x80", "ff"},                          // U+FB00
            {"\xEF\xAC\x85\xEF\xAC\x86", "stst"},            // U+FB05 U+FB06
            {"a\xC2\xAD" "b", "ab"},                         // soft hyphen
+           {"mu\xC2\xAD", "mu-"},                           // drawn at a line's end
+           {"\xC2\xAD", "-"},
            {"a\xE2\x80\x83" "b", "a b"},                    // U+2003
            {"a\xC2\xA0" "b", "a\xC2\xA0" "b"},              // U+00A0 stays
            {"a\xE2\x80\x8B\xE2\x81\xA0\xEF\xBB\xBF" "b", "ab"},
@@ -28,6 +30,28 @@ TEST(ItemText, CleanText) {
            {"\xEF\xBA\x8D ABC 123", "\xD8\xA7 ABC 123"},
        }) {
     EXPECT_EQ(clean_text(c.in), c.out) << c.in;
+  }
+}
+
+TEST(ItemText, WrappedLinesJoin) {
+  struct Case {
+    std::string head, next, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"appoint-", "ments", "appointments"},
+           {"mu\xC2\xAD", "seum", "museum"},              // soft hyphen
+           {"co\xE2\x80\x90", "operate", "cooperate"},    // U+2010
+           {"\xC3\xA9t\xC3\xA9-", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9\xC3\xA9t\xC3\xA9"},
+           {"Jean-", "Paul", "Jean-Paul"},                 // a compound stays
+           {"1990-", "2000", "1990-2000"},
+           {"total -", "net", "total - net"},              // a dash after a space
+           {"-", "x", "- x"},
+           {"a line", "goes on", "a line goes on"},
+           {"", "first", "first"},
+       }) {
+    std::string out = c.head;
+    join_wrapped_line(out, c.next);
+    EXPECT_EQ(out, c.out) << c.head << "|" << c.next;
   }
 }
 

@@ -81,14 +81,24 @@ TEST(TablesChecks, RowFill) {
 }
 
 TEST(TablesChecks, Prose) {
+  // Lines that break a word with a hyphen make prose; a word broken in a
+  // cell of a few words (a header in a narrow column), or in a cell that
+  // wraps on into the row below, does not.
   Grid hyphen;
   for (int i = 0; i < 20; ++i) hyphen.push_back({"cell", "word"});
-  hyphen[0][0] = "inter-";
+  hyphen[0][0] = "a line that breaks inter-";
   EXPECT_FALSE(looks_like_prose_grid(hyphen));  // 1 of 40
-  hyphen[1][0] = "exam-";
+  hyphen[1][0] = "a line that breaks exam-";
   EXPECT_TRUE(looks_like_prose_grid(hyphen));  // 2 of 40
-  hyphen[1][0] = "12-";
+  hyphen[1][0] = "a line that ends at 12-";
   EXPECT_FALSE(looks_like_prose_grid(hyphen));
+  hyphen[1][0] = "Coun-";
+  EXPECT_FALSE(looks_like_prose_grid(hyphen));
+  hyphen[1][0] = "one that wraps in its exam-";
+  hyphen[2] = {"ple", ""};
+  EXPECT_FALSE(looks_like_prose_grid(hyphen));
+  hyphen[2] = {"ple", "word"};  // the row below fills every column: prose
+  EXPECT_TRUE(looks_like_prose_grid(hyphen));
 
   Grid sparse(12, std::vector<std::string>(4, ""));
   for (int i = 0; i < 20; ++i) sparse[i / 4 * 2 % 12][i % 4] = "v" + std::to_string(i);
@@ -115,6 +125,10 @@ TEST(TablesGridText, JoinCellText) {
     return join_cell_text(ptrs);
   };
   EXPECT_EQ(join({item("inter-", 0, 0), item("national", 0, 0)}), "inter-national");
+  // A word broken at the end of the cell's line above joins whole; a
+  // compound keeps its hyphen.
+  EXPECT_EQ(join({item("inter-", 0, 10), item("national", 0, 0)}), "international");
+  EXPECT_EQ(join({item("Jean-", 0, 10), item("Paul", 0, 0)}), "Jean-Paul");
   EXPECT_EQ(join({item("5", 0, 100, 5, 10), item("2", 5, 103, 3, 6)}), "52");
   EXPECT_EQ(join({item("A", 0, 0), item("B", 0, 0)}), "A B");
   EXPECT_EQ(join({item(" A ", 0, 0), item("  ", 0, 0), item("B", 0, 0)}), "A B");

@@ -1,4 +1,4 @@
-#include "pdf/markdown/table_placement.hpp"
+#include "pdf/tables/page_tables.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,8 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <stdexcept>
 
 #include "pdf/float_order.hpp"
-#include "pdf/markdown/chars.hpp"
 #include "pdf/tables/detect_heuristic.hpp"
 #include "pdf/tables/detect_lines.hpp"
 #include "pdf/tables/detect_rects.hpp"
@@ -17,13 +15,27 @@
 #include "pdf/tables/format.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/rect_clusters.hpp"
+#include "pdf/tables/table_text.hpp"
 #include "pdf/layout/page.hpp"
 
-namespace tarnwick::pdf::markdown {
-
-using tables::DetectedTable;
+namespace tarnwick::pdf::tables {
 
 namespace {
+
+using detail::trim;
+
+// `s` without the white space at its end.
+std::string_view trim_end(std::string_view s) {
+  std::string_view t = trim(s);
+  if (t.empty()) return t;
+  const std::size_t start = static_cast<std::size_t>(t.data() - s.data());
+  return s.substr(0, start + t.size());
+}
+
+// True when `s` is one or more ASCII digits.
+bool all_ascii_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 
 // Halves away from zero; negative or undefined counts as 0.
@@ -81,10 +93,10 @@ bool is_leader_form(const DetectedTable& table) {
 void place_table(SliceContext& ctx, const DetectedTable& table,
                  std::span<const std::size_t> positions, bool have_positions,
                  std::set<std::size_t>* column_used) {
-  std::string markdown = tables::format_table(table);
+  std::string markdown = format_table(table);
   // A grid that writes nothing leaves its items to the running text.
   if (markdown.empty()) return;
-  PlacedBlock block;
+  PageTable block;
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
   for (std::size_t idx : table.item_indices) {
@@ -94,7 +106,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
       slice_pos = positions[idx];
     }
     if (auto doc_index = translate(ctx, slice_pos)) {
-      ctx.used_items.insert(*doc_index);
+      ctx.found.used_items.insert(*doc_index);
       const TextItem& it = *ctx.page_items[ctx.index_map[slice_pos]].second;
       left = std::min(left, it.x);
       right = std::max(right, it.x + std::max(it.width, 0.0f));
@@ -105,9 +117,9 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
     block.left = left;
     block.right = right;
   }
-  block.y = table_top(table);
+  block.top = table_top(table);
   block.markdown = std::move(markdown);
-  ctx.tables_by_page[ctx.page].push_back(std::move(block));
+  ctx.found.tables.push_back(std::move(block));
 }
 
 void place_table(SliceContext& ctx, const DetectedTable& table, std::set<std::size_t>* column_used) {
@@ -162,11 +174,11 @@ std::vector<ColumnRange> rect_grid_split(std::span<const PdfRect> rects, std::ui
   for (const auto& b : boxes) widths.push_back(b.width);
   std::sort(widths.begin(), widths.end(), total_less);
   const float median = widths[widths.size() / 2];
-  std::vector<tables::RectBox> kept;
+  std::vector<RectBox> kept;
   for (const auto& b : boxes) {
     if (b.width <= 10.0f * median) kept.push_back({b.x, b.y, b.width, b.height});
   }
-  auto clusters = tables::cluster_rects(kept, 1);
+  auto clusters = cluster_rects(kept, 1);
   if (clusters.size() < 4) return {};
   struct Region {
     float left, right, bottom, top;
@@ -251,14 +263,14 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   const std::size_t n = slice.items.size();
   // Tagged tables that cover at least half of the slice.
   if (!tagged_tables.empty()) {
-    for (const auto& t : tables::detect_struct_tables(slice.items, tagged_tables, page)) {
+    for (const auto& t : detect_struct_tables(slice.items, tagged_tables, page)) {
       if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >= 0.5f) {
         place_table(ctx, t, &column_used);
       }
     }
   }
   // Drawn boxes.
-  tables::RectTables boxed = tables::detect_rect_tables(slice.items, slice.rects, page);
+  RectTables boxed = detect_rect_tables(slice.items, slice.rects, page);
   // The boxes of a form's lines: no table in this slice.
   if (std::any_of(boxed.tables.begin(), boxed.tables.end(), is_leader_form)) return;
   for (const auto& t : boxed.tables) {
@@ -270,13 +282,13 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   // Ruling lines, stroked or drawn as thin bars.
   if (column_used.empty()) {
     std::vector<DetectedTable> ruled =
-        tables::detect_line_tables(slice.items, slice.segments, page, slice.rects);
+        detect_line_tables(slice.items, slice.segments, page, slice.rects);
     if (ruled.empty()) {
       std::vector<PdfSegment> rules = slice.segments;
       std::vector<PdfSegment> bars = thin_bars(slice.rects, page);
       if (!bars.empty()) {
         rules.insert(rules.end(), bars.begin(), bars.end());
-        ruled = tables::detect_rule_group_tables(slice.items, rules, page, slice.rects);
+        ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
       }
     }
     for (const auto& t : ruled) {
@@ -300,7 +312,7 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     bool any_used = false;
     for (std::size_t p = 0; p < n && !any_used; ++p) {
       auto doc_index = translate(ctx, p);
-      any_used = doc_index && ctx.used_items.count(*doc_index) > 0;
+      any_used = doc_index && ctx.found.used_items.count(*doc_index) > 0;
     }
     if (!any_used) place_column_range_table(slice, page, ctx);
   }
@@ -323,12 +335,12 @@ std::vector<DetectedTable> ruled_tables_across_columns(std::span<const TextItem>
   for (const auto& r : rects) {
     if (r.page == page) boxes.push_back(r);
   }
-  std::vector<DetectedTable> ruled = tables::detect_line_tables(items, rules, page, boxes);
+  std::vector<DetectedTable> ruled = detect_line_tables(items, rules, page, boxes);
   if (ruled.empty()) {
     std::vector<PdfSegment> bars = thin_bars(boxes, page);
     if (bars.empty()) return {};
     rules.insert(rules.end(), bars.begin(), bars.end());
-    ruled = tables::detect_rule_group_tables(items, rules, page, boxes);
+    ruled = detect_rule_group_tables(items, rules, page, boxes);
   }
   std::vector<DetectedTable> out;
   for (auto& t : ruled) {
@@ -362,7 +374,7 @@ std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std
 void add_heuristic_tables(SliceContext& ctx, std::span<const TextItem> items,
                           std::span<const std::size_t> positions) {
   if (items.size() <= 5) return;
-  for (const auto& t : tables::detect_heuristic_tables(items, false, ctx.body_size)) {
+  for (const auto& t : detect_heuristic_tables(items, false, ctx.body_size)) {
     place_table(ctx, t, positions, true, nullptr);
   }
 }
@@ -401,7 +413,7 @@ namespace {
 
 // The grid of one candidate region, read from the left edges of its boxes;
 // true when a table was placed.
-bool place_region_grid(const ColumnSlice& slice, const tables::RectRegion& region,
+bool place_region_grid(const ColumnSlice& slice, const RectRegion& region,
                        SliceContext& ctx, std::set<std::size_t>& column_used) {
   std::vector<std::size_t> region_pos;
   for (std::size_t p = 0; p < slice.items.size(); ++p) {
@@ -430,7 +442,7 @@ bool place_region_grid(const ColumnSlice& slice, const tables::RectRegion& regio
   std::vector<Piece> pieces;
   for (std::size_t ri = 0; ri < region_pos.size(); ++ri) {
     const TextItem& item = slice.items[region_pos[ri]];
-    auto words = split_words(item.text);
+    auto words = detail::split_white_space(item.text);
     if (words.size() < 2 || !all_ascii_digits(words[0])) {
       pieces.push_back({item, ri});
       continue;
@@ -514,7 +526,7 @@ bool place_region_grid(const ColumnSlice& slice, const tables::RectRegion& regio
   std::sort(used.begin(), used.end());
   used.erase(std::unique(used.begin(), used.end()), used.end());
   DetectedTable table;
-  table.list_like = tables::looks_like_list_or_toc(grid);
+  table.list_like = looks_like_list_or_toc(grid);
   table.columns = bounds;
   table.rows = rows;
   table.cells = std::move(grid);
@@ -526,7 +538,7 @@ bool place_region_grid(const ColumnSlice& slice, const tables::RectRegion& regio
 
 }  // namespace
 
-void place_region_tables(const ColumnSlice& slice, std::span<const tables::RectRegion> regions,
+void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> regions,
                          SliceContext& ctx, std::set<std::size_t>& column_used) {
   for (const auto& region : regions) {
     if (region.rects.empty()) continue;
@@ -724,18 +736,16 @@ void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, Slic
   }
   std::vector<float> columns;
   for (const auto& r : ranges) columns.push_back(r.first);
-  DetectedTable table = tables::build_detected_table(std::move(columns), std::move(row_ys),
+  DetectedTable table = build_detected_table(std::move(columns), std::move(row_ys),
                                                      std::move(grid), std::move(recorded));
   place_table(ctx, table, nullptr);
 }
 
-void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
-                       std::span<const PdfRect> rects, std::span<const PdfSegment> segments,
-                       std::span<const TaggedTable> tagged_tables, float body_size,
-                       PlacementOutput out) {
-  auto found = items_by_page.find(page);
-  if (found == items_by_page.end()) throw std::logic_error("no entry found for key");
-  const auto& page_items = found->second;
+PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> page_items,
+                              std::span<const PdfRect> rects,
+                              std::span<const PdfSegment> segments,
+                              std::span<const TaggedTable> tagged_tables, float body_size) {
+  PageTables out;
   std::vector<TextItem> all;
   all.reserve(page_items.size());
   for (const auto& [index, item] : page_items) all.push_back(*item);
@@ -744,7 +754,7 @@ void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
 
   if (columns.empty()) {
     columns = rect_grid_split(rects, page, all);
-    if (!columns.empty()) out.column_ranges_by_page[page] = columns;
+    if (!columns.empty()) out.column_ranges = columns;
   }
 
   // A ruled grid that the column split cuts through is one table of the
@@ -753,7 +763,7 @@ void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
   const std::vector<std::size_t> page_identity = identity(all.size());
   std::set<std::size_t> ruled_across;
   if (columns.size() >= 2) {
-    SliceContext ctx{body_size, page, page_identity, page_items, out.used_items, out.tables_by_page};
+    SliceContext ctx{body_size, page, page_identity, page_items, out};
     for (const auto& t : ruled_tables_across_columns(all, rects, segments, page, columns)) {
       place_table(ctx, t, &ruled_across);
     }
@@ -792,25 +802,26 @@ void place_page_tables(std::uint32_t page, const ItemsByPage& items_by_page,
 
   for (const auto& slice : slices) {
     if (slice.items.empty()) continue;
-    SliceContext ctx{body_size, page, slice.index_map, page_items, out.used_items, out.tables_by_page};
+    SliceContext ctx{body_size, page, slice.index_map, page_items, out};
     run_cascade(slice, page, tagged_tables, ctx);
   }
 
   // Thin drawn bars stand in for ruling lines on pages still without a table.
-  if (!out.tables_by_page.count(page)) {
+  if (out.tables.empty()) {
     std::vector<PdfSegment> bars = thin_bars(rects, page);
     if (bars.size() >= 10) {
-      SliceContext ctx{body_size, page, page_identity, page_items, out.used_items, out.tables_by_page};
-      for (const auto& t : tables::detect_line_tables(all, bars, page)) place_table(ctx, t, nullptr);
+      SliceContext ctx{body_size, page, page_identity, page_items, out};
+      for (const auto& t : detect_line_tables(all, bars, page)) place_table(ctx, t, nullptr);
     }
   }
   // A page in columns that still has no table: aligned text across the page.
-  if (columns.size() >= 2 && !out.tables_by_page.count(page) && !all.empty()) {
-    SliceContext ctx{body_size, page, page_identity, page_items, out.used_items, out.tables_by_page};
-    for (const auto& t : tables::detect_heuristic_tables(all, range_count >= 2, body_size)) {
+  if (columns.size() >= 2 && out.tables.empty() && !all.empty()) {
+    SliceContext ctx{body_size, page, page_identity, page_items, out};
+    for (const auto& t : detect_heuristic_tables(all, range_count >= 2, body_size)) {
       place_table(ctx, t, nullptr);
     }
   }
+  return out;
 }
 
-}  // namespace tarnwick::pdf::markdown
+}  // namespace tarnwick::pdf::tables

@@ -5,31 +5,22 @@
 #include <vector>
 
 #include "markdown_fixtures.hpp"
-#include "pdf/markdown/table_placement.hpp"
-#include "pdf/markdown/to_markdown.hpp"
+#include "pdf/tables/page_tables.hpp"
 
-namespace tarnwick::pdf::markdown {
+namespace tarnwick::pdf::tables {
 namespace {
 
-using testing::item;
+using markdown::testing::item;
 
-// One page's tables placed from its items, rules and tagged tables.
-struct Placed {
-  BlocksByPage blocks;
-  std::set<std::size_t> used;
-};
-Placed place_one_page(std::vector<TextItem>& items, std::span<const PdfRect> rects,
-                      std::span<const TaggedTable> tagged = {}) {
-  ItemsByPage by_page;
-  for (std::size_t i = 0; i < items.size(); ++i) by_page[1].emplace_back(i, &items[i]);
-  Placed out;
-  ColumnRangesByPage ranges;
-  place_page_tables(1, by_page, rects, {}, tagged, 10.0f,
-                    PlacementOutput{out.blocks, out.used, ranges});
-  return out;
+// The tables of one page found from its items, rules and tagged tables.
+PageTables tables_of_page(std::vector<TextItem>& items, std::span<const PdfRect> rects,
+                          std::span<const TaggedTable> tagged = {}) {
+  std::vector<IndexedItem> page_items;
+  for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
+  return detect_page_tables(1, page_items, rects, {}, tagged, 10.0f);
 }
 
-TEST(TablePlacement, FilterRectsForColumn) {
+TEST(PageTables, FilterRectsForColumn) {
   std::vector<PdfRect> rects{
       {10, 0, 20, 5, 1},    // narrow, inside
       {-50, 0, 200, 5, 1},  // wide, mostly outside
@@ -44,13 +35,13 @@ TEST(TablePlacement, FilterRectsForColumn) {
   EXPECT_FLOAT_EQ(kept[1].x, 90);
 }
 
-TEST(TablePlacement, RegionBoundaries) {
+TEST(PageTables, RegionBoundaries) {
   EXPECT_EQ(region_boundaries({40, 10, 70, 20, 30}),
             (std::vector<float>{10, 20, 30, 40, 50, 60, 70}));
   EXPECT_TRUE(region_boundaries({10, 11, 20, 30, 40}).empty());  // 4 edges more than 2 apart
 }
 
-TEST(TablePlacement, SentenceCells) {
+TEST(PageTables, SentenceCells) {
   std::vector<std::vector<std::string>> cells{
       {"This cell has thirty-one bytes.", " Twenty bytes here o. "},
       {"A question of length?", "Longer than twenty but no stop"}};
@@ -59,10 +50,9 @@ TEST(TablePlacement, SentenceCells) {
 
 struct Fixture {
   std::vector<TextItem> items;
-  std::vector<tables::IndexedItem> page_items;
+  std::vector<IndexedItem> page_items;
   std::vector<std::size_t> index_map;
-  std::set<std::size_t> used;
-  BlocksByPage blocks;
+  PageTables found;
 
   explicit Fixture(std::vector<TextItem> its) : items(std::move(its)) {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -70,13 +60,13 @@ struct Fixture {
       index_map.push_back(i);
     }
   }
-  SliceContext context() { return SliceContext{10.0f, 1, index_map, page_items, used, blocks}; }
+  SliceContext context() { return SliceContext{10.0f, 1, index_map, page_items, found}; }
 };
 
-TEST(TablePlacement, RegionGridSplitsDigitWords) {
+TEST(PageTables, RegionGridSplitsDigitWords) {
   Fixture f({item("1 2 3 Total", 100, 705, 200), item("A", 250, 705, 10),
              item("B", 300, 705, 10), item("12 ~~~ 13", 100, 675, 60)});
-  tables::RectRegion region;
+  RectRegion region;
   for (float y : {700.0f, 670.0f}) {
     for (float x : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) region.rects.push_back({x, y, 50, 20});
   }
@@ -89,24 +79,24 @@ TEST(TablePlacement, RegionGridSplitsDigitWords) {
   slice.index_map = f.index_map;
   SliceContext ctx = f.context();
   std::set<std::size_t> column_used;
-  std::vector<tables::RectRegion> regions{region};
+  std::vector<RectRegion> regions{region};
   place_region_tables(slice, regions, ctx, column_used);
-  ASSERT_EQ(f.blocks[1].size(), 1u);
-  const std::string& md = f.blocks[1][0].markdown;
+  ASSERT_EQ(f.found.tables.size(), 1u);
+  const std::string& md = f.found.tables[0].markdown;
   EXPECT_NE(md.find("3 Total"), std::string::npos) << md;
   EXPECT_NE(md.find("12"), std::string::npos) << md;
   EXPECT_EQ(md.find("13"), std::string::npos) << md;
-  EXPECT_FLOAT_EQ(f.blocks[1][0].y, 705.0f);
+  EXPECT_FLOAT_EQ(f.found.tables[0].top, 705.0f);
   // The block spans its items across: the first one's x to "B"'s right end.
-  EXPECT_FLOAT_EQ(f.blocks[1][0].left, 100.0f);
-  EXPECT_FLOAT_EQ(f.blocks[1][0].right, 310.0f);
-  EXPECT_EQ(f.used, (std::set<std::size_t>{10, 11, 12, 13}));
+  EXPECT_FLOAT_EQ(f.found.tables[0].left, 100.0f);
+  EXPECT_FLOAT_EQ(f.found.tables[0].right, 310.0f);
+  EXPECT_EQ(f.found.used_items, (std::set<std::size_t>{10, 11, 12, 13}));
   EXPECT_EQ(column_used, (std::set<std::size_t>{0, 1, 2, 3}));
 }
 
-TEST(TablePlacement, FourFilledCellsAreNoGrid) {
+TEST(PageTables, FourFilledCellsAreNoGrid) {
   Fixture f({item("1 2 3 4", 100, 705, 200)});
-  tables::RectRegion region;
+  RectRegion region;
   for (float x : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) region.rects.push_back({x, 700, 50, 20});
   region.top = 720;
   region.bottom = 700;
@@ -117,15 +107,15 @@ TEST(TablePlacement, FourFilledCellsAreNoGrid) {
   slice.index_map = f.index_map;
   SliceContext ctx = f.context();
   std::set<std::size_t> column_used;
-  std::vector<tables::RectRegion> regions{region};
+  std::vector<RectRegion> regions{region};
   place_region_tables(slice, regions, ctx, column_used);
-  EXPECT_TRUE(f.blocks.empty());
-  EXPECT_TRUE(f.used.empty());
+  EXPECT_TRUE(f.found.tables.empty());
+  EXPECT_TRUE(f.found.used_items.empty());
   // The band pass offered the item to the whitespace detector and took it.
   EXPECT_EQ(column_used, (std::set<std::size_t>{0}));
 }
 
-TEST(TablePlacement, ThinBarsRuleATableBeforeTheTextIsAligned) {
+TEST(PageTables, ThinBarsRuleATableBeforeTheTextIsAligned) {
   // A grid drawn with bars half a unit thick, one per cell side: the wrapped
   // name stays in its cell, and the row under it keeps its empty first cell.
   std::vector<TextItem> items = {
@@ -143,14 +133,14 @@ TEST(TablePlacement, ThinBarsRuleATableBeforeTheTextIsAligned) {
     rects.push_back({xs.back(), ys[r + 1], 0.5f, ys[r] - ys[r + 1], 1});     // right side
   }
   for (std::size_t c = 0; c + 1 < xs.size(); ++c) rects.push_back({xs[c], 660, xs[c + 1] - xs[c], 0.5f, 1});
-  auto [blocks, used] = place_one_page(items, rects);
-  ASSERT_EQ(blocks[1].size(), 1u);
-  EXPECT_EQ(blocks[1][0].markdown,
+  PageTables found = tables_of_page(items, rects);
+  ASSERT_EQ(found.tables.size(), 1u);
+  EXPECT_EQ(found.tables[0].markdown,
             "|Code|Name|Rate|\n|---|---|---|\n|A1|Long name continued|4.5|\n||Short|5.0|\n");
-  EXPECT_EQ(used.size(), items.size());
+  EXPECT_EQ(found.used_items.size(), items.size());
 }
 
-TEST(TablePlacement, TaggedTableStandsAtItsHighestRow) {
+TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   // The tagged header row's text carries no MCID that reaches the page, so
   // the detector gives that row the position 0: the table still stands at
   // its first row with text, not at the page's foot.
@@ -168,13 +158,13 @@ TEST(TablePlacement, TaggedTableStandsAtItsHighestRow) {
   };
   std::vector<TaggedTable> tagged_tables{
       TaggedTable{{{cell(0), cell(1)}, {cell(2), cell(3)}, {cell(4), cell(5)}}}};
-  auto [blocks, used] = place_one_page(items, {}, tagged_tables);
-  ASSERT_EQ(blocks[1].size(), 1u);
-  EXPECT_FLOAT_EQ(blocks[1][0].y, 700.0f);
-  EXPECT_EQ(used.size(), items.size());
+  PageTables found = tables_of_page(items, {}, tagged_tables);
+  ASSERT_EQ(found.tables.size(), 1u);
+  EXPECT_FLOAT_EQ(found.tables[0].top, 700.0f);
+  EXPECT_EQ(found.used_items.size(), items.size());
 }
 
-TEST(TablePlacement, LeaderDotsOfAFormMakeNoTable) {
+TEST(PageTables, LeaderDotsOfAFormMakeNoTable) {
   // Form lines drawn as a grid of boxes: a label, its leader dots, the line
   // number. With the dots the grid is the form's lines and is left to the
   // running text; with other text in their place it is a table.
@@ -190,14 +180,14 @@ TEST(TablePlacement, LeaderDotsOfAFormMakeNoTable) {
       items.push_back(item(middle, 210, y + 6, 40));
       items.push_back(item(std::to_string(7 + r), 310, y + 6, 10));
     }
-    auto [blocks, used] = place_one_page(items, rects);
-    return std::make_pair(blocks[1].size(), used.size());
+    PageTables found = tables_of_page(items, rects);
+    return std::make_pair(found.tables.size(), found.used_items.size());
   };
   EXPECT_EQ(run(". ."), std::make_pair(std::size_t{0}, std::size_t{0}));
   EXPECT_EQ(run("12.50"), std::make_pair(std::size_t{1}, std::size_t{18}));
 }
 
-TEST(TablePlacement, ARuledGridAcrossTheColumnSplitIsOneTable) {
+TEST(PageTables, ARuledGridAcrossTheColumnSplitIsOneTable) {
   // Four ruled columns with a wide gap between the second and third: the
   // page's column split falls in the gap, yet the rules bind both sides.
   const std::vector<float> xs = {100, 180, 260, 420, 500};
@@ -223,4 +213,4 @@ TEST(TablePlacement, ARuledGridAcrossTheColumnSplitIsOneTable) {
 }
 
 }  // namespace
-}  // namespace tarnwick::pdf::markdown
+}  // namespace tarnwick::pdf::tables
