@@ -915,20 +915,69 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
   }
 }
 
+// A note taken out of the page leaves a blank where it stood, and the text
+// beside it seems to stand in a column of its own across that blank. A cut
+// at the side of such a blank, where nothing stands on the note's side at
+// the note's heights and text runs across the cut right under or over the
+// note, is no gutter: the text beside the note wraps round it, and the two
+// ranges are one.
+void join_ranges_round_notes(const std::vector<TextItem>& items, std::vector<ColumnRange>& ranges,
+                             std::span<const NoteBox> notes) {
+  for (const NoteBox& box : notes) {
+    for (std::size_t c = 0; c + 1 < ranges.size();) {
+      const float cut = ranges[c].second;
+      const bool at_right = std::fabs(cut - box.right) <= kLayout.note_cut_reach;
+      const bool at_left = std::fabs(cut - box.left) <= kLayout.note_cut_reach;
+      if (!at_right && !at_left) {
+        ++c;
+        continue;
+      }
+      // On the note's side of the cut, at its heights, between the cut and
+      // the note's far side.
+      const float from = at_right ? box.left : cut;
+      const float to = at_right ? cut : box.right;
+      const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
+        if (!(item.y > box.bottom && item.y < box.top) || in_note(item, {&box, 1})) return false;
+        const InkSpan ink = ink_span(item);
+        return !ink.blank && ink.right > from && ink.left < to;
+      });
+      const bool wraps = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
+        const float reach = kLayout.note_wrap_reach_sizes * item.font_size;
+        if (!(item.y <= box.bottom && item.y > box.bottom - reach) &&
+            !(item.y >= box.top && item.y < box.top + reach)) {
+          return false;
+        }
+        const InkSpan ink = ink_span(item);
+        return !ink.blank && ink.left < cut && ink.right > cut;
+      });
+      if (beside || !wraps) {
+        ++c;
+        continue;
+      }
+      ranges[c].second = ranges[c + 1].second;
+      ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(c + 1));
+    }
+  }
+}
+
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
-                     std::vector<TextLine>& out) {
+                     std::span<const NoteBox> notes, std::vector<TextLine>& out) {
   if (const std::optional<float> cut = stacked_column_cut(items, page)) {
     // Each stretch is laid out on its own, the upper first.
     std::vector<TextItem> upper;
     std::vector<TextItem> lower;
     for (TextItem& item : items) (item.y > *cut ? upper : lower).push_back(std::move(item));
-    layout_one_page(std::move(upper), page, word_gap, gutters_only, set_apart, out);
-    layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, out);
+    layout_one_page(std::move(upper), page, word_gap, gutters_only, set_apart, notes, out);
+    layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, notes, out);
     return;
   }
   std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
   settle_cuts(items, ranges);
+  join_ranges_round_notes(items, ranges, notes);
+  // The notes shape the page's columns as text beside the rest does, but
+  // their lines are read as blocks of their own, placed after the layout.
+  if (!notes.empty()) std::erase_if(items, [&](const TextItem& item) { return in_note(item, notes); });
   if (ranges.size() < 2) {
     if (layout_column_stretches(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
@@ -984,11 +1033,13 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     auto page_boxes = boxes.find(page);
     std::vector<BoxedNote> notes;
     if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second);
+    std::vector<NoteBox> holes;
+    for (const BoxedNote& note : notes) holes.push_back(note.box);
     const std::size_t first = out.size();
     const float word_gap = gap == word_gaps.end() ? 0.1f : gap->second;
     layout_one_page(std::move(page_items), page, word_gap, gutters_only_pages.contains(page),
                     apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
-                    out);
+                    holes, out);
     if (!notes.empty()) place_boxed_notes(out, first, std::move(notes), word_gap);
     begin = end;
   }

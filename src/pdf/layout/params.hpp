@@ -175,6 +175,15 @@ struct LayoutParams {
   // Text in a column of its own beside the note goes on below it while its
   // lines stay clear of the note's side, `note_column_gap` line pitches
   // apart at most, and the note follows that column.
+  // With the note taken out, a column cut within `note_cut_reach` of the
+  // box's side, with no text on the note's side at its heights, and text
+  // across it within `note_wrap_reach_sizes` type sizes under or over the
+  // box, is no gutter.
+  float note_cut_reach = 20.0f;
+  float note_wrap_reach_sizes = 4.0f;
+  // A line counts as clear of the note's side while it ends within
+  // `note_side_slack_sizes` type sizes of the box's edge.
+  float note_side_slack_sizes = 1.0f;
   float note_pitch_slack = 1.25f;
   float note_column_gap = 3.0f;
   float note_short_line_sizes = 5.0f;
