@@ -20,6 +20,7 @@
 #include "pdf/layout/boxed_notes.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/page_parts.hpp"
+#include "pdf/layout/sidebars.hpp"
 #include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::text {
@@ -518,33 +519,27 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
 
 }  // namespace
 
-// The order in which columns are read: left to right, except that a note
-// set beside the text (a sidebar: a column clearly narrower than every
-// other and in type clearly smaller than each of theirs, by characters) is
-// read after the text it stands beside. Columns of one width are a page's
-// own columns, whatever their type.
+// The order in which columns are read: left to right, except that a
+// sidebar (a column set apart from every other by its type, and narrower)
+// is read after the text it stands beside.
 std::vector<std::size_t> sidebars_last(const std::vector<std::vector<TextLine>>& bodies,
                                        std::span<const ColumnRange> ranges) {
   std::vector<std::size_t> order(bodies.size());
   for (std::size_t c = 0; c < order.size(); ++c) order[c] = c;
   if (bodies.size() < 2 || ranges.size() != bodies.size()) return order;
-  std::vector<float> sizes;
-  for (const auto& lines : bodies) {
+  std::vector<SideBlock> blocks;
+  for (std::size_t c = 0; c < bodies.size(); ++c) {
     std::map<int, std::size_t> chars;
-    for (const TextLine& line : lines) layout_detail::tally_type_sizes(line, chars);
-    sizes.push_back(layout_detail::most_common_size(chars));
+    for (const TextLine& line : bodies[c]) layout_detail::tally_type_sizes(line, chars);
+    blocks.push_back({ranges[c].second - ranges[c].first, layout_detail::most_common_size(chars), false});
   }
   auto sidebar = [&](std::size_t c) {
-    if (bodies[c].empty() || !(sizes[c] > 0.0f)) return false;
-    const float width = ranges[c].second - ranges[c].first;
-    for (std::size_t d = 0; d < bodies.size(); ++d) {
-      if (d == c) continue;
-      if (bodies[d].empty() || !(sizes[c] <= kLayout.sidebar_type_ratio * sizes[d]) ||
-          !(width <= kLayout.sidebar_narrow_ratio * (ranges[d].second - ranges[d].first))) {
-        return false;
-      }
+    if (bodies[c].empty()) return false;
+    std::vector<SideBlock> others;
+    for (std::size_t d = 0; d < blocks.size(); ++d) {
+      if (d != c) others.push_back(blocks[d]);
     }
-    return true;
+    return is_sidebar(blocks[c], others);
   };
   std::stable_partition(order.begin(), order.end(), [&](std::size_t c) { return !sidebar(c); });
   return order;

@@ -82,9 +82,11 @@ struct LayoutParams {
   float stack_boundary_shift = 10.0f;
   float stack_blank = 1.8f;
   float band_height = 5.0f;
-  // A column at most `sidebar_narrow_ratio` as wide as every other, whose
-  // type is at most `sidebar_type_ratio` of each of theirs, is a note set
-  // beside the text (a sidebar), read after it.
+  // Sidebars (layout/sidebars.cpp): a block beside the page's text at most
+  // `sidebar_narrow_ratio` as wide as each block of text it stands beside,
+  // set apart from them by a drawn frame or by type at most
+  // `sidebar_type_ratio` of each of theirs, is a note (a sidebar), read
+  // after the text beside it. A framed note stands beside the page's text.
   float sidebar_narrow_ratio = 0.8f;
   float sidebar_type_ratio = 0.95f;
   float band_width_ratio = 1.3f;
@@ -165,13 +167,12 @@ struct LayoutParams {
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
-  // text (baselines `note_line_step` apart) stand inside it, within
-  // `note_edge_slack` of its edges, as many stand beside it, and it is at
-  // most `note_width_share` as wide as the page's text.
+  // text (baselines `note_line_step` apart), one of them running text, stand
+  // inside it, within `note_edge_slack` of its edges, as many stand beside
+  // it, and the box is a sidebar beside the page's text (above).
   std::size_t note_min_lines = 3;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
-  float note_width_share = 0.7f;
   // Item visits all boxes of a page may take together; a page of countless
   // painted rectangles stops trying boxes past it.
   std::size_t note_scan_budget = 4'000'000;

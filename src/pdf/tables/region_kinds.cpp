@@ -168,15 +168,16 @@ bool is_running_prose(std::span<const RegionLine> lines) {
 
 namespace {
 
-// A full stop, question or exclamation mark, a space and a capital inside
-// the text: one sentence ends and the next begins on this line.
+// A full stop, question or exclamation mark, white space (one space or the
+// several of a justified line) and a capital inside the text: one sentence
+// ends and the next begins on this line.
 bool ends_a_sentence_inside(std::string_view text) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     const char c = text[i];
-    if ((c == '.' || c == '?' || c == '!') && text[i + 1] == ' ' && text[i + 2] >= 'A' &&
-        text[i + 2] <= 'Z') {
-      return true;
-    }
+    if (c != '.' && c != '?' && c != '!') continue;
+    std::size_t next = i + 1;
+    while (next < text.size() && text[next] == ' ') ++next;
+    if (next > i + 1 && next < text.size() && text[next] >= 'A' && text[next] <= 'Z') return true;
   }
   return false;
 }
