@@ -85,6 +85,26 @@ TEST(ToMarkdown, FontSizeStats) {
   EXPECT_FLOAT_EQ(compute_font_size_stats(index_and_prose).body_size, 12.0f);
 }
 
+TEST(ToMarkdown, TwoRowsOfLabelsAndValuesAreALineEach) {
+  // An invoice's two label-value rows under a paragraph: a line each, the
+  // labels no headings, bold or ending in a colon alike.
+  for (bool bold : {true, false}) {
+    std::vector<text::TextItem> items{
+        item("Thank you for your order. The items below were shipped today.", 72, 730, 300),
+        testing::styled(item("Invoice number:", 72, 700, 70), bold, false),
+        item("INV-2024-001", 200, 700, 60),
+        testing::styled(item("Due date:", 72, 686, 45), bold, false),
+        item("12 March 2024", 200, 686, 60),
+        item("Please pay by bank transfer to the account shown on the back.", 72, 656, 300)};
+    const std::string md = run(items);
+    const std::string label = bold ? "**Invoice number:**" : "Invoice number:";
+    const std::string due = bold ? "**Due date:**" : "Due date:";
+    EXPECT_NE(md.find(label + " INV-2024-001\n\n" + due + " 12 March 2024\n"), std::string::npos)
+        << md;
+    EXPECT_EQ(md.find("#"), std::string::npos) << md;
+  }
+}
+
 TEST(ToMarkdown, MarkerOffsetsOnlyForRealMarkers) {
   std::vector<text::TextItem> items{item("<!-- Page 9 -->", 72, 700, 90),
                                     item("second page text", 72, 700, 96, 10, 2)};
