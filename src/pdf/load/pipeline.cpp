@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/free_memory.hpp"
 #include "core/json_writer.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/page_scan.hpp"
@@ -10,6 +11,7 @@
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/load/text_strings.hpp"
 #include "pdf/markdown/chars.hpp"
+#include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/to_markdown.hpp"
 #include "pdf/interpret/extract.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -232,6 +234,10 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
     if (closing != nullptr) {
       { PdfDocument closed = std::move(closing->document); }  // nothing below reads it
       if (options.input_done) options.input_done();
+      // The document's objects went with it.
+      std::size_t items = 0;
+      for (const auto& page : page_text.item_pages) items += page.size();
+      if (items >= markdown::kLargeDocumentLines) core::return_free_memory();
     }
     markdown::MarkdownDocument doc = markdown::to_markdown_document(
         std::move(page_text.item_pages), options.markdown_options, page_text.rects,

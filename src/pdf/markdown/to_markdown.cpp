@@ -441,7 +441,11 @@ std::string convert_document(ItemPages item_pages, const MarkdownOptions& option
 
   // Lines page by page; each page's items are released once laid out. A
   // split page is laid out per column range, its lines merged top down.
+  // Room for a line per item at most: taken at once, as the pages' lines
+  // arrive, rather than moved along as a growing list; room no line uses
+  // is never touched.
   std::vector<TextLine> lines;
+  lines.reserve(item_count);
   for (auto& [page, items] : pages) {
     if (!split_pages.count(page)) {
       for (auto& line : text::layout_page(std::move(items), word_gaps, table_pages, table_text, boxes)) {
