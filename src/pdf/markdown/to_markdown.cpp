@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/free_memory.hpp"
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
@@ -474,6 +475,8 @@ std::string convert_document(ItemPages item_pages, const MarkdownOptions& option
     for (auto& line : page_lines) lines.push_back(std::move(line));
   }
   pages.clear();
+  // What the layout of the pages released goes back before the document-wide passes.
+  if (lines.size() >= kLargeDocumentLines) core::return_free_memory();
 
   if (options.strip_headers_footers) lines = preprocess_lines(std::move(lines), page_count);
   return convert_lines(std::move(lines), options, std::move(tables_by_page),
