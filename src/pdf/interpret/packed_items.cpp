@@ -88,6 +88,12 @@ PackedItems::PackedItems(const std::vector<TextItem>& items) : count_(items.size
   bytes_.shrink_to_fit();
 }
 
+void PackedItems::release() noexcept {
+  std::string().swap(bytes_);
+  count_ = 0;
+  has_mcid_ = false;
+}
+
 std::vector<TextItem> PackedItems::unpack() const {
   std::vector<TextItem> items(count_);
   Reader r{bytes_.data()};

@@ -71,6 +71,8 @@ class PackedItems {
   bool empty() const noexcept { return count_ == 0; }
   // Whether any item carries a marked-content id.
   bool has_mcid() const noexcept { return has_mcid_; }
+  // Frees the buffer; nothing is held any more.
+  void release() noexcept;
 
  private:
   std::string bytes_;

@@ -246,7 +246,7 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
     item_pages.reserve(page_text.item_pages.size());
     for (auto& page : page_text.item_pages) {
       item_pages.push_back(page.unpack());
-      page = text::PackedItems();
+      page.release();
     }
     page_text.item_pages.clear();
     markdown::MarkdownDocument doc = markdown::to_markdown_document(

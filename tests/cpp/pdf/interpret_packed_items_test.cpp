@@ -46,6 +46,10 @@ TEST(PackedItems, EveryFieldComesBack) {
   EXPECT_TRUE(packed.has_mcid());
   EXPECT_FALSE(PackedItems(std::vector<TextItem>{plain}).has_mcid());
   EXPECT_TRUE(PackedItems().unpack().empty());
+  PackedItems released(items);
+  released.release();
+  EXPECT_TRUE(released.empty());
+  EXPECT_TRUE(released.unpack().empty());
 
   const std::vector<TextItem> back = packed.unpack();
   ASSERT_EQ(back.size(), items.size());
