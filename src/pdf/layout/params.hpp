@@ -301,6 +301,15 @@ struct LayoutParams {
   std::size_t table_sentence_inner_ends = 2;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
+  // Justified prose whose wide word gaps line up in columns: lines that
+  // start in a grid's first column and run past the start of its last
+  // stand between its rows of cells in at least `table_across_runs` runs,
+  // or, once the rows above and below the body are cut off, at least
+  // `table_across_rows` of them make `table_across_share` of the rows
+  // between its first and last row of cells.
+  std::size_t table_across_runs = 3;
+  std::size_t table_across_rows = 2;
+  float table_across_share = 0.3f;
   // A chart's scale: this many figures or more counting down one step at
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;
