@@ -35,8 +35,14 @@ std::string_view as_text(std::span<const std::byte> content) {
 }
 
 // The PDF reader of the IR; its error is shown with the PDF error texts.
-WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool force_extract) {
-  auto doc = pdf::pdf_to_document(as_text(content), force_extract);
+// With `owned` (the buffer `content` views), the buffer is released as soon
+// as the reader no longer reads it: a long document's input is not held
+// beside its text while the Markdown is written.
+WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool force_extract,
+                                        Bytes* owned = nullptr) {
+  std::function<void()> input_done;
+  if (owned != nullptr) input_done = [owned] { Bytes().swap(*owned); };
+  auto doc = pdf::pdf_to_document(as_text(content), force_extract, std::move(input_done));
   if (!doc) return unexpected(pdf::fmt_pdf_error(doc.error()));
   return std::move(doc).value();
 }
@@ -97,11 +103,13 @@ WorkerResult<std::string> docling_worker(std::span<const std::byte> content,
 
 // One document to Markdown: the format is chosen here, after the lock was
 // released, then the reader of that format runs and its result is rendered.
-// Reentrant: the batch runs it on several threads at once.
+// Reentrant: the batch runs it on several threads at once. `owned` (the
+// input buffer, or null) may be released before the call returns; `content`
+// is not read after that.
 WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
                                           const std::optional<std::string>& format_name,
                                           const core::RenderSettings& settings,
-                                          bool force_extract) {
+                                          bool force_extract, Bytes* owned = nullptr) {
   auto format = choose_format(content, format_name);
   if (!format) return unexpected(std::move(format).error());
   switch (*format) {
@@ -118,7 +126,7 @@ WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
       return core::render_document_markdown(*doc, settings);
     }
     case core::DocumentFormat::Pdf: {
-      auto doc = read_pdf(content, force_extract);
+      auto doc = read_pdf(content, force_extract, owned);
       if (!doc) return unexpected(std::move(doc).error());
       return core::render_document_markdown(*doc, settings);
     }
@@ -141,7 +149,7 @@ WorkerResult<std::vector<std::string>> markdown_batch_worker(
   auto out = core::run_ordered<std::string, std::string>(
       threads, documents.size(), [&](std::size_t i) -> WorkerResult<std::string> {
         Bytes document = std::move(documents[i]);
-        return render_markdown(as_span(document), format_name, settings, force_extract);
+        return render_markdown(as_span(document), format_name, settings, force_extract, &document);
       },
       interruption);
   if (!out) {
@@ -236,7 +244,7 @@ PyObject* py_markdown_from_bytes(PyObject*, PyObject* args, PyObject* kwargs) {
   bool force_extract = false;
   if (!read_render_settings(a.extra_keywords(), settings, force_extract)) return nullptr;
   return return_str(without_gil(
-      [&] { return render_markdown(as_span(copy), name, settings, force_extract); }));
+      [&] { return render_markdown(as_span(copy), name, settings, force_extract, &copy); }));
 }
 
 PyObject* py_markdown_from_bytes_batch(PyObject*, PyObject* args, PyObject* kwargs) {

@@ -35,11 +35,21 @@ void append_within(std::vector<T>& out, const std::vector<T>& page, ExtractionBu
   out.insert(out.end(), page.begin(), page.begin() + n);
 }
 
-}  // namespace
+// Appends one page's items: to the flat list, or as a list of their own.
+void append_items(PageText& out, std::vector<TextItem> items, bool by_page) {
+  if (items.empty()) return;
+  if (by_page) {
+    items.shrink_to_fit();
+    out.item_pages.push_back(std::move(items));
+  } else {
+    out.items.insert(out.items.end(), std::make_move_iterator(items.begin()),
+                     std::make_move_iterator(items.end()));
+  }
+}
 
-Result<PageText, PdfError> extract_items(const PdfDocument& doc, const FontCache& font_cache,
-                                         const std::optional<std::set<std::uint32_t>>& page_filter,
-                                         bool include_invisible, ExtractionLimits limits) {
+Result<PageText, PdfError> extract(const PdfDocument& doc, const FontCache& font_cache,
+                                   const std::optional<std::set<std::uint32_t>>& page_filter,
+                                   bool include_invisible, ExtractionLimits limits, bool by_page) {
   PageTree tree = walk_page_tree(doc);
   PageText out;
   ExtractionBudget budget(limits);
@@ -55,22 +65,35 @@ Result<PageText, PdfError> extract_items(const PdfDocument& doc, const FontCache
                   interpret_page_content(doc, key, number, font_cache, include_invisible, budget));
     if (content.gid_glyph_names) out.flagged_pages.insert(number);
     if (!content.items.empty()) repair_letter_spacing(content.items, number, out.word_gaps);
-    out.items.insert(out.items.end(), std::make_move_iterator(content.items.begin()),
-                     std::make_move_iterator(content.items.end()));
     append_within(out.rects, content.rects, budget);
     append_within(out.segments, content.segments, budget);
+    std::vector<TextItem> items = std::move(content.items);
     auto links = collect_link_items(doc, key, number, budget);
-    out.items.insert(out.items.end(), std::make_move_iterator(links.begin()),
-                     std::make_move_iterator(links.end()));
+    items.insert(items.end(), std::make_move_iterator(links.begin()),
+                 std::make_move_iterator(links.end()));
+    append_items(out, std::move(items), by_page);
     if (budget.spent()) {
       out.cut_page = number;
       break;
     }
   }
-  auto fields = collect_form_field_items(doc, pages);
-  out.items.insert(out.items.end(), std::make_move_iterator(fields.begin()),
-                   std::make_move_iterator(fields.end()));
+  append_items(out, collect_form_field_items(doc, pages), by_page);
   return out;
+}
+
+}  // namespace
+
+Result<PageText, PdfError> extract_items(const PdfDocument& doc, const FontCache& font_cache,
+                                         const std::optional<std::set<std::uint32_t>>& page_filter,
+                                         bool include_invisible, ExtractionLimits limits) {
+  return extract(doc, font_cache, page_filter, include_invisible, limits, false);
+}
+
+Result<PageText, PdfError> extract_item_pages(
+    const PdfDocument& doc, const FontCache& font_cache,
+    const std::optional<std::set<std::uint32_t>>& page_filter, bool include_invisible,
+    ExtractionLimits limits) {
+  return extract(doc, font_cache, page_filter, include_invisible, limits, true);
 }
 
 }  // namespace tarnwick::pdf::text

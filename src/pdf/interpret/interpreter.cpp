@@ -632,6 +632,8 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
         if (sep != 0) buffer.push_back('\n');
         buffer += *data;
       }
+      // Read whole into the page's buffer: nothing else needs it kept.
+      doc.release_decoded(stream);
     }
   }
 

@@ -79,6 +79,10 @@ struct PdfSegment {
 // form-field items come last.
 struct PageText {
   std::vector<TextItem> items;
+  // The same items held as consecutive runs of the list above, one per page
+  // (form-field items in a last run), when the extraction was asked to keep
+  // them so; `items` is then empty.
+  std::vector<std::vector<TextItem>> item_pages;
   std::vector<PdfRect> rects;
   std::vector<PdfSegment> segments;
   // Word-gap threshold in units of font size, each in [0.5, 2.0]; only for

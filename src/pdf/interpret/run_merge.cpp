@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "pdf/interpret/item_extent.hpp"
+#include "pdf/interpret/params.hpp"
 #include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::text {
@@ -124,7 +125,7 @@ bool touches_on_baseline(const TextItem& first, float size, const TextItem& n, f
   float larger = std::fmax(size, n.font_size);
   if (!(smaller >= 0.5f * larger)) return false;
   if (!(std::fabs(n.y - first.y) <= 0.1f * smaller)) return false;
-  return gap <= 0.13f * smaller && gap >= -0.5f * smaller;
+  return gap <= kInterpret.word_gap_ems * smaller && gap >= -0.5f * smaller;
 }
 
 // The combining form of an item that is a lone spacing accent, else 0.
@@ -281,9 +282,9 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       // same tracking, the gap counts only beyond it (tracked text shown a
       // piece at a time is one word).
       gap -= std::fmin(leftward ? start_tracking : end_tracking, n.tracking);
-      bool other_size = std::fabs(n.font_size - size) > 0.2f * size;
+      bool other_size = std::fabs(n.font_size - size) > kInterpret.merge_size_share * size;
       if (other_size && !touches_on_baseline(first, size, n, gap)) break;
-      if (gap > 0.75f * size) break;
+      if (gap > kInterpret.merge_gap_ems * size) break;
       if (depth < kPassDepth && std::fabs(n.y - first.y) >= 0.6f * std::fmax(size, n.font_size)) {
         passed.push_back(j);
         continue;
@@ -294,11 +295,11 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       // A Latin stretch's first word (it holds a letter or digit) stays at the
       // run's end, so the run's last letter is read there.
       auto l = last_non_space(acc);
-      float threshold = 0.13f * size;
+      float threshold = kInterpret.word_gap_ems * size;
       if (f && is_closing_punct(*f)) {
-        threshold = 0.25f * size;
+        threshold = kInterpret.word_gap_punct_ems * size;
       } else if (f && l && is_capital(*f) && is_capital(*l)) {
-        threshold = 0.18f * size;
+        threshold = kInterpret.word_gap_capitals_ems * size;
       }
       // A combining mark sits on the letter before it, whatever its offset.
       bool space = gap > threshold && !(f && is_nonspacing_mark(*f));
@@ -515,11 +516,6 @@ void turn_page(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   }
 }
 
-// Narrow gutters: the least evidence of a band of white between columns.
-constexpr std::size_t kGutterMinLines = 4;    // lines through which the band runs
-constexpr std::size_t kGutterEdgeLines = 3;  // lines with text on each side
-constexpr std::size_t kGutterReach = 12;     // lines looked at above and below
-constexpr float kGutterSideEms = 4.0f;       // least width of a column's line, in type sizes
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // The words of `text` that hold a letter.
@@ -555,10 +551,10 @@ bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, fl
     const std::size_t next = dir < 0 ? k - 1 : k + 1;
     const TextItem& a = line[std::min(k, next)];
     const TextItem& b = line[std::max(k, next)];
-    if (!(b.x - (a.x + effective_item_width(a)) <= 0.75f * size)) break;
+    if (!(b.x - (a.x + effective_item_width(a)) <= kInterpret.merge_gap_ems * size)) break;
     k = next;
   }
-  return words >= 2 && right - left >= kGutterSideEms * size;
+  return words >= 2 && right - left >= kInterpret.gutter_side_ems * size;
 }
 
 // Gutters narrower than the gap the merge bridges (a tight two- to
@@ -586,22 +582,24 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
       const float r = b.x;
       const float gap = r - l;
       // Only a gap the merge would bridge with a space needs the test.
-      if (!(gap > 0.13f * size && gap <= 0.75f * size)) continue;
-      if (std::fabs(b.font_size - size) > 0.2f * size) continue;
+      if (!(gap > kInterpret.word_gap_ems * size && gap <= kInterpret.merge_gap_ems * size)) {
+        continue;
+      }
+      if (std::fabs(b.font_size - size) > kInterpret.merge_size_share * size) continue;
       if (!prose_side(line, k, -1, size) || !prose_side(line, k + 1, 1, size)) continue;
-      const float slack = std::fmin(1.0f, 0.25f * gap);
+      const float slack = std::fmin(kInterpret.gutter_slack_max, kInterpret.gutter_slack_share * gap);
       std::size_t through = 1;
       std::size_t starts = 1;
       std::size_t left_ink = 1;
       for (int dir : {-1, 1}) {
         float prev_y = lines.ref(order[p]);
-        for (std::size_t step = 1; step <= kGutterReach; ++step) {
+        for (std::size_t step = 1; step <= kInterpret.gutter_reach; ++step) {
           const std::ptrdiff_t q = static_cast<std::ptrdiff_t>(p) + dir * static_cast<std::ptrdiff_t>(step);
           if (q < 0 || q >= static_cast<std::ptrdiff_t>(order.size())) break;
           const std::size_t g = order[static_cast<std::size_t>(q)];
           if (lines.page(g) != lines.page(order[p]) || rtl[g]) break;
           const float y = lines.ref(g);
-          if (!(std::fabs(y - prev_y) <= 3.0f * size)) break;
+          if (!(std::fabs(y - prev_y) <= kInterpret.gutter_line_pitch_ems * size)) break;
           prev_y = y;
           bool crossed = false;
           bool starts_here = false;
@@ -612,7 +610,7 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
               crossed = true;
               break;
             }
-            starts_here = starts_here || std::fabs(it.x - r) <= 1.0f;
+            starts_here = starts_here || std::fabs(it.x - r) <= kInterpret.gutter_edge_slack;
             left_here = left_here || end <= l + slack;
           }
           if (crossed) break;
@@ -621,8 +619,8 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
           left_ink += left_here;
         }
       }
-      if (through >= kGutterMinLines && starts >= kGutterEdgeLines &&
-          left_ink >= kGutterEdgeLines) {
+      if (through >= kInterpret.gutter_min_lines && starts >= kInterpret.gutter_edge_lines &&
+          left_ink >= kInterpret.gutter_edge_lines) {
         opens[order[p]].resize(line.size(), false);
         opens[order[p]][k + 1] = true;
       }
@@ -636,7 +634,7 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
 bool parts_after_figure(std::string_view text, const TextItem& next, float gap, float size) {
   const std::string_view t = trim_white_space(text);
   if (t.empty() || t.back() < '0' || t.back() > '9') return false;
-  return gap + (ink_span(next).left - next.x) > 0.75f * size;
+  return gap + (ink_span(next).left - next.x) > kInterpret.merge_gap_ems * size;
 }
 
 bool digit_mark_set_apart(const TextItem& word, const TextItem& mark) {

@@ -14,6 +14,7 @@
 #include "pdf/interpret/item_extent.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/layout/prose.hpp"
 #include "pdf/layout/skip_nan.hpp"
 
 namespace tarnwick::pdf::text {
@@ -24,6 +25,8 @@ using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// The word gap a page without a measured one is laid out with.
+constexpr float kDefaultWordGap = 0.1f;
 
 // Distinct baselines (at least a line height apart) among `ys`.
 std::size_t baseline_count(std::vector<float> ys) {
@@ -80,6 +83,16 @@ bool one_column(std::span<const TextLine> lines) {
 bool is_beside(const TextLine& line, const NoteBox& box) {
   return line.y > box.bottom && line.y < box.top &&
          (line_right(line) <= box.left || line_left(line) >= box.right);
+}
+
+// Whether some line of the items is running text: a note is read, where a
+// figure's frame round its axis labels holds numbers and short labels.
+bool holds_prose(std::span<const TextItem> items, const std::vector<std::size_t>& inside) {
+  std::vector<TextItem> copies;
+  copies.reserve(inside.size());
+  for (std::size_t i : inside) copies.push_back(items[i]);
+  const std::vector<TextLine> lines = group_items_into_lines(std::move(copies), kDefaultWordGap);
+  return std::any_of(lines.begin(), lines.end(), [](const TextLine& line) { return is_running_prose(line); });
 }
 
 }  // namespace
@@ -146,7 +159,7 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
       }
     }
     if (crossed || baseline_count(inside_ys) < kLayout.note_min_lines ||
-        baseline_count(beside_ys) < kLayout.note_min_lines) {
+        baseline_count(beside_ys) < kLayout.note_min_lines || !holds_prose(items, inside)) {
       continue;
     }
     BoxedNote note;
@@ -163,6 +176,10 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     return total_order_key(a.box.bottom) > total_order_key(b.box.bottom);
   });
   return notes;
+}
+
+bool in_note(const TextItem& item, std::span<const NoteBox> boxes) {
+  return std::any_of(boxes.begin(), boxes.end(), [&](const NoteBox& box) { return is_inside(item, box); });
 }
 
 void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
@@ -215,8 +232,12 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     for (const TextItem& item : lines[at].items) size = max_skip_nan(size, item.font_size);
     // The right edge of the text around line k on its own side: clear of
     // the box the text is narrower than where it runs on under the box.
+    // A line under the box that reaches a little way past the box's side
+    // (a box widened by its padding over its column's margin) still keeps
+    // to its own side.
+    const float slack = kLayout.note_side_slack_sizes * size;
     auto beside = [&](const TextLine& line) {
-      return line_right(line) <= note.box.left || line_left(line) >= note.box.right;
+      return line_right(line) <= note.box.left + slack || line_left(line) >= note.box.right - slack;
     };
     auto edge = [&](std::size_t k) {
       const bool side = beside(lines[k]);

@@ -26,6 +26,9 @@ struct BoxedNote {
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
                                         std::span<const NoteBox> boxes);
 
+// Whether an item stands inside one of the boxes.
+bool in_note(const TextItem& item, std::span<const NoteBox> boxes);
+
 // Takes the notes' items out of the page's lines `lines[first..]` (laid out
 // with them, in reading order) and inserts each note's lines as one block: after the last line beside the box, carried on to the
 // end of that line's paragraph; a note with nothing beside it is read

@@ -315,8 +315,9 @@ struct ColumnRuns {
 };
 
 // Cuts a column's lines at unusually large vertical gaps; the longest piece
-// (the later one on a tie) is the column's main run.
-ColumnRuns split_column(std::vector<TextLine> lines) {
+// (the later one on a tie) is the column's main run. `across` holds the
+// heights of the lines across the columns above them, ascending.
+ColumnRuns split_column(std::vector<TextLine> lines, std::span<const float> across) {
   ColumnRuns runs;
   runs.main_end = lines.size();
   runs.lines = std::move(lines);
@@ -359,9 +360,19 @@ ColumnRuns split_column(std::vector<TextLine> lines) {
   const bool bare_number = ls[last].items.size() == 1 && is_bare_number(ls[last].items[0]);
   const bool page_foot = (bare_number || ls[last].y < kBottomMargin) &&
                          gaps[last - 1] > kLayout.column_foot_ratio * sorted[sorted.size() / 2];
+  // A gap that holds a line across the columns, clear of the lines on
+  // either side as a line of its own is, parts the column however narrow:
+  // the lines above it stand beside text across the page (a title, the
+  // short last lines of paragraphs across the page set in this column's
+  // range), not in the column.
+  const float clear = kLayout.across_clearance * sorted[sorted.size() / 2];
+  auto filled_across = [&](std::size_t k) {
+    auto at = std::lower_bound(across.begin(), across.end(), ls[k + 1].y + clear);
+    return at != across.end() && *at <= ls[k].y - clear;
+  };
   for (std::size_t k = 0; k < ls.size(); ++k) {
     const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
-                     (page_foot && k + 1 == last);
+                     filled_across(k) || (page_foot && k + 1 == last);
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
       best_begin = begin;
@@ -539,7 +550,21 @@ void layout_detail::append_columns(std::vector<TextLine> full,
   std::vector<TextLine> footer;
   take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
-  for (auto& lines : columns) runs.push_back(split_column(std::move(lines)));
+  // The lines across the page above the first line of every column: the
+  // text a column's lines above them stand beside is read before the
+  // columns.
+  float first_lines = kInf;
+  for (const auto& lines : columns) {
+    float first = -kInf;
+    for (const TextLine& line : lines) first = max_skip_nan(first, line.y);
+    if (!lines.empty()) first_lines = min_skip_nan(first_lines, first);
+  }
+  std::vector<float> across;
+  for (const TextLine& line : full) {
+    if (line.y > first_lines) across.push_back(line.y);
+  }
+  std::sort(across.begin(), across.end());
+  for (auto& lines : columns) runs.push_back(split_column(std::move(lines), across));
   float lowest_top = kInf;
   float highest_top = -kInf;
   for (const ColumnRuns& r : runs) {
@@ -890,20 +915,69 @@ void settle_cuts(const std::vector<TextItem>& items, std::vector<ColumnRange>& r
   }
 }
 
+// A note taken out of the page leaves a blank where it stood, and the text
+// beside it seems to stand in a column of its own across that blank. A cut
+// at the side of such a blank, where nothing stands on the note's side at
+// the note's heights and text runs across the cut right under or over the
+// note, is no gutter: the text beside the note wraps round it, and the two
+// ranges are one.
+void join_ranges_round_notes(const std::vector<TextItem>& items, std::vector<ColumnRange>& ranges,
+                             std::span<const NoteBox> notes) {
+  for (const NoteBox& box : notes) {
+    for (std::size_t c = 0; c + 1 < ranges.size();) {
+      const float cut = ranges[c].second;
+      const bool at_right = std::fabs(cut - box.right) <= kLayout.note_cut_reach;
+      const bool at_left = std::fabs(cut - box.left) <= kLayout.note_cut_reach;
+      if (!at_right && !at_left) {
+        ++c;
+        continue;
+      }
+      // On the note's side of the cut, at its heights, between the cut and
+      // the note's far side.
+      const float from = at_right ? box.left : cut;
+      const float to = at_right ? cut : box.right;
+      const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
+        if (!(item.y > box.bottom && item.y < box.top) || in_note(item, {&box, 1})) return false;
+        const InkSpan ink = ink_span(item);
+        return !ink.blank && ink.right > from && ink.left < to;
+      });
+      const bool wraps = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
+        const float reach = kLayout.note_wrap_reach_sizes * item.font_size;
+        if (!(item.y <= box.bottom && item.y > box.bottom - reach) &&
+            !(item.y >= box.top && item.y < box.top + reach)) {
+          return false;
+        }
+        const InkSpan ink = ink_span(item);
+        return !ink.blank && ink.left < cut && ink.right > cut;
+      });
+      if (beside || !wraps) {
+        ++c;
+        continue;
+      }
+      ranges[c].second = ranges[c + 1].second;
+      ranges.erase(ranges.begin() + static_cast<std::ptrdiff_t>(c + 1));
+    }
+  }
+}
+
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
-                     std::vector<TextLine>& out) {
+                     std::span<const NoteBox> notes, std::vector<TextLine>& out) {
   if (const std::optional<float> cut = stacked_column_cut(items, page)) {
     // Each stretch is laid out on its own, the upper first.
     std::vector<TextItem> upper;
     std::vector<TextItem> lower;
     for (TextItem& item : items) (item.y > *cut ? upper : lower).push_back(std::move(item));
-    layout_one_page(std::move(upper), page, word_gap, gutters_only, set_apart, out);
-    layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, out);
+    layout_one_page(std::move(upper), page, word_gap, gutters_only, set_apart, notes, out);
+    layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, notes, out);
     return;
   }
   std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
   settle_cuts(items, ranges);
+  join_ranges_round_notes(items, ranges, notes);
+  // The notes shape the page's columns as text beside the rest does, but
+  // their lines are read as blocks of their own, placed after the layout.
+  if (!notes.empty()) std::erase_if(items, [&](const TextItem& item) { return in_note(item, notes); });
   if (ranges.size() < 2) {
     if (layout_column_stretches(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
@@ -959,11 +1033,13 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     auto page_boxes = boxes.find(page);
     std::vector<BoxedNote> notes;
     if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second);
+    std::vector<NoteBox> holes;
+    for (const BoxedNote& note : notes) holes.push_back(note.box);
     const std::size_t first = out.size();
     const float word_gap = gap == word_gaps.end() ? 0.1f : gap->second;
     layout_one_page(std::move(page_items), page, word_gap, gutters_only_pages.contains(page),
                     apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
-                    out);
+                    holes, out);
     if (!notes.empty()) place_boxed_notes(out, first, std::move(notes), word_gap);
     begin = end;
   }

@@ -109,6 +109,10 @@ struct LayoutParams {
   float column_break_ratio = 3.0f;
   float column_break_min = 30.0f;
   float column_foot_ratio = 1.8f;
+  // A line across the columns that stands between two lines of a column,
+  // at least this share of the column's median line gap clear of each,
+  // parts the column there; nearer, it crosses the column's text.
+  float across_clearance = 0.8f;
   // Columns are read row by row when the shortest holds fewer than
   // `rows_min_lines`. From `rows_sidebar_lines` lines up they are read
   // column by column when their lengths are balanced (the shortest more
@@ -171,6 +175,15 @@ struct LayoutParams {
   // Text in a column of its own beside the note goes on below it while its
   // lines stay clear of the note's side, `note_column_gap` line pitches
   // apart at most, and the note follows that column.
+  // With the note taken out, a column cut within `note_cut_reach` of the
+  // box's side, with no text on the note's side at its heights, and text
+  // across it within `note_wrap_reach_sizes` type sizes under or over the
+  // box, is no gutter.
+  float note_cut_reach = 20.0f;
+  float note_wrap_reach_sizes = 4.0f;
+  // A line counts as clear of the note's side while it ends within
+  // `note_side_slack_sizes` type sizes of the box's edge.
+  float note_side_slack_sizes = 1.0f;
   float note_pitch_slack = 1.25f;
   float note_column_gap = 3.0f;
   float note_short_line_sizes = 5.0f;
@@ -310,6 +323,11 @@ struct LayoutParams {
   std::size_t table_across_runs = 3;
   std::size_t table_across_rows = 2;
   float table_across_share = 0.3f;
+  // Columns of prose side by side, however their words line up, are no
+  // table when every column runs on as sentences with no more than
+  // `prose_column_stops` lines in a row that stop (a heading, a paragraph's
+  // end): the rows of a table set in one of them stop line after line.
+  std::size_t prose_column_stops = 3;
   // A chart's scale: this many figures or more counting down one step at
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;

@@ -267,14 +267,42 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
   return layout_stretches_at(items, kLayout.stretch_heading_blank_sizes, true, word_gap, out);
 }
 
+namespace {
+
+// Whether `items`, dealt to `ranges` by the middle of their glyphs, make
+// columns that each hold running text. Text that runs across a boundary
+// (a title or a paragraph across the page above the columns) is no
+// column's.
+bool running_columns(std::span<const TextItem> items, const std::vector<ColumnRange>& ranges) {
+  std::vector<std::vector<TextItem>> column_items(ranges.size());
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (ink.blank || std::any_of(ranges.begin() + 1, ranges.end(), [&](const ColumnRange& r) {
+          return ink.left < r.first && ink.right > r.first;
+        })) {
+      continue;
+    }
+    std::size_t c = 0;
+    while (c + 1 < ranges.size() && !((ink.left + ink.right) * 0.5f < ranges[c].second)) ++c;
+    column_items[c].push_back(item);
+  }
+  std::vector<std::vector<TextLine>> columns;
+  for (auto& col : column_items) columns.push_back(group_items_into_lines(std::move(col), 0.1f));
+  return prose_columns(columns);
+}
+
+}  // namespace
+
 // Where a page set in stacked stretches of different columns (three
 // columns over two, two over four) is cut: the height between two lines
 // above which the text parts into columns at clear gutters, and below which
 // it parts into columns too, but at other gutters (another count, or a
-// boundary more than `stack_boundary_shift` away), each unlike the columns
-// of the page as a whole. The cut lies at a blank wider than
-// `stack_blank` type sizes, the widest such. Nothing when the page reads as
-// one set of columns.
+// boundary more than `stack_boundary_shift` away), each stretch spanning
+// the other's columns. Where one stretch keeps the columns of the page as
+// a whole (two columns over four, their middle gutter shared), the other's
+// must hold running text. The cut lies at a blank wider than `stack_blank`
+// type sizes, the widest such. Nothing when the page reads as one set of
+// columns.
 std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page) {
   if (items.size() < 2 * kLayout.column_min_items) return std::nullopt;
   std::vector<TextItem> down;
@@ -290,6 +318,19 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
       if (!(std::fabs(a[k].second - b[k].second) <= kLayout.stack_boundary_shift)) return true;
     }
     return false;
+  };
+  // Whether the text of one stretch spans two columns of the other or more
+  // (each at least half covered): a stretch that keeps within one column
+  // of the other is that column going on, whatever chance gaps part its
+  // lines.
+  auto spans = [](const std::vector<ColumnRange>& a, const std::vector<ColumnRange>& b) {
+    const float left = a.front().first;
+    const float right = a.back().second;
+    std::size_t covered = 0;
+    for (const auto& [l, r] : b) {
+      covered += min_skip_nan(right, r) - max_skip_nan(left, l) >= 0.5f * (r - l) ? 1 : 0;
+    }
+    return covered >= 2;
   };
   const std::span<const TextItem> all(down);
   const std::vector<ColumnRange> whole = detect_column_ranges(all, page, false);
@@ -307,9 +348,17 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
     const float gap = down[k - 1].y - down[k].y;
     if (!(gap > blank) || !(gap > widest)) continue;
     const std::vector<ColumnRange> upper = detect_column_ranges(all.first(k), page, true);
-    if (upper.size() < 2 || !differ(upper, whole)) continue;
+    if (upper.size() < 2) continue;
     const std::vector<ColumnRange> lower = detect_column_ranges(all.subspan(k), page, true);
-    if (lower.size() < 2 || !differ(upper, lower) || !differ(lower, whole)) continue;
+    if (lower.size() < 2 || !differ(upper, lower)) continue;
+    if (!spans(upper, lower) || !spans(lower, upper)) continue;
+    // Where one stretch keeps the page's own columns, the other's columns
+    // must each hold running text: gaps that line up in a figure's labels
+    // or a form's fields part no columns.
+    if (!differ(upper, whole) && !(differ(lower, whole) && running_columns(all.subspan(k), lower))) {
+      continue;
+    }
+    if (!differ(lower, whole) && !running_columns(all.first(k), upper)) continue;
     widest = gap;
     best = (down[k - 1].y + down[k].y) * 0.5f;
   }

@@ -106,11 +106,13 @@ Result<FontsReport, PdfError> build_fonts_report(std::string_view bytes) {
   auto take_items = [&](const text::PageText* first) {
     extracted = true;
     if (!first) return;
-    for (const auto& item : first->items) {
-      if (loaded.plain) {
-        count_item(item_use(item), page_fonts, entries);
-      } else {
-        waiting.push_back(item_use(item));
+    for (const auto& page : first->item_pages) {
+      for (const auto& item : page) {
+        if (loaded.plain) {
+          count_item(item_use(item), page_fonts, entries);
+        } else {
+          waiting.push_back(item_use(item));
+        }
       }
     }
   };

@@ -130,9 +130,11 @@ core::DocumentIr document_from_result(PdfProcessResult result) {
   return doc;
 }
 
-Result<core::DocumentIr, PdfError> pdf_to_document(std::string_view bytes, bool force_extract) {
+Result<core::DocumentIr, PdfError> pdf_to_document(std::string_view bytes, bool force_extract,
+                                                   std::function<void()> input_done) {
   PdfOptions options;
   options.force_extraction = force_extract;
+  options.input_done = std::move(input_done);
   TW_TRY_ASSIGN(PdfProcessResult result, inspect_pdf(bytes, std::move(options)));
   return document_from_result(std::move(result));
 }

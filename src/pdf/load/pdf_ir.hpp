@@ -18,8 +18,10 @@
 
 namespace tarnwick::pdf {
 
-// Errors are those of inspect_pdf. `bytes` is borrowed for the call.
-Result<core::DocumentIr, PdfError> pdf_to_document(std::string_view bytes, bool force_extract);
+// Errors are those of inspect_pdf. `bytes` is borrowed for the call, or up
+// to the call of `input_done` (see PdfOptions) when one is given.
+Result<core::DocumentIr, PdfError> pdf_to_document(std::string_view bytes, bool force_extract,
+                                                   std::function<void()> input_done = {});
 
 // Builds the IR from a finished run.
 core::DocumentIr document_from_result(PdfProcessResult result);

@@ -36,15 +36,20 @@ bool is_garble_skipped(char32_t c) {
 }
 
 // The text of the first 200 items, run together.
-std::string sample_text(const std::vector<text::TextItem>& items) {
+std::string sample_text(const text::PageText& page_text) {
   std::string out;
-  std::size_t n = std::min<std::size_t>(200, items.size());
-  for (std::size_t i = 0; i < n; ++i) out += items[i].text;
+  std::size_t n = 0;
+  for (const auto& page : page_text.item_pages) {
+    for (const auto& item : page) {
+      if (n++ == 200) return out;
+      out += item.text;
+    }
+  }
   return out;
 }
 
 bool sample_empty(const text::PageText& page_text) {
-  return markdown::trim(sample_text(page_text.items)).empty();
+  return markdown::trim(sample_text(page_text)).empty();
 }
 
 template <class T>
@@ -61,21 +66,21 @@ Result<std::optional<text::PageText>, PdfError> extract_with_retries(
     const ExtractionObserver& observer) {
   using core::PdfClassification;
   text::FontCache fonts = text::load_all_fonts(pdf.document);
-  auto first = text::extract_items(pdf.document, fonts, options.page_filter, false);
+  auto first = text::extract_item_pages(pdf.document, fonts, options.page_filter, false);
   if (observer) observer(first ? &*first : nullptr);
   switch (c) {
     case PdfClassification::TextBased: {
       if (!first) return unexpected(first.error());
       if (!sample_empty(*first)) return std::optional<text::PageText>(std::move(*first));
       *first = text::PageText{};  // released before the second run fills its own budget
-      auto second = text::extract_items(pdf.document, fonts, options.page_filter, true);
+      auto second = text::extract_item_pages(pdf.document, fonts, options.page_filter, true);
       if (!second) return unexpected(second.error());
       return std::optional<text::PageText>(std::move(*second));
     }
     case PdfClassification::Mixed: {
-      if (!first || sample_empty(*first) || looks_garbled(sample_text(first->items))) {
+      if (!first || sample_empty(*first) || looks_garbled(sample_text(*first))) {
         if (first) *first = text::PageText{};
-        auto second = text::extract_items(pdf.document, fonts, options.page_filter, true);
+        auto second = text::extract_item_pages(pdf.document, fonts, options.page_filter, true);
         if (!second) return std::optional<text::PageText>();
         return std::optional<text::PageText>(std::move(*second));
       }
@@ -191,16 +196,18 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
     // One pass over the items collects the text of every listed page.
     std::map<std::uint32_t, std::string> texts;
     for (std::uint32_t p : result.pages_needing_ocr) texts[p];
-    for (const auto& item : page_text.items) {
-      auto it = texts.find(item.page);
-      if (it != texts.end()) it->second += item.text;
+    for (const auto& page : page_text.item_pages) {
+      for (const auto& item : page) {
+        auto it = texts.find(item.page);
+        if (it != texts.end()) it->second += item.text;
+      }
     }
     std::set<std::uint32_t> garbled;
     for (const auto& [p, text] : texts) {
       if (page_text_garbled(text)) garbled.insert(p);
     }
     if (!garbled.empty()) {
-      drop_items_on_pages(page_text.items, garbled);
+      for (auto& page : page_text.item_pages) drop_items_on_pages(page, garbled);
       drop_rects_on_pages(page_text.rects, garbled);
       drop_rects_on_pages(page_text.segments, garbled);
     }
@@ -215,21 +222,24 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
     // carry none needs nothing of it (reading a large tree is most of the
     // work on some documents).
     StructureTree tree;
-    if (std::any_of(page_text.items.begin(), page_text.items.end(),
-                    [](const text::TextItem& item) { return item.mcid.has_value(); })) {
+    if (std::any_of(page_text.item_pages.begin(), page_text.item_pages.end(), [](const auto& page) {
+          return std::any_of(page.begin(), page.end(),
+                             [](const text::TextItem& item) { return item.mcid.has_value(); });
+        })) {
       tree = read_structure_tree(pdf);
       if (tree.roles && tree.roles->empty()) tree.roles.reset();
     }
     if (closing != nullptr) {
-      PdfDocument closed = std::move(closing->document);  // nothing below reads it
+      { PdfDocument closed = std::move(closing->document); }  // nothing below reads it
+      if (options.input_done) options.input_done();
     }
     markdown::MarkdownDocument doc = markdown::to_markdown_document(
-        std::move(page_text.items), options.markdown_options, page_text.rects,
+        std::move(page_text.item_pages), options.markdown_options, page_text.rects,
         page_text.segments, page_text.word_gaps, tree.roles ? &*tree.roles : nullptr, tree.tables);
     md = std::move(doc.markdown);
     marker_offsets = std::move(doc.page_marker_offsets);
   }
-  page_text.items.clear();
+  page_text.item_pages.clear();
 
   // D. Encoding test.
   if (md) result.has_encoding_issues = markdown_has_encoding_issues(*md);

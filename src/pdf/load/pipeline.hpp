@@ -39,6 +39,10 @@ struct PdfOptions {
   std::optional<std::set<std::uint32_t>> page_filter;
   bool force_extraction = false;
   ProcessLevel level = ProcessLevel::Markdown;
+  // Called by inspect_pdf once nothing reads the input bytes any more (the
+  // document is closed before the Markdown is written), so that their owner
+  // may release them early; not called when the run ends before that.
+  std::function<void()> input_done;
 };
 
 struct PdfProcessResult {
@@ -64,7 +68,8 @@ Result<PdfProcessResult, PdfError> inspect_pdf(std::string_view bytes, PdfOption
 Result<PdfProcessResult, PdfError> process_document(const LoadedPdf& pdf, const PdfOptions& options);
 
 // Shown the first text extraction of a run (null when it failed), before the
-// later stages consume it; not called when the run extracts no text.
+// later stages consume it; not called when the run extracts no text. The
+// items come page by page, in `item_pages`.
 using ExtractionObserver = std::function<void(const text::PageText*)>;
 
 // process_document with an observer of its first extraction.

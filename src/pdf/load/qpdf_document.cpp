@@ -712,6 +712,17 @@ void PdfDocument::release_decoded_streams() const {
   st.cached_bytes = 0;
 }
 
+void PdfDocument::release_decoded(const Object& stream) const {
+  std::optional<ObjectKey> key = stream.reference();
+  if (!key) return;
+  State& st = *state_;
+  auto it = st.streams.find(*key);
+  if (it == st.streams.end()) return;
+  if (it->second.decoded) st.cached_bytes -= it->second.decoded->size();
+  if (it->second.raw) st.cached_bytes -= it->second.raw->size();
+  st.streams.erase(it);
+}
+
 std::shared_ptr<const std::string> PdfDocument::content_or_raw(const Object& stream) const {
   if (!stream.is_stream()) return nullptr;
   auto d = decoded(stream);

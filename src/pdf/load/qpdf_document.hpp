@@ -158,6 +158,9 @@ class PdfDocument {
   // (classification, then extraction) is over; a stream asked for again is
   // decoded again, against the same per-document budget.
   void release_decoded_streams() const;
+  // Drops what is kept of one stream (a page's content, read once the page
+  // is interpreted); asked for again, it is decoded again in the same way.
+  void release_decoded(const Object& stream) const;
 
   // Total bytes produced by stream decoding so far (for benchmarks).
   std::size_t decoded_bytes() const noexcept;

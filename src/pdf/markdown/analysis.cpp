@@ -52,49 +52,61 @@ std::int64_t round_key(float v) {
   return static_cast<std::int32_t>(r);
 }
 
-void fold_drop_caps(std::vector<TextLine>& lines, float body_size, std::vector<TextLine>& kept) {
-  // Plain texts of the kept lines, and per page the kept lines i >= 1 that
-  // could take a letter, so that each drop cap finds its line in log time.
-  std::vector<std::string> texts;
+// Folds each drop cap into the line it begins. The kept lines are
+// compacted to the front of `lines` in place; for each only whether its
+// plain text is empty and whether it opens in lower case is remembered.
+void fold_drop_caps(std::vector<TextLine>& lines, float body_size) {
+  struct Lead {
+    bool empty = true;
+    bool lower = false;
+  };
+  auto lead_of = [](const std::string& t) {
+    return Lead{t.empty(), !t.empty() && is_lower(first_char(t))};
+  };
+  std::size_t kept = 0;  // lines [0, kept) are the kept ones
+  std::vector<Lead> leads;
+  // Per page the kept lines i >= 1 that could take a letter, so that each
+  // drop cap finds its line in log time.
   std::map<std::uint32_t, std::set<std::size_t>> open_targets;
-  auto starts_lower = [](const std::string& t) { return !t.empty() && is_lower(first_char(t)); };
   auto qualifies = [&](std::size_t i) {
-    return i >= 1 && starts_lower(texts[i]) && !texts[i - 1].empty() &&
-           !is_lower(first_char(texts[i - 1]));
+    return i >= 1 && leads[i].lower && !leads[i - 1].empty && !leads[i - 1].lower;
   };
   auto refresh = [&](std::size_t i) {
-    if (i == 0 || i >= kept.size()) return;
-    auto& set = open_targets[kept[i].page];
+    if (i == 0 || i >= kept) return;
+    auto& set = open_targets[lines[i].page];
     if (qualifies(i)) {
       set.insert(i);
     } else {
       set.erase(i);
     }
   };
-  for (auto& line : lines) {
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    TextLine& line = lines[n];
     std::string text = plain_text(line);
     bool drop_cap = (text.size() == 1 || text.size() == 2) && !line.items.empty() &&
                     line_size(line, body_size) >= 2.5f * body_size && is_upper(first_char(text));
     if (!drop_cap) {
-      kept.push_back(std::move(line));
-      texts.push_back(std::move(text));
-      refresh(kept.size() - 1);
+      if (kept != n) lines[kept] = std::move(line);
+      ++kept;
+      leads.push_back(lead_of(text));
+      refresh(kept - 1);
       continue;
     }
     std::optional<std::size_t> target;
-    if (!kept.empty() && kept[0].page == line.page && starts_lower(texts[0])) {
+    if (kept > 0 && lines[0].page == line.page && leads[0].lower) {
       target = 0;
     } else {
       auto it = open_targets.find(line.page);
       if (it != open_targets.end() && !it->second.empty()) target = *it->second.begin();
     }
-    if (!target || kept[*target].items.empty()) continue;
-    auto& item = kept[*target].items[0];
+    if (!target || lines[*target].items.empty()) continue;
+    auto& item = lines[*target].items[0];
     item.text = text + std::string(trim(item.text));
-    texts[*target] = plain_text(kept[*target]);
+    leads[*target] = lead_of(plain_text(lines[*target]));
     refresh(*target);
     refresh(*target + 1);
   }
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
 }
 
 // A title broken over lines in one face that steps down a little in size
@@ -180,10 +192,8 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
   const float body = a.body_size;
 
   // 2. Drop caps.
-  std::vector<TextLine> kept;
-  kept.reserve(lines.size());
-  fold_drop_caps(lines, body, kept);
-  lines.clear();
+  std::vector<TextLine> kept = std::move(lines);
+  fold_drop_caps(kept, body);
 
   // 3. Heading sizes.
   std::vector<float> sizes;
@@ -232,17 +242,17 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     i = j;
   }
 
-  // 4. Headings broken over consecutive lines.
-  std::vector<TextLine> merged;
-  merged.reserve(kept.size());
+  // 4. Headings broken over consecutive lines, joined in place: the lines
+  // that stay are compacted to the front.
+  std::size_t merged_count = 0;
   std::size_t prev_words = 0;
   float last_y = 0.0f;
   for (std::size_t n = 0; n < kept.size(); ++n) {
     TextLine& line = kept[n];
     auto [is_heading, level] = heading_level(line, a.heading_sizes, a.level_count, roles, body);
     std::size_t words = count_words(plain_text(line));
-    if (!merged.empty() && (is_heading || line_all_bold(line))) {
-      TextLine& prev = merged.back();
+    if (merged_count > 0 && (is_heading || line_all_bold(line))) {
+      TextLine& prev = kept[merged_count - 1];
       auto [prev_heading, prev_level] =
           heading_level(prev, a.heading_sizes, a.level_count, roles, body);
       // Measured from the last line joined, so a heading wrapped over three
@@ -260,16 +270,18 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
         last_y = line.y;
         for (auto& item : line.items) prev.items.push_back(std::move(item));
         prev_words = count_words(plain_text(prev));
-        if (in_run[n]) a.phrase_runs.insert(merged.size() - 1);
+        if (in_run[n]) a.phrase_runs.insert(merged_count - 1);
         continue;
       }
     }
     last_y = line.y;
-    merged.push_back(std::move(line));
+    if (merged_count != n) kept[merged_count] = std::move(line);
+    ++merged_count;
     prev_words = words;
-    if (in_run[n]) a.phrase_runs.insert(merged.size() - 1);
+    if (in_run[n]) a.phrase_runs.insert(merged_count - 1);
   }
-  kept.clear();
+  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(merged_count), kept.end());
+  std::vector<TextLine> merged = std::move(kept);
 
   // 5. Paragraph gap.
   std::vector<float> gaps;

@@ -23,6 +23,7 @@
 
 namespace tarnwick::pdf::markdown {
 
+using text::TextItem;
 using text::TextLine;
 
 std::string page_marker(std::uint32_t page) {
@@ -1465,9 +1466,33 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   BlockRules r(lines, a, options, tables_by_page, images_by_page, split_pages, roles,
                tag_page_markers);
   r.prev_text = lines.size();
+  // Room for the Markdown at once, from the text it is written from with
+  // some to spare: grown by doubling, a long document's text would be held
+  // twice over while it moves. Room never written costs no memory.
+  {
+    std::size_t bytes = 4096;
+    for (const auto& line : lines) {
+      bytes += 2;
+      for (const auto& item : line.items) bytes += item.text.size() + 1;
+    }
+    for (const auto* blocks : {&tables_by_page, &images_by_page}) {
+      for (const auto& [page, list] : *blocks) {
+        for (const auto& block : list) bytes += block.markdown.size() + 2;
+      }
+    }
+    r.out.reserve(bytes + bytes / 2);
+  }
+  // The rules look back no further than the page before the one being
+  // written, and only at lines of their own page: the items of older pages
+  // are released as the writing goes on, so the Markdown grows in the room
+  // the written lines leave.
+  std::size_t released = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     r.take_line(i);
-    if (lines[i].page != r.current_page) r.start_page();
+    if (lines[i].page != r.current_page) {
+      for (; released < r.page_first; ++released) std::vector<TextItem>().swap(lines[released].items);
+      r.start_page();
+    }
     // Tables and images that stand above the line.
     r.e.blocks_before(r.current_page, i - r.page_first);
     r.read_line();

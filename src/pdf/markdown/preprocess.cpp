@@ -173,13 +173,15 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
 
   // The plain text of the lines that can be candidates: those near an edge
   // and the lines of a row that starts near one. The others (most of a
-  // long document) are never written out here.
-  std::vector<std::string> texts(n);
-  std::vector<char> has_text(n);
+  // long document) are never written out here, and hold no string either:
+  // a line's slot says where its text is kept.
+  constexpr std::uint32_t kNoText = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> slot(n, kNoText);
+  std::vector<std::string> texts;
   auto take_text = [&](std::size_t i) {
-    if (has_text[i]) return;
-    texts[i] = std::string(trim(line_text(lines[i], false, false)));
-    has_text[i] = 1;
+    if (slot[i] != kNoText) return;
+    slot[i] = static_cast<std::uint32_t>(texts.size());
+    texts.emplace_back(trim(line_text(lines[i], false, false)));
   };
   for (std::size_t i = 0; i < n; ++i) {
     if (edge[i]) take_text(i);
@@ -191,13 +193,15 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
 
   auto usable = [](const std::string& key) { return key.size() >= 10 && !is_repeated_char_line(key); };
 
-  std::vector<std::string> line_keys(n);
+  // The key of each line near an edge, kept in its text's slot.
+  std::vector<std::string> line_keys(texts.size());
   std::vector<KeyUse> line_uses;
   for (std::size_t i = 0; i < n; ++i) {
     if (!edge[i]) continue;
-    line_keys[i] = normalize_line_key(texts[i]);
-    if (!usable(line_keys[i])) continue;
-    line_uses.push_back({line_keys[i], lines[i].page, lines[i].y});
+    std::string& key = line_keys[slot[i]];
+    key = normalize_line_key(texts[slot[i]]);
+    if (!usable(key)) continue;
+    line_uses.push_back({key, lines[i].page, lines[i].y});
   }
 
   struct RowCandidate {
@@ -210,12 +214,13 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     std::string joined;
     for (std::size_t k = 0; k < members.size(); ++k) {
       if (k) joined.push_back(' ');
-      joined += texts[members[k]];
+      joined += texts[slot[members[k]]];
     }
     std::string key = normalize_line_key(joined);
     if (!usable(key)) continue;
     row_candidates.push_back({members, std::move(key)});
   }
+  std::vector<std::string>().swap(texts);
   std::vector<KeyUse> row_uses;
   for (const auto& c : row_candidates) {
     row_uses.push_back({c.key, lines[c.members[0]].page, lines[c.members[0]].y});
@@ -231,8 +236,8 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   bool any = false;
   std::map<std::string, std::uint32_t> first_page;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!edge[i] || !rep_lines.count(line_keys[i])) continue;
-    auto [it, fresh] = first_page.emplace(line_keys[i], lines[i].page);
+    if (!edge[i] || !rep_lines.count(line_keys[slot[i]])) continue;
+    auto [it, fresh] = first_page.emplace(line_keys[slot[i]], lines[i].page);
     if (lines[i].page > it->second) {
       removed[i] = 1;
       any = true;

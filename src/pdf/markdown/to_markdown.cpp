@@ -37,6 +37,46 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 
 namespace {
 
+using ItemPages = std::vector<std::vector<TextItem>>;
+
+// The body size of all the items: the tally of their sizes, summed page by page.
+float document_body_size(const ItemPages& pages) {
+  std::map<std::int32_t, std::uint64_t> histogram;
+  for (const auto& page : pages) {
+    for (const auto& [key, count] : compute_font_size_stats(page).histogram) histogram[key] += count;
+  }
+  return body_size_from(histogram);
+}
+
+bool has_boxed_field(const ItemPages& pages) {
+  return std::any_of(pages.begin(), pages.end(), [](const std::vector<TextItem>& page) {
+    return std::any_of(page.begin(), page.end(), [](const TextItem& item) {
+      return item.kind == TextItemKind::FormField && item.height > 0.0f;
+    });
+  });
+}
+
+// The items of runs that follow each other, regrouped by page with each
+// page's items in their order. A run that holds one page's items alone
+// becomes that page's list whole; every run is released once taken.
+std::map<std::uint32_t, std::vector<TextItem>> group_by_page(ItemPages runs) {
+  std::map<std::uint32_t, std::vector<TextItem>> pages;
+  for (auto& run : runs) {
+    if (run.empty()) continue;
+    const std::uint32_t first = run.front().page;
+    const bool one_page = std::all_of(run.begin(), run.end(),
+                                      [&](const TextItem& item) { return item.page == first; });
+    auto& group = pages[first];
+    if (one_page && group.empty()) {
+      group = std::move(run);
+      continue;
+    }
+    for (auto& item : run) pages[item.page].push_back(std::move(item));
+    std::vector<TextItem>().swap(run);
+  }
+  return pages;
+}
+
 // The body size of one page's tables: a page set in its own size (an index
 // in small print beside chapters in a larger one) is measured on its own
 // when it holds enough text to tell; otherwise the document's size holds.
@@ -192,7 +232,7 @@ void place_form_fields(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
-std::string convert_document(std::vector<TextItem> items, const MarkdownOptions& options,
+std::string convert_document(ItemPages item_pages, const MarkdownOptions& options,
                              std::span<const text::PdfRect> rects,
                              std::span<const text::PdfSegment> segments,
                              const std::map<std::uint32_t, float>& word_gaps,
@@ -207,7 +247,9 @@ std::string to_markdown(std::vector<TextItem> items, const MarkdownOptions& opti
                         const std::map<std::uint32_t, float>& word_gaps,
                         const StructRoleMap* struct_roles,
                         std::span<const TaggedTable> tagged_tables) {
-  return convert_document(std::move(items), options, rects, segments, word_gaps, struct_roles,
+  ItemPages pages;
+  pages.push_back(std::move(items));
+  return convert_document(std::move(pages), options, rects, segments, word_gaps, struct_roles,
                           tagged_tables, false);
 }
 
@@ -217,14 +259,30 @@ MarkdownDocument to_markdown_document(std::vector<TextItem> items, const Markdow
                                       const std::map<std::uint32_t, float>& word_gaps,
                                       const StructRoleMap* struct_roles,
                                       std::span<const TaggedTable> tagged_tables) {
+  ItemPages pages;
+  pages.push_back(std::move(items));
+  return to_markdown_document(std::move(pages), options, rects, segments, word_gaps, struct_roles,
+                              tagged_tables);
+}
+
+MarkdownDocument to_markdown_document(std::vector<std::vector<TextItem>> item_pages,
+                                      const MarkdownOptions& options,
+                                      std::span<const text::PdfRect> rects,
+                                      std::span<const text::PdfSegment> segments,
+                                      const std::map<std::uint32_t, float>& word_gaps,
+                                      const StructRoleMap* struct_roles,
+                                      std::span<const TaggedTable> tagged_tables) {
   // The tag byte is a control character that shown text never keeps; drop
   // it from the other items too so that only real markers carry it.
-  for (auto& item : items) {
-    if (item.text.find(kMarkerTag) != std::string::npos) {
-      item.text.erase(std::remove(item.text.begin(), item.text.end(), kMarkerTag), item.text.end());
+  for (auto& page : item_pages) {
+    for (auto& item : page) {
+      if (item.text.find(kMarkerTag) != std::string::npos) {
+        item.text.erase(std::remove(item.text.begin(), item.text.end(), kMarkerTag),
+                        item.text.end());
+      }
     }
   }
-  std::string tagged = convert_document(std::move(items), options, rects, segments, word_gaps,
+  std::string tagged = convert_document(std::move(item_pages), options, rects, segments, word_gaps,
                                         struct_roles, tagged_tables, true);
   MarkdownDocument doc;
   doc.markdown.reserve(tagged.size());
@@ -240,41 +298,50 @@ MarkdownDocument to_markdown_document(std::vector<TextItem> items, const Markdow
 
 namespace {
 
-std::string convert_document(std::vector<TextItem> items, const MarkdownOptions& options,
-                        std::span<const text::PdfRect> rects,
-                        std::span<const text::PdfSegment> segments,
+// The conversion of the items, held as consecutive runs of the document's
+// item list (a page each, or one run of all). Each page's items are laid
+// out on their own and released once their lines are made, so that the
+// items of the document and their lines are never held twice.
+std::string convert_document(ItemPages item_pages, const MarkdownOptions& options,
+                             std::span<const text::PdfRect> rects,
+                             std::span<const text::PdfSegment> segments,
                              const std::map<std::uint32_t, float>& word_gaps,
                              const StructRoleMap* struct_roles,
                              std::span<const TaggedTable> tagged_tables, bool tag_markers) {
-  if (items.empty()) return std::string();
-
-  // Items by kind; link items are set aside and never written.
-  std::vector<TextItem> text_items;
-  std::vector<TextItem> image_items;
-  text_items.reserve(static_cast<std::size_t>(
-      std::count_if(items.begin(), items.end(), [](const TextItem& item) {
-        return item.kind == TextItemKind::Text || item.kind == TextItemKind::FormField;
-      })));
-  for (auto& item : items) {
-    switch (item.kind) {
-      case TextItemKind::Text:
-      case TextItemKind::FormField:
-        text_items.push_back(std::move(item));
-        break;
-      case TextItemKind::Image:
-        image_items.push_back(std::move(item));
-        break;
-      case TextItemKind::Link:
-        break;
-    }
+  if (std::all_of(item_pages.begin(), item_pages.end(),
+                  [](const std::vector<TextItem>& page) { return page.empty(); })) {
+    return std::string();
   }
-  items.clear();
-  items.shrink_to_fit();
-  place_form_fields(text_items);
 
-  const float body_size = options.base_font_size
-                              ? *options.base_font_size
-                              : compute_font_size_stats(text_items).body_size;
+  // Items by kind, sorted in place: image items are set aside, link items
+  // are never written.
+  std::vector<TextItem> image_items;
+  for (auto& page : item_pages) {
+    for (auto& item : page) {
+      if (item.kind == TextItemKind::Image) image_items.push_back(std::move(item));
+    }
+    std::erase_if(page, [](const TextItem& item) {
+      return item.kind != TextItemKind::Text && item.kind != TextItemKind::FormField;
+    });
+  }
+  // Form-field values placed beside their labels: the one step that moves
+  // items between pages' runs works on the document's list.
+  if (has_boxed_field(item_pages)) {
+    std::vector<TextItem> all;
+    std::size_t total = 0;
+    for (const auto& page : item_pages) total += page.size();
+    all.reserve(total);
+    for (auto& page : item_pages) {
+      for (auto& item : page) all.push_back(std::move(item));
+      std::vector<TextItem>().swap(page);
+    }
+    place_form_fields(all);
+    item_pages.clear();
+    item_pages.push_back(std::move(all));
+  }
+
+  const float body_size =
+      options.base_font_size ? *options.base_font_size : document_body_size(item_pages);
 
   BlocksByPage images_by_page;
   if (options.image_placeholders) {
@@ -290,20 +357,26 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
   }
   image_items.clear();
 
+  std::map<std::uint32_t, std::vector<TextItem>> pages = group_by_page(std::move(item_pages));
+  std::size_t item_count = 0;
+  for (const auto& [page, items] : pages) item_count += items.size();
+
   // The items that tables may take: tilted text (a watermark across a
-  // table) is no cell's text and stays with the running text.
+  // table) is no cell's text and stays with the running text. Items are
+  // numbered in page order.
   std::map<std::uint32_t, std::vector<tables::IndexedItem>> items_by_page;
-  std::uint32_t last_page = 0;
-  for (std::size_t i = 0; i < text_items.size(); ++i) {
-    last_page = std::max(last_page, text_items[i].page);
-    if (text_items[i].tilted) continue;
-    items_by_page[text_items[i].page].emplace_back(i, &text_items[i]);
+  std::size_t index = 0;
+  for (auto& [page, items] : pages) {
+    for (const TextItem& item : items) {
+      if (!item.tilted) items_by_page[page].emplace_back(index, &item);
+      ++index;
+    }
   }
   const std::uint32_t page_count =
-      text_items.empty()
-          ? 1
-          : static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                static_cast<std::uint64_t>(last_page) + 1, std::numeric_limits<std::uint32_t>::max()));
+      pages.empty() ? 1
+                    : static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                          static_cast<std::uint64_t>(pages.rbegin()->first) + 1,
+                          std::numeric_limits<std::uint32_t>::max()));
 
   BlocksByPage tables_by_page;
   std::set<std::size_t> used_items;
@@ -321,33 +394,36 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
 
   // The tags are trusted when they reach at least half of the items.
   const StructRoleMap* roles = nullptr;
-  if (struct_roles && !text_items.empty()) {
+  if (struct_roles && item_count > 0) {
     std::size_t matched = 0;
-    for (const auto& item : text_items) {
-      if (!item.mcid) continue;
-      auto page = struct_roles->find(item.page);
-      if (page != struct_roles->end() && page->second.count(*item.mcid)) ++matched;
+    for (const auto& [page, items] : pages) {
+      auto page_roles = struct_roles->find(page);
+      if (page_roles == struct_roles->end()) continue;
+      for (const auto& item : items) matched += item.mcid && page_roles->second.count(*item.mcid);
     }
-    if (static_cast<float>(matched) / static_cast<float>(text_items.size()) >= 0.5f) {
+    if (static_cast<float>(matched) / static_cast<float>(item_count) >= 0.5f) {
       roles = struct_roles;
     }
   }
 
-  std::vector<TextItem> remaining;
-  remaining.reserve(text_items.size() - std::min(text_items.size(), used_items.size()));
-  text::SetApartByPage table_text;
-  for (std::size_t i = 0; i < text_items.size(); ++i) {
-    const TextItem& item = text_items[i];
-    if (used_items.count(i)) {
-      table_text[item.page].push_back({item.x, item.x + text::estimated_item_width(item), item.y});
-    } else {
-      remaining.push_back(std::move(text_items[i]));
-    }
-  }
-  // Released now rather than at the end: layout and the Markdown writing
-  // that follow hold the document's lines.
+  // The items no table took stay, in place and in order.
   items_by_page.clear();
-  std::vector<TextItem>().swap(text_items);
+  text::SetApartByPage table_text;
+  index = 0;
+  for (auto& [page, items] : pages) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i, ++index) {
+      const TextItem& item = items[i];
+      if (used_items.count(index)) {
+        table_text[item.page].push_back(
+            {item.x, item.x + text::estimated_item_width(item), item.y});
+      } else {
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+      }
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+  }
 
   std::set<std::uint32_t> table_pages;
   for (const auto& [page, blocks] : tables_by_page) table_pages.insert(page);
@@ -363,59 +439,37 @@ std::string convert_document(std::vector<TextItem> items, const MarkdownOptions&
     boxes[r.page].push_back({std::min(r.x, x2), std::max(r.x, x2), std::min(r.y, y2), std::max(r.y, y2)});
   }
 
+  // Lines page by page; each page's items are released once laid out. A
+  // split page is laid out per column range, its lines merged top down.
   std::vector<TextLine> lines;
-  if (split_pages.empty()) {
-    lines = text::layout_page(std::move(remaining), word_gaps, table_pages, table_text, boxes);
-  } else {
-    std::map<std::uint32_t, std::vector<TextItem>> set_apart;
-    std::vector<TextItem> others;
-    for (auto& item : remaining) {
-      if (split_pages.count(item.page)) {
-        set_apart[item.page].push_back(std::move(item));
-      } else {
-        others.push_back(std::move(item));
+  for (auto& [page, items] : pages) {
+    if (!split_pages.count(page)) {
+      for (auto& line : text::layout_page(std::move(items), word_gaps, table_pages, table_text, boxes)) {
+        lines.push_back(std::move(line));
+      }
+      continue;
+    }
+    auto ranges_it = column_ranges_by_page.find(page);
+    if (ranges_it == column_ranges_by_page.end()) throw std::logic_error("no entry found for key");
+    std::vector<TextLine> page_lines;
+    for (const auto& [left, right] : ranges_it->second) {
+      std::vector<TextItem> in_range;
+      for (const auto& item : items) {
+        if (left - 2.0f <= item.x && item.x < right + 2.0f) in_range.push_back(item);
+      }
+      if (in_range.empty()) continue;
+      for (auto& line : text::layout_page(std::move(in_range), word_gaps, table_pages, table_text)) {
+        page_lines.push_back(std::move(line));
       }
     }
-    remaining.clear();
-    std::vector<TextLine> other_lines =
-        text::layout_page(std::move(others), word_gaps, table_pages, table_text, boxes);
-    std::map<std::uint32_t, std::vector<TextLine>> split_lines;
-    for (std::uint32_t page : split_pages) {
-      auto items_it = set_apart.find(page);
-      if (items_it == set_apart.end()) continue;  // every item of the page went into tables
-      auto ranges_it = column_ranges_by_page.find(page);
-      if (ranges_it == column_ranges_by_page.end()) throw std::logic_error("no entry found for key");
-      std::vector<TextLine> page_lines;
-      for (const auto& [left, right] : ranges_it->second) {
-        std::vector<TextItem> in_range;
-        for (const auto& item : items_it->second) {
-          if (left - 2.0f <= item.x && item.x < right + 2.0f) in_range.push_back(item);
-        }
-        if (in_range.empty()) continue;
-        for (auto& line :
-             text::layout_page(std::move(in_range), word_gaps, table_pages, table_text)) {
-          page_lines.push_back(std::move(line));
-        }
-      }
-      if (page_lines.size() >= 2) {
-        std::stable_sort(page_lines.begin(), page_lines.end(),
-                         [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
-      }
-      split_lines[page] = std::move(page_lines);
+    std::vector<TextItem>().swap(items);
+    if (page_lines.size() >= 2) {
+      std::stable_sort(page_lines.begin(), page_lines.end(),
+                       [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
     }
-    // Other pages' lines and the split pages' lines, in ascending page order.
-    auto next_split = split_lines.begin();
-    for (auto& line : other_lines) {
-      while (next_split != split_lines.end() && next_split->first < line.page) {
-        for (auto& l : next_split->second) lines.push_back(std::move(l));
-        ++next_split;
-      }
-      lines.push_back(std::move(line));
-    }
-    for (; next_split != split_lines.end(); ++next_split) {
-      for (auto& l : next_split->second) lines.push_back(std::move(l));
-    }
+    for (auto& line : page_lines) lines.push_back(std::move(line));
   }
+  pages.clear();
 
   if (options.strip_headers_footers) lines = preprocess_lines(std::move(lines), page_count);
   return convert_lines(std::move(lines), options, std::move(tables_by_page),

@@ -49,4 +49,15 @@ MarkdownDocument to_markdown_document(std::vector<text::TextItem> items, const M
                         const StructRoleMap* struct_roles,
                         std::span<const TaggedTable> tagged_tables);
 
+// The same with the items held as consecutive runs of the document's list,
+// one per page as the extraction keeps them: no page's items are copied
+// into one list.
+MarkdownDocument to_markdown_document(std::vector<std::vector<text::TextItem>> item_pages,
+                                      const MarkdownOptions& options,
+                                      std::span<const text::PdfRect> rects,
+                                      std::span<const text::PdfSegment> segments,
+                                      const std::map<std::uint32_t, float>& word_gaps,
+                                      const StructRoleMap* struct_roles,
+                                      std::span<const TaggedTable> tagged_tables);
+
 }  // namespace tarnwick::pdf::markdown

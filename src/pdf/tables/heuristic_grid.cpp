@@ -1093,6 +1093,9 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
     all_sentences = runs_on_as_sentences(column_lines(whole, c));
   }
   if (all_sentences) return std::nullopt;
+  std::vector<const TextItem*> placed_items;
+  for (const auto& [idx, item] : whole.placed) placed_items.push_back(item);
+  if (is_prose_in_columns(placed_items)) return std::nullopt;
   const PlacedGrid with_prose = whole;
   const bool prose_dropped = drop_prose_columns(whole);
   if (whole.columns.size() < 2) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "pdf/interpret/unicode.hpp"
+#include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
@@ -191,6 +192,55 @@ bool runs_on_as_sentences(std::span<const RegionLine> lines) {
   if (inner_ends < kLayout.table_sentence_inner_ends) return false;
   return static_cast<float>(run_on) >=
          kLayout.table_sentence_run_on_share * static_cast<float>(texts.size() - 1);
+}
+
+bool is_prose_in_columns(std::span<const TextItem* const> items) {
+  if (items.empty()) return false;
+  std::vector<TextItem> copies;
+  copies.reserve(items.size());
+  for (const TextItem* it : items) copies.push_back(*it);
+  const std::vector<text::ColumnRange> ranges =
+      text::detect_column_ranges(copies, copies.front().page, true);
+  if (ranges.size() < 2) return false;
+  std::vector<std::vector<const TextItem*>> columns(ranges.size());
+  for (const TextItem* it : items) {
+    const text::InkSpan ink = text::ink_span(*it);
+    if (ink.blank) continue;
+    const float centre = (ink.left + ink.right) * 0.5f;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (centre < ranges[r].second || r + 1 == ranges.size()) {
+        columns[r].push_back(it);
+        break;
+      }
+    }
+  }
+  for (auto& column : columns) {
+    // The column's lines, top first: items within a line's rounding of one baseline.
+    std::stable_sort(column.begin(), column.end(), [](const TextItem* a, const TextItem* b) {
+      return detail::total_less(b->y, a->y);
+    });
+    std::vector<RegionLine> lines;
+    for (const TextItem* it : column) {
+      if (lines.empty() || !(std::fabs(lines.back().front()->y - it->y) < kLayout.row_height)) {
+        lines.emplace_back();
+      }
+      lines.back().push_back(it);
+    }
+    if (!runs_on_as_sentences(lines)) return false;
+    // Rows of a table set in one of the columns stop line after line.
+    std::size_t stops = 0;
+    LineText above;
+    for (const RegionLine& line : lines) {
+      LineText t = line_text(line);
+      if (t.text.empty()) continue;
+      if (!above.text.empty()) {
+        stops = ends_open(above.text) && starts_lower(t.text) ? 0 : stops + 1;
+        if (stops > kLayout.prose_column_stops) return false;
+      }
+      above = std::move(t);
+    }
+  }
+  return true;
 }
 
 }  // namespace tarnwick::pdf::tables

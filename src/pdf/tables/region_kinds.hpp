@@ -36,6 +36,14 @@ bool is_running_prose(std::span<const RegionLine> lines);
 // before this is asked.
 bool runs_on_as_sentences(std::span<const RegionLine> lines);
 
+// Columns of prose set side by side, whatever the grid their words make: the
+// items (of one page), dealt into the columns that clear gutters down their
+// whole height part, run on as sentences in every column. The word gaps of
+// narrow justified lines wander from line to line and line up by chance
+// into a grid of many columns; a gutter stays where it is. A table's
+// columns are its cells' columns, and they break their sentences at its rows.
+bool is_prose_in_columns(std::span<const TextItem* const> items);
+
 // The labels of a chart: among `lines` (one column, top first) a scale of
 // four or more figures, one a line, that count down by one step at one
 // spacing (an axis's ticks, its highest value on top), whatever labels

@@ -4,20 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "item_fixtures.hpp"
 #include "pdf/interpret/run_merge.hpp"
 
 namespace tarnwick::pdf::text {
 namespace {
 
 TextItem item(std::string text, float x, float y, float width, float size = 10.0f) {
-  TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.width = width;
-  it.font_size = size;
-  it.height = size;
-  return it;
+  return pdf::testing::placed_item(std::move(text), x, y, width, size);
 }
 
 std::vector<TextItem> merge(std::vector<TextItem> items, std::uint32_t vertical = 0,

@@ -4,19 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "item_fixtures.hpp"
 #include "pdf/interpret/run_merge.hpp"
 
 namespace tarnwick::pdf::text {
 namespace {
 
 TextItem run(std::string text, float x, float width, const char* face, bool bold = false) {
-  TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = 700;
-  it.width = width;
-  it.font_size = 10;
-  it.height = 10;
+  TextItem it = pdf::testing::placed_item(std::move(text), x, 700, width, 10);
   it.base_font = face;
   it.bold = bold;
   return it;

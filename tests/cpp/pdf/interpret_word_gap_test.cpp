@@ -3,19 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "item_fixtures.hpp"
 #include "pdf/interpret/word_gap.hpp"
 
 namespace tarnwick::pdf::text {
 namespace {
 
 TextItem item(std::string text, float x, float width = 10.0f, float size = 10.0f) {
-  TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.width = width;
-  it.font_size = size;
-  it.height = size;
-  return it;
+  return pdf::testing::placed_item(std::move(text), x, 0.0f, width, size);
 }
 
 // n + 1 items of width 10 and size 10 separated by `gaps` (in font sizes).

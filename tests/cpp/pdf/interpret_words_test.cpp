@@ -13,6 +13,7 @@
 #include "pdf/interpret/tj_runs.hpp"
 #include "pdf/interpret/unicode.hpp"
 #include "interpret_fixtures.hpp"
+#include "item_fixtures.hpp"
 
 namespace tarnwick::pdf::text {
 namespace {
@@ -208,14 +209,7 @@ TEST(Words, SmallCapitalsStayOneWord) {
 }
 
 TextItem at(std::string text, float x, float width) {
-  TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = 700;
-  it.width = width;
-  it.font_size = it.height = 10;
-  it.page = 1;
-  return it;
+  return pdf::testing::placed_item(std::move(text), x, 700, width, 10);
 }
 
 // The texts of items after the page passes.

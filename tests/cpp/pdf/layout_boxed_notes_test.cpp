@@ -15,7 +15,10 @@ namespace {
 using testing::dump;
 using testing::item;
 
-// A note of four 9-point lines "N0".."N3" at x 380..540 in a box from y 545
+constexpr const char* kNote = " of the note";
+
+// A note of four 9-point lines of running text, "N0 of the note".."N3 of
+// the note" (dumped "N0".."N3" below), at x 380..540 in a box from y 545
 // to y 625, beside six lines of text "B0".."B5" at x 50..340 from y 620
 // down, 14 apart. Below the box the text goes on with `after`.
 std::vector<TextItem> page_with_note(const std::vector<TextItem>& after) {
@@ -24,16 +27,23 @@ std::vector<TextItem> page_with_note(const std::vector<TextItem>& after) {
     items.push_back(item("B" + std::to_string(r), 50, 620 - 14.0f * r, 290));
   }
   for (int r = 0; r < 4; ++r) {
-    items.push_back(item("N" + std::to_string(r), 385, 612 - 18.0f * r, 150, 1, 9));
+    items.push_back(item("N" + std::to_string(r) + kNote, 385, 612 - 18.0f * r, 150, 1, 9));
   }
   items.insert(items.end(), after.begin(), after.end());
   return items;
 }
 
+// A dump with the notes' lines shortened to their first word.
+std::string short_dump(const std::vector<TextLine>& lines) {
+  std::string out = dump(lines);
+  for (std::size_t at; (at = out.find(kNote)) != std::string::npos;) out.erase(at, std::string(kNote).size());
+  return out;
+}
+
 std::string read(std::vector<TextItem> items, bool boxed) {
   NoteBoxesByPage boxes;
   if (boxed) boxes[1] = {{380, 540, 545, 625}};
-  return dump(layout_page(std::move(items), {}, {}, {}, boxes));
+  return short_dump(layout_page(std::move(items), {}, {}, {}, boxes));
 }
 
 TEST(BoxedNotes, NoteIsReadAfterTheParagraphBesideWhichItEnds) {
@@ -49,6 +59,41 @@ TEST(BoxedNotes, NoteIsReadAfterTheParagraphBesideWhichItEnds) {
   const std::vector<TextItem> column = {item("C0", 50, 536, 100), item("C1", 50, 522, 290),
                                         item("P0", 50, 500, 490), item("P1", 50, 486, 490)};
   EXPECT_EQ(read(page_with_note(column), true), "B0|B1|B2|B3|B4|B5|C0|C1|N0|N1|N2|N3|P0|P1");
+  // The column's lines under the box may reach a little past the box's
+  // side (a box widened by its padding over the column's margin).
+  const std::vector<TextItem> reaching = {item("C0", 50, 536, 336), item("C1", 50, 522, 200),
+                                          item("P0", 50, 500, 490), item("P1", 50, 486, 490)};
+  EXPECT_EQ(read(page_with_note(reaching), true), "B0|B1|B2|B3|B4|B5|C0|C1|N0|N1|N2|N3|P0|P1");
+}
+
+// A note at the left of the text, whose paragraph wraps round it: beside
+// the box the text stands right of a blank, under it the paragraph runs on
+// across the page. The text reads top down, the short last lines of its
+// paragraphs in place, and the note follows the paragraph it ends beside.
+TEST(BoxedNotes, TextWrappingRoundANoteAtTheLeftReadsOn) {
+  std::vector<TextItem> items = {item("Running head", 480, 760, 75, 1, 8),
+                                 item("I0 opens the page across", 64, 700, 491),
+                                 item("I1 and ends it short", 64, 686, 200),
+                                 item("Heading", 64, 650, 150, 1, 12)};
+  for (int r = 0; r < 12; ++r) {
+    items.push_back(item("B" + std::to_string(r) + " beside the note", 281, 620 - 14.0f * r, 274));
+  }
+  for (int r = 0; r < 8; ++r) {
+    items.push_back(item("N" + std::to_string(r) + kNote, 70, 612 - 18.0f * r, 180, 1, 9));
+  }
+  items.push_back(item("W0 runs across the page", 64, 452, 491));
+  items.push_back(item("W1 ends the paragraph", 64, 438, 220));
+  for (int r = 0; r < 15; ++r) {  // paragraphs across the page, each ending short
+    items.push_back(item("P" + std::to_string(r) + " across the page", 64, 424 - 14.0f * r, r % 5 == 4 ? 150 : 491));
+  }
+  NoteBoxesByPage boxes;
+  boxes[1] = {{64, 258, 465, 625}};
+  std::string expected = "Running head|I0 opens the page across|I1 and ends it short|Heading";
+  for (int r = 0; r < 12; ++r) expected += "|B" + std::to_string(r) + " beside the note";
+  expected += "|W0 runs across the page|W1 ends the paragraph";
+  for (int r = 0; r < 8; ++r) expected += "|N" + std::to_string(r);
+  for (int r = 0; r < 15; ++r) expected += "|P" + std::to_string(r) + " across the page";
+  EXPECT_EQ(short_dump(layout_page(std::move(items), {}, {}, {}, boxes)), expected);
 }
 
 TEST(BoxedNotes, PageOfOneColumnWithoutItsNoteReadsTopDown) {
@@ -67,7 +112,7 @@ TEST(BoxedNotes, PageOfOneColumnWithoutItsNoteReadsTopDown) {
   for (int r = 0; r < 6; ++r) lines.push_back(line({item("B" + std::to_string(r), 230, 620 - 14.0f * r, 310)}));
   lines.push_back(line({item("Hd", 45, 650, 60, 1, 12)}));
   for (int r = 0; r < 3; ++r) {
-    note_items.push_back(item("N" + std::to_string(r), 45, 612 - 18.0f * r, 150, 1, 9));
+    note_items.push_back(item("N" + std::to_string(r) + kNote, 45, 612 - 18.0f * r, 150, 1, 9));
     lines.push_back(line({note_items.back()}));
   }
   lines.push_back(line({item("P0", 45, 520, 495)}));
@@ -79,7 +124,7 @@ TEST(BoxedNotes, PageOfOneColumnWithoutItsNoteReadsTopDown) {
   std::vector<BoxedNote> notes = find_boxed_notes(page, std::vector<NoteBox>{box});
   ASSERT_EQ(notes.size(), 1u);
   place_boxed_notes(lines, 0, std::move(notes), 0.1f);
-  EXPECT_EQ(dump(lines), "Hd|B0|B1|B2|B3|B4|B5|N0|N1|N2|P0");
+  EXPECT_EQ(short_dump(lines), "Hd|B0|B1|B2|B3|B4|B5|N0|N1|N2|P0");
 }
 
 TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
@@ -96,9 +141,15 @@ TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
   }
   std::vector<TextItem> one_line;  // a single line in the box: a label, not a note
   for (const TextItem& it : page_with_note(below)) {
-    if (it.text != "N1" && it.text != "N2" && it.text != "N3") one_line.push_back(it);
+    if (it.text[0] != 'N' || it.text[1] == '0') one_line.push_back(it);
+  }
+  std::vector<TextItem> labels;  // a figure's frame round its axis labels
+  for (const TextItem& it : page_with_note(below)) {
+    labels.push_back(it);
+    if (it.text[0] == 'N') labels.back().text = std::to_string(10 * (it.text[1] - '0'));
   }
   const Case cases[] = {{"text across its edge", crossing},
+                        {"labels, no running text", labels},
                         {"nothing beside it", alone},
                         {"one line inside", one_line}};
   for (const Case& c : cases) {

@@ -6,21 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "item_fixtures.hpp"
 #include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::text::testing {
 
 inline TextItem item(std::string text, float x, float y, float width = 0.0f,
                      std::uint32_t page = 1, float size = 10.0f) {
-  TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.width = width;
-  it.height = size;
-  it.font_size = size;
-  it.page = page;
-  return it;
+  return pdf::testing::placed_item(std::move(text), x, y, width, size, page);
 }
 
 inline std::string dump(const std::vector<TextLine>& lines) {

@@ -731,6 +731,55 @@ TEST(LayoutPage, StackedStretchesOfDifferentColumnsAreReadStretchByStretch) {
   const std::string same = page(false);
   EXPECT_LT(same.find("U0.11 "), same.find("L0.0 ")) << same;
   EXPECT_LT(same.find("L0.11 "), same.find("U1.0 ")) << same;
+
+  // Two columns over four whose middle gutter is theirs: the page as a
+  // whole parts at that gutter alone, and each stretch is still read alone.
+  std::vector<TextItem> items;
+  for (int c = 0; c < 2; ++c) {
+    for (int r = 0; r < 12; ++r) {
+      items.push_back(item("T" + std::to_string(c) + "." + std::to_string(r) + " text runs on here",
+                           50 + 255.0f * c, 700 - 14.0f * r, 235));
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 12; ++r) {
+      items.push_back(item("F" + std::to_string(c) + "." + std::to_string(r) + " runs on", 50 + 127.5f * c,
+                           516 - 14.0f * r, 107.5f));
+    }
+  }
+  const std::string four = dump(layout(items));
+  at.clear();
+  for (const char* mark : {"T0.0 ", "T0.11 ", "T1.0 ", "T1.11 ", "F0.0 ", "F0.11 ", "F1.0 ", "F1.11 ",
+                           "F2.0 ", "F3.11 "}) {
+    at.push_back(four.find(mark));
+    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << four;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << four;
+}
+
+TEST(LayoutPage, TitleBesideFullWidthTextAboveTheColumnsIsReadTopDown) {
+  // A title and the short last lines of two paragraphs across the page
+  // stand above two columns, in the left column's range, the paragraphs'
+  // full lines between them: they are read top down with the full lines,
+  // not after them as the left column's first lines.
+  std::vector<TextItem> items = {
+      item("Title", 50, 700, 150),
+      item("wide one runs across the whole page", 50, 680, 470),
+      item("wide two runs across the whole page", 50, 668, 470),
+      item("end of one.", 50, 656, 80),
+      item("wide three runs across the whole page", 50, 644, 470),
+      item("wide four runs across the whole page", 50, 632, 470),
+      item("end of two.", 50, 620, 80),
+      item("Heading", 50, 596, 80),
+  };
+  for (int r = 0; r < 20; ++r) items.push_back(item("L" + std::to_string(r), 50, 560 - 12.0f * r, 200));
+  for (int r = 0; r < 20; ++r) items.push_back(item("R" + std::to_string(r), 320, 560 - 12.0f * r, 200));
+  const std::string d = dump(layout(items));
+  EXPECT_EQ(d.substr(0, d.find("|L0")),
+            "Title|wide one runs across the whole page|wide two runs across the whole page|end of one."
+            "|wide three runs across the whole page|wide four runs across the whole page|end of two."
+            "|Heading")
+      << d;
 }
 
 TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {

@@ -6,21 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "item_fixtures.hpp"
 #include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown::testing {
 
 inline text::TextItem item(std::string text, float x, float y, float width, float size = 10.0f,
                            std::uint32_t page = 1) {
-  text::TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.width = width;
-  it.font_size = size;
-  it.height = size;
-  it.page = page;
-  return it;
+  return pdf::testing::placed_item(std::move(text), x, y, width, size, page);
 }
 
 inline text::TextItem styled(text::TextItem it, bool bold, bool italic) {

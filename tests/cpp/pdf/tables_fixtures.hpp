@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "item_fixtures.hpp"
 #include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::tables::testing {
 
 inline text::TextItem item(std::string text, float x, float y, float width = 20.0f,
                            float size = 10.0f, std::uint32_t page = 1) {
-  text::TextItem it;
-  it.text = std::move(text);
-  it.x = x;
-  it.y = y;
-  it.width = width;
-  it.height = size;
-  it.font_size = size;
-  it.page = page;
-  return it;
+  return pdf::testing::placed_item(std::move(text), x, y, width, size, page);
 }
 
 inline text::PdfSegment seg(float x1, float y1, float x2, float y2, std::uint32_t page = 1) {

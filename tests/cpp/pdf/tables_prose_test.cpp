@@ -207,3 +207,63 @@ TEST(TablesProse, NarrowColumnsOfProseSideBySideAreNoTable) {
 }
 
 }  // namespace tarnwick::pdf::tables
+
+namespace tarnwick::pdf::tables {
+namespace {
+
+// Four justified columns 106 wide and 23 apart, 24 lines each: every word
+// is a run of its own, spread over the measure, so the word gaps wander
+// from line to line. With `table_rows`, the last column ends in rows of a
+// label and two figures instead.
+std::vector<text::TextItem> justified_columns(std::size_t table_rows) {
+  const char* words[] = {"the", "board", "represented", "counties", "near", "island.", "The",
+                         "metal", "produced", "a", "practical", "factor", "for", "our",
+                         "range.", "Its", "protein", "updates", "many", "cables", "along",
+                         "quiet", "soils,", "while", "visual", "ranges", "ensure", "design."};
+  std::vector<text::TextItem> items;
+  std::size_t next = 0;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 24; ++r) {
+      const float y = 700.0f - 13.0f * static_cast<float>(r);
+      const float left = 44.0f + 129.0f * static_cast<float>(c);
+      if (c == 3 && r >= 24 - static_cast<int>(table_rows)) {
+        items.push_back(testing::item("Label " + std::to_string(r), left, y, 40.0f, 11.0f));
+        items.push_back(testing::item(std::to_string(r) + ".5%", left + 50.0f, y, 20.0f, 11.0f));
+        items.push_back(testing::item(std::to_string(r + 7) + ".1%", left + 84.0f, y, 22.0f, 11.0f));
+        continue;
+      }
+      const std::size_t count = 3 + static_cast<std::size_t>((r + c) % 2);
+      std::vector<std::string> line;
+      float ink = 0.0f;
+      for (std::size_t k = 0; k < count; ++k) {
+        line.push_back(words[next++ % std::size(words)]);
+        ink += 5.5f * static_cast<float>(line.back().size());
+      }
+      const float space = (106.0f - ink) / static_cast<float>(count - 1);
+      float x = left;
+      for (const std::string& w : line) {
+        const float width = 5.5f * static_cast<float>(w.size());
+        items.push_back(testing::item(w, x, y, width, 11.0f));
+        x += width + space;
+      }
+    }
+  }
+  return items;
+}
+
+TEST(TablesProse, JustifiedColumnsWhoseWordsLineUpAreProse) {
+  struct Case {
+    std::size_t table_rows;
+    bool prose;
+  };
+  for (const Case& c : {Case{0, true}, Case{8, false}}) {
+    const std::vector<text::TextItem> items = justified_columns(c.table_rows);
+    std::vector<const TextItem*> refs;
+    for (const auto& it : items) refs.push_back(&it);
+    EXPECT_EQ(is_prose_in_columns(refs), c.prose) << c.table_rows;
+    if (c.prose) EXPECT_TRUE(detect_heuristic_tables(items, false, 11.0f).empty());
+  }
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf::tables

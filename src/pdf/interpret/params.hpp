@@ -1,0 +1,49 @@
+// The named thresholds the interpreter's run merge compares against: when
+// two runs of one line are one word, two words of one item, or two items
+// (a column's gutter, a table's cell gap). Lengths are in type sizes (ems)
+// unless named otherwise; PDF units where they say so.
+#pragma once
+
+#include <cstddef>
+
+namespace tarnwick::pdf::text {
+
+struct InterpretParams {
+  // Runs of one line (interpret/run_merge.cpp). A gap wider than
+  // `merge_gap_ems` parts two items (a tab stop, a table's cell gap, a
+  // column's gutter); a narrower one joins them.
+  float merge_gap_ems = 0.75f;
+  // A joined gap wider than `word_gap_ems` is a word space; before closing
+  // punctuation it must exceed `word_gap_punct_ems`, and between two
+  // capitals `word_gap_capitals_ems` (tracked capitals are one word).
+  float word_gap_ems = 0.13f;
+  float word_gap_punct_ems = 0.25f;
+  float word_gap_capitals_ems = 0.18f;
+  // Runs whose sizes differ by more than this share of the size are set in
+  // another size (small capitals, a sub- or superscript), not the same type.
+  float merge_size_share = 0.2f;
+
+  // Narrow gutters: a joined gap is a gutter between columns when a band of
+  // white runs through it across the lines above and below. The band runs
+  // through `gutter_min_lines` lines or more, looked for up to
+  // `gutter_reach` lines each way, on lines at most `gutter_line_pitch_ems`
+  // apart; `gutter_edge_lines` of them start text at the band's right edge
+  // (within `gutter_edge_slack` units) and as many hold text left of it.
+  // Glyphs may reach into the band by `gutter_slack_share` of the gap, at
+  // most `gutter_slack_max` units. Each side of the gap reads as a column's
+  // line: two words or more, `gutter_side_ems` wide or more (a label, a
+  // number, leader dots are no column of prose).
+  std::size_t gutter_min_lines = 4;
+  std::size_t gutter_edge_lines = 3;
+  std::size_t gutter_reach = 12;
+  float gutter_line_pitch_ems = 3.0f;
+  float gutter_edge_slack = 1.0f;
+  float gutter_slack_share = 0.25f;
+  float gutter_slack_max = 1.0f;
+  float gutter_side_ems = 4.0f;
+};
+
+// The parameters the interpreter uses.
+inline constexpr InterpretParams kInterpret{};
+
+}  // namespace tarnwick::pdf::text
