@@ -115,6 +115,20 @@ bool is_figure_label_cluster(std::span<const RegionLine> lines) {
   return false;
 }
 
+bool is_figure_label_rows(std::span<const std::vector<RegionLine>> rows) {
+  if (rows.empty() || rows.size() > kLayout.figure_label_rows) return false;
+  for (const auto& row : rows) {
+    for (const RegionLine& cell : row) {
+      const LineText t = line_text(cell);
+      if (t.words > kLayout.figure_label_words) return false;
+      if (std::any_of(t.text.begin(), t.text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool is_running_prose(std::span<const RegionLine> lines) {
   std::vector<LineText> texts;
   for (const auto& line : lines) {
@@ -154,15 +168,16 @@ bool is_running_prose(std::span<const RegionLine> lines) {
 
 namespace {
 
-// A full stop, question or exclamation mark, a space and a capital inside
-// the text: one sentence ends and the next begins on this line.
+// A full stop, question or exclamation mark, white space (one space or the
+// several of a justified line) and a capital inside the text: one sentence
+// ends and the next begins on this line.
 bool ends_a_sentence_inside(std::string_view text) {
   for (std::size_t i = 0; i + 2 < text.size(); ++i) {
     const char c = text[i];
-    if ((c == '.' || c == '?' || c == '!') && text[i + 1] == ' ' && text[i + 2] >= 'A' &&
-        text[i + 2] <= 'Z') {
-      return true;
-    }
+    if (c != '.' && c != '?' && c != '!') continue;
+    std::size_t next = i + 1;
+    while (next < text.size() && text[next] == ' ') ++next;
+    if (next > i + 1 && next < text.size() && text[next] >= 'A' && text[next] <= 'Z') return true;
   }
   return false;
 }

@@ -186,6 +186,39 @@ TEST(TablesProse, ChartScaleIsAFigureNotATable) {
 }
 
 }  // namespace
+
+TEST(TablesProse, DrawingLabelsSideBySideAreNoTable) {
+  // Small print in rows of a few places: `rows` texts per row, x 60 apart.
+  auto small_rows = [](const std::vector<std::vector<const char*>>& rows) {
+    std::vector<text::TextItem> items;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        const float w = 4.0f * static_cast<float>(std::string_view(rows[r][c]).size());
+        items.push_back(testing::item(rows[r][c], 80.0f + 90.0f * static_cast<float>(c),
+                                      600.0f - 9.0f * static_cast<float>(r), w, 7.5f));
+      }
+    }
+    return items;
+  };
+  // A diagram's boxes, each label wrapped over two lines.
+  EXPECT_TRUE(detect_heuristic_tables(small_rows({{"Test", "System", "Global", "Volume"},
+                                                  {"metal", "review", "entry", "rate"}}),
+                                      false, 10.0f)
+                  .empty());
+  // A header over one row of figures is kept; so is a third row of words.
+  EXPECT_EQ(detect_heuristic_tables(small_rows({{"Year", "Count", "Share", "Rank"},
+                                                {"2019", "45", "12%", "3"}}),
+                                    false, 10.0f)
+                .size(),
+            1u);
+  EXPECT_EQ(detect_heuristic_tables(small_rows({{"Test", "System", "Global", "Volume"},
+                                                {"metal", "review", "entry", "rate"},
+                                                {"plain", "cold", "wide", "dry"}}),
+                                    false, 10.0f)
+                .size(),
+            1u);
+}
+
 TEST(TablesProse, NarrowColumnsOfProseSideBySideAreNoTable) {
   // Three ragged columns of running sentences, their lines at one leading:
   // they line up as a grid, but every column runs on as prose.
@@ -213,9 +246,10 @@ namespace {
 
 // Four justified columns 106 wide and 23 apart, 24 lines each: every word
 // is a run of its own, spread over the measure, so the word gaps wander
-// from line to line. With `table_rows`, the last column ends in rows of a
+// from line to line; or, `joined`, each line is one run whose words stand
+// two spaces apart. With `table_rows`, the last column ends in rows of a
 // label and two figures instead.
-std::vector<text::TextItem> justified_columns(std::size_t table_rows) {
+std::vector<text::TextItem> justified_columns(std::size_t table_rows, bool joined = false) {
   const char* words[] = {"the", "board", "represented", "counties", "near", "island.", "The",
                          "metal", "produced", "a", "practical", "factor", "for", "our",
                          "range.", "Its", "protein", "updates", "many", "cables", "along",
@@ -239,6 +273,12 @@ std::vector<text::TextItem> justified_columns(std::size_t table_rows) {
         line.push_back(words[next++ % std::size(words)]);
         ink += 5.5f * static_cast<float>(line.back().size());
       }
+      if (joined) {
+        std::string text = line[0];
+        for (std::size_t k = 1; k < line.size(); ++k) text += "  " + line[k];
+        items.push_back(testing::item(text, left, y, 106.0f, 11.0f));
+        continue;
+      }
       const float space = (106.0f - ink) / static_cast<float>(count - 1);
       float x = left;
       for (const std::string& w : line) {
@@ -254,13 +294,14 @@ std::vector<text::TextItem> justified_columns(std::size_t table_rows) {
 TEST(TablesProse, JustifiedColumnsWhoseWordsLineUpAreProse) {
   struct Case {
     std::size_t table_rows;
+    bool joined;
     bool prose;
   };
-  for (const Case& c : {Case{0, true}, Case{8, false}}) {
-    const std::vector<text::TextItem> items = justified_columns(c.table_rows);
+  for (const Case& c : {Case{0, false, true}, Case{0, true, true}, Case{8, false, false}}) {
+    const std::vector<text::TextItem> items = justified_columns(c.table_rows, c.joined);
     std::vector<const TextItem*> refs;
     for (const auto& it : items) refs.push_back(&it);
-    EXPECT_EQ(is_prose_in_columns(refs), c.prose) << c.table_rows;
+    EXPECT_EQ(is_prose_in_columns(refs), c.prose) << c.table_rows << " " << c.joined;
     if (c.prose) EXPECT_TRUE(detect_heuristic_tables(items, false, 11.0f).empty());
   }
 }
