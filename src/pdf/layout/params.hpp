@@ -195,6 +195,9 @@ struct LayoutParams {
   // wider gap parts cells or fields).
   std::size_t prose_min_words = 3;
   float prose_gap_sizes = 2.0f;
+  // A gap with a space set in it (a word space of a justified line) may
+  // reach this many type sizes in running text.
+  float prose_spaced_gap_sizes = 4.0f;
   // A column is running text when at least `prose_line_share` of its lines
   // are prose lines at least `prose_width_share` as wide as its widest.
   float prose_line_share = 0.6f;

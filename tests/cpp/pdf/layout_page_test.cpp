@@ -651,6 +651,32 @@ TEST(LayoutPage, ShortProseColumnsAreReadColumnByColumn) {
       EXPECT_NE(d.find("L0.2 word R0.0 word"), std::string::npos) << d;
     }
   }
+  // A narrow justified line stretches its word spaces to three type sizes
+  // (the gaps wander from line to line): with a space set in each gap the
+  // lines are running text; bare gaps that wide part cells.
+  for (const bool spaced : {true, false}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 4; ++r) {
+      const float y = 700 - 12.0f * r;
+      for (const float x : {50.0f, 360.0f}) {
+        const std::string name = (x < 100.0f ? "L" : "R") + std::to_string(r);
+        const float first = 40.0f + 12.0f * static_cast<float>(r);
+        items.push_back(item(name + ".0 word", x, y, first));
+        items.push_back(item(name + ".1 word", x + first + 30, y, 60));
+        items.push_back(item(name + ".2 word", x + first + 120, y, 100 - first));
+        if (spaced) {
+          items.push_back(item(" ", x + first + 12, y, 3));
+          items.push_back(item(" ", x + first + 102, y, 3));
+        }
+      }
+    }
+    const std::string d = dump(layout(items));
+    if (spaced) {
+      EXPECT_LT(d.find("L3.2 word"), d.find("R0.0 word")) << d;
+    } else {
+      EXPECT_NE(d.find("L0.2 word R0.0 word"), std::string::npos) << d;
+    }
+  }
 }
 
 TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
@@ -732,29 +758,37 @@ TEST(LayoutPage, StackedStretchesOfDifferentColumnsAreReadStretchByStretch) {
   EXPECT_LT(same.find("U0.11 "), same.find("L0.0 ")) << same;
   EXPECT_LT(same.find("L0.11 "), same.find("U1.0 ")) << same;
 
-  // Two columns over four whose middle gutter is theirs: the page as a
-  // whole parts at that gutter alone, and each stretch is still read alone.
-  std::vector<TextItem> items;
-  for (int c = 0; c < 2; ++c) {
-    for (int r = 0; r < 12; ++r) {
-      items.push_back(item("T" + std::to_string(c) + "." + std::to_string(r) + " text runs on here",
-                           50 + 255.0f * c, 700 - 14.0f * r, 235));
+  // Two columns over four whose middle gutter is theirs, and two columns
+  // again below: the page as a whole, and either side of each blank, part
+  // at that gutter alone, and each stretch is still read alone.
+  for (const bool two_below : {false, true}) {
+    std::vector<TextItem> items;
+    auto two = [&](const std::string& name, float top) {
+      for (int c = 0; c < 2; ++c) {
+        for (int r = 0; r < 12; ++r) {
+          items.push_back(item(name + std::to_string(c) + "." + std::to_string(r) + " text runs on here",
+                               50 + 255.0f * c, top - 14.0f * r, 235));
+        }
+      }
+    };
+    two("T", 700);
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 12; ++r) {
+        items.push_back(item("F" + std::to_string(c) + "." + std::to_string(r) + " runs on",
+                             50 + 127.5f * c, 516 - 14.0f * r, 107.5f));
+      }
     }
-  }
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 12; ++r) {
-      items.push_back(item("F" + std::to_string(c) + "." + std::to_string(r) + " runs on", 50 + 127.5f * c,
-                           516 - 14.0f * r, 107.5f));
+    if (two_below) two("B", 332);
+    const std::string four = dump(layout(items));
+    at.clear();
+    for (const char* mark : {"T0.0 ", "T0.11 ", "T1.0 ", "T1.11 ", "F0.0 ", "F0.11 ", "F1.0 ", "F1.11 ",
+                             "F2.0 ", "F3.11 ", "B0.0 ", "B0.11 ", "B1.0 "}) {
+      if (!two_below && mark[0] == 'B') continue;
+      at.push_back(four.find(mark));
+      ASSERT_NE(at.back(), std::string::npos) << mark << " in " << four;
     }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << four;
   }
-  const std::string four = dump(layout(items));
-  at.clear();
-  for (const char* mark : {"T0.0 ", "T0.11 ", "T1.0 ", "T1.11 ", "F0.0 ", "F0.11 ", "F1.0 ", "F1.11 ",
-                           "F2.0 ", "F3.11 "}) {
-    at.push_back(four.find(mark));
-    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << four;
-  }
-  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << four;
 }
 
 TEST(LayoutPage, TitleBesideFullWidthTextAboveTheColumnsIsReadTopDown) {
