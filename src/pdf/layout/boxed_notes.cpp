@@ -15,6 +15,7 @@
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/layout/prose.hpp"
+#include "pdf/layout/sidebars.hpp"
 #include "pdf/layout/skip_nan.hpp"
 
 namespace tarnwick::pdf::text {
@@ -126,7 +127,9 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
            total_order_key((b.right - b.left) * (b.top - b.bottom));
   });
   for (const NoteBox& box : order) {
-    if (!(box.right - box.left <= kLayout.note_width_share * (page_right - page_left))) continue;
+    // The note stands beside the page's text, which runs round it.
+    const SideBlock page_text{page_right - page_left, 0.0f, false};
+    if (!is_sidebar({box.right - box.left, 0.0f, true}, {&page_text, 1})) continue;
     std::vector<std::size_t> inside;
     std::vector<float> inside_ys;
     std::vector<float> beside_ys;

@@ -82,9 +82,11 @@ struct LayoutParams {
   float stack_boundary_shift = 10.0f;
   float stack_blank = 1.8f;
   float band_height = 5.0f;
-  // A column at most `sidebar_narrow_ratio` as wide as every other, whose
-  // type is at most `sidebar_type_ratio` of each of theirs, is a note set
-  // beside the text (a sidebar), read after it.
+  // Sidebars (layout/sidebars.cpp): a block beside the page's text at most
+  // `sidebar_narrow_ratio` as wide as each block of text it stands beside,
+  // set apart from them by a drawn frame or by type at most
+  // `sidebar_type_ratio` of each of theirs, is a note (a sidebar), read
+  // after the text beside it. A framed note stands beside the page's text.
   float sidebar_narrow_ratio = 0.8f;
   float sidebar_type_ratio = 0.95f;
   float band_width_ratio = 1.3f;
@@ -122,6 +124,13 @@ struct LayoutParams {
   std::size_t rows_min_lines = 5;
   std::size_t rows_sidebar_lines = 15;
   float columns_balanced = 0.7f;
+  // A table set in one column: at least `table_column_cells` pieces of
+  // table text within the column (`table_column_slack` over its edges at
+  // most) and `table_column_beside_lines` lines of another column at its
+  // heights.
+  std::size_t table_column_cells = 4;
+  float table_column_slack = 2.0f;
+  std::size_t table_column_beside_lines = 2;
   float rows_partner_height = 5.0f;
   float rows_partner_share = 0.5f;
   // Below `rows_sidebar_lines`, a sparse sidebar beside a long main column
@@ -158,13 +167,12 @@ struct LayoutParams {
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
-  // text (baselines `note_line_step` apart) stand inside it, within
-  // `note_edge_slack` of its edges, as many stand beside it, and it is at
-  // most `note_width_share` as wide as the page's text.
+  // text (baselines `note_line_step` apart), one of them running text, stand
+  // inside it, within `note_edge_slack` of its edges, as many stand beside
+  // it, and the box is a sidebar beside the page's text (above).
   std::size_t note_min_lines = 3;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
-  float note_width_share = 0.7f;
   // Item visits all boxes of a page may take together; a page of countless
   // painted rectangles stops trying boxes past it.
   std::size_t note_scan_budget = 4'000'000;
@@ -326,6 +334,10 @@ struct LayoutParams {
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;
   float axis_spacing_slack = 0.1f;
+  // A drawing's labels side by side: `figure_label_rows` rows at most, each
+  // cell `figure_label_words` words at most and no digit.
+  std::size_t figure_label_rows = 2;
+  std::size_t figure_label_words = 2;
 };
 
 // The parameters every stage uses.
