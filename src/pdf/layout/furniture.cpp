@@ -413,4 +413,57 @@ void carry_notes_on(std::vector<std::vector<TextLine>>& bodies) {
   }
 }
 
+namespace {
+
+// Whether a line opens with a note's mark: one to three figures or signs
+// (*, †, ‡, §, ¶) before its words. A caption or a line of a table in small
+// type opens with a word or a longer number.
+bool opens_with_note_mark(const TextLine& line) {
+  if (line.items.empty()) return false;
+  const std::string_view text = trim_white_space(line.items.front().text);
+  std::size_t marks = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t len = 0;
+    const char32_t c = utf8_at(text, at, len);
+    const bool mark = (c >= '0' && c <= '9') || c == '*' || c == 0x2020 || c == 0x2021 ||
+                      c == 0xA7 || c == 0xB6;
+    if (!mark) break;
+    ++marks;
+    at += len;
+  }
+  if (marks == 0 || marks > 3) return false;
+  if (at == text.size()) return line.items.size() > 1;
+  std::size_t len = 0;
+  const char32_t next = utf8_at(text, at, len);
+  return next == ' ' || is_alphabetic(next);
+}
+
+}  // namespace
+
+std::vector<TextLine> take_foot_notes(std::vector<std::vector<TextLine>>& bodies,
+                                      std::vector<std::vector<TextLine>>& leftovers) {
+  std::vector<TextLine> notes;
+  if (bodies.size() < 2 || leftovers.size() != bodies.size()) return notes;
+  for (std::size_t c = 0; c < bodies.size(); ++c) {
+    // The column's foot: its text and what is left over below the others'.
+    const std::size_t body = bodies[c].size();
+    std::vector<TextLine> lines = std::move(bodies[c]);
+    for (TextLine& line : leftovers[c]) lines.push_back(std::move(line));
+    leftovers[c].clear();
+    std::size_t begin = foot_notes(lines);
+    if (begin < lines.size() && opens_with_note_mark(lines[begin])) {
+      for (std::size_t k = begin; k < lines.size(); ++k) notes.push_back(std::move(lines[k]));
+    } else {
+      begin = lines.size();
+    }
+    for (std::size_t k = std::min(body, begin); k < begin; ++k) {
+      leftovers[c].push_back(std::move(lines[k]));
+    }
+    lines.resize(std::min(body, begin));
+    bodies[c] = std::move(lines);
+  }
+  return notes;
+}
+
 }  // namespace tarnwick::pdf::text::layout_detail

@@ -315,10 +315,12 @@ struct ColumnRuns {
   bool in_main(std::size_t k) const { return k >= main_begin && k < main_end; }
 };
 
-// Cuts a column's lines at unusually large vertical gaps; the longest piece
-// (the later one on a tie) is the column's main run. `across` holds the
-// heights of the lines across the columns above them, ascending.
-ColumnRuns split_column(std::vector<TextLine> lines, std::span<const float> across) {
+// Cuts a column's lines at unusually large vertical gaps, except where a
+// table stands in the gap (`set_apart` text within `range`); the longest
+// piece (the later one on a tie) is the column's main run. `across` holds
+// the heights of the lines across the columns above them, ascending.
+ColumnRuns split_column(std::vector<TextLine> lines, std::span<const float> across,
+                        const ColumnRange& range, std::span<const SetApartText> set_apart) {
   ColumnRuns runs;
   runs.main_end = lines.size();
   runs.lines = std::move(lines);
@@ -371,8 +373,15 @@ ColumnRuns split_column(std::vector<TextLine> lines, std::span<const float> acro
     auto at = std::lower_bound(across.begin(), across.end(), ls[k + 1].y + clear);
     return at != across.end() && *at <= ls[k].y - clear;
   };
+  // A gap that a table stands in (its cells set apart from the column's
+  // lines) is the table's place in the column, not a break in it.
+  auto table_in = [&](std::size_t k) {
+    return std::any_of(set_apart.begin(), set_apart.end(), [&](const SetApartText& t) {
+      return t.y < ls[k].y && t.y > ls[k + 1].y && t.right > range.first && t.left < range.second;
+    });
+  };
   for (std::size_t k = 0; k < ls.size(); ++k) {
-    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k)) ||
+    const bool cut = k + 1 == ls.size() || (gaps[k] > threshold && !recurs(k) && !table_in(k)) ||
                      filled_across(k) || (page_foot && k + 1 == last);
     if (!cut) continue;
     if (k + 1 - begin >= best_end - best_begin) {
@@ -537,11 +546,13 @@ std::vector<std::size_t> sidebars_last(const std::vector<std::vector<TextLine>>&
 }
 
 // Column order: header block, the text of each column, the leftovers of each
-// column, then the trailing full-width lines.
+// column, then the trailing full-width lines, the notes at the columns' feet
+// after those that stand above them.
 void layout_detail::append_columns(std::vector<TextLine> full,
                                    std::vector<std::vector<TextLine>> columns,
                                    std::span<const ColumnRange> ranges,
-                                   std::vector<TextLine>& out) {
+                                   std::vector<TextLine>& out,
+                                   std::span<const SetApartText> set_apart) {
   std::vector<TextLine> footer;
   take_footer_rows(columns, footer);
   std::vector<ColumnRuns> runs;
@@ -559,7 +570,10 @@ void layout_detail::append_columns(std::vector<TextLine> full,
     if (line.y > first_lines) across.push_back(line.y);
   }
   std::sort(across.begin(), across.end());
-  for (auto& lines : columns) runs.push_back(split_column(std::move(lines), across));
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const ColumnRange range = c < ranges.size() ? ranges[c] : ColumnRange{-kInf, kInf};
+    runs.push_back(split_column(std::move(columns[c]), across, range, set_apart));
+  }
   float lowest_top = kInf;
   float highest_top = -kInf;
   for (const ColumnRuns& r : runs) {
@@ -644,6 +658,7 @@ void layout_detail::append_columns(std::vector<TextLine> full,
   take_band_under_columns(trailing, bodies, leftovers);
   carry_notes_on(bodies);
   keep_amid_lines_in_place(trailing, bodies, ranges);
+  std::vector<TextLine> notes = layout_detail::take_foot_notes(bodies, leftovers);
   std::stable_sort(header.begin(), header.end(), by_y_desc);
   std::stable_sort(trailing.begin(), trailing.end(), by_y_desc);
   std::size_t above = 0;
@@ -664,12 +679,75 @@ void layout_detail::append_columns(std::vector<TextLine> full,
   for (const TextLine& line : footer) footer_top = max_skip_nan(footer_top, line.y);
   std::size_t below = 0;
   while (below < trailing.size() && !(trailing[below].y < footer_top)) ++below;
-  for (std::size_t k = 0; k < below; ++k) out.push_back(std::move(trailing[k]));
+  // The notes of the columns come after the lines across the page above
+  // them and before the footer rows.
+  float notes_top = -kInf;
+  for (const TextLine& line : notes) notes_top = max_skip_nan(notes_top, line.y);
+  std::size_t above_notes = 0;
+  while (above_notes < below && trailing[above_notes].y > notes_top) ++above_notes;
+  for (std::size_t k = 0; k < above_notes; ++k) out.push_back(std::move(trailing[k]));
+  for (TextLine& line : notes) out.push_back(std::move(line));
+  for (std::size_t k = above_notes; k < below; ++k) out.push_back(std::move(trailing[k]));
   for (TextLine& line : footer) out.push_back(std::move(line));
   for (std::size_t k = below; k < trailing.size(); ++k) out.push_back(std::move(trailing[k]));
 }
 
 namespace {
+
+// A table set in one column while another column's text runs on beside it:
+// text set apart from the running text (a table's cells) that keeps within
+// one column, no set-apart text in another column at its heights, and lines
+// of another column at those heights. The table proves that column a flow
+// of its own, so the columns are read one after the other, however their
+// lines fall against each other's. A table across the columns sets cells in
+// every one of them.
+bool table_in_one_column(std::span<const SetApartText> set_apart,
+                         const std::vector<std::vector<TextLine>>& columns,
+                         std::span<const ColumnRange> ranges) {
+  if (set_apart.empty() || columns.size() < 2 || columns.size() != ranges.size()) return false;
+  float top = -kInf;
+  float bottom = kInf;
+  for (const auto& lines : columns) {
+    for (const TextLine& line : lines) {
+      top = max_skip_nan(top, line.y);
+      bottom = min_skip_nan(bottom, line.y);
+    }
+  }
+  const float slack = kLayout.table_column_slack;
+  // The outer columns run on to the page's edges: text beyond them is in no
+  // other column.
+  auto column_of = [&](const SetApartText& t) -> std::optional<std::size_t> {
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      const bool left = r == 0 || t.left >= ranges[r].first - slack;
+      const bool right = r + 1 == ranges.size() || t.right <= ranges[r].second + slack;
+      if (left && right) return r;
+    }
+    return std::nullopt;
+  };
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    float high = -kInf;
+    float low = kInf;
+    std::size_t cells = 0;
+    for (const SetApartText& t : set_apart) {
+      if (!(t.y >= bottom && t.y <= top) || column_of(t) != r) continue;
+      high = max_skip_nan(high, t.y);
+      low = min_skip_nan(low, t.y);
+      ++cells;
+    }
+    if (cells < kLayout.table_column_cells) continue;
+    const bool elsewhere = std::any_of(set_apart.begin(), set_apart.end(), [&](const SetApartText& t) {
+      return t.y >= low && t.y <= high && column_of(t) != r;
+    });
+    if (elsewhere) continue;
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      if (d == r) continue;
+      std::size_t beside = 0;
+      for (const TextLine& line : columns[d]) beside += line.y <= high && line.y >= low;
+      if (beside >= kLayout.table_column_beside_lines) return true;
+    }
+  }
+  return false;
+}
 
 // Lays out the items of one stretch of a split page: items running across
 // the columns apart, lines per column, then column or row order. `flags`
@@ -678,7 +756,7 @@ namespace {
 // of the page's columns).
 void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
                     const std::vector<ColumnRange>& ranges, float word_gap, bool skip_empty,
-                    std::vector<TextLine>& out) {
+                    std::span<const SetApartText> set_apart, std::vector<TextLine>& out) {
   std::vector<TextItem> full_items;
   std::vector<std::vector<TextItem>> column_items(ranges.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -715,8 +793,9 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
   if (append_form_sections(full, columns, used, out)) return;
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
-                              phrase_sidebar(columns, full))) {
-    append_columns(std::move(full), std::move(columns), used, out);
+                              phrase_sidebar(columns, full) ||
+                              table_in_one_column(set_apart, columns, used))) {
+    append_columns(std::move(full), std::move(columns), used, out, set_apart);
     return;
   }
   std::size_t longest = 0;
@@ -986,7 +1065,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   const std::vector<std::size_t> section =
       page_sections(items, kLayout.section_blank_sizes, kLayout.section_blank_min, set_apart, ranges, count);
   if (count == 1) {
-    layout_columns(std::move(items), flags, ranges, word_gap, false, out);
+    layout_columns(std::move(items), flags, ranges, word_gap, false, set_apart, out);
     return;
   }
   // Each section is read on its own, top section first: text below a
@@ -998,7 +1077,8 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     section_flags[section[i]].push_back(flags[i]);
   }
   for (std::size_t s = 0; s < count; ++s) {
-    layout_columns(std::move(section_items[s]), section_flags[s], ranges, word_gap, true, out);
+    layout_columns(std::move(section_items[s]), section_flags[s], ranges, word_gap, true, set_apart,
+                   out);
   }
 }
 

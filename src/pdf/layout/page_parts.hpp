@@ -33,11 +33,20 @@ void tally_type_sizes(const TextLine& line, std::map<int, std::size_t>& chars);
 float most_common_size(const std::map<int, std::size_t>& chars);
 float line_type_size(const TextLine& line);
 void carry_notes_on(std::vector<std::vector<TextLine>>& bodies);
+// The notes at the foot of each of two columns or more (the last lines of
+// a column's text and of what is left over of it below the others'), taken
+// off them, column by column: the page's notes, read after its columns,
+// never between one column's text and the next's. Only notes that open with
+// a note's mark (one to three figures or signs before the words) are taken:
+// a caption in small type at a column's foot stays where it stands.
+std::vector<TextLine> take_foot_notes(std::vector<std::vector<TextLine>>& bodies,
+                                      std::vector<std::vector<TextLine>>& leftovers);
 
 // sections.cpp
-// Where a page set in stacked stretches of different columns is cut into
-// an upper and a lower stretch, each laid out alone; nothing when the page
-// reads as one set of columns.
+// Where a page set in stacked stretches of different columns, or a head
+// across the page over columns of running text, is cut into an upper and a
+// lower stretch, each laid out alone; nothing when the page reads as one
+// set of columns.
 std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page);
 
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
@@ -54,6 +63,7 @@ bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<T
 void sort_top_down(std::vector<TextLine>& lines);
 void insert_by_height(std::vector<TextLine>& lines, std::vector<TextLine> extra);
 void append_columns(std::vector<TextLine> full, std::vector<std::vector<TextLine>> columns,
-                    std::span<const ColumnRange> ranges, std::vector<TextLine>& out);
+                    std::span<const ColumnRange> ranges, std::vector<TextLine>& out,
+                    std::span<const SetApartText> set_apart = {});
 
 }  // namespace tarnwick::pdf::text::layout_detail

@@ -69,6 +69,11 @@ struct LayoutParams {
   float mark_size_ratio = 0.98f;
   float mark_max_rise = 0.6f;
   float mark_max_drop = 0.5f;
+  // Right-to-left words shown as items of their own inside a left-to-right
+  // line read from the right when at most `rtl_phrase_gap` type sizes part
+  // them (word spaces, however wide a justified line sets them); a wider
+  // gap parts two phrases (cells of a table, columns).
+  float rtl_phrase_gap = 2.0f;
 
   // Page layout (layout/page.cpp).
   // A band of items at one height (within `band_height`) wider than this
@@ -124,6 +129,13 @@ struct LayoutParams {
   std::size_t rows_min_lines = 5;
   std::size_t rows_sidebar_lines = 15;
   float columns_balanced = 0.7f;
+  // A table set in one column: at least `table_column_cells` pieces of
+  // table text within the column (`table_column_slack` over its edges at
+  // most) and `table_column_beside_lines` lines of another column at its
+  // heights.
+  std::size_t table_column_cells = 4;
+  float table_column_slack = 2.0f;
+  std::size_t table_column_beside_lines = 2;
   float rows_partner_height = 5.0f;
   float rows_partner_share = 0.5f;
   // Below `rows_sidebar_lines`, a sparse sidebar beside a long main column
@@ -260,6 +272,10 @@ struct LayoutParams {
   // sizes below it and no more than `list_pitch_ratio` times the item's
   // line pitch.
   float list_indent_slack = 5.0f;
+  // A bold word on a line of its own heads the paragraph below it when that
+  // paragraph starts within this of its left edge (an indented or shifted
+  // line under it is no section's text).
+  float lone_heading_indent_slack = 5.0f;
   float list_reach = 50.0f;
   float list_gap_sizes = 7.0f;
   float list_pitch_ratio = 1.3f;
@@ -324,6 +340,10 @@ struct LayoutParams {
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;
   float axis_spacing_slack = 0.1f;
+  // A drawing's labels side by side: `figure_label_rows` rows at most, each
+  // cell `figure_label_words` words at most and no digit.
+  std::size_t figure_label_rows = 2;
+  std::size_t figure_label_words = 2;
 };
 
 // The parameters every stage uses.

@@ -301,7 +301,9 @@ bool running_columns(std::span<const TextItem> items, const std::vector<ColumnRa
 // the other's columns. Where one stretch keeps the columns of the page as
 // a whole (two columns over four, their middle gutter shared), the other's
 // must hold running text. The cut lies at a blank wider than `stack_blank`
-// type sizes, the widest such. Nothing when the page reads as one set of
+// type sizes, the widest such. Failing that, on a page not read in columns
+// as a whole, a head across the page is cut from the columns of running
+// text under it (see below). Nothing when the page reads as one set of
 // columns.
 std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page) {
   if (items.size() < 2 * kLayout.column_min_items) return std::nullopt;
@@ -361,6 +363,27 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
     if (!differ(lower, whole) && !running_columns(all.first(k), upper)) continue;
     widest = gap;
     best = (down[k - 1].y + down[k].y) * 0.5f;
+  }
+  if (best || whole.size() >= 2) return best;
+  // A head across the page (a title, an abstract, a figure and its caption)
+  // over columns of running text: its lines across the gutter hide the
+  // gutter from the page as a whole. The highest blank below which the text
+  // parts into columns of running text of about one width, no line running
+  // across them, and above which it does not part so, cuts the head from the
+  // columns. The columns are those the lower stretch is laid out by, alone.
+  for (std::size_t k = 1; k + least <= down.size(); ++k) {
+    if (!(down[k - 1].y - down[k].y > blank)) continue;
+    const std::span<const TextItem> below = all.subspan(k);
+    const std::vector<ColumnRange> lower = detect_column_ranges(below, page, false);
+    if (lower.size() < 2 || !of_one_width(lower) ||
+        !differ(detect_column_ranges(all.first(k), page, true), lower)) {
+      continue;
+    }
+    std::vector<const TextItem*> refs;
+    for (const TextItem& item : below) refs.push_back(&item);
+    if (within_columns(refs, lower) && running_columns(below, lower)) {
+      return (down[k - 1].y + down[k].y) * 0.5f;
+    }
   }
   return best;
 }

@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "layout_fixtures.hpp"
 #include "pdf/layout/page.hpp"
@@ -288,18 +289,20 @@ TEST(LayoutPage, FormSectionsReadEachLabelWithItsRows) {
 
 TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
   // Two columns of 20 lines in 10-unit type, notes in 8-unit type below
-  // them. A note that opens the right column's foot with a word carries on
-  // the left column's last note; one that opens with its number, or that
-  // follows a note ending on a full stop, is read after the right column.
+  // them. The notes that open with their mark are the page's notes, read
+  // after both columns. A note that opens the right column's foot with a
+  // word carries on the left column's last note; one that opens with its
+  // number is a note of its own; a line in note type that opens with a
+  // word after a note ending on a full stop stays at its column's foot.
   struct Case {
     const char* left_end;
     const char* right_foot;
-    bool carried;
+    const char* tail;
   };
   const Case cases[] = {
-      {"runs on and", "ends here", true},
-      {"runs on and", "2 Another note", false},
-      {"runs on.", "ends here", false},
+      {"runs on and", "ends here", "|1 A note that|runs on and|ends here"},
+      {"runs on and", "2 Another note", "|1 A note that|runs on and|2 Another note"},
+      {"runs on.", "ends here", "|ends here|1 A note that|runs on."},
   };
   // A word at the column's edge (a caption, a note of its own) is not the
   // note's lines running on either.
@@ -316,16 +319,24 @@ TEST(LayoutPage, NoteRunningOnAtTheNextColumnsFootFollowsIt) {
     items.push_back(item("1 A note that", 50, 400, 200, 1, 8));
     items.push_back(item(c.left_end, 60, 390, 150, 1, 8));
     items.push_back(item(c.right_foot, 330, 390, 150, 1, 8));
-    std::string left;
-    std::string right;
-    for (int r = 0; r < 20; ++r) {
-      left += "L" + std::to_string(r) + "|";
-      right += "|R" + std::to_string(r);
+    std::string columns;
+    for (const char* side : {"L", "R"}) {
+      for (int r = 0; r < 20; ++r) columns += (columns.empty() ? "" : "|") + (side + std::to_string(r));
     }
-    left += "1 A note that|" + std::string(c.left_end);
-    const std::string expected = c.carried ? left + "|" + c.right_foot + right
-                                           : left + right + "|" + c.right_foot;
-    EXPECT_EQ(dump(layout(items)), expected) << c.right_foot << " after " << c.left_end;
+    EXPECT_EQ(dump(layout(items)), columns + c.tail) << c.right_foot << " after " << c.left_end;
+  }
+}
+
+TEST(LayoutPage, NotesAtAColumnsFootAreReadAfterTheColumns) {
+  // Running text in two columns, a note in small type at the foot of the
+  // left one: it is read after the right column. A caption in small type
+  // there opens with a word and stays in place.
+  for (const char* foot : {"1 A note on the text", "\u2020A note on the text", "Figure 2: a drawing"}) {
+    std::vector<TextItem> items = two_columns(20);
+    items.push_back(item(foot, 50, 400, 200, 1, 8));
+    const std::string d = dump(layout(items));
+    const bool note = std::string_view(foot).substr(0, 6) != "Figure";
+    EXPECT_EQ(d.find(foot) > d.find("R19"), note) << d;
   }
 }
 
@@ -780,6 +791,96 @@ TEST(LayoutPage, TitleBesideFullWidthTextAboveTheColumnsIsReadTopDown) {
             "|wide three runs across the whole page|wide four runs across the whole page|end of two."
             "|Heading")
       << d;
+}
+
+TEST(LayoutPage, HeadAcrossThePageOverColumnsIsCutFromThem) {
+  // A title and an abstract across the page, a figure's labels in the
+  // gutter, then two columns of running text 20 below, notes at their feet:
+  // the labels hide the gutter from the page as a whole. The head is read
+  // first, then each column whole.
+  std::vector<TextItem> items;
+  items.push_back(item("Title of the paper", 50, 800, 470));
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("A" + std::to_string(r) + " abstract runs on", 50, 785 - 12.0f * r, 470));
+  }
+  for (int r = 0; r < 6; ++r) items.push_back(item("F" + std::to_string(r) + " x", 255, 740 - 11.0f * r, 60));
+  // Each column line in four pieces: a page of a hundred items or more.
+  for (int r = 0; r < 15; ++r) {
+    for (const auto& [side, x] : {std::pair{"L", 50.0f}, std::pair{"R", 320.0f}}) {
+      const float y = 665 - 12.0f * r;
+      items.push_back(item(side + std::to_string(r) + " text", x, y, 46));
+      items.push_back(item("that runs", x + 50, y, 46));
+      items.push_back(item("on and", x + 100, y, 46));
+      items.push_back(item("on here", x + 150, y, 50));
+    }
+  }
+  // A note at the foot of each column, a wide blank below them.
+  for (int r = 0; r < 2; ++r) {
+    items.push_back(item("N" + std::to_string(r) + " note runs on here", 50, 440 - 12.0f * r, 200));
+    items.push_back(item("M" + std::to_string(r) + " note runs on here", 320, 440 - 12.0f * r, 200));
+  }
+  const std::string d = dump(layout(items));
+  std::vector<std::size_t> at;
+  for (const char* mark : {"Title", "A2 ", "F5 ", "L0 ", "L14 ", "R0 ", "R14 "}) {
+    at.push_back(d.find(mark));
+    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << d;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << d;
+}
+
+TEST(LayoutPage, TableInOneColumnKeepsTheColumnsApart) {
+  // A column of short lines beside a caption over a table whose cells were
+  // taken out of the items, and notes under it: the table proves the right
+  // column a flow of its own, so the columns are not merged into rows. A
+  // table across both columns leaves them in rows.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 28; ++r) {
+    items.push_back(item("L" + std::to_string(r) + " x", 50, 700 - 14.0f * r, 30));
+  }
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("C" + std::to_string(r) + " of the caption", 330, 700 - 14.0f * r, 180));
+  }
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("N" + std::to_string(r) + " under it", 330, 420 - 14.0f * r, 180));
+  }
+  SetApartByPage beside;
+  SetApartByPage across;
+  for (int r = 0; r < 8; ++r) {
+    const float y = 640 - 16.0f * r;
+    beside[1].push_back({330, 400, y});
+    beside[1].push_back({420, 510, y});
+    across[1].push_back({50, 200, y});
+    across[1].push_back({330, 510, y});
+  }
+  const std::string in_column = dump(layout_page(items, {}, {}, beside));
+  EXPECT_NE(in_column.find("L27 x|C0 of the caption"), std::string::npos) << in_column;
+  const std::string rows = dump(layout_page(items, {}, {}, across));
+  EXPECT_NE(rows.find("L0 x C0 of the caption"), std::string::npos) << rows;
+}
+
+TEST(LayoutPage, TableStandingInAColumnIsNoBreakInIt) {
+  // The left column's text above and below a table whose cells were taken
+  // out of the items, the right column's shorter text running on beside
+  // it: the gap the table leaves is its place in the column, so the left
+  // column is read whole before the right one.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 14; ++r) {
+    items.push_back(item("A" + std::to_string(r) + " text runs on", 50, 700 - 12.0f * r, 200));
+  }
+  for (int r = 0; r < 8; ++r) {
+    items.push_back(item("B" + std::to_string(r) + " text runs on", 50, 400 - 12.0f * r, 200));
+  }
+  for (int r = 0; r < 24; ++r) {
+    items.push_back(item("R" + std::to_string(r) + " text runs on", 320, 700 - 12.0f * r, 200));
+  }
+  SetApartByPage table;
+  for (int r = 0; r < 8; ++r) {
+    table[1].push_back({50, 120, 530 - 14.0f * r});
+    table[1].push_back({140, 250, 530 - 14.0f * r});
+  }
+  const std::string d = dump(layout_page(items, {}, {}, table));
+  EXPECT_NE(d.find("A13 text runs on|B0 text runs on"), std::string::npos) << d;
+  EXPECT_NE(d.find("B7 text runs on|R0 text runs on"), std::string::npos) << d;
 }
 
 TEST(LayoutPage, LargeHeadingUnderAParagraphCutsNoSection) {

@@ -186,6 +186,39 @@ TEST(TablesProse, ChartScaleIsAFigureNotATable) {
 }
 
 }  // namespace
+
+TEST(TablesProse, DrawingLabelsSideBySideAreNoTable) {
+  // Small print in rows of a few places: `rows` texts per row, x 60 apart.
+  auto small_rows = [](const std::vector<std::vector<const char*>>& rows) {
+    std::vector<text::TextItem> items;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (std::size_t c = 0; c < rows[r].size(); ++c) {
+        const float w = 4.0f * static_cast<float>(std::string_view(rows[r][c]).size());
+        items.push_back(testing::item(rows[r][c], 80.0f + 90.0f * static_cast<float>(c),
+                                      600.0f - 9.0f * static_cast<float>(r), w, 7.5f));
+      }
+    }
+    return items;
+  };
+  // A diagram's boxes, each label wrapped over two lines.
+  EXPECT_TRUE(detect_heuristic_tables(small_rows({{"Test", "System", "Global", "Volume"},
+                                                  {"metal", "review", "entry", "rate"}}),
+                                      false, 10.0f)
+                  .empty());
+  // A header over one row of figures is kept; so is a third row of words.
+  EXPECT_EQ(detect_heuristic_tables(small_rows({{"Year", "Count", "Share", "Rank"},
+                                                {"2019", "45", "12%", "3"}}),
+                                    false, 10.0f)
+                .size(),
+            1u);
+  EXPECT_EQ(detect_heuristic_tables(small_rows({{"Test", "System", "Global", "Volume"},
+                                                {"metal", "review", "entry", "rate"},
+                                                {"plain", "cold", "wide", "dry"}}),
+                                    false, 10.0f)
+                .size(),
+            1u);
+}
+
 TEST(TablesProse, NarrowColumnsOfProseSideBySideAreNoTable) {
   // Three ragged columns of running sentences, their lines at one leading:
   // they line up as a grid, but every column runs on as prose.
