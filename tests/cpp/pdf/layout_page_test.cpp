@@ -23,6 +23,15 @@ std::vector<TextLine> layout(std::vector<TextItem> items) {
   return layout_page(std::move(items), {}, {});
 }
 
+// `count` lines of one item each, "<name><row><rest>", at `x` and `width`
+// wide, from `top` down, `pitch` apart.
+void add_lines(std::vector<TextItem>& items, const std::string& name, const std::string& rest,
+               int count, float x, float top, float pitch, float width) {
+  for (int r = 0; r < count; ++r) {
+    items.push_back(item(name + std::to_string(r) + rest, x, top - pitch * static_cast<float>(r), width));
+  }
+}
+
 TEST(LayoutPage, RemovesPageNumbersInTheMargins) {
   struct Case {
     const char* text;
@@ -834,10 +843,8 @@ TEST(LayoutPage, HeadAcrossThePageOverColumnsIsCutFromThem) {
   // first, then each column whole.
   std::vector<TextItem> items;
   items.push_back(item("Title of the paper", 50, 800, 470));
-  for (int r = 0; r < 3; ++r) {
-    items.push_back(item("A" + std::to_string(r) + " abstract runs on", 50, 785 - 12.0f * r, 470));
-  }
-  for (int r = 0; r < 6; ++r) items.push_back(item("F" + std::to_string(r) + " x", 255, 740 - 11.0f * r, 60));
+  add_lines(items, "A", " abstract runs on", 3, 50, 785, 12, 470);
+  add_lines(items, "F", " x", 6, 255, 740, 11, 60);
   // Each column line in four pieces: a page of a hundred items or more.
   for (int r = 0; r < 15; ++r) {
     for (const auto& [side, x] : {std::pair{"L", 50.0f}, std::pair{"R", 320.0f}}) {
@@ -849,10 +856,8 @@ TEST(LayoutPage, HeadAcrossThePageOverColumnsIsCutFromThem) {
     }
   }
   // A note at the foot of each column, a wide blank below them.
-  for (int r = 0; r < 2; ++r) {
-    items.push_back(item("N" + std::to_string(r) + " note runs on here", 50, 440 - 12.0f * r, 200));
-    items.push_back(item("M" + std::to_string(r) + " note runs on here", 320, 440 - 12.0f * r, 200));
-  }
+  add_lines(items, "N", " note runs on here", 2, 50, 440, 12, 200);
+  add_lines(items, "M", " note runs on here", 2, 320, 440, 12, 200);
   const std::string d = dump(layout(items));
   std::vector<std::size_t> at;
   for (const char* mark : {"Title", "A2 ", "F5 ", "L0 ", "L14 ", "R0 ", "R14 "}) {
@@ -868,15 +873,9 @@ TEST(LayoutPage, TableInOneColumnKeepsTheColumnsApart) {
   // column a flow of its own, so the columns are not merged into rows. A
   // table across both columns leaves them in rows.
   std::vector<TextItem> items;
-  for (int r = 0; r < 28; ++r) {
-    items.push_back(item("L" + std::to_string(r) + " x", 50, 700 - 14.0f * r, 30));
-  }
-  for (int r = 0; r < 3; ++r) {
-    items.push_back(item("C" + std::to_string(r) + " of the caption", 330, 700 - 14.0f * r, 180));
-  }
-  for (int r = 0; r < 3; ++r) {
-    items.push_back(item("N" + std::to_string(r) + " under it", 330, 420 - 14.0f * r, 180));
-  }
+  add_lines(items, "L", " x", 28, 50, 700, 14, 30);
+  add_lines(items, "C", " of the caption", 3, 330, 700, 14, 180);
+  add_lines(items, "N", " under it", 3, 330, 420, 14, 180);
   SetApartByPage beside;
   SetApartByPage across;
   for (int r = 0; r < 8; ++r) {
@@ -898,15 +897,9 @@ TEST(LayoutPage, TableStandingInAColumnIsNoBreakInIt) {
   // it: the gap the table leaves is its place in the column, so the left
   // column is read whole before the right one.
   std::vector<TextItem> items;
-  for (int r = 0; r < 14; ++r) {
-    items.push_back(item("A" + std::to_string(r) + " text runs on", 50, 700 - 12.0f * r, 200));
-  }
-  for (int r = 0; r < 8; ++r) {
-    items.push_back(item("B" + std::to_string(r) + " text runs on", 50, 400 - 12.0f * r, 200));
-  }
-  for (int r = 0; r < 24; ++r) {
-    items.push_back(item("R" + std::to_string(r) + " text runs on", 320, 700 - 12.0f * r, 200));
-  }
+  add_lines(items, "A", " text runs on", 14, 50, 700, 12, 200);
+  add_lines(items, "B", " text runs on", 8, 50, 400, 12, 200);
+  add_lines(items, "R", " text runs on", 24, 320, 700, 12, 200);
   SetApartByPage table;
   for (int r = 0; r < 8; ++r) {
     table[1].push_back({50, 120, 530 - 14.0f * r});
