@@ -70,6 +70,16 @@ std::size_t start_before(std::string_view s, std::size_t end) {
 }  // namespace
 
 std::string_view trim_unicode_white_space(std::string_view text) {
+  // Most texts start and end with an ASCII character other than space:
+  // nothing to decode.
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    const auto last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !is_unicode_white_space(first) &&
+        !is_unicode_white_space(last)) {
+      return text;
+    }
+  }
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t len = 0;

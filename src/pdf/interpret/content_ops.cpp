@@ -1,32 +1,19 @@
 #include "pdf/interpret/content_ops.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
+
+#include "pdf/load/pdf_bytes.hpp"
 
 namespace tarnwick::pdf::text {
 
 namespace {
 
-// Byte classes of content syntax, looked up: the parser asks them of every
-// byte of every content stream.
-enum : std::uint8_t { kSpace = 1, kDelim = 2 };
-constexpr std::array<std::uint8_t, 256> kByteClass = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) t[c] = kSpace;
-  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[c] = kDelim;
-  return t;
-}();
-inline bool is_space(unsigned char c) { return kByteClass[c] == kSpace; }
-inline bool is_delim(unsigned char c) { return kByteClass[c] == kDelim; }
-inline bool is_regular(unsigned char c) { return kByteClass[c] == 0; }
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+inline bool is_space(unsigned char c) { return syntax::is_white(static_cast<char>(c)); }
+inline bool is_delim(unsigned char c) { return syntax::is_delimiter(static_cast<char>(c)); }
+inline bool is_regular(unsigned char c) { return syntax::is_regular(static_cast<char>(c)); }
+int hex_value(unsigned char c) { return syntax::hex_value(static_cast<char>(c)); }
 
 // Numbers as content writes them: [+-]? (digits [. digits?] | . digits).
 std::optional<Operand> parse_number(std::string_view tok) {
@@ -36,10 +23,12 @@ std::optional<Operand> parse_number(std::string_view tok) {
     negative = tok[i] == '-';
     ++i;
   }
-  std::size_t digits = 0, dots = 0;
+  std::size_t digits = 0, dots = 0, fraction = 0;
+  std::uint64_t mantissa = 0;  // the digits as one integer, while there are at most 15
   for (std::size_t k = i; k < tok.size(); ++k) {
     if (tok[k] >= '0' && tok[k] <= '9') {
-      ++digits;
+      if (++digits <= 15) mantissa = mantissa * 10 + static_cast<std::uint64_t>(tok[k] - '0');
+      if (dots) ++fraction;
     } else if (tok[k] == '.') {
       ++dots;
     } else {
@@ -59,12 +48,20 @@ std::optional<Operand> parse_number(std::string_view tok) {
       return o;
     }
   }
-  // A fraction, or an integer too large for 64 bits.
-  std::string text(body);
-  if (text.front() == '.') text.insert(text.begin(), '0');
-  if (text.back() == '.') text.push_back('0');
+  if (dots == 1 && digits <= 15) {
+    // Both the digits and the power of ten are exact doubles, so one
+    // division rounds as correctly as a full decimal conversion.
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(mantissa) / kPowers[fraction];
+    o.kind = Operand::Kind::Real;
+    o.real = negative ? -v : v;
+    return o;
+  }
+  // A longer fraction, or an integer too large for 64 bits ("5." and ".5"
+  // read as they stand).
   double v = 0.0;
-  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
   if (ec == std::errc::result_out_of_range) {
     v = std::numeric_limits<double>::infinity();
   } else if (ec != std::errc()) {
@@ -78,7 +75,11 @@ std::optional<Operand> parse_number(std::string_view tok) {
 class Parser {
  public:
   Parser(std::string_view data, std::size_t max_ops, ContentOps& out)
-      : d_(data), max_ops_(max_ops), out_(out) {}
+      : d_(data), max_ops_(max_ops), out_(out) {
+    // Never grown past this, so a level's list stays put while deeper
+    // levels are added.
+    lists_.reserve(kMaxOperandNesting + 1);
+  }
 
   Result<bool, std::string> run() {
     std::vector<Operand> stack;
@@ -153,6 +154,24 @@ class Parser {
     auto at_ = static_cast<std::uint32_t>(out_.bytes.size());
     if (storing()) out_.bytes.append(b);
     return at_;
+  }
+
+  // A string or name is written straight to the end of the byte buffer
+  // (or, when nothing is stored, to a scratch buffer): open_bytes gives the
+  // buffer, close_bytes records what was added since `start`.
+  std::string& open_bytes() {
+    if (storing()) return out_.bytes;
+    scratch_.clear();
+    return scratch_;
+  }
+  void close_bytes(Operand& o, std::size_t start) {
+    if (storing()) {
+      o.begin = static_cast<std::uint32_t>(start);
+      o.count = static_cast<std::uint32_t>(out_.bytes.size() - start);
+    } else {
+      o.begin = static_cast<std::uint32_t>(out_.bytes.size());
+      o.count = static_cast<std::uint32_t>(scratch_.size());
+    }
   }
 
   // Number, boolean, null, or "n g R" folded into a reference.
@@ -250,7 +269,8 @@ class Parser {
     }
     if (c == '/') {
       ++i_;
-      std::string name;
+      std::string& name = open_bytes();
+      const std::size_t start = name.size();
       while (i_ < d_.size() && is_regular(at(i_))) {
         if (at(i_) == '#' && i_ + 2 < d_.size() && hex_value(at(i_ + 1)) >= 0 &&
             hex_value(at(i_ + 2)) >= 0) {
@@ -261,8 +281,7 @@ class Parser {
         }
       }
       o.kind = Operand::Kind::Name;
-      o.begin = store_bytes(name);
-      o.count = static_cast<std::uint32_t>(name.size());
+      close_bytes(o, start);
       return o;
     }
     if (is_regular(c)) {
@@ -278,7 +297,10 @@ class Parser {
   }
 
   Result<Operand, std::string> container(std::size_t depth, Operand::Kind kind) {
-    std::vector<Operand> elems;
+    // One element list per nesting level, kept from container to container.
+    if (lists_.size() <= depth) lists_.resize(depth + 1);  // within the reserve
+    std::vector<Operand>& elems = lists_[depth];
+    elems.clear();
     while (true) {
       skip_space();
       if (i_ >= d_.size()) {
@@ -330,7 +352,8 @@ class Parser {
   // bytes are glyph codes, and a TeX font's fl ligature is code 13.
   Result<Operand, std::string> literal_string() {
     ++i_;
-    std::string s;
+    std::string& s = open_bytes();
+    const std::size_t start = s.size();
     int depth = 1;
     while (true) {
       if (i_ >= d_.size()) return unexpected(std::string("content ends inside a string"));
@@ -368,14 +391,14 @@ class Parser {
     }
     Operand o;
     o.kind = Operand::Kind::String;
-    o.begin = store_bytes(s);
-    o.count = static_cast<std::uint32_t>(s.size());
+    close_bytes(o, start);
     return o;
   }
 
   Result<Operand, std::string> hex_string() {
     ++i_;
-    std::string s;
+    std::string& s = open_bytes();
+    const std::size_t start = s.size();
     int high = -1;
     while (true) {
       if (i_ >= d_.size()) return unexpected(std::string("content ends inside a hex string"));
@@ -393,8 +416,7 @@ class Parser {
     if (high >= 0) s.push_back(static_cast<char>(high * 16));
     Operand o;
     o.kind = Operand::Kind::String;
-    o.begin = store_bytes(s);
-    o.count = static_cast<std::uint32_t>(s.size());
+    close_bytes(o, start);
     return o;
   }
 
@@ -403,6 +425,8 @@ class Parser {
   std::size_t max_ops_;
   std::size_t nodes_ = 0;
   ContentOps& out_;
+  std::string scratch_;
+  std::vector<std::vector<Operand>> lists_;
 };
 
 }  // namespace

@@ -373,6 +373,20 @@ void order_line_items(std::vector<TextItem>& items) {
     std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
       return total_order_key(a.x) < total_order_key(b.x);
     });
+    // A phrase of right-to-left words, an item each, reads from its right end.
+    for (std::size_t i = 0; i < items.size();) {
+      std::size_t j = i;
+      while (j < items.size() && holds_right_to_left_words(items[j]) &&
+             (j == i || items[j].x - (items[j - 1].x + std::max(items[j - 1].width, 0.0f)) <=
+                            kLayout.rtl_phrase_gap * std::max(items[j - 1].font_size, 1.0f))) {
+        ++j;
+      }
+      if (j - i > 1) {
+        std::reverse(items.begin() + static_cast<std::ptrdiff_t>(i),
+                     items.begin() + static_cast<std::ptrdiff_t>(j));
+      }
+      i = j == i ? i + 1 : j;
+    }
     return;
   }
   std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {

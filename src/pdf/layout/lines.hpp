@@ -56,7 +56,9 @@ bool is_note_key(std::string_view text);
 // Re-orders the items of one line in place: by x descending when it reads
 // right to left, else by x ascending; on a right-to-left line, neighbouring
 // items of Latin words or numbers keep their left-to-right order among
-// themselves. Stable; fewer than two items stay as they are.
+// themselves, and on a left-to-right line neighbouring items of
+// right-to-left words (a phrase) read from the right. Stable; fewer than two
+// items stay as they are.
 void order_line_items(std::vector<TextItem>& items);
 
 }  // namespace tarnwick::pdf::text

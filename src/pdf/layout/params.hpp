@@ -69,6 +69,11 @@ struct LayoutParams {
   float mark_size_ratio = 0.98f;
   float mark_max_rise = 0.6f;
   float mark_max_drop = 0.5f;
+  // Right-to-left words shown as items of their own inside a left-to-right
+  // line read from the right when at most `rtl_phrase_gap` type sizes part
+  // them (word spaces, however wide a justified line sets them); a wider
+  // gap parts two phrases (cells of a table, columns).
+  float rtl_phrase_gap = 2.0f;
 
   // Page layout (layout/page.cpp).
   // A band of items at one height (within `band_height`) wider than this
@@ -203,6 +208,9 @@ struct LayoutParams {
   // wider gap parts cells or fields).
   std::size_t prose_min_words = 3;
   float prose_gap_sizes = 2.0f;
+  // A gap with a space set in it (a word space of a justified line) may
+  // reach this many type sizes in running text.
+  float prose_spaced_gap_sizes = 4.0f;
   // A column is running text when at least `prose_line_share` of its lines
   // are prose lines at least `prose_width_share` as wide as its widest.
   float prose_line_share = 0.6f;
@@ -267,6 +275,10 @@ struct LayoutParams {
   // sizes below it and no more than `list_pitch_ratio` times the item's
   // line pitch.
   float list_indent_slack = 5.0f;
+  // A bold word on a line of its own heads the paragraph below it when that
+  // paragraph starts within this of its left edge (an indented or shifted
+  // line under it is no section's text).
+  float lone_heading_indent_slack = 5.0f;
   float list_reach = 50.0f;
   float list_gap_sizes = 7.0f;
   float list_pitch_ratio = 1.3f;
@@ -322,6 +334,15 @@ struct LayoutParams {
   std::size_t table_sentence_inner_ends = 2;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
+  // Justified prose whose wide word gaps line up in columns: lines that
+  // start in a grid's first column and run past the start of its last
+  // stand between its rows of cells in at least `table_across_runs` runs,
+  // or, once the rows above and below the body are cut off, at least
+  // `table_across_rows` of them make `table_across_share` of the rows
+  // between its first and last row of cells.
+  std::size_t table_across_runs = 3;
+  std::size_t table_across_rows = 2;
+  float table_across_share = 0.3f;
   // Columns of prose side by side, however their words line up, are no
   // table when every column runs on as sentences with no more than
   // `prose_column_stops` lines in a row that stop (a heading, a paragraph's

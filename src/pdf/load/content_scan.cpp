@@ -1,5 +1,6 @@
 #include "pdf/load/content_scan.hpp"
 
+#include <array>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -48,6 +49,17 @@ struct HexPairs {
   }
 };
 
+// Bytes that check_operators and advance do nothing with but mark as the
+// last non-space byte.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> t{};
+  t.fill(true);
+  for (unsigned char c : {0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[c] = false;
+  for (unsigned char c : {'B', 'F', 'S', 'c', 'h', 'l', 'm', 's', 'f', 'r', 'T'}) t[c] = false;
+  for (unsigned char c : {'(', ')', '/', '<', '['}) t[c] = false;
+  return t;
+}();
+
 class Scanner {
  public:
   Scanner(std::string_view data, ByteSet& bytes, FontNameSet& names)
@@ -55,6 +67,15 @@ class Scanner {
 
   ContentCounts run() {
     for (std::size_t p = 0; p < n_; ++p) {
+      if (kPlain[at(p)]) {
+        // A run of bytes that start no operator and open or close nothing
+        // (numbers, most letters) only moves the last non-space mark.
+        std::size_t q = p + 1;
+        while (q < n_ && kPlain[at(q)]) ++q;
+        last_nonws_ = q - 1;
+        p = q - 1;
+        continue;
+      }
       check_operators(p);
       advance(p);
     }

@@ -138,9 +138,10 @@ std::vector<std::string> repair_candidates(std::string_view bytes) {
 
 Result<PdfDocument, LoadFailure> load_pdf_with_retry(std::string_view bytes,
                                                      std::shared_ptr<const void> keep_alive) {
-  auto first = PdfDocument::load(bytes, keep_alive, nullptr);
-  if (first || !is_encryption_error(first.error())) return first;
-  return PdfDocument::load(bytes, std::move(keep_alive), "");
+  // The library opens a document given no password with the empty one, so
+  // the second attempt would parse the file again only to end as the first
+  // did: the first attempt's result stands for both.
+  return PdfDocument::load(bytes, std::move(keep_alive), nullptr);
 }
 
 namespace {

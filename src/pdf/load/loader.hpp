@@ -37,7 +37,8 @@ Result<LoadedPdf, PdfError> load_document(std::string_view bytes);
 Result<LoadedPdf, PdfError> load_document_borrowed(std::string_view bytes);
 
 // One load with no password, and on an encryption failure a second with the
-// empty password. `keep_alive` as for PdfDocument::load.
+// empty password (the library reads no password as the empty one, so one
+// load gives both results). `keep_alive` as for PdfDocument::load.
 Result<PdfDocument, LoadFailure> load_pdf_with_retry(std::string_view bytes,
                                                      std::shared_ptr<const void> keep_alive);
 

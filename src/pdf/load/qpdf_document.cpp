@@ -3,6 +3,9 @@
 
 #include "pdf/load/qpdf_document.hpp"
 
+#include "pdf/load/pdf_bytes.hpp"
+#include "pdf/load/plain_object.hpp"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Constants.h>
@@ -272,7 +275,7 @@ std::pair<std::size_t, bool> decoded_size(QPDFObjectHandle stream, std::size_t c
 class ObjectStreamGuard {
  public:
   ObjectStreamGuard(QPDF& qpdf, std::string_view bytes)
-      : qpdf_(qpdf), raw_(bytes), xref_(qpdf.getXRefTable()) {}
+      : qpdf_(qpdf), bytes_(bytes), xref_(qpdf.getXRefTable()) {}
 
   void run() {
     std::set<int> numbers;
@@ -296,7 +299,12 @@ class ObjectStreamGuard {
     // Many stream numbers may point at one offset: its dictionary is read once.
     const qpdf_offset_t at = entry->second.getOffset();
     auto refs = references_.find(at);
-    if (refs == references_.end()) refs = references_.emplace(at, raw_.dict_references(at)).first;
+    if (refs == references_.end()) {
+      // The raw reader (a scratch document) is made only for a file that
+      // has object streams.
+      if (!raw_) raw_.emplace(bytes_);
+      refs = references_.emplace(at, raw_->dict_references(at)).first;
+    }
     for (const auto& og : refs->second) {
       auto target = xref_.find(og);
       if (target != xref_.end() && target->second.getType() == 2) {
@@ -340,7 +348,8 @@ class ObjectStreamGuard {
   }
 
   QPDF& qpdf_;
-  RawReader raw_;
+  std::string_view bytes_;
+  std::optional<RawReader> raw_;
   std::map<QPDFObjGen, QPDFXRefEntry> xref_;
   std::map<int, State> state_;
   std::map<qpdf_offset_t, std::vector<QPDFObjGen>> references_;
@@ -369,10 +378,81 @@ std::optional<qpdf_offset_t> startxref_offset(std::string_view bytes) {
 // memory, while it loads. Before it does, the sections reachable from
 // "startxref" (through /Prev and /XRefStm) are found and each stream among
 // them is decoded once into a counter: true when all fit within the limit.
+// The run of regular characters at `p` after white space; empty at a
+// delimiter or a comment.
+std::string_view plain_word(std::string_view bytes, std::size_t& p) {
+  while (p < bytes.size() && syntax::is_white(bytes[p])) ++p;
+  const std::size_t start = p;
+  while (p < bytes.size() && syntax::is_regular(bytes[p])) ++p;
+  return bytes.substr(start, p - start);
+}
+
+bool all_digits(std::string_view w) {
+  return !w.empty() && w.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// One section of the cross-reference chain read without the library: the
+// sections it points to (in the order they are taken up), or absent when
+// the library must read it (anything unusual, or a stream that could
+// decode past the limit). An xref stream's data is at most the rest of the
+// file, so a stream whose filters cannot take that past the limit is not
+// decoded, as the library reading would not decode it either.
+std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view bytes,
+                                                             std::size_t at) {
+  std::vector<qpdf_offset_t> next;
+  std::size_t p = at;
+  std::string_view head = plain_word(bytes, p);
+  if (head.empty()) return std::nullopt;
+  std::optional<PlainValue> dict;
+  std::size_t end = 0;
+  if (head == "xref") {
+    std::size_t trailer = bytes.find("trailer", at);
+    if (trailer == std::string_view::npos) return next;
+    p = trailer;
+    plain_word(bytes, p);
+    dict = parse_plain_value(bytes, p, &end);
+    if (!dict) return std::nullopt;
+    if (dict->type != ObjectType::Dictionary) return next;
+    const PlainValue* hybrid = plain_entry(*dict, "XRefStm");
+    if (hybrid && !hybrid->ref && hybrid->type == ObjectType::Integer) {
+      next.push_back(hybrid->integer);
+    }
+  } else {
+    if (!all_digits(head) || !all_digits(plain_word(bytes, p)) || plain_word(bytes, p) != "obj") {
+      return std::nullopt;
+    }
+    dict = parse_plain_value(bytes, p, &end);
+    if (!dict || dict->type != ObjectType::Dictionary) return std::nullopt;
+    const PlainValue* type = plain_entry(*dict, "Type");
+    if (!type || type->ref || type->type != ObjectType::Name || type->text != "XRef") return next;
+    double bound = static_cast<double>(bytes.size() - end);
+    if (const PlainValue* filter = plain_entry(*dict, "Filter")) {
+      std::vector<const PlainValue*> filters;
+      if (filter->ref) return std::nullopt;
+      if (filter->type == ObjectType::Name) {
+        filters.push_back(filter);
+      } else if (filter->type == ObjectType::Array) {
+        for (const PlainValue& f : filter->items) filters.push_back(&f);
+      } else if (filter->type != ObjectType::Null) {
+        return std::nullopt;
+      }
+      for (const PlainValue* f : filters) {
+        double x = !f->ref && f->type == ObjectType::Name ? filter_expansion("/" + f->text) : 0;
+        if (x == 0) return std::nullopt;
+        bound *= x;
+      }
+    }
+    if (bound > static_cast<double>(kMaxDecodedStreamBytes)) return std::nullopt;
+  }
+  const PlainValue* prev = plain_entry(*dict, "Prev");
+  if (prev && !prev->ref && prev->type == ObjectType::Integer) next.push_back(prev->integer);
+  return next;
+}
+
 bool xref_streams_fit(std::string_view bytes) {
   auto first = startxref_offset(bytes);
   if (!first) return true;
-  RawReader raw(bytes);
+  std::optional<RawReader> reader;  // made only for a section read through the library
   std::vector<qpdf_offset_t> todo{*first};
   std::set<qpdf_offset_t> seen;
   constexpr std::size_t kMaxSections = 256;
@@ -380,6 +460,12 @@ bool xref_streams_fit(std::string_view bytes) {
     const qpdf_offset_t at = todo.back();
     todo.pop_back();
     if (at < 0 || static_cast<std::size_t>(at) >= bytes.size() || !seen.insert(at).second) continue;
+    if (auto next = plain_xref_section(bytes, static_cast<std::size_t>(at))) {
+      todo.insert(todo.end(), next->begin(), next->end());
+      continue;
+    }
+    if (!reader) reader.emplace(bytes);
+    RawReader& raw = *reader;
     try {
       auto head = raw.token_at(at);
       QPDFObjectHandle dict;
@@ -566,6 +652,8 @@ struct PdfDocument::State {
   std::size_t cached_bytes = 0;
   std::size_t decoded_total = 0;
   std::size_t decode_count = 0;
+  // Object number -> object stream number, for the objects stored in one.
+  std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> packed;
 
   // Warnings are kept by the library until taken; take them so that a
   // damaged file cannot grow them without bound.
@@ -648,6 +736,30 @@ std::optional<Object> PdfDocument::fetch_dictionary(ObjectKey key) const {
   Object o = fetch(key);
   if (!o.is_dictionary()) return std::nullopt;
   return o;
+}
+
+std::optional<std::uint32_t> PdfDocument::object_stream_of(ObjectKey key) const {
+  State& st = *state_;
+  if (!st.packed) {
+    st.packed.emplace();
+    guarded(
+        [&] {
+          for (const auto& [og, entry] : st.qpdf->getXRefTable()) {
+            if (entry.getType() == 2 && og.getObj() > 0 && og.getGen() == 0 &&
+                entry.getObjStreamNumber() > 0) {
+              st.packed->emplace(static_cast<std::uint32_t>(og.getObj()),
+                                 static_cast<std::uint32_t>(entry.getObjStreamNumber()));
+            }
+          }
+          return true;
+        },
+        false);
+    st.drain();
+  }
+  if (key.generation != 0) return std::nullopt;
+  auto it = st.packed->find(key.number);
+  if (it == st.packed->end()) return std::nullopt;
+  return it->second;
 }
 
 namespace {

@@ -145,6 +145,11 @@ class PdfDocument {
   // The object when it is a plain dictionary (a stream is not one).
   std::optional<Object> fetch_dictionary(ObjectKey key) const;
 
+  // The number of the object stream that holds the object `key`, as the
+  // cross-reference table says; absent for an object stored on its own or
+  // not in the table. (The table is read on the first call.)
+  std::optional<std::uint32_t> object_stream_of(ObjectKey key) const;
+
   // A stream's content with its filters undone (Flate, LZW, ASCII85,
   // ASCIIHex, RunLength). Absent when the object is no stream, a filter is
   // unsupported or fails, or a size limit is hit. An unfiltered stream gives

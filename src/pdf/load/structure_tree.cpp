@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pdf/load/plain_object.hpp"
 #include "pdf/load/text_strings.hpp"
 
 namespace tarnwick::pdf {
@@ -36,10 +37,10 @@ bool seen_before(StructReadState& state, std::optional<ObjectKey> key) {
 // What a dictionary met in the tree stands for, by its direct /Type name.
 enum class DictKind : std::uint8_t { Mcr, Objr, Other };
 
-DictKind dict_kind(const Object& dict) {
+DictKind dict_kind(const PlainHandle& dict) {
   // Elements mostly carry no /Type: a missing key is not fetched.
   if (!dict.has_key("Type")) return DictKind::Other;
-  Object t = dict.get("Type");
+  PlainHandle t = dict.get("Type");
   if (t.reference()) return DictKind::Other;
   auto name = t.name();
   if (name == "MCR") return DictKind::Mcr;
@@ -54,10 +55,10 @@ StructElement span_element(std::int64_t mcid, std::optional<ObjectKey> page) {
   return e;
 }
 
-std::optional<std::string> direct_text(const Object& dict, std::string_view key) {
+std::optional<std::string> direct_text(const PlainHandle& dict, std::string_view key) {
   // Most elements carry none of these: a missing key is not fetched.
   if (!dict.has_key(key)) return std::nullopt;
-  Object v = dict.get(key);
+  PlainHandle v = dict.get(key);
   if (v.reference()) return std::nullopt;
   auto bytes = v.string_bytes();
   if (!bytes) return std::nullopt;
@@ -65,14 +66,14 @@ std::optional<std::string> direct_text(const Object& dict, std::string_view key)
 }
 
 // An MCR's reference: its /MCID and its own /Pg, else the current page.
-std::optional<McidRef> mcr_ref(const Object& mcr, std::optional<ObjectKey> page) {
+std::optional<McidRef> mcr_ref(const PlainHandle& mcr, std::optional<ObjectKey> page) {
   auto mcid = mcr.get("MCID").integer();
   if (!mcid) return std::nullopt;
   if (auto own = read_page_ref(mcr)) page = own;
   return McidRef{*mcid, page};
 }
 
-void read_element(const PdfDocument& doc, const Object& dict, std::optional<ObjectKey> key,
+void read_element(const PlainHandle& dict, std::optional<ObjectKey> key,
                   const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
                   std::vector<StructElement>& out, StructReadState& state,
                   std::optional<DictKind> known = std::nullopt);
@@ -96,17 +97,17 @@ class SharedScope {
 
 // A kid met inside an element's /K array (or as the /K itself) that is read
 // as a child element.
-void read_child(const PdfDocument& doc, const Object& kid, const StructRoleNames& roles,
+void read_child(const PlainHandle& kid, const StructRoleNames& roles,
                 std::optional<ObjectKey> page, unsigned depth, std::vector<StructElement>& out,
                 StructReadState& state, std::optional<DictKind> known = std::nullopt) {
   if (kid.is_stream()) {
-    read_element(doc, kid.stream_dict(), kid.reference(), roles, page, depth, out, state);
+    read_element(kid.stream_dict(), kid.reference(), roles, page, depth, out, state);
   } else {
-    read_element(doc, kid, kid.reference(), roles, page, depth, out, state, known);
+    read_element(kid, kid.reference(), roles, page, depth, out, state, known);
   }
 }
 
-void read_element(const PdfDocument& doc, const Object& dict, std::optional<ObjectKey> key,
+void read_element(const PlainHandle& dict, std::optional<ObjectKey> key,
                   const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
                   std::vector<StructElement>& out, StructReadState& state,
                   std::optional<DictKind> known) {
@@ -134,7 +135,7 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
 
   if (key) state.path.push_back(*key);
   // The handle resolves on access and keeps its object id for the path check.
-  Object k = dict.get("K");
+  PlainHandle k = dict.get("K");
   SharedScope shared_kids(state, k.is_array() && seen_before(state, k.reference()));
   switch (k.type()) {
     case ObjectType::Integer:
@@ -145,7 +146,7 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
       if (kind == DictKind::Mcr) {
         if (auto ref = mcr_ref(k, page)) e.mcids.push_back(*ref);
       } else {
-        read_child(doc, k, roles, page, depth + 1, e.children, state, kind);
+        read_child(k, roles, page, depth + 1, e.children, state, kind);
       }
       break;
     }
@@ -153,7 +154,7 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
       const std::size_t n = k.size();
       for (std::size_t i = 0; i < n; ++i) {
         if (!budget_left(state)) break;
-        Object item = k.at(i);
+        PlainHandle item = k.at(i);
         switch (item.type()) {
           case ObjectType::Integer:
             e.mcids.push_back({*item.integer(), page});
@@ -163,12 +164,12 @@ void read_element(const PdfDocument& doc, const Object& dict, std::optional<Obje
             if (kind == DictKind::Mcr) {
               if (auto ref = mcr_ref(item, page)) e.mcids.push_back(*ref);
             } else if (kind == DictKind::Other) {
-              read_child(doc, item, roles, page, depth + 1, e.children, state, kind);
+              read_child(item, roles, page, depth + 1, e.children, state, kind);
             }
             break;
           }
           case ObjectType::Stream:
-            read_child(doc, item, roles, page, depth + 1, e.children, state);
+            read_child(item, roles, page, depth + 1, e.children, state);
             break;
           default:
             break;
@@ -235,20 +236,13 @@ std::string decode_pdf_text_string(std::string_view bytes) {
   return out;
 }
 
-Object resolve_struct_object(const PdfDocument& doc, const Object& obj) {
-  auto key = obj.reference();
-  if (!key) return obj;
-  Object target = doc.fetch(*key);
-  return target.is_null() ? obj : target;
-}
+std::optional<ObjectKey> read_page_ref(const PlainHandle& dict) { return dict.get("Pg").reference(); }
 
-std::optional<ObjectKey> read_page_ref(const Object& dict) { return dict.get("Pg").reference(); }
-
-StructRoleNames read_role_names(const Object& role_map) {
+StructRoleNames read_role_names(const PlainHandle& role_map) {
   StructRoleNames out;
-  for (const auto& [k, v] : role_map.entries()) {
+  role_map.for_each_entry([&](std::string_view k, const PlainHandle& v) {
     if (auto name = v.name()) out.emplace(lossy_utf8(k), lossy_utf8(*name));
-  }
+  });
   return out;
 }
 
@@ -260,7 +254,7 @@ PageNumberMap page_number_map(const PageTree& pages) {
   return out;
 }
 
-void read_struct_kid(const PdfDocument& doc, const Object& kid, const StructRoleNames& roles,
+void read_struct_kid(const PlainHandle& kid, const StructRoleNames& roles,
                      std::optional<ObjectKey> page, std::vector<StructElement>& out,
                      StructReadState& state) {
   switch (kid.type()) {
@@ -269,17 +263,17 @@ void read_struct_kid(const PdfDocument& doc, const Object& kid, const StructRole
       break;
     case ObjectType::Dictionary:
     case ObjectType::Stream:
-      read_child(doc, kid, roles, page, 0, out, state);
+      read_child(kid, roles, page, 0, out, state);
       break;
     default:
       break;
   }
 }
 
-void read_struct_element(const PdfDocument& doc, const Object& dict, const StructRoleNames& roles,
+void read_struct_element(const PlainHandle& dict, const StructRoleNames& roles,
                          std::optional<ObjectKey> page, unsigned depth,
                          std::vector<StructElement>& out, StructReadState& state) {
-  read_element(doc, dict, dict.reference(), roles, page, depth, out, state);
+  read_element(dict, dict.reference(), roles, page, depth, out, state);
 }
 
 void walk_structure(const std::vector<StructElement>& elements, const PageNumberMap& pages,
@@ -334,12 +328,16 @@ void collect_tagged_tables(const std::vector<StructElement>& elements, const Pag
 
 StructureTree read_structure_tree(const LoadedPdf& pdf) {
   StructureTree out;
-  const PdfDocument& doc = pdf.document;
-  Object root = doc.trailer().get("Root").get("StructTreeRoot");
+  // The tree's objects are read as plain values: the library would parse
+  // every object stream that holds an element, element by element.
+  PlainReader reader(pdf.document);
+  Object entry = pdf.document.trailer().get("Root").get("StructTreeRoot");
+  const PlainHandle root = reader.wrap(entry);
   if (!root.is_dictionary()) return out;
-  Object role_map = root.get("RoleMap");
-  StructRoleNames roles = role_map.is_dictionary() ? read_role_names(role_map) : StructRoleNames{};
-  Object k = root.get("K");
+  PlainHandle role_map = root.get("RoleMap");
+  StructRoleNames roles =
+      role_map.is_dictionary() ? read_role_names(role_map) : StructRoleNames{};
+  PlainHandle k = root.get("K");
   if (k.is_null()) return out;
   const std::optional<ObjectKey> page = read_page_ref(root);
 
@@ -348,10 +346,10 @@ StructureTree read_structure_tree(const LoadedPdf& pdf) {
   if (k.is_array()) {
     const std::size_t n = k.size();
     for (std::size_t i = 0; i < n; ++i) {
-      read_struct_kid(doc, k.at(i), roles, page, elements, state);
+      read_struct_kid(k.at(i), roles, page, elements, state);
     }
   } else {
-    read_struct_kid(doc, k, roles, page, elements, state);
+    read_struct_kid(k, roles, page, elements, state);
   }
   if (elements.empty()) return out;
   PageNumberMap pages = page_number_map(pdf.pages);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "pdf/load/loader.hpp"
+#include "pdf/load/plain_object.hpp"
 #include "pdf/load/qpdf_document.hpp"
 
 namespace tarnwick::pdf {
@@ -139,16 +140,16 @@ StructureTree read_structure_tree(const LoadedPdf& pdf);
 PageNumberMap page_number_map(const PageTree& pages);
 
 // The role map of a /RoleMap dictionary (names only; other values skipped).
-StructRoleNames read_role_names(const Object& role_map);
+StructRoleNames read_role_names(const PlainHandle& role_map);
 
 // Appends what one kid of the tree root yields to `out`.
-void read_struct_kid(const PdfDocument& doc, const Object& kid, const StructRoleNames& roles,
+void read_struct_kid(const PlainHandle& kid, const StructRoleNames& roles,
                      std::optional<ObjectKey> page, std::vector<StructElement>& out,
                      StructReadState& state);
 
 // Appends at most one element read from `dict` to `out`. `page` is the
 // current page, which the element's /Pg may replace for its subtree.
-void read_struct_element(const PdfDocument& doc, const Object& dict, const StructRoleNames& roles,
+void read_struct_element(const PlainHandle& dict, const StructRoleNames& roles,
                          std::optional<ObjectKey> page, unsigned depth,
                          std::vector<StructElement>& out, StructReadState& state);
 
@@ -178,11 +179,7 @@ void collect_cell_mcids(const StructElement& cell, const PageNumberMap& pages,
 // point of the same value.
 std::string decode_pdf_text_string(std::string_view bytes);
 
-// The object a reference names; the object itself otherwise, also when the
-// reference cannot be fetched.
-Object resolve_struct_object(const PdfDocument& doc, const Object& obj);
-
 // The /Pg entry's id when it is a reference.
-std::optional<ObjectKey> read_page_ref(const Object& dict);
+std::optional<ObjectKey> read_page_ref(const PlainHandle& dict);
 
 }  // namespace tarnwick::pdf

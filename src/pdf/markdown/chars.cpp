@@ -120,6 +120,20 @@ std::size_t char_count(std::string_view s) {
 
 std::string lower(std::string_view s) { return text::to_lower(s); }
 
+bool lower_starts_with(std::string_view s, std::string_view prefix) {
+  // An ASCII character lower-cases to one ASCII character whatever follows
+  // it, so ASCII bytes decide; past a non-ASCII byte the full lower-casing
+  // does.
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (i >= s.size()) return false;
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) return starts_with(lower(s), prefix);
+    const char l = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    if (l != prefix[i]) return false;
+  }
+  return true;
+}
+
 bool all_ascii_digits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {

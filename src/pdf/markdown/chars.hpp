@@ -40,6 +40,9 @@ std::size_t visible_char_count(std::string_view s);
 
 // Full lower-casing.
 std::string lower(std::string_view s);
+// Whether lower(s) starts with `prefix` (ASCII, lower-case), without
+// lower-casing all of `s` when its first bytes are ASCII.
+bool lower_starts_with(std::string_view s, std::string_view prefix);
 
 bool all_ascii_digits(std::string_view s);  // false when empty
 bool starts_with(std::string_view s, std::string_view prefix);

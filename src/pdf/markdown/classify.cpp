@@ -299,6 +299,10 @@ bool is_caption(std::string_view raw) {
       }
     }
   }
+  if (!lower_starts_with(t, "figure ") && !lower_starts_with(t, "table ") &&
+      !lower_starts_with(t, "source:")) {
+    return false;
+  }
   std::string low = lower(t);
   std::string_view l = low;
   for (std::string_view p : {std::string_view("figure "), std::string_view("table ")}) {

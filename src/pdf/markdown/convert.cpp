@@ -1160,7 +1160,7 @@ struct BlockRules {
     if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
         !field_in_run && !flush_right && !lead_goes_on && !opens_lower) {
       if (short_heading || emphasised) {
-        heading = words >= 2;
+        heading = words >= 2 || (all_bold && lone_word_heads_paragraph(next));
       } else {
         // A line in a rare size that runs on into the next line of
         // that size and indent is the first line of a paragraph.
@@ -1168,6 +1168,24 @@ struct BlockRules {
       }
     }
     return heading;
+  }
+
+  // A bold word on a line of its own, set apart from the line above (not
+  // the last word of a title wrapped over two lines), heads the paragraph
+  // under it when that paragraph starts at its left edge, not in bold, with
+  // a capital or a figure (a new sentence): a section's one-word title
+  // ("Results").
+  bool lone_word_heads_paragraph(const TextLine* next) const {
+    if (!(std::fabs(dy) > a.para_gap)) return false;
+    if (!next || next->items.empty() || line_all_bold(*next)) return false;
+    const std::vector<char32_t> letters = text::utf8_chars(plain);
+    if (!text::is_uppercase(letters.front()) ||
+        !std::all_of(letters.begin(), letters.end(), [](char32_t c) { return text::is_alphabetic(c); })) {
+      return false;
+    }
+    const char32_t n = first_char(plain_text(*next));
+    return (text::is_uppercase(n) || (n >= '0' && n <= '9')) &&
+           std::fabs(left_edge(*next) - left_edge(*cur)) <= kLayout.lone_heading_indent_slack;
   }
 
   bool write_heading() {

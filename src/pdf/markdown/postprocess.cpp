@@ -160,8 +160,8 @@ bool is_page_number_line(std::string_view line) {
   std::string_view t = trim(line);
   if (t.empty()) return false;
   if (t.size() < 5 && all_ascii_digits(t)) return true;
-  std::string low = lower(t);
-  if (starts_with(low, "page")) {
+  if (lower_starts_with(t, "page")) {
+    std::string low = lower(t);
     std::string_view rest = trim(std::string_view(low).substr(4));
     if (rest.empty() || rest == "of" || starts_with(rest, "of ") ||
         (rest[0] >= '0' && rest[0] <= '9')) {

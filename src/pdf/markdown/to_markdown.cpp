@@ -30,7 +30,7 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
   FontSizeStats stats;
   for (const auto& item : items) {
     if (!(item.font_size >= 9.0f)) continue;
-    ++stats.histogram[size_key(item.font_size)];
+    stats.histogram[size_key(item.font_size)] += visible_char_count(item.text);
   }
   stats.body_size = body_size_from(stats.histogram);
   return stats;
@@ -86,7 +86,7 @@ float page_body_size(const std::vector<tables::IndexedItem>& page_items, float d
   std::size_t counted = 0;
   for (const auto& [index, item] : page_items) {
     if (!(item->font_size >= 9.0f)) continue;
-    ++stats.histogram[size_key(item->font_size)];
+    stats.histogram[size_key(item->font_size)] += visible_char_count(item->text);
     ++counted;
   }
   if (counted < kLayout.page_body_size_items) return document_size;

@@ -21,7 +21,10 @@
 namespace tarnwick::pdf::markdown {
 
 struct FontSizeStats {
-  std::map<std::int32_t, std::uint64_t> histogram;  // font size x 10 -> items (sizes >= 9)
+  // font size x 10 -> visible characters (sizes >= 9): the body is the size
+  // of most text, not of most items (an index of short entries in small
+  // print has many items and little text).
+  std::map<std::int32_t, std::uint64_t> histogram;
   float body_size = 12.0f;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,22 @@ TEST(ContentOps, OperandsOfEveryKind) {
   ASSERT_EQ(ref.kind, Operand::Kind::Reference);
   EXPECT_EQ(ref.ref, (ObjectKey{12, 0}));
   EXPECT_EQ(ops.operands(ops.ops[6]).size(), 2u);
+}
+
+TEST(ContentOps, NumbersReadAsTheirNearestDouble) {
+  // Short fractions take a quicker road than long ones; both must give the
+  // double nearest to the written value.
+  for (const char* text : {"0.1", "-.5", "5.", "+007.25", "-0.0", "0.3", "123456789.012345",
+                           "1234567890.12345678", "0.000000000000001", "9007199254740993.5",
+                           "12345678901234567890", "72.0000001"}) {
+    SCOPED_TRACE(text);
+    auto r = decode_content(std::string(text) + " w", 10);
+    ASSERT_TRUE(r) << r.error();
+    const Operand& o = r->operands(r->ops[0])[0];
+    ASSERT_EQ(o.kind, Operand::Kind::Real);
+    EXPECT_EQ(o.real, std::strtod(text, nullptr));
+    EXPECT_EQ(std::signbit(o.real), text[0] == '-');
+  }
 }
 
 TEST(ContentOps, LineEndsInAStringAreItsBytes) {

@@ -209,6 +209,14 @@ TEST(LayoutLines, OrdersLineItemsByScript) {
       {{item("\xE4\xB8\xAD", 100, 700), item("\xE6\x96\x87", 0, 700)}, "\xE6\x96\x87 \xE4\xB8\xAD"},
       // Equal x keep their order.
       {{item("b", 10, 700), item("a", 10, 700), item("c", 5, 700)}, "c b a"},
+      // Hebrew words shown apart (1.5 sizes) inside a Latin line read from the right;
+      // farther apart (3 sizes, a cell of its own) they stay in place.
+      {{item("Jeremy is", 0, 700, 40), item("\xD7\x90", 55, 700, 10),
+        item("\xD7\x91", 80, 700, 10), item("in Hebrew", 105, 700, 40)},
+       "Jeremy is \xD7\x91 \xD7\x90 in Hebrew"},
+      {{item("Jeremy is", 0, 700, 40), item("\xD7\x90", 55, 700, 10),
+        item("\xD7\x91", 95, 700, 10)},
+       "Jeremy is \xD7\x90 \xD7\x91"},
   };
   for (const Case& c : cases) {
     std::vector<TextItem> items = c.items;

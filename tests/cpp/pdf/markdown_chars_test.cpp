@@ -23,5 +23,17 @@ TEST(MarkdownChars, WordsBetweenWhiteSpace) {
   }
 }
 
+TEST(MarkdownChars, LowerStartsWithAgreesWithLowerCasing) {
+  // Non-ASCII text in the prefix is lower-cased in full: "\u212A" (the
+  // Kelvin sign) lower-cases to "k", "\u0130" to "i" and a combining dot.
+  for (std::string_view text : {"Page 3", "PAGE of", "pag", "", "Pa\u0301ge", "\u212Aey",
+                                "\u0130tem", "page\u00E9", "Ünit", "Fig", "TABLE 2"}) {
+    for (std::string_view prefix : {"page", "key", "item", "table ", ""}) {
+      SCOPED_TRACE(std::string(text) + " / " + std::string(prefix));
+      EXPECT_EQ(lower_starts_with(text, prefix), starts_with(lower(text), prefix));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown

@@ -288,7 +288,9 @@ TEST(ConvertLines, LinesOfRunningTextAreNoHeadings) {
   };
   for (const auto& [lead, heading] : std::vector<std::pair<std::string, bool>>{
            {"Periods Ancient Library.", false}, {"locates the plain packages", false},
-           {"Periods Ancient Library", true}}) {
+           {"Periods Ancient Library", true},
+           // One bold word over its paragraph is a section's title; a label is not.
+           {"Results", true}, {"Total:", false}}) {
     std::vector<text::TextLine> page = body(760, 4);
     page.push_back(bold(lead, 700));
     for (auto& l : body(686, 4)) page.push_back(std::move(l));

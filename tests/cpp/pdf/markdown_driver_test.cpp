@@ -76,6 +76,14 @@ TEST(ToMarkdown, FontSizeStats) {
   EXPECT_FLOAT_EQ(compute_font_size_stats({}).body_size, 12.0f);
   std::vector<text::TextItem> small{item("x", 0, 0, 5, 8.5f)};
   EXPECT_FLOAT_EQ(compute_font_size_stats(small).body_size, 12.0f);
+  // Many short entries of an index in 9 pt against fewer lines of prose in
+  // 12 pt: the body is the prose's size, the size of most text.
+  std::vector<text::TextItem> index_and_prose;
+  for (int k = 0; k < 40; ++k) index_and_prose.push_back(item("term, 12", 0, 0, 30, 9.0f));
+  for (int k = 0; k < 10; ++k) {
+    index_and_prose.push_back(item("A line of running prose that fills the page", 0, 0, 300, 12.0f));
+  }
+  EXPECT_FLOAT_EQ(compute_font_size_stats(index_and_prose).body_size, 12.0f);
 }
 
 TEST(ToMarkdown, ItemsHeldPageByPageReadAsOneList) {

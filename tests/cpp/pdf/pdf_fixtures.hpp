@@ -2,6 +2,7 @@
 // cross-reference table out, plus the fixtures the tests share.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -27,6 +28,51 @@ inline std::string make_pdf(const std::vector<std::string>& objs, const std::str
   }
   out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R " + trailer +
          ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// As make_pdf, with the objects from number `first_packed` on stored in one
+// object stream (unfiltered) and a cross-reference stream in place of the
+// table.
+inline std::string make_packed_pdf(const std::vector<std::string>& objs, std::size_t first_packed) {
+  std::string out = "%PDF-1.7\n";
+  const std::size_t n = objs.size();
+  std::vector<std::size_t> offsets(n + 3, 0);
+  for (std::size_t i = 1; i < first_packed && i <= n; ++i) {
+    offsets[i] = out.size();
+    out += std::to_string(i) + " 0 obj\n" + objs[i - 1] + "\nendobj\n";
+  }
+  std::string header, body;
+  for (std::size_t i = first_packed; i <= n; ++i) {
+    header += std::to_string(i) + " " + std::to_string(body.size()) + " ";
+    body += objs[i - 1] + "\n";
+  }
+  const std::size_t stm = n + 1, xref = n + 2;
+  offsets[stm] = out.size();
+  out += std::to_string(stm) + " 0 obj\n<< /Type /ObjStm /N " +
+         std::to_string(n + 1 - std::min(first_packed, n + 1)) + " /First " +
+         std::to_string(header.size()) + " /Length " + std::to_string(header.size() + body.size()) +
+         " >>\nstream\n" + header + body + "\nendstream\nendobj\n";
+  offsets[xref] = out.size();
+  std::string rows;
+  auto row = [&](int type, std::size_t a, std::size_t b) {
+    rows += static_cast<char>(type);
+    for (int k = 3; k >= 0; --k) rows += static_cast<char>((a >> (8 * k)) & 0xFF);
+    rows += static_cast<char>((b >> 8) & 0xFF);
+    rows += static_cast<char>(b & 0xFF);
+  };
+  row(0, 0, 65535);
+  for (std::size_t i = 1; i <= xref; ++i) {
+    if (i >= first_packed && i <= n) {
+      row(2, stm, i - first_packed);
+    } else {
+      row(1, offsets[i], 0);
+    }
+  }
+  out += std::to_string(xref) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xref + 1) +
+         " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n" +
+         rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(offsets[xref]) +
+         "\n%%EOF\n";
   return out;
 }
 

@@ -13,8 +13,32 @@ namespace {
 
 using Kind = StructRole::Kind;
 
+StructureTree read_file(const std::string& bytes) {
+  auto pdf = load_document(bytes);
+  EXPECT_TRUE(pdf);
+  if (!pdf) return {};
+  return read_structure_tree(*pdf);
+}
+
+bool same_tables(const std::vector<TaggedTable>& a, const std::vector<TaggedTable>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t t = 0; t < a.size(); ++t) {
+    if (a[t].rows.size() != b[t].rows.size()) return false;
+    for (std::size_t r = 0; r < a[t].rows.size(); ++r) {
+      const auto &x = a[t].rows[r], &y = b[t].rows[r];
+      if (x.size() != y.size()) return false;
+      for (std::size_t c = 0; c < x.size(); ++c) {
+        if (x[c].mcids != y[c].mcids || x[c].is_header != y[c].is_header) return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Objects 1 catalog, 2 pages, 3 and 4 two pages, 5 the tree root with
-// `root_extra` inside, then `elements` as objects 6, 7, ...
+// `root_extra` inside, then `elements` as objects 6, 7, ... The tree is read
+// twice, from objects stored on their own and from the root and elements
+// kept in an object stream; both readings must agree.
 StructureTree read(const std::string& root_extra, const std::vector<std::string>& elements = {}) {
   std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
@@ -23,10 +47,11 @@ StructureTree read(const std::string& root_extra, const std::vector<std::string>
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
       "<< /Type /StructTreeRoot " + root_extra + " >>"};
   objs.insert(objs.end(), elements.begin(), elements.end());
-  auto pdf = load_document(testing::make_pdf(objs));
-  EXPECT_TRUE(pdf);
-  if (!pdf) return {};
-  return read_structure_tree(*pdf);
+  StructureTree loose = read_file(testing::make_pdf(objs));
+  StructureTree packed = read_file(testing::make_packed_pdf(objs, 5));
+  EXPECT_EQ(loose.roles, packed.roles);
+  EXPECT_TRUE(same_tables(loose.tables, packed.tables));
+  return loose;
 }
 
 std::optional<StructRole> role(const StructureTree& t, std::uint32_t page, std::int64_t mcid) {

@@ -1,0 +1,85 @@
+// Objects read straight from object streams must read as the object library
+// reads them; what the plain reader declines is read through the library.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pdf/load/loader.hpp"
+#include "pdf/load/plain_object.hpp"
+#include "pdf_fixtures.hpp"
+
+namespace tarnwick::pdf {
+namespace {
+
+// Whether `a` (plain reader) and `b` (library) read alike, references
+// compared by id.
+bool same(const PlainHandle& a, const Object& b, bool top) {
+  if (!top && a.reference() != b.reference()) return false;
+  if (!top && a.reference()) return true;
+  if (a.type() != b.type() || a.integer() != b.integer() || a.name() != b.name() ||
+      a.string_bytes() != b.string_bytes() || a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same(a.at(i), b.at(i), false)) return false;
+  }
+  bool ok = true;
+  for (const auto& [k, v] : b.entries()) ok = ok && same(a.get(k), b.get(k), false);
+  a.for_each_entry([&](std::string_view k, const PlainHandle& v) {
+    ok = ok && v.reference() == b.get(k).reference() && a.has_key(k) == b.has_key(k);
+  });
+  return ok;
+}
+
+TEST(PlainObject, ReadsAsTheLibraryDoes) {
+  struct Case {
+    std::string text;
+    bool plain;  // read without the library
+  };
+  const Case cases[] = {
+      {"<< /S /P /K [1 2 0 R 3] /Pg 3 0 R /Gone 99 0 R /Nil null >>", true},
+      {"<</Alt(a\\(b\\)\\101\\\n c\\\\)/Lang<41 4>/T(x(y)z\\n\\t)>>", true},
+      {"[ -5 +7 0.5 .5 -.5 007 true false null / /A-b.c [] << >> ]", true},
+      {"<< /Z 1 /A << /B [ [ 1 ] << /C /D >> ] >> /M 2 >>", true},
+      {"(\\0\\12\\377)", true},
+      // Left to the library.
+      {"<< /A#20B 1 >>", false},
+      {"(a\rb)", false},
+      {"<< /A 1 /A 2 >>", false},
+      {"% note\n<< /A 1 >>", false},
+      {"<< /A >>", false},
+      {"[1 2", false},
+      {"<4G>", false},
+      {"[1.2.3]", false},
+      {"(\\8)", false},
+      {"(\\400)", false},
+      {"[0 0 R]", false},
+      {"{ }", false},
+      {"[ 12345678901234567890 ]", false},
+      {std::string(300, '[') + std::string(300, ']'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_plain_value(c.text, 0).has_value(), c.plain);
+    auto pdf = load_document(testing::make_packed_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", "<< >>", c.text},
+        5));
+    ASSERT_TRUE(pdf);
+    PlainReader reader(pdf->document);
+    EXPECT_TRUE(same(reader.object({5, 0}), pdf->document.fetch({5, 0}), true));
+  }
+}
+
+TEST(PlainObject, StreamHeaders) {
+  using Offsets = std::unordered_map<std::uint32_t, std::size_t>;
+  EXPECT_EQ(object_stream_offsets("5 0 6 10 <<>>", 2, 9), (Offsets{{5, 9}, {6, 19}}));
+  EXPECT_EQ(object_stream_offsets("5 0 6 10 ", 0, 9), Offsets{});
+  EXPECT_FALSE(object_stream_offsets("5 0 5 10 ", 2, 9));   // one number twice
+  EXPECT_FALSE(object_stream_offsets("5 0 6 ", 2, 6));      // a pair short
+  EXPECT_FALSE(object_stream_offsets("5 0 +6 10 ", 2, 9));  // signed
+  EXPECT_FALSE(object_stream_offsets("5 0", 1, 40));        // First past the end
+}
+
+}  // namespace
+}  // namespace tarnwick::pdf
