@@ -252,6 +252,19 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
       }
       return right;
     };
+    // Whether the text wraps round the note: going on at the line pitch from
+    // the last line beside the box, it comes to a line that runs on under
+    // the box. Text in a column of its own keeps clear of the box's side
+    // until a wider gap ends it.
+    bool wraps = false;
+    for (std::size_t k = at; k + 1 < lines.size() && pitch > 0.0f; ++k) {
+      const float gap = lines[k].y - lines[k + 1].y;
+      if (!(gap > 0.0f && gap <= kLayout.note_pitch_slack * pitch)) break;
+      if (!beside(lines[k + 1])) {
+        wraps = true;
+        break;
+      }
+    }
     while (at + 1 < lines.size() && pitch > 0.0f) {
       const TextLine& line = lines[at];
       const TextLine& next = lines[at + 1];
@@ -259,7 +272,7 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
       if (!(gap > 0.0f)) break;
       // Text set in a column of its own beside the note goes on below it
       // clear of the note's side: the note follows that whole column.
-      if (beside(next) && gap <= kLayout.note_column_gap * pitch) {
+      if (!wraps && beside(next) && gap <= kLayout.note_column_gap * pitch) {
         ++at;
         continue;
       }

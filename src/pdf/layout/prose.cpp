@@ -43,17 +43,25 @@ std::size_t word_count(const TextLine& line) {
 
 // The glyph extent of a line when it reads as running text: three words or
 // more and no gap between its items wider than twice its font size (a gap
-// that wide parts table cells or form fields); otherwise nothing (-1).
+// that wide parts table cells or form fields); otherwise nothing (-1). A
+// gap with a space set in it is a word space, as wide as a narrow justified
+// line stretches it.
 float prose_extent(const TextLine& line) {
   const std::size_t words = word_count(line);
   float left = kInf;
   float right = -kInf;
   float size = 0.0f;
+  bool spaced = false;
   for (const TextItem& item : line.items) {
     const InkSpan ink = ink_span(item);
-    if (ink.blank) continue;
+    if (ink.blank) {
+      spaced = right > -kInf;
+      continue;
+    }
     size = max_skip_nan(size, item.font_size);
-    if (right > -kInf && ink.left - right > kLayout.prose_gap_sizes * size) return -1.0f;
+    const float widest = spaced ? kLayout.prose_spaced_gap_sizes : kLayout.prose_gap_sizes;
+    spaced = false;
+    if (right > -kInf && ink.left - right > widest * size) return -1.0f;
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }

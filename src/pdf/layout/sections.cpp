@@ -301,10 +301,12 @@ bool running_columns(std::span<const TextItem> items, const std::vector<ColumnRa
 // the other's columns. Where one stretch keeps the columns of the page as
 // a whole (two columns over four, their middle gutter shared), the other's
 // must hold running text. The cut lies at a blank wider than `stack_blank`
-// type sizes, the widest such. Failing that, on a page not read in columns
-// as a whole, a head across the page is cut from the columns of running
-// text under it (see below). Nothing when the page reads as one set of
-// columns.
+// type sizes, the widest such; failing one, at the widest such blank
+// between two stretches of other columns that reach to the next blanks
+// (a stretch between two others). Failing that, on a page not read in
+// columns as a whole, a head across the page is cut from the columns of
+// running text under it (see below). Nothing when the page reads as one
+// set of columns.
 std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page) {
   if (items.size() < 2 * kLayout.column_min_items) return std::nullopt;
   std::vector<TextItem> down;
@@ -361,6 +363,39 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
       continue;
     }
     if (!differ(lower, whole) && !running_columns(all.first(k), upper)) continue;
+    widest = gap;
+    best = (down[k - 1].y + down[k].y) * 0.5f;
+  }
+  if (best) return best;
+  // A stretch between two others in other columns (two columns over four
+  // over two, the middle gutter shared): the page and either side of any
+  // blank as a whole part at the shared gutter alone. The stretches between
+  // neighbouring blanks are compared instead (a stretch of fewer than
+  // `column_min_items` items, a heading, joins the one below it), and both
+  // must hold running text in their columns.
+  std::vector<std::size_t> blanks;  // where each stretch after the first begins
+  std::size_t start = 0;
+  for (std::size_t k = 1; k < down.size(); ++k) {
+    if (down[k - 1].y - down[k].y > blank && k - start >= least) {
+      blanks.push_back(k);
+      start = k;
+    }
+  }
+  while (!blanks.empty() && down.size() - blanks.back() < least) blanks.pop_back();
+  for (std::size_t j = 0; j < blanks.size(); ++j) {
+    const std::size_t k = blanks[j];
+    const std::size_t from = j > 0 ? blanks[j - 1] : 0;
+    const std::size_t to = j + 1 < blanks.size() ? blanks[j + 1] : down.size();
+    const float gap = down[k - 1].y - down[k].y;
+    if (!(gap > widest)) continue;
+    const std::span<const TextItem> above = all.subspan(from, k - from);
+    const std::span<const TextItem> below = all.subspan(k, to - k);
+    const std::vector<ColumnRange> upper = detect_column_ranges(above, page, true);
+    if (upper.size() < 2) continue;
+    const std::vector<ColumnRange> lower = detect_column_ranges(below, page, true);
+    if (lower.size() < 2 || !differ(upper, lower)) continue;
+    if (!spans(upper, lower) || !spans(lower, upper)) continue;
+    if (!running_columns(above, upper) || !running_columns(below, lower)) continue;
     widest = gap;
     best = (down[k - 1].y + down[k].y) * 0.5f;
   }

@@ -53,6 +53,12 @@ TEST(BoxedNotes, NoteIsReadAfterTheParagraphBesideWhichItEnds) {
   const std::vector<TextItem> wrap = {item("W0", 50, 536, 490), item("W1", 50, 522, 120),
                                       item("P0", 50, 508, 490), item("P1", 50, 494, 490)};
   EXPECT_EQ(read(page_with_note(wrap), true), "B0|B1|B2|B3|B4|B5|W0|W1|N0|N1|N2|N3|P0|P1");
+  // The paragraph after the one the note ends beside may open below the
+  // box yet clear of its side (in the box's margin) before it runs on
+  // under the box: the note still goes before it.
+  const std::vector<TextItem> margin = {item("W0", 50, 536, 290), item("W1", 50, 522, 120),
+                                        item("P0", 60, 508, 280), item("P1", 50, 494, 490)};
+  EXPECT_EQ(read(page_with_note(margin), true), "B0|B1|B2|B3|B4|B5|W0|W1|N0|N1|N2|N3|P0|P1");
   // Text in a column of its own beside the note: the column goes on below
   // the box ("C0", "C1" clear of its side) and the note follows the column,
   // even past a paragraph end inside it.

@@ -23,6 +23,15 @@ std::vector<TextLine> layout(std::vector<TextItem> items) {
   return layout_page(std::move(items), {}, {});
 }
 
+// `count` lines of one item each, "<name><row><rest>", at `x` and `width`
+// wide, from `top` down, `pitch` apart.
+void add_lines(std::vector<TextItem>& items, const std::string& name, const std::string& rest,
+               int count, float x, float top, float pitch, float width) {
+  for (int r = 0; r < count; ++r) {
+    items.push_back(item(name + std::to_string(r) + rest, x, top - pitch * static_cast<float>(r), width));
+  }
+}
+
 TEST(LayoutPage, RemovesPageNumbersInTheMargins) {
   struct Case {
     const char* text;
@@ -662,6 +671,32 @@ TEST(LayoutPage, ShortProseColumnsAreReadColumnByColumn) {
       EXPECT_NE(d.find("L0.2 word R0.0 word"), std::string::npos) << d;
     }
   }
+  // A narrow justified line stretches its word spaces to three type sizes
+  // (the gaps wander from line to line): with a space set in each gap the
+  // lines are running text; bare gaps that wide part cells.
+  for (const bool spaced : {true, false}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 4; ++r) {
+      const float y = 700 - 12.0f * r;
+      for (const float x : {50.0f, 360.0f}) {
+        const std::string name = (x < 100.0f ? "L" : "R") + std::to_string(r);
+        const float first = 40.0f + 12.0f * static_cast<float>(r);
+        items.push_back(item(name + ".0 word", x, y, first));
+        items.push_back(item(name + ".1 word", x + first + 30, y, 60));
+        items.push_back(item(name + ".2 word", x + first + 120, y, 100 - first));
+        if (spaced) {
+          items.push_back(item(" ", x + first + 12, y, 3));
+          items.push_back(item(" ", x + first + 102, y, 3));
+        }
+      }
+    }
+    const std::string d = dump(layout(items));
+    if (spaced) {
+      EXPECT_LT(d.find("L3.2 word"), d.find("R0.0 word")) << d;
+    } else {
+      EXPECT_NE(d.find("L0.2 word R0.0 word"), std::string::npos) << d;
+    }
+  }
 }
 
 TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
@@ -743,29 +778,37 @@ TEST(LayoutPage, StackedStretchesOfDifferentColumnsAreReadStretchByStretch) {
   EXPECT_LT(same.find("U0.11 "), same.find("L0.0 ")) << same;
   EXPECT_LT(same.find("L0.11 "), same.find("U1.0 ")) << same;
 
-  // Two columns over four whose middle gutter is theirs: the page as a
-  // whole parts at that gutter alone, and each stretch is still read alone.
-  std::vector<TextItem> items;
-  for (int c = 0; c < 2; ++c) {
-    for (int r = 0; r < 12; ++r) {
-      items.push_back(item("T" + std::to_string(c) + "." + std::to_string(r) + " text runs on here",
-                           50 + 255.0f * c, 700 - 14.0f * r, 235));
+  // Two columns over four whose middle gutter is theirs, and two columns
+  // again below: the page as a whole, and either side of each blank, part
+  // at that gutter alone, and each stretch is still read alone.
+  for (const bool two_below : {false, true}) {
+    std::vector<TextItem> items;
+    auto two = [&](const std::string& name, float top) {
+      for (int c = 0; c < 2; ++c) {
+        for (int r = 0; r < 12; ++r) {
+          items.push_back(item(name + std::to_string(c) + "." + std::to_string(r) + " text runs on here",
+                               50 + 255.0f * c, top - 14.0f * r, 235));
+        }
+      }
+    };
+    two("T", 700);
+    for (int c = 0; c < 4; ++c) {
+      for (int r = 0; r < 12; ++r) {
+        items.push_back(item("F" + std::to_string(c) + "." + std::to_string(r) + " runs on",
+                             50 + 127.5f * c, 516 - 14.0f * r, 107.5f));
+      }
     }
-  }
-  for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 12; ++r) {
-      items.push_back(item("F" + std::to_string(c) + "." + std::to_string(r) + " runs on", 50 + 127.5f * c,
-                           516 - 14.0f * r, 107.5f));
+    if (two_below) two("B", 332);
+    const std::string four = dump(layout(items));
+    at.clear();
+    for (const char* mark : {"T0.0 ", "T0.11 ", "T1.0 ", "T1.11 ", "F0.0 ", "F0.11 ", "F1.0 ", "F1.11 ",
+                             "F2.0 ", "F3.11 ", "B0.0 ", "B0.11 ", "B1.0 "}) {
+      if (!two_below && mark[0] == 'B') continue;
+      at.push_back(four.find(mark));
+      ASSERT_NE(at.back(), std::string::npos) << mark << " in " << four;
     }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << four;
   }
-  const std::string four = dump(layout(items));
-  at.clear();
-  for (const char* mark : {"T0.0 ", "T0.11 ", "T1.0 ", "T1.11 ", "F0.0 ", "F0.11 ", "F1.0 ", "F1.11 ",
-                           "F2.0 ", "F3.11 "}) {
-    at.push_back(four.find(mark));
-    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << four;
-  }
-  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << four;
 }
 
 TEST(LayoutPage, TitleBesideFullWidthTextAboveTheColumnsIsReadTopDown) {
@@ -800,10 +843,8 @@ TEST(LayoutPage, HeadAcrossThePageOverColumnsIsCutFromThem) {
   // first, then each column whole.
   std::vector<TextItem> items;
   items.push_back(item("Title of the paper", 50, 800, 470));
-  for (int r = 0; r < 3; ++r) {
-    items.push_back(item("A" + std::to_string(r) + " abstract runs on", 50, 785 - 12.0f * r, 470));
-  }
-  for (int r = 0; r < 6; ++r) items.push_back(item("F" + std::to_string(r) + " x", 255, 740 - 11.0f * r, 60));
+  add_lines(items, "A", " abstract runs on", 3, 50, 785, 12, 470);
+  add_lines(items, "F", " x", 6, 255, 740, 11, 60);
   // Each column line in four pieces: a page of a hundred items or more.
   for (int r = 0; r < 15; ++r) {
     for (const auto& [side, x] : {std::pair{"L", 50.0f}, std::pair{"R", 320.0f}}) {
@@ -815,10 +856,8 @@ TEST(LayoutPage, HeadAcrossThePageOverColumnsIsCutFromThem) {
     }
   }
   // A note at the foot of each column, a wide blank below them.
-  for (int r = 0; r < 2; ++r) {
-    items.push_back(item("N" + std::to_string(r) + " note runs on here", 50, 440 - 12.0f * r, 200));
-    items.push_back(item("M" + std::to_string(r) + " note runs on here", 320, 440 - 12.0f * r, 200));
-  }
+  add_lines(items, "N", " note runs on here", 2, 50, 440, 12, 200);
+  add_lines(items, "M", " note runs on here", 2, 320, 440, 12, 200);
   const std::string d = dump(layout(items));
   std::vector<std::size_t> at;
   for (const char* mark : {"Title", "A2 ", "F5 ", "L0 ", "L14 ", "R0 ", "R14 "}) {
@@ -834,15 +873,9 @@ TEST(LayoutPage, TableInOneColumnKeepsTheColumnsApart) {
   // column a flow of its own, so the columns are not merged into rows. A
   // table across both columns leaves them in rows.
   std::vector<TextItem> items;
-  for (int r = 0; r < 28; ++r) {
-    items.push_back(item("L" + std::to_string(r) + " x", 50, 700 - 14.0f * r, 30));
-  }
-  for (int r = 0; r < 3; ++r) {
-    items.push_back(item("C" + std::to_string(r) + " of the caption", 330, 700 - 14.0f * r, 180));
-  }
-  for (int r = 0; r < 3; ++r) {
-    items.push_back(item("N" + std::to_string(r) + " under it", 330, 420 - 14.0f * r, 180));
-  }
+  add_lines(items, "L", " x", 28, 50, 700, 14, 30);
+  add_lines(items, "C", " of the caption", 3, 330, 700, 14, 180);
+  add_lines(items, "N", " under it", 3, 330, 420, 14, 180);
   SetApartByPage beside;
   SetApartByPage across;
   for (int r = 0; r < 8; ++r) {
@@ -864,15 +897,9 @@ TEST(LayoutPage, TableStandingInAColumnIsNoBreakInIt) {
   // it: the gap the table leaves is its place in the column, so the left
   // column is read whole before the right one.
   std::vector<TextItem> items;
-  for (int r = 0; r < 14; ++r) {
-    items.push_back(item("A" + std::to_string(r) + " text runs on", 50, 700 - 12.0f * r, 200));
-  }
-  for (int r = 0; r < 8; ++r) {
-    items.push_back(item("B" + std::to_string(r) + " text runs on", 50, 400 - 12.0f * r, 200));
-  }
-  for (int r = 0; r < 24; ++r) {
-    items.push_back(item("R" + std::to_string(r) + " text runs on", 320, 700 - 12.0f * r, 200));
-  }
+  add_lines(items, "A", " text runs on", 14, 50, 700, 12, 200);
+  add_lines(items, "B", " text runs on", 8, 50, 400, 12, 200);
+  add_lines(items, "R", " text runs on", 24, 320, 700, 12, 200);
   SetApartByPage table;
   for (int r = 0; r < 8; ++r) {
     table[1].push_back({50, 120, 530 - 14.0f * r});
