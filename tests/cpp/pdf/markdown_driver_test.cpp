@@ -131,6 +131,42 @@ TEST(ToMarkdown, ItemsHeldPageByPageReadAsOneList) {
   }
 }
 
+TEST(ToMarkdown, RightToLeftParagraphsAreNoTable) {
+  // Three justified Hebrew paragraphs whose words are items of their own,
+  // spread by wide word spaces: running text, never the cells of a table.
+  std::vector<text::TextItem> items;
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 27; };
+  float y = 750;
+  for (int p = 0; p < 3; ++p, y -= 10) {
+    for (int l = 0; l < 10; ++l, y -= 13) {
+      std::vector<std::string> words;
+      float letters = 0;
+      while (true) {
+        const std::size_t n = 2 + next() % 5;
+        if (5.0f * (letters + n) + 3.0f * words.size() > 300) break;
+        std::string w;
+        for (std::size_t k = 0; k < n; ++k) {
+          w += '\xD7';
+          w += static_cast<char>(0x90 + next());
+        }
+        words.push_back(w);
+        letters += n;
+      }
+      const float gap = l == 9 ? 3.0f : (300 - 5.0f * letters) / (words.size() - 1);
+      float x = 400;
+      for (const auto& w : words) {
+        const float width = 5.0f * static_cast<float>(w.size() / 2);
+        x -= width;
+        items.push_back(item(w, x, y, width));
+        x -= gap;
+      }
+    }
+  }
+  const std::string md = run(items);
+  EXPECT_EQ(md.find('|'), std::string::npos) << md;
+}
+
 TEST(ToMarkdown, MarkerOffsetsOnlyForRealMarkers) {
   std::vector<text::TextItem> items{item("<!-- Page 9 -->", 72, 700, 90),
                                     item("second page text", 72, 700, 96, 10, 2)};
