@@ -39,8 +39,7 @@ void append_within(std::vector<T>& out, const std::vector<T>& page, ExtractionBu
 void append_items(PageText& out, std::vector<TextItem> items, bool by_page) {
   if (items.empty()) return;
   if (by_page) {
-    items.shrink_to_fit();
-    out.item_pages.push_back(std::move(items));
+    out.item_pages.emplace_back(items);
   } else {
     out.items.insert(out.items.end(), std::make_move_iterator(items.begin()),
                      std::make_move_iterator(items.end()));

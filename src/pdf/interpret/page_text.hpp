@@ -5,6 +5,7 @@
 // page-tree order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -55,6 +56,30 @@ struct TextItem {
   bool tilted = false;
 };
 
+// A page's items packed into one buffer, for the time between their
+// extraction and their layout: a long document's pages wait so while the
+// rest is extracted, at a fraction of what the records take.
+class PackedItems {
+ public:
+  PackedItems() = default;
+  explicit PackedItems(const std::vector<TextItem>& items);
+
+  // The items as they were packed, every field the same.
+  std::vector<TextItem> unpack() const;
+
+  std::size_t size() const noexcept { return count_; }
+  bool empty() const noexcept { return count_ == 0; }
+  // Whether any item carries a marked-content id.
+  bool has_mcid() const noexcept { return has_mcid_; }
+  // Frees the buffer; nothing is held any more.
+  void release() noexcept;
+
+ private:
+  std::string bytes_;
+  std::size_t count_ = 0;
+  bool has_mcid_ = false;
+};
+
 // A painted rectangle. Width and height keep the sign that the painting
 // transformation gave them; a negative extent reaches left of x or below y.
 struct PdfRect {
@@ -80,9 +105,9 @@ struct PdfSegment {
 struct PageText {
   std::vector<TextItem> items;
   // The same items held as consecutive runs of the list above, one per page
-  // (form-field items in a last run), when the extraction was asked to keep
-  // them so; `items` is then empty.
-  std::vector<std::vector<TextItem>> item_pages;
+  // (form-field items in a last run), each packed, when the extraction was
+  // asked to keep them so; `items` is then empty.
+  std::vector<PackedItems> item_pages;
   std::vector<PdfRect> rects;
   std::vector<PdfSegment> segments;
   // Word-gap threshold in units of font size, each in [0.5, 2.0]; only for

@@ -107,7 +107,7 @@ Result<FontsReport, PdfError> build_fonts_report(std::string_view bytes) {
     extracted = true;
     if (!first) return;
     for (const auto& page : first->item_pages) {
-      for (const auto& item : page) {
+      for (const auto& item : page.unpack()) {
         if (loaded.plain) {
           count_item(item_use(item), page_fonts, entries);
         } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/free_memory.hpp"
 #include "core/json_writer.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/page_scan.hpp"
@@ -10,6 +11,7 @@
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/load/text_strings.hpp"
 #include "pdf/markdown/chars.hpp"
+#include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/to_markdown.hpp"
 #include "pdf/interpret/extract.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -40,7 +42,7 @@ std::string sample_text(const text::PageText& page_text) {
   std::string out;
   std::size_t n = 0;
   for (const auto& page : page_text.item_pages) {
-    for (const auto& item : page) {
+    for (const auto& item : page.unpack()) {
       if (n++ == 200) return out;
       out += item.text;
     }
@@ -197,7 +199,7 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
     std::map<std::uint32_t, std::string> texts;
     for (std::uint32_t p : result.pages_needing_ocr) texts[p];
     for (const auto& page : page_text.item_pages) {
-      for (const auto& item : page) {
+      for (const auto& item : page.unpack()) {
         auto it = texts.find(item.page);
         if (it != texts.end()) it->second += item.text;
       }
@@ -207,7 +209,11 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
       if (page_text_garbled(text)) garbled.insert(p);
     }
     if (!garbled.empty()) {
-      for (auto& page : page_text.item_pages) drop_items_on_pages(page, garbled);
+      for (auto& page : page_text.item_pages) {
+        std::vector<text::TextItem> items = page.unpack();
+        drop_items_on_pages(items, garbled);
+        page = text::PackedItems(items);
+      }
       drop_rects_on_pages(page_text.rects, garbled);
       drop_rects_on_pages(page_text.segments, garbled);
     }
@@ -222,19 +228,29 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
     // carry none needs nothing of it (reading a large tree is most of the
     // work on some documents).
     StructureTree tree;
-    if (std::any_of(page_text.item_pages.begin(), page_text.item_pages.end(), [](const auto& page) {
-          return std::any_of(page.begin(), page.end(),
-                             [](const text::TextItem& item) { return item.mcid.has_value(); });
-        })) {
+    if (std::any_of(page_text.item_pages.begin(), page_text.item_pages.end(),
+                    [](const text::PackedItems& page) { return page.has_mcid(); })) {
       tree = read_structure_tree(pdf);
       if (tree.roles && tree.roles->empty()) tree.roles.reset();
     }
     if (closing != nullptr) {
       { PdfDocument closed = std::move(closing->document); }  // nothing below reads it
       if (options.input_done) options.input_done();
+      // The document's objects went with it.
+      std::size_t items = 0;
+      for (const auto& page : page_text.item_pages) items += page.size();
+      if (items >= markdown::kLargeDocumentLines) core::return_free_memory();
     }
+    // Each page's items out of their packing, the packing released as it goes.
+    std::vector<std::vector<text::TextItem>> item_pages;
+    item_pages.reserve(page_text.item_pages.size());
+    for (auto& page : page_text.item_pages) {
+      item_pages.push_back(page.unpack());
+      page.release();
+    }
+    page_text.item_pages.clear();
     markdown::MarkdownDocument doc = markdown::to_markdown_document(
-        std::move(page_text.item_pages), options.markdown_options, page_text.rects,
+        std::move(item_pages), options.markdown_options, page_text.rects,
         page_text.segments, page_text.word_gaps, tree.roles ? &*tree.roles : nullptr, tree.tables);
     md = std::move(doc.markdown);
     marker_offsets = std::move(doc.page_marker_offsets);

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/free_memory.hpp"
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/layout/params.hpp"
@@ -1481,6 +1482,9 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   if (lines_in.empty() && tables_by_page.empty() && images_by_page.empty()) return std::string();
 
   auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
+  // What the measurements released goes back before the Markdown grows.
+  const bool large = lines.size() >= kLargeDocumentLines;
+  if (large) core::return_free_memory();
   BlockRules r(lines, a, options, tables_by_page, images_by_page, split_pages, roles,
                tag_page_markers);
   r.prev_text = lines.size();
@@ -1505,10 +1509,16 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   // are released as the writing goes on, so the Markdown grows in the room
   // the written lines leave.
   std::size_t released = 0;
+  std::size_t trimmed = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     r.take_line(i);
     if (lines[i].page != r.current_page) {
       for (; released < r.page_first; ++released) std::vector<TextItem>().swap(lines[released].items);
+      // Every sixteenth of a large document, what they held goes back.
+      if (large && released >= trimmed + lines.size() / 16) {
+        core::return_free_memory();
+        trimmed = released;
+      }
       r.start_page();
     }
     // Tables and images that stand above the line.
@@ -1529,6 +1539,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   // The lines are done with: released before the text passes copy the
   // Markdown (on a long document they hold every item).
   std::vector<TextLine>().swap(lines);
+  if (large) core::return_free_memory();
   return postprocess_markdown(std::move(out), options);
 }
 

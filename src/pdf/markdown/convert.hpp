@@ -4,6 +4,7 @@
 // line of its page that lies below it; the result is post-processed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -21,6 +22,11 @@ std::string convert_lines(std::vector<text::TextLine> lines, const MarkdownOptio
                           BlocksByPage tables_by_page, BlocksByPage images_by_page,
                           const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles,
                           bool tag_page_markers = false);
+
+// From this many lines on, a document is large: between its stages the
+// memory they released is handed back to the system (a walk over the
+// allocator's free lists, not worth it on a short document).
+inline constexpr std::size_t kLargeDocumentLines = 1024;
 
 // With `tag_page_markers`, each marker line is written behind this byte, which
 // no item text holds, so that the markers can be told from text that merely

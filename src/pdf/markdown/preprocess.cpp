@@ -163,45 +163,40 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     if (row_key[a] != row_key[b]) return row_key[a] < row_key[b];
     return a < b;
   });
-  std::vector<std::span<const std::size_t>> rows;
+  // Where each row starts in that order, and a last entry at the end.
+  std::vector<std::size_t> row_starts;
   for (std::size_t s = 0; s < n;) {
     std::size_t e = s + 1;
     while (e < n && same_row(order[e], order[s])) ++e;
-    rows.emplace_back(order.data() + s, e - s);
+    row_starts.push_back(s);
     s = e;
   }
-
-  // The plain text of the lines that can be candidates: those near an edge
-  // and the lines of a row that starts near one. The others (most of a
-  // long document) are never written out here, and hold no string either:
-  // a line's slot says where its text is kept.
-  constexpr std::uint32_t kNoText = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> slot(n, kNoText);
-  std::vector<std::string> texts;
-  auto take_text = [&](std::size_t i) {
-    if (slot[i] != kNoText) return;
-    slot[i] = static_cast<std::uint32_t>(texts.size());
-    texts.emplace_back(trim(line_text(lines[i], false, false)));
+  row_starts.push_back(n);
+  const std::size_t row_count = row_starts.size() - 1;
+  auto row = [&](std::size_t r) {
+    return std::span<const std::size_t>(order.data() + row_starts[r], row_starts[r + 1] - row_starts[r]);
   };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (edge[i]) take_text(i);
-  }
-  for (const auto members : rows) {
-    if (members.size() < 2 || !edge[members[0]]) continue;
-    for (std::size_t i : members) take_text(i);
-  }
 
   auto usable = [](const std::string& key) { return key.size() >= 10 && !is_repeated_char_line(key); };
+  auto plain = [&](std::size_t i) { return std::string(trim(line_text(lines[i], false, false))); };
 
-  // The key of each line near an edge, kept in its text's slot.
-  std::vector<std::string> line_keys(texts.size());
-  std::vector<KeyUse> line_uses;
+  // The keys of the lines near an edge: only those that can be candidates
+  // are kept (most lines of a long document are not near one), each in a
+  // slot of its own.
+  constexpr std::uint32_t kNoKey = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> key_slot(n, kNoKey);
+  std::vector<std::string> line_keys;
   for (std::size_t i = 0; i < n; ++i) {
     if (!edge[i]) continue;
-    std::string& key = line_keys[slot[i]];
-    key = normalize_line_key(texts[slot[i]]);
+    std::string key = normalize_line_key(plain(i));
     if (!usable(key)) continue;
-    line_uses.push_back({key, lines[i].page, lines[i].y});
+    key_slot[i] = static_cast<std::uint32_t>(line_keys.size());
+    line_keys.push_back(std::move(key));
+  }
+  std::vector<KeyUse> line_uses;
+  line_uses.reserve(line_keys.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (key_slot[i] != kNoKey) line_uses.push_back({line_keys[key_slot[i]], lines[i].page, lines[i].y});
   }
 
   struct RowCandidate {
@@ -209,18 +204,18 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     std::string key;
   };
   std::vector<RowCandidate> row_candidates;
-  for (const auto members : rows) {
+  for (std::size_t r = 0; r < row_count; ++r) {
+    const auto members = row(r);
     if (members.size() < 2 || !edge[members[0]]) continue;
     std::string joined;
     for (std::size_t k = 0; k < members.size(); ++k) {
       if (k) joined.push_back(' ');
-      joined += texts[slot[members[k]]];
+      joined += plain(members[k]);
     }
     std::string key = normalize_line_key(joined);
     if (!usable(key)) continue;
     row_candidates.push_back({members, std::move(key)});
   }
-  std::vector<std::string>().swap(texts);
   std::vector<KeyUse> row_uses;
   for (const auto& c : row_candidates) {
     row_uses.push_back({c.key, lines[c.members[0]].page, lines[c.members[0]].y});
@@ -236,8 +231,8 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   bool any = false;
   std::map<std::string, std::uint32_t> first_page;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!edge[i] || !rep_lines.count(line_keys[slot[i]])) continue;
-    auto [it, fresh] = first_page.emplace(line_keys[slot[i]], lines[i].page);
+    if (key_slot[i] == kNoKey || !rep_lines.count(line_keys[key_slot[i]])) continue;
+    auto [it, fresh] = first_page.emplace(line_keys[key_slot[i]], lines[i].page);
     if (lines[i].page > it->second) {
       removed[i] = 1;
       any = true;
@@ -260,7 +255,8 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
     }
   }
   if (any) {
-    for (const auto members : rows) {
+    for (std::size_t r = 0; r < row_count; ++r) {
+      const auto members = row(r);
       if (!edge[members[0]]) continue;
       bool marked = std::any_of(members.begin(), members.end(), [&](std::size_t i) { return removed[i]; });
       if (marked) {

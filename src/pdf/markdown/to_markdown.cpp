@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "core/free_memory.hpp"
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
@@ -441,7 +442,11 @@ std::string convert_document(ItemPages item_pages, const MarkdownOptions& option
 
   // Lines page by page; each page's items are released once laid out. A
   // split page is laid out per column range, its lines merged top down.
+  // Room for a line per item at most: taken at once, as the pages' lines
+  // arrive, rather than moved along as a growing list; room no line uses
+  // is never touched.
   std::vector<TextLine> lines;
+  lines.reserve(item_count);
   for (auto& [page, items] : pages) {
     if (!split_pages.count(page)) {
       for (auto& line : text::layout_page(std::move(items), word_gaps, table_pages, table_text, boxes)) {
@@ -470,6 +475,8 @@ std::string convert_document(ItemPages item_pages, const MarkdownOptions& option
     for (auto& line : page_lines) lines.push_back(std::move(line));
   }
   pages.clear();
+  // What the layout of the pages released goes back before the document-wide passes.
+  if (lines.size() >= kLargeDocumentLines) core::return_free_memory();
 
   if (options.strip_headers_footers) lines = preprocess_lines(std::move(lines), page_count);
   return convert_lines(std::move(lines), options, std::move(tables_by_page),

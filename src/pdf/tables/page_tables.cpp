@@ -241,6 +241,40 @@ std::vector<ColumnRange> rect_grid_split(std::span<const PdfRect> rects, std::ui
   return {{min_x, gutter}, {gutter, max_x}};
 }
 
+// The columns of a page set in columns of running text, split at clear
+// gutters only; nothing when the page is not so set.
+std::vector<ColumnRange> prose_columns(std::span<const TextItem> items, std::uint32_t page) {
+  std::vector<ColumnRange> ranges = text::detect_column_ranges(items, page, true);
+  if (ranges.size() < 2 || !text::validate_column_layout(ranges, items)) return {};
+  return ranges;
+}
+
+// One slice per column range: the items that start in it (but those in
+// `taken`), the rectangles that belong to it and the segments that reach it.
+std::vector<ColumnSlice> column_slices(std::span<const TextItem> all, std::span<const PdfRect> rects,
+                                       std::span<const PdfSegment> segments, std::uint32_t page,
+                                       std::span<const ColumnRange> columns,
+                                       const std::set<std::size_t>& taken) {
+  std::vector<ColumnSlice> slices;
+  for (const auto& [l, r] : columns) {
+    ColumnSlice s;
+    for (std::size_t p = 0; p < all.size(); ++p) {
+      if (l - 2.0f <= all[p].x && all[p].x < r + 2.0f && !taken.count(p)) {
+        s.items.push_back(all[p]);
+        s.index_map.push_back(p);
+      }
+    }
+    s.rects = filter_rects_for_column(rects, page, l, r);
+    for (const auto& g : segments) {
+      if (g.page == page && std::max(g.x1, g.x2) > l && std::min(g.x1, g.x2) < r) {
+        s.segments.push_back(g);
+      }
+    }
+    slices.push_back(std::move(s));
+  }
+  return slices;
+}
+
 std::vector<std::size_t> identity(std::size_t n) {
   std::vector<std::size_t> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = i;
@@ -782,22 +816,7 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
     }
     slices.push_back(std::move(s));
   } else {
-    for (const auto& [l, r] : columns) {
-      ColumnSlice s;
-      for (std::size_t p = 0; p < all.size(); ++p) {
-        if (l - 2.0f <= all[p].x && all[p].x < r + 2.0f && !ruled_across.count(p)) {
-          s.items.push_back(all[p]);
-          s.index_map.push_back(p);
-        }
-      }
-      s.rects = filter_rects_for_column(rects, page, l, r);
-      for (const auto& g : segments) {
-        if (g.page == page && std::max(g.x1, g.x2) > l && std::min(g.x1, g.x2) < r) {
-          s.segments.push_back(g);
-        }
-      }
-      slices.push_back(std::move(s));
-    }
+    slices = column_slices(all, rects, segments, page, columns, ruled_across);
   }
 
   for (const auto& slice : slices) {
@@ -812,6 +831,21 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
     if (bars.size() >= 10) {
       SliceContext ctx{body_size, page, page_identity, page_items, out};
       for (const auto& t : detect_line_tables(all, bars, page)) place_table(ctx, t, nullptr);
+    }
+  }
+  // A table inside one column of prose sets gutters of its own, which fail
+  // the two-column test above; on a page still without a table, the clear
+  // gutters down the page between columns that read as running text part
+  // it, and each column is searched on its own, never paired line by line
+  // with the prose beside it.
+  if (columns.empty() && out.tables.empty()) {
+    const std::vector<ColumnRange> prose = prose_columns(all, page);
+    if (prose.size() >= 2) {
+      for (const auto& slice : column_slices(all, rects, segments, page, prose, {})) {
+        if (slice.items.empty()) continue;
+        SliceContext ctx{body_size, page, slice.index_map, page_items, out};
+        run_cascade(slice, page, tagged_tables, ctx);
+      }
     }
   }
   // A page in columns that still has no table: aligned text across the page.

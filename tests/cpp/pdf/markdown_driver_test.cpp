@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "markdown_fixtures.hpp"
@@ -83,6 +84,31 @@ TEST(ToMarkdown, FontSizeStats) {
     index_and_prose.push_back(item("A line of running prose that fills the page", 0, 0, 300, 12.0f));
   }
   EXPECT_FLOAT_EQ(compute_font_size_stats(index_and_prose).body_size, 12.0f);
+}
+
+TEST(ToMarkdown, ItemsHeldPageByPageReadAsOneList) {
+  // The runs extraction keeps: a run a page (one page split over two), then
+  // a run of form-field values of several pages, with and without a box to
+  // place them by. The Markdown is that of the one list.
+  for (float box : {0.0f, 12.0f}) {
+    auto field = [&](std::string text, float x, float y, std::uint32_t page) {
+      text::TextItem f = of_kind(item(std::move(text), x, y, 60, 0, page), TextItemKind::FormField);
+      f.height = box;
+      return f;
+    };
+    std::vector<std::vector<text::TextItem>> runs{
+        {item("A title on page one", 72, 720, 150, 16, 1), item("Name:", 72, 690, 40, 10, 1),
+         item("the body of the first page", 72, 670, 180, 10, 1)},
+        {item("second page, first part", 72, 700, 160, 10, 2)},
+        {item("second page, second part", 72, 688, 170, 10, 2)},
+        {item("a line on page three", 72, 700, 140, 10, 3)},
+        {field("Ada", 120, 688, 1), field("Signed", 300, 600, 3), field("Yes", 300, 690, 2)}};
+    std::vector<text::TextItem> all;
+    for (const auto& r : runs) all.insert(all.end(), r.begin(), r.end());
+    EXPECT_EQ(to_markdown_document(std::move(runs), {}, {}, {}, {}, nullptr, {}).markdown,
+              to_markdown_document(std::move(all), {}, {}, {}, {}, nullptr, {}).markdown)
+        << "box " << box;
+  }
 }
 
 TEST(ToMarkdown, MarkerOffsetsOnlyForRealMarkers) {
