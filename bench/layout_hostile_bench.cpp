@@ -17,6 +17,9 @@
 //   the run merge makes one run (its style is counted per face).
 // caption_spans: a tagged table of n / 8 columns whose short last row calls
 //   for header lines, under a line of n items that each span all columns.
+// tall_boxes: a page of n words in rows and n painted rectangles, each as
+//   tall as the page and narrow, so that every box stands over every row:
+//   the boxed-note search must stay bounded however many boxes there are.
 //
 // Usage: layout_hostile_bench [n=20000] [rounds=3]
 #include <algorithm>
@@ -30,6 +33,7 @@
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown_fixtures.hpp"
 #include "pdf/tables/detect_struct.hpp"
+#include "pdf/layout/boxed_notes.hpp"
 #include "pdf/layout/page.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/interpret/run_merge.hpp"
@@ -166,7 +170,8 @@ void report(const char* name, std::size_t n, int rounds, Make&& make, Run&& run)
               times[0], sizes[1], times[1], times[1] / std::max(times[0], 1e-3));
 }
 
-// Each returns true when it gave nothing, which no case should.
+// Each returns true when its result is not what its input must give (most
+// give nothing only when broken).
 bool lines_of(const std::vector<TextItem>& items) {
   return group_items_into_lines(items, 0.1f).empty();
 }
@@ -190,6 +195,27 @@ std::vector<TextItem> run_faces(std::size_t n) {
   return items;
 }
 
+struct BoxedPage {
+  std::vector<TextItem> items;
+  std::vector<NoteBox> boxes;
+};
+
+BoxedPage tall_boxes(std::size_t n) {
+  BoxedPage page;
+  const std::size_t rows = std::max<std::size_t>(n / 10, 1);
+  for (std::size_t k = 0; k < n; ++k) {
+    const float x = 50.0f + 50.0f * static_cast<float>(k % 10);
+    const float y = 50.0f + 12.0f * static_cast<float>(k / 10);
+    page.items.push_back(item("word", x, y, 20.0f, 10.0f));
+  }
+  const float top = 60.0f + 12.0f * static_cast<float>(rows);
+  for (std::size_t k = 0; k < n; ++k) {
+    const float left = 45.0f + 0.01f * static_cast<float>(k);
+    page.boxes.push_back({left, left + 30.0f, 40.0f, top});
+  }
+  return page;
+}
+
 bool markdown_of(const std::vector<TextLine>& lines) {
   return tarnwick::pdf::markdown::convert_lines(lines, {}, {}, {}, {}, nullptr).empty();
 }
@@ -206,6 +232,10 @@ int main(int argc, char** argv) {
   report("run_faces", n, rounds, run_faces, runs_of);
   report("caption_spans", n, rounds, caption_spans, [](const TaggedPage& p) {
     return tarnwick::pdf::tables::detect_struct_tables(p.items, p.tables, 1).empty();
+  });
+  // No box frames a note here; the search must still end quickly.
+  report("tall_boxes", n, rounds, tall_boxes, [](const BoxedPage& p) {
+    return !find_boxed_notes(p.items, p.boxes).empty();
   });
   return 0;
 }
