@@ -294,6 +294,14 @@ struct LayoutParams {
   float quote_indent_sizes = 3.0f;
   float quote_left_share = 0.5f;
 
+  // Centred lines (markdown/convert.cpp): a line whose neighbour in reading
+  // order starts or ends within `centred_aligned_reach` of it, at most
+  // `centred_pitch_sizes` type sizes above or below, belongs to a block of
+  // lines set flush to a margin (a column standing on the page's middle),
+  // not a centred line.
+  float centred_aligned_reach = 1.0f;
+  float centred_pitch_sizes = 2.0f;
+
   // Split pages (markdown/convert.cpp): on a page read by column ranges, a
   // line starting more than this across from the line before at no
   // paragraph gap ends the paragraph.

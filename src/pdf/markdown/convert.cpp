@@ -1376,8 +1376,23 @@ struct BlockRules {
     return true;
   }
 
+  // Whether line `k`, on this page at about a line's pitch from the line
+  // being written (which ends at `right`), starts or ends where it does.
+  bool aligned_with(std::size_t k, float right) const {
+    if (k >= lines.size() || k == i) return false;
+    const TextLine& other = lines[k];
+    if (other.page != cur->page || other.items.empty()) return false;
+    if (!(std::fabs(other.y - cur->y) <= kLayout.centred_pitch_sizes * std::max(size, 1.0f))) {
+      return false;
+    }
+    const TextItem& end = other.items.back();
+    return std::fabs(other.items[0].x - x) <= kLayout.centred_aligned_reach ||
+           std::fabs(end.x + end.width - right) <= kLayout.centred_aligned_reach;
+  }
+
   // A centred line: narrower than the page's text, clear of its left edge,
-  // its middle on the page's.
+  // its middle on the page's, and not one of a block of lines that share an
+  // edge (the lines of a column that stands on the page's middle).
   bool write_centred_line() {
     const TextLine& line = *cur;
     auto margins = a.page_margins.find(current_page);
@@ -1391,7 +1406,8 @@ struct BlockRules {
     std::size_t bytes = 0;
     for (const auto& item : line.items) bytes += item.text.size();
     if (m.width >= 50.0f && width <= 0.8f * m.width && x >= m.left + 0.1f * m.width &&
-        std::fabs((x + right) / 2.0f - m.centre) <= 0.08f * m.width && bytes <= 120) {
+        std::fabs((x + right) / 2.0f - m.centre) <= 0.08f * m.width && bytes <= 120 &&
+        !(i > 0 && aligned_with(i - 1, right)) && !aligned_with(i + 1, right)) {
       e.end_quote_and_paragraph();
       out += "<center>";
       out += formatted;

@@ -494,6 +494,32 @@ TEST(ConvertLines, NotesOpenedByRaisedMarksStandApart) {
             "* Rates are set out above and\n\n\xE2\x80\xA0 Products no longer sold\n");
 }
 
+// A short line on the page's middle is centred; the lines of a column that
+// stands on the middle share an edge with their neighbours and stay text.
+TEST(ConvertLines, CentredLinesButNotAColumnOnTheMiddle) {
+  auto wide = [](float y) {
+    return line({item("wide", 72, y, 200), item("text", 280, y, 120), item("runs", 410, y, 110)});
+  };
+  std::vector<text::TextLine> lines;
+  for (int k = 0; k < 6; ++k) lines.push_back(wide(700.0f - 12.0f * static_cast<float>(k)));
+  lines.push_back(line({item("Results", 275, 610, 40)}));
+  for (int k = 0; k < 6; ++k) lines.push_back(wide(580.0f - 12.0f * static_cast<float>(k)));
+  const std::string with_title = convert(lines);
+  EXPECT_NE(with_title.find("<center>Results</center>"), std::string::npos) << with_title;
+
+  lines.resize(6);
+  // Flush left and ragged right, then justified with an indented first line.
+  const float widths[] = {110, 96, 104, 60};
+  for (int k = 0; k < 4; ++k) {
+    lines.push_back(line({item("column words " + std::to_string(k), 240,
+                               610.0f - 12.0f * static_cast<float>(k), widths[k])}));
+  }
+  lines.push_back(line({item("indented first", 250, 550, 100)}));
+  lines.push_back(line({item("justified second", 240, 538, 110)}));
+  const std::string column = convert(lines);
+  EXPECT_EQ(column.find("<center>"), std::string::npos) << column;
+}
+
 TEST(ConvertLines, ShortLastLineEndsItsParagraphAtLinePitch) {
   // A paragraph's short last line, the next paragraph right under it.
   const auto lines = column({{"The first paragraph runs across the line", 72},
