@@ -308,6 +308,10 @@ struct LayoutParams {
   // (taken at the upper quartile of the gaps).
   float wrap_leading_sizes = 1.35f;
   float wrap_pitch_share = 0.85f;
+  // A bold header line continues the header line above when it stands
+  // closer to it than `header_line_share` of the header's gap to the body;
+  // header rows of their own stand as far apart as the rows below.
+  float header_line_share = 0.95f;
 
   // Running prose among table lines (tables/region_kinds.cpp): at least
   // `table_prose_words` words a line on average; at least
