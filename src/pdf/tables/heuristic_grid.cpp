@@ -1177,15 +1177,25 @@ bool join_bold_header_lines(const CellItems& grid, std::vector<float>& rows,
   std::size_t lines = 1;
   while (lines < n && all_bold(grid[lines])) ++lines;
   if (lines < 2 || n - lines < 2) return false;
-  const float to_body = rows[lines - 1] - rows[lines];
+  // A row may hold lines joined already (a wrapped cell): the gaps are taken
+  // from the last baseline of the row above to the first of the row below.
+  std::vector<float> top(lines + 1, -std::numeric_limits<float>::infinity());
+  std::vector<float> bottom(lines + 1, std::numeric_limits<float>::infinity());
+  std::vector<float> size(lines + 1, 0.0f);
+  for (std::size_t r = 0; r <= lines; ++r) {
+    for (const auto& cell : grid[r]) {
+      for (const TextItem* it : cell) {
+        top[r] = std::max(top[r], it->y);
+        bottom[r] = std::min(bottom[r], it->y);
+        size[r] = std::max(size[r], it->font_size);
+      }
+    }
+  }
+  const float to_body = bottom[lines - 1] - top[lines];
   std::vector<std::size_t> keep = {0};
   for (std::size_t r = 1; r < lines; ++r) {
-    float size = 0.0f;
-    for (const auto& cell : grid[r]) {
-      for (const TextItem* it : cell) size = std::max(size, it->font_size);
-    }
-    const float gap = rows[r - 1] - rows[r];
-    if (gap <= kLayout.wrap_leading_sizes * size && gap < kLayout.header_line_share * to_body) {
+    const float gap = bottom[r - 1] - top[r];
+    if (gap <= kLayout.header_leading_sizes * size[r] && gap < kLayout.header_line_share * to_body) {
       auto& head = cells[keep.back()];
       for (std::size_t k = 0; k < head.size(); ++k) {
         if (!trim(cells[r][k]).empty()) text::join_wrapped_line(head[k], cells[r][k]);
