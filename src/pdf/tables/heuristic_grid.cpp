@@ -1195,7 +1195,8 @@ bool join_bold_header_lines(const CellItems& grid, std::vector<float>& rows,
   std::vector<std::size_t> keep = {0};
   for (std::size_t r = 1; r < lines; ++r) {
     const float gap = bottom[r - 1] - top[r];
-    if (gap <= kLayout.header_leading_sizes * size[r] && gap < kLayout.header_line_share * to_body) {
+    const bool one_leading = gap <= kLayout.header_leading_sizes * size[r];
+    if (one_leading && gap < kLayout.header_line_share * to_body) {
       auto& head = cells[keep.back()];
       for (std::size_t k = 0; k < head.size(); ++k) {
         if (!trim(cells[r][k]).empty()) text::join_wrapped_line(head[k], cells[r][k]);
