@@ -537,9 +537,12 @@ std::size_t lettered_words(std::string_view text) {
 
 // Whether the text the merge would join on one side of a gap, from item
 // `from` walking in direction `dir`, reads as a column's line: two words or
-// more with letters, at least four times the type size wide. A label, a
-// number or a row of leader dots beside a gap is no column of prose.
-bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, float size) {
+// more with letters, at least four times the type size wide; or, not
+// `full`, a word with letters at least (a justified line's word that its
+// wide spaces set apart). A label, a number or a row of leader dots beside
+// a gap is no column of prose.
+bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, float size,
+                bool full) {
   std::size_t words = 0;
   float left = kInfinity;
   float right = -kInfinity;
@@ -554,6 +557,7 @@ bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, fl
     if (!(b.x - (a.x + effective_item_width(a)) <= kInterpret.merge_gap_ems * size)) break;
     k = next;
   }
+  if (!full) return words >= 1;
   return words >= 2 && right - left >= kInterpret.gutter_side_ems * size;
 }
 
@@ -586,7 +590,11 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
         continue;
       }
       if (std::fabs(b.font_size - size) > kInterpret.merge_size_share * size) continue;
-      if (!prose_side(line, k, -1, size) || !prose_side(line, k + 1, 1, size)) continue;
+      // One side reads as a column's line, the other holds a word at least.
+      if (!(prose_side(line, k, -1, size, true) && prose_side(line, k + 1, 1, size, false)) &&
+          !(prose_side(line, k, -1, size, false) && prose_side(line, k + 1, 1, size, true))) {
+        continue;
+      }
       const float slack = std::fmin(kInterpret.gutter_slack_max, kInterpret.gutter_slack_share * gap);
       std::size_t through = 1;
       std::size_t starts = 1;

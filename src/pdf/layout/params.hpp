@@ -279,6 +279,11 @@ struct LayoutParams {
   // paragraph starts within this of its left edge (an indented or shifted
   // line under it is no section's text).
   float lone_heading_indent_slack = 5.0f;
+  // A row of labels and values: a label of at most `key_value_label_words`
+  // words, then a gap of `key_value_gap` type sizes or more (a tab, not a
+  // word space), then the value.
+  float key_value_gap = 2.0f;
+  std::size_t key_value_label_words = 4;
   float list_reach = 50.0f;
   float list_gap_sizes = 7.0f;
   float list_pitch_ratio = 1.3f;

@@ -620,6 +620,30 @@ bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
   return is_lower(first_char(plain)) || (open_paren && ends_with(prev_plain, ","));
 }
 
+// A row of a block of labels and values: a label of a few words (ending in a
+// colon, or in bold before a value that is not) and then, across a gap of
+// `key_value_gap` type sizes or more, its value.
+bool is_key_value_row(const TextLine& line) {
+  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
+    const TextItem& a = line.items[k];
+    const TextItem& b = line.items[k + 1];
+    if (!(b.x - (a.x + a.width) >= kLayout.key_value_gap * std::max(a.font_size, 1.0f))) continue;
+    std::string label;
+    bool bold = true;
+    for (std::size_t j = 0; j <= k; ++j) {
+      if (!label.empty()) label += ' ';
+      label += line.items[j].text;
+      bold = bold && line.items[j].bold;
+    }
+    const std::string_view t = trim(label);
+    if (t.empty() || count_words(t) > kLayout.key_value_label_words) return false;
+    bool value_bold = true;
+    for (std::size_t j = k + 1; j < line.items.size(); ++j) value_bold = value_bold && line.items[j].bold;
+    return t.back() == ':' || (bold && !value_bold);
+  }
+  return false;
+}
+
 // Appends `next`, the text of the next line of a paragraph or list item, to
 // `out`, which ends with the text of the line above, as wrapped lines join
 // (a space, or a line-end hyphen that goes when it broke a word). Emphasis
@@ -915,6 +939,13 @@ struct BlockRules {
     if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold &&
         !(prev_text + 1 == i && !prev_toc &&
           carries_on_sentence(lines[prev_text], prev_plain, line, plain, a.para_gap))) {
+      e.close_paragraph();
+    }
+    // Rows of labels and values (an invoice's or a form's block) are a line
+    // each, never one paragraph.
+    if (e.paragraph_open && prev_text + 1 == i && is_key_value_row(line) &&
+        is_key_value_row(lines[prev_text]) &&
+        std::fabs(left_edge(line) - left_edge(lines[prev_text])) <= kLayout.list_indent_slack) {
       e.close_paragraph();
     }
 

@@ -110,6 +110,9 @@ TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
   EXPECT_EQ(page(6, 1, "right column line of words").size(), 2u);
   // A label or a number beside the gap is no column of prose: it merges too.
   EXPECT_EQ(page(6, 6, "61").size(), 7u);
+  // A lone word beside a column's line (a justified line's first word, its
+  // wide spaces setting it apart from the next) opens the next column.
+  EXPECT_EQ(page(6, 6, "fully").size(), 13u);
   // A gap wider than the merge bridges parts the pieces anyway.
   EXPECT_EQ(page(9, 6, "right column line of words").size(), 13u);
 }

@@ -86,6 +86,26 @@ TEST(ToMarkdown, FontSizeStats) {
   EXPECT_FLOAT_EQ(compute_font_size_stats(index_and_prose).body_size, 12.0f);
 }
 
+TEST(ToMarkdown, TwoRowsOfLabelsAndValuesAreALineEach) {
+  // An invoice's two label-value rows under a paragraph: a line each, the
+  // labels no headings, bold or ending in a colon alike.
+  for (bool bold : {true, false}) {
+    std::vector<text::TextItem> items{
+        item("Thank you for your order. The items below were shipped today.", 72, 730, 300),
+        testing::styled(item("Invoice number:", 72, 700, 70), bold, false),
+        item("INV-2024-001", 200, 700, 60),
+        testing::styled(item("Due date:", 72, 686, 45), bold, false),
+        item("12 March 2024", 200, 686, 60),
+        item("Please pay by bank transfer to the account shown on the back.", 72, 656, 300)};
+    const std::string md = run(items);
+    const std::string label = bold ? "**Invoice number:**" : "Invoice number:";
+    const std::string due = bold ? "**Due date:**" : "Due date:";
+    EXPECT_NE(md.find(label + " INV-2024-001\n\n" + due + " 12 March 2024\n"), std::string::npos)
+        << md;
+    EXPECT_EQ(md.find("#"), std::string::npos) << md;
+  }
+}
+
 TEST(ToMarkdown, ItemsHeldPageByPageReadAsOneList) {
   // The runs extraction keeps: a run a page (one page split over two), then
   // a run of form-field values of several pages, with and without a box to
@@ -109,6 +129,42 @@ TEST(ToMarkdown, ItemsHeldPageByPageReadAsOneList) {
               to_markdown_document(std::move(all), {}, {}, {}, {}, nullptr, {}).markdown)
         << "box " << box;
   }
+}
+
+TEST(ToMarkdown, RightToLeftParagraphsAreNoTable) {
+  // Three justified Hebrew paragraphs whose words are items of their own,
+  // spread by wide word spaces: running text, never the cells of a table.
+  std::vector<text::TextItem> items;
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 27; };
+  float y = 750;
+  for (int p = 0; p < 3; ++p, y -= 10) {
+    for (int l = 0; l < 10; ++l, y -= 13) {
+      std::vector<std::string> words;
+      float letters = 0;
+      while (true) {
+        const std::size_t n = 2 + next() % 5;
+        if (5.0f * (letters + n) + 3.0f * words.size() > 300) break;
+        std::string w;
+        for (std::size_t k = 0; k < n; ++k) {
+          w += '\xD7';
+          w += static_cast<char>(0x90 + next());
+        }
+        words.push_back(w);
+        letters += n;
+      }
+      const float gap = l == 9 ? 3.0f : (300 - 5.0f * letters) / (words.size() - 1);
+      float x = 400;
+      for (const auto& w : words) {
+        const float width = 5.0f * static_cast<float>(w.size() / 2);
+        x -= width;
+        items.push_back(item(w, x, y, width));
+        x -= gap;
+      }
+    }
+  }
+  const std::string md = run(items);
+  EXPECT_EQ(md.find('|'), std::string::npos) << md;
 }
 
 TEST(ToMarkdown, MarkerOffsetsOnlyForRealMarkers) {
