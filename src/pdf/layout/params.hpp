@@ -321,6 +321,13 @@ struct LayoutParams {
   // (taken at the upper quartile of the gaps).
   float wrap_leading_sizes = 1.35f;
   float wrap_pitch_share = 0.85f;
+  // A bold header line continues the header line above when it lies at
+  // most `header_leading_sizes` type sizes under it (one line's leading, at
+  // the looser leading of some table styles) and closer to it than
+  // `header_line_share` of the header's gap to the body; header rows of
+  // their own (a row of spanning headings) stand as far apart as the rows.
+  float header_leading_sizes = 1.45f;
+  float header_line_share = 0.95f;
 
   // Running prose among table lines (tables/region_kinds.cpp): at least
   // `table_prose_words` words a line on average; at least

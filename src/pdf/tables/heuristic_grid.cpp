@@ -1151,6 +1151,73 @@ void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::
   rows.erase(rows.begin() + 1);
 }
 
+// Whether every item of the row is set bold (none of them only in part).
+bool all_bold(const std::vector<std::vector<const TextItem*>>& row) {
+  bool any = false;
+  for (const auto& cell : row) {
+    for (const TextItem* it : cell) {
+      if (!it->bold || it->mixed_bold) return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// A header set on several lines: the top rows of the grid set bold over a
+// body that is not. A bold line one line's leading under the line above,
+// and closer to it than the header stands from the body, continues that
+// line's header cells; lines further apart are header rows of their own (a
+// row of spanning headings over the column headers). Each column's pieces
+// join in that column, from the top; a column whose header takes fewer lines
+// leaves the others empty. Returns whether it joined lines.
+bool join_bold_header_lines(const CellItems& grid, std::vector<float>& rows,
+                            std::vector<std::vector<std::string>>& cells) {
+  const std::size_t n = rows.size();
+  if (n < 4 || grid.size() != n || cells.size() != n || !all_bold(grid[0])) return false;
+  std::size_t lines = 1;
+  while (lines < n && all_bold(grid[lines])) ++lines;
+  if (lines < 2 || n - lines < 2) return false;
+  // A row may hold lines joined already (a wrapped cell): the gaps are taken
+  // from the last baseline of the row above to the first of the row below.
+  std::vector<float> top(lines + 1, -std::numeric_limits<float>::infinity());
+  std::vector<float> bottom(lines + 1, std::numeric_limits<float>::infinity());
+  std::vector<float> size(lines + 1, 0.0f);
+  for (std::size_t r = 0; r <= lines; ++r) {
+    for (const auto& cell : grid[r]) {
+      for (const TextItem* it : cell) {
+        top[r] = std::max(top[r], it->y);
+        bottom[r] = std::min(bottom[r], it->y);
+        size[r] = std::max(size[r], it->font_size);
+      }
+    }
+  }
+  const float to_body = bottom[lines - 1] - top[lines];
+  std::vector<std::size_t> keep = {0};
+  for (std::size_t r = 1; r < lines; ++r) {
+    const float gap = bottom[r - 1] - top[r];
+    const bool one_leading = gap <= kLayout.header_leading_sizes * size[r];
+    if (one_leading && gap < kLayout.header_line_share * to_body) {
+      auto& head = cells[keep.back()];
+      for (std::size_t k = 0; k < head.size(); ++k) {
+        if (!trim(cells[r][k]).empty()) text::join_wrapped_line(head[k], cells[r][k]);
+      }
+    } else {
+      keep.push_back(r);
+    }
+  }
+  if (keep.size() == lines) return false;
+  for (std::size_t r = lines; r < n; ++r) keep.push_back(r);
+  std::vector<float> kept_rows;
+  std::vector<std::vector<std::string>> kept_cells;
+  for (std::size_t r : keep) {
+    kept_rows.push_back(rows[r]);
+    kept_cells.push_back(std::move(cells[r]));
+  }
+  rows = std::move(kept_rows);
+  cells = std::move(kept_cells);
+  return true;
+}
+
 // `cut_end` false keeps the rows below the body: the grid is judged whole.
 std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool fill_tests,
                                          bool cut_end);
@@ -1248,7 +1315,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
 
   // Judged before a wrapped header joins, while cells and items share rows.
   const bool runs_on = runs_on_across_cells(grid, cells);
-  join_wrapped_header(rows, cells);
+  if (!join_bold_header_lines(grid, rows, cells)) join_wrapped_header(rows, cells);
   const std::size_t nrows = cells.size();
   // A numbered list set with a hanging indent lines up in two columns; it is
   // left to the running text, which writes it as a list.

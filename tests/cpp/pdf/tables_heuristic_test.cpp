@@ -305,6 +305,47 @@ TEST(TablesHeuristicGrid, HeaderCellOnTwoLinesIsOneRow) {
   EXPECT_EQ(apart->cells[0], (std::vector<std::string>{"Item", "Unit", "Count"}));
 }
 
+TEST(TablesHeuristicGrid, BoldHeaderLinesAreOneHeaderRow) {
+  // Column headers set bold on up to three lines (type size 9) over plain
+  // rows 18 apart; `lines` gives each header line's offset under the first.
+  struct Case {
+    const char* name;
+    std::vector<float> lines;
+    bool bold_body;
+    std::vector<std::string> head;
+    std::size_t rows;
+  };
+  const std::vector<std::string> joined = {"Item name", "Unit cost (EUR)", "Count of units"};
+  const std::vector<Case> cases = {
+      {"three lines one leading apart", {0, 11, 22}, false, joined, 4},
+      {"lines at a looser leading", {0, 12.7f, 25.4f}, false, joined, 4},
+      // A row of its own as far above the next line as the rows are apart.
+      {"a row of its own above", {0, 18, 29}, false, {"Item", "Unit", "Count"}, 5},
+      // All bold: no header stands out from the body.
+      {"bold body", {0, 12.7f, 25.4f}, true, {"Item", "Unit", "Count"}, 6},
+  };
+  const std::vector<std::vector<std::string>> header = {
+      {"Item", "Unit", "Count"}, {"name", "cost", "of"}, {"", "(EUR)", "units"}};
+  for (const auto& c : cases) {
+    std::vector<TextItem> items;
+    for (std::size_t r = 0; r < header.size(); ++r) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        if (header[r][k].empty()) continue;
+        items.push_back(item(header[r][k], 100.0f + 100.0f * k, 700 - c.lines[r], 20, 9));
+        items.back().bold = true;
+      }
+    }
+    auto body = grid_items({{"Tea", "4.50", "2"}, {"Milk", "1.20", "1"}, {"Jam", "3.30", "5"}},
+                           {100, 200, 300}, 700 - c.lines.back() - 18, 18, 9);
+    for (auto& it : body) it.bold = c.bold_body;
+    items.insert(items.end(), body.begin(), body.end());
+    auto t = grid_of(items, false);
+    ASSERT_TRUE(t) << c.name;
+    EXPECT_EQ(t->cells[0], c.head) << c.name;
+    EXPECT_EQ(t->cells.size(), c.rows) << c.name;
+  }
+}
+
 TEST(TablesHeuristicGrid, FlushRightFiguresBeforeTextAreTwoColumns) {
   // Figures set flush right at 160 and a text column starting at 175: their
   // left ends cluster as one column, but a gap holds between them on every
