@@ -14,6 +14,8 @@
 #include "pdf/tables/detect_struct.hpp"
 #include "pdf/tables/format.hpp"
 #include "pdf/tables/list_test.hpp"
+#include "pdf/tables/region_kinds.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/layout/page.hpp"
@@ -618,10 +620,42 @@ std::size_t count_sentence_cells(const std::vector<std::vector<std::string>>& ce
   return n;
 }
 
+// Columns of prose side by side, however their lines line up: the text
+// wholly inside each range, read down the range, runs on as sentences.
+// Lines across the ranges (a band above or below the columns) are left out.
+bool ranges_run_on_as_sentences(std::span<const TextItem> items,
+                                std::span<const ColumnRange> ranges) {
+  std::vector<std::vector<const TextItem*>> inside(ranges.size());
+  for (const TextItem& it : items) {
+    const text::InkSpan ink = text::ink_span(it);
+    if (ink.blank) continue;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+      if (ink.left >= ranges[r].first && ink.right <= ranges[r].second) {
+        inside[r].push_back(&it);
+        break;
+      }
+    }
+  }
+  for (auto& column : inside) {
+    std::stable_sort(column.begin(), column.end(),
+                     [](const TextItem* a, const TextItem* b) { return total_greater(a->y, b->y); });
+    std::vector<RegionLine> lines;
+    for (const TextItem* it : column) {
+      if (lines.empty() || !(std::fabs(lines.back().front()->y - it->y) < kLayout.row_height)) {
+        lines.emplace_back();
+      }
+      lines.back().push_back(it);
+    }
+    if (!runs_on_as_sentences(lines)) return false;
+  }
+  return true;
+}
+
 void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx) {
   const auto& items = slice.items;
   std::vector<ColumnRange> ranges = text::detect_column_ranges(items, page, false);
   if (ranges.size() < 4) return;
+  if (ranges_run_on_as_sentences(items, ranges)) return;
 
   // Candidate rows, top first.
   std::vector<float> ys;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "markdown_fixtures.hpp"
@@ -210,6 +211,33 @@ TEST(PageTables, ARuledGridAcrossTheColumnSplitIsOneTable) {
   // A split beside the grid leaves it to its column.
   const std::vector<ColumnRange> beside = {{90, 510}, {510, 600}};
   EXPECT_TRUE(ruled_tables_across_columns(items, {}, rules, 1, beside).empty());
+}
+
+TEST(PageTables, FourColumnsOfProseOnSharedBaselinesAreNoTable) {
+  // Four columns of running text whose lines share baselines across the
+  // gutters, the second column's first line set as two runs: read down the
+  // columns, every one runs on as sentences, so the ranges make no table.
+  const std::vector<std::string> words = {
+      "the", "mill", "turned", "slowly", "over", "its", "stone.", "Rain", "fell", "on",
+      "every", "field", "near", "town.", "Most", "carts", "waited", "by", "the", "gate,",
+      "and", "some", "left", "early."};
+  std::vector<TextItem> items;
+  for (int col = 0; col < 4; ++col) {
+    const float x = 60.0f + 130.0f * static_cast<float>(col);
+    std::size_t w = static_cast<std::size_t>(col) * 3;
+    for (int row = 0; row < 12; ++row) {
+      std::string text;
+      for (int k = 0; k < 5; ++k, ++w) text += (k ? " " : "") + words[w % words.size()];
+      const float y = 700.0f - 12.0f * static_cast<float>(row);
+      if (col == 1 && row == 0) {
+        items.push_back(item("the mill", x, y, 40));
+        items.push_back(item("turned slowly over", x + 50, y, 60));
+      } else {
+        items.push_back(item(text, x, y, 110));
+      }
+    }
+  }
+  EXPECT_TRUE(tables_of_page(items, {}).tables.empty());
 }
 
 }  // namespace
