@@ -15,7 +15,6 @@
 #include "pdf/tables/format.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/region_kinds.hpp"
-#include "pdf/layout/params.hpp"
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/layout/page.hpp"
@@ -637,16 +636,7 @@ bool ranges_run_on_as_sentences(std::span<const TextItem> items,
     }
   }
   for (auto& column : inside) {
-    std::stable_sort(column.begin(), column.end(),
-                     [](const TextItem* a, const TextItem* b) { return total_greater(a->y, b->y); });
-    std::vector<RegionLine> lines;
-    for (const TextItem* it : column) {
-      if (lines.empty() || !(std::fabs(lines.back().front()->y - it->y) < kLayout.row_height)) {
-        lines.emplace_back();
-      }
-      lines.back().push_back(it);
-    }
-    if (!runs_on_as_sentences(lines)) return false;
+    if (!runs_on_as_sentences(lines_down_column(std::move(column)))) return false;
   }
   return true;
 }

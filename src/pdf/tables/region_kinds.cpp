@@ -209,6 +209,20 @@ bool runs_on_as_sentences(std::span<const RegionLine> lines) {
          kLayout.table_sentence_run_on_share * static_cast<float>(texts.size() - 1);
 }
 
+std::vector<RegionLine> lines_down_column(std::vector<const TextItem*> column) {
+  std::stable_sort(column.begin(), column.end(), [](const TextItem* a, const TextItem* b) {
+    return detail::total_less(b->y, a->y);
+  });
+  std::vector<RegionLine> lines;
+  for (const TextItem* it : column) {
+    if (lines.empty() || !(std::fabs(lines.back().front()->y - it->y) < kLayout.row_height)) {
+      lines.emplace_back();
+    }
+    lines.back().push_back(it);
+  }
+  return lines;
+}
+
 bool is_prose_in_columns(std::span<const TextItem* const> items) {
   if (items.empty()) return false;
   std::vector<TextItem> copies;
@@ -230,17 +244,7 @@ bool is_prose_in_columns(std::span<const TextItem* const> items) {
     }
   }
   for (auto& column : columns) {
-    // The column's lines, top first: items within a line's rounding of one baseline.
-    std::stable_sort(column.begin(), column.end(), [](const TextItem* a, const TextItem* b) {
-      return detail::total_less(b->y, a->y);
-    });
-    std::vector<RegionLine> lines;
-    for (const TextItem* it : column) {
-      if (lines.empty() || !(std::fabs(lines.back().front()->y - it->y) < kLayout.row_height)) {
-        lines.emplace_back();
-      }
-      lines.back().push_back(it);
-    }
+    const std::vector<RegionLine> lines = lines_down_column(std::move(column));
     if (!runs_on_as_sentences(lines)) return false;
     // Rows of a table set in one of the columns stop line after line.
     std::size_t stops = 0;

@@ -36,6 +36,10 @@ bool is_running_prose(std::span<const RegionLine> lines);
 // before this is asked.
 bool runs_on_as_sentences(std::span<const RegionLine> lines);
 
+// The lines of one column's items, top first: items within a row's height
+// of one baseline make one line.
+std::vector<RegionLine> lines_down_column(std::vector<const TextItem*> column);
+
 // Columns of prose set side by side, whatever the grid their words make: the
 // items (of one page), dealt into the columns that clear gutters down their
 // whole height part, run on as sentences in every column. The word gaps of
