@@ -301,6 +301,10 @@ struct LayoutParams {
   // not a centred line.
   float centred_aligned_reach = 1.0f;
   float centred_pitch_sizes = 2.0f;
+  // Nor is a paragraph's indented first line or the line under it: the
+  // lower starts left of the upper by at most this many type sizes, and not
+  // by as much as it reaches right of it (a wider centred line).
+  float centred_indent_sizes = 3.0f;
 
   // Split pages (markdown/convert.cpp): on a page read by column ranges, a
   // line starting more than this across from the line before at no

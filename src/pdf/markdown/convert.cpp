@@ -1390,9 +1390,31 @@ struct BlockRules {
            std::fabs(end.x + end.width - right) <= kLayout.centred_aligned_reach;
   }
 
+  // Whether lines `k` and `k + 1` of one page, at about a line's pitch, are
+  // the indented first line of a paragraph and the line under it: the lower
+  // starts a little left of the upper, and not by as much as it ends right of
+  // it (as a wider centred line would).
+  bool indented_pair(std::size_t k) const {
+    if (k + 1 >= lines.size()) return false;
+    const TextLine& upper = lines[k];
+    const TextLine& lower = lines[k + 1];
+    if (upper.page != lower.page || upper.items.empty() || lower.items.empty()) return false;
+    if (!(std::fabs(upper.y - lower.y) <= kLayout.centred_pitch_sizes * std::max(size, 1.0f))) {
+      return false;
+    }
+    const float indent = upper.items[0].x - lower.items[0].x;
+    const TextItem& upper_end = upper.items.back();
+    const TextItem& lower_end = lower.items.back();
+    const float reach = (lower_end.x + lower_end.width) - (upper_end.x + upper_end.width);
+    return indent > kLayout.centred_aligned_reach &&
+           indent <= kLayout.centred_indent_sizes * std::max(size, 1.0f) &&
+           std::fabs(reach - indent) > 2.0f * kLayout.centred_aligned_reach;
+  }
+
   // A centred line: narrower than the page's text, clear of its left edge,
   // its middle on the page's, and not one of a block of lines that share an
-  // edge (the lines of a column that stands on the page's middle).
+  // edge or open a paragraph by an indent (the lines of a column that stands
+  // on the page's middle).
   bool write_centred_line() {
     const TextLine& line = *cur;
     auto margins = a.page_margins.find(current_page);
@@ -1407,7 +1429,8 @@ struct BlockRules {
     for (const auto& item : line.items) bytes += item.text.size();
     if (m.width >= 50.0f && width <= 0.8f * m.width && x >= m.left + 0.1f * m.width &&
         std::fabs((x + right) / 2.0f - m.centre) <= 0.08f * m.width && bytes <= 120 &&
-        !(i > 0 && aligned_with(i - 1, right)) && !aligned_with(i + 1, right)) {
+        !(i > 0 && aligned_with(i - 1, right)) && !aligned_with(i + 1, right) &&
+        !indented_pair(i) && !(i > 0 && indented_pair(i - 1))) {
       e.end_quote_and_paragraph();
       out += "<center>";
       out += formatted;

@@ -503,12 +503,15 @@ TEST(ConvertLines, CentredLinesButNotAColumnOnTheMiddle) {
   std::vector<text::TextLine> lines;
   for (int k = 0; k < 6; ++k) lines.push_back(wide(700.0f - 12.0f * static_cast<float>(k)));
   lines.push_back(line({item("Results", 275, 610, 40)}));
+  // A wider centred line under it reaches as far right as it starts left.
+  lines.push_back(line({item("of the survey", 265, 598, 60)}));
   for (int k = 0; k < 6; ++k) lines.push_back(wide(580.0f - 12.0f * static_cast<float>(k)));
   const std::string with_title = convert(lines);
   EXPECT_NE(with_title.find("<center>Results</center>"), std::string::npos) << with_title;
+  EXPECT_NE(with_title.find("<center>of the survey</center>"), std::string::npos) << with_title;
 
   lines.resize(6);
-  // Flush left and ragged right, then justified with an indented first line.
+  // Flush left and ragged right, then paragraphs with indented first lines.
   const float widths[] = {110, 96, 104, 60};
   for (int k = 0; k < 4; ++k) {
     lines.push_back(line({item("column words " + std::to_string(k), 240,
@@ -516,6 +519,9 @@ TEST(ConvertLines, CentredLinesButNotAColumnOnTheMiddle) {
   }
   lines.push_back(line({item("indented first", 250, 550, 100)}));
   lines.push_back(line({item("justified second", 240, 538, 110)}));
+  // Ragged, with an indented first line.
+  lines.push_back(line({item("indented and ragged", 250, 510, 90)}));
+  lines.push_back(line({item("the next line", 240, 498, 90)}));
   const std::string column = convert(lines);
   EXPECT_EQ(column.find("<center>"), std::string::npos) << column;
 }
