@@ -90,6 +90,19 @@ struct PdfRect {
   std::uint32_t page = 1;
 };
 
+// `r` with its origin moved so that both extents are positive.
+inline PdfRect normalised(PdfRect r) {
+  if (r.width < 0.0f) {
+    r.x += r.width;
+    r.width = -r.width;
+  }
+  if (r.height < 0.0f) {
+    r.y += r.height;
+    r.height = -r.height;
+  }
+  return r;
+}
+
 // A stroked straight segment, end points in path order.
 struct PdfSegment {
   float x1 = 0.0f;

@@ -123,15 +123,8 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
   std::vector<RectBox> boxes;
   for (const auto& r : rects) {
     if (r.page != page) continue;
-    RectBox b{r.x, r.y, r.width, r.height};
-    if (b.width < 0.0f) {
-      b.x += b.width;
-      b.width = -b.width;
-    }
-    if (b.height < 0.0f) {
-      b.y += b.height;
-      b.height = -b.height;
-    }
+    const PdfRect n = normalised(r);
+    const RectBox b{n.x, n.y, n.width, n.height};
     if (b.width >= 5.0f && b.height >= 5.0f) boxes.push_back(b);
   }
   if (boxes.size() < 6) return boxes;

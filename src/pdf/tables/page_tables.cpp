@@ -127,20 +127,6 @@ void place_table(SliceContext& ctx, const DetectedTable& table, std::set<std::si
   place_table(ctx, table, {}, false, column_used);
 }
 
-// A rectangle with its origin moved so that both extents are positive.
-PdfRect normalised(const PdfRect& r) {
-  PdfRect n = r;
-  if (n.width < 0.0f) {
-    n.x += n.width;
-    n.width = -n.width;
-  }
-  if (n.height < 0.0f) {
-    n.y += n.height;
-    n.height = -n.height;
-  }
-  return n;
-}
-
 // The rectangles of `page` that are thin bars (at least 10 long, under 2
 // thick), as the segments along their middles.
 std::vector<PdfSegment> thin_bars(std::span<const PdfRect> rects, std::uint32_t page) {

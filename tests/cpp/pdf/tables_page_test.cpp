@@ -62,26 +62,36 @@ struct Fixture {
     }
   }
   SliceContext context() { return SliceContext{10.0f, 1, index_map, page_items, found}; }
+
+  // Places the tables of one region of boxes spanning [left, right] x
+  // [bottom, top] over all the fixture's items; returns the column items used.
+  std::set<std::size_t> place_region(std::vector<RectBox> rects, float left, float right,
+                                     float bottom, float top) {
+    RectRegion region;
+    region.rects = std::move(rects);
+    region.top = top;
+    region.bottom = bottom;
+    region.left = left;
+    region.right = right;
+    ColumnSlice slice;
+    slice.items = items;
+    slice.index_map = index_map;
+    SliceContext ctx = context();
+    std::set<std::size_t> column_used;
+    std::vector<RectRegion> regions{region};
+    place_region_tables(slice, regions, ctx, column_used);
+    return column_used;
+  }
 };
 
 TEST(PageTables, RegionGridSplitsDigitWords) {
   Fixture f({item("1 2 3 Total", 100, 705, 200), item("A", 250, 705, 10),
              item("B", 300, 705, 10), item("12 ~~~ 13", 100, 675, 60)});
-  RectRegion region;
+  std::vector<RectBox> rects;
   for (float y : {700.0f, 670.0f}) {
-    for (float x : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) region.rects.push_back({x, y, 50, 20});
+    for (float x : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) rects.push_back({x, y, 50, 20});
   }
-  region.top = 720;
-  region.bottom = 670;
-  region.left = 100;
-  region.right = 350;
-  ColumnSlice slice;
-  slice.items = f.items;
-  slice.index_map = f.index_map;
-  SliceContext ctx = f.context();
-  std::set<std::size_t> column_used;
-  std::vector<RectRegion> regions{region};
-  place_region_tables(slice, regions, ctx, column_used);
+  const std::set<std::size_t> column_used = f.place_region(std::move(rects), 100, 350, 670, 720);
   ASSERT_EQ(f.found.tables.size(), 1u);
   const std::string& md = f.found.tables[0].markdown;
   EXPECT_NE(md.find("3 Total"), std::string::npos) << md;
@@ -97,19 +107,9 @@ TEST(PageTables, RegionGridSplitsDigitWords) {
 
 TEST(PageTables, FourFilledCellsAreNoGrid) {
   Fixture f({item("1 2 3 4", 100, 705, 200)});
-  RectRegion region;
-  for (float x : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) region.rects.push_back({x, 700, 50, 20});
-  region.top = 720;
-  region.bottom = 700;
-  region.left = 100;
-  region.right = 350;
-  ColumnSlice slice;
-  slice.items = f.items;
-  slice.index_map = f.index_map;
-  SliceContext ctx = f.context();
-  std::set<std::size_t> column_used;
-  std::vector<RectRegion> regions{region};
-  place_region_tables(slice, regions, ctx, column_used);
+  std::vector<RectBox> rects;
+  for (float x : {100.0f, 150.0f, 200.0f, 250.0f, 300.0f}) rects.push_back({x, 700, 50, 20});
+  const std::set<std::size_t> column_used = f.place_region(std::move(rects), 100, 350, 700, 720);
   EXPECT_TRUE(f.found.tables.empty());
   EXPECT_TRUE(f.found.used_items.empty());
   // The band pass offered the item to the whitespace detector and took it.
