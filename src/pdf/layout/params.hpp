@@ -380,6 +380,12 @@ struct LayoutParams {
   // cell `figure_label_words` words at most and no digit.
   std::size_t figure_label_rows = 2;
   std::size_t figure_label_words = 2;
+  // The shaded stripes of one table: clusters of boxes whose left and right
+  // edges agree within `stripe_edge_slack` (the box edges of one drawn
+  // grid); past `stripe_cluster_budget` clusters on a page (a drawing of
+  // many boxes) no stripes are looked for.
+  float stripe_edge_slack = 2.0f;
+  std::size_t stripe_cluster_budget = 200;
 };
 
 // The parameters every stage uses.
