@@ -387,6 +387,10 @@ struct LayoutParams {
   // `prose_column_stops` lines in a row that stop (a heading, a paragraph's
   // end): the rows of a table set in one of them stop line after line.
   std::size_t prose_column_stops = 3;
+  // A table found on a page read whole that lies across the gutter between
+  // columns of running text is two columns' rows paired when this many
+  // lines of text that it did not take stand beside it within its height.
+  std::size_t table_beside_lines = 2;
   // A chart's scale: this many figures or more counting down one step at
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;

@@ -29,23 +29,30 @@ namespace {
 
 // Whether text set apart from the page's items (a table's cells) stands
 // inside the strip between the heights `bottom` and `top` in some of the
-// columns but not in all: a table beside the strip, in another column, so
-// the strip does not run across the page. A table across every column is
-// itself what parts the text above it from the text below.
+// columns but not in all, or only in tables that each keep to one column:
+// tables beside the strip, within the columns, so the strip does not run
+// across the page. A table across the columns is itself what parts the
+// text above it from the text below.
 bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
                             const std::vector<ColumnRange>& ranges, float bottom, float top) {
   std::vector<bool> touched(ranges.size(), false);
   bool any = false;
+  bool across = false;
   for (const SetApartText& t : set_apart) {
     if (!(t.y > bottom && t.y < top)) continue;
+    const bool known = t.table_right > t.table_left;
+    std::size_t table_columns = 0;
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       if (t.right > ranges[r].first && t.left < ranges[r].second) {
         touched[r] = true;
         any = true;
       }
+      table_columns += t.table_right > ranges[r].first && t.table_left < ranges[r].second;
     }
+    // Text of a table whose extent is not known may belong to one across.
+    across = across || !known || table_columns > 1;
   }
-  return any && std::find(touched.begin(), touched.end(), false) != touched.end();
+  return any && (!across || std::find(touched.begin(), touched.end(), false) != touched.end());
 }
 
 }  // namespace
