@@ -405,6 +405,11 @@ struct LayoutParams {
   // many boxes) no stripes are looked for.
   float stripe_edge_slack = 2.0f;
   std::size_t stripe_cluster_budget = 200;
+  // The unshaded row under a striped table's last stripe: its lines follow
+  // one another at most `stripe_row_leading` type sizes apart (the lines of
+  // one wrapped cell; the text after the table stands further off), and its
+  // box ends half that leading below its last baseline.
+  float stripe_row_leading = 1.5f;
 };
 
 // The parameters every stage uses.

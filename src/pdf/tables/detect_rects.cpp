@@ -253,6 +253,52 @@ bool gap_is_a_row(std::span<const TextItem> items, std::uint32_t page, const Sha
   return gap <= std::max(upper.tallest, lower.tallest) || columns >= 2;
 }
 
+// The bottom of the unshaded row right under `shape`, the last stripe of a
+// striped table: lines whose text keeps to the table's columns, the first
+// filling two of them or more and standing within a stripe's height of the
+// stripe, the next ones at one line's leading. None when the text under the
+// stripe is no such row (a caption, the running text after the table).
+std::optional<float> unshaded_row_below(std::span<const TextItem> items, std::uint32_t page,
+                                        const Shape& shape) {
+  const std::vector<float>& edges = shape.edges;
+  const float slack = kLayout.stripe_edge_slack;
+  std::vector<const TextItem*> below;
+  for (const TextItem& it : items) {
+    if (it.page != page || !(it.y < shape.bottom) || detail::trim(it.text).empty()) continue;
+    if (it.x + it.width <= edges.front() || it.x >= edges.back()) continue;  // beside the table
+    below.push_back(&it);
+  }
+  std::stable_sort(below.begin(), below.end(), [](const TextItem* a, const TextItem* b) {
+    return detail::total_greater(a->y, b->y);
+  });
+  std::optional<float> bottom;
+  float last_y = shape.bottom;
+  float last_size = 0.0f;
+  for (std::size_t i = 0; i < below.size();) {
+    const float y = below[i]->y;
+    const float size = std::max(below[i]->font_size, 1.0f);
+    std::size_t j = i;
+    std::vector<bool> filled(edges.size(), false);
+    bool keeps = true;
+    for (; j < below.size() && !(y - below[j]->y > 0.5f * size); ++j) {
+      const float left = below[j]->x;
+      const float right = left + below[j]->width;
+      const auto next = std::upper_bound(edges.begin(), edges.end(), left + slack);
+      if (next == edges.begin() || next == edges.end() || right > *next + slack) keeps = false;
+      if (keeps) filled[static_cast<std::size_t>(next - edges.begin())] = true;
+    }
+    const bool first = !bottom;
+    const float reach = first ? shape.tallest : kLayout.stripe_row_leading * last_size;
+    if (!keeps || !(last_y - y <= reach)) break;
+    if (first && std::count(filled.begin(), filled.end(), true) < 2) break;
+    last_y = y;
+    last_size = size;
+    bottom = y - 0.5f * kLayout.stripe_row_leading * size;
+    i = j;
+  }
+  return bottom;
+}
+
 }  // namespace stripes
 
 // Clusters of one striped table joined, each kept where its upper cluster
@@ -274,6 +320,7 @@ std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<Rec
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::size_t upper = order[k];
     if (gone[upper]) continue;
+    bool striped = false;
     // Join downwards, one nearest stripe at a time.
     for (bool joined = true; joined;) {
       joined = false;
@@ -292,6 +339,17 @@ std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<Rec
       shapes[upper].tallest = std::max(shapes[upper].tallest, shapes[best].tallest);
       gone[best] = true;
       joined = true;
+      striped = true;
+    }
+    // A striped table whose last row is unshaded: that row is boxed as the
+    // stripes' cells are, one box between each two edges.
+    if (!striped) continue;
+    const stripes::Shape& s = shapes[upper];
+    if (auto bottom = stripes::unshaded_row_below(items, page, s)) {
+      for (std::size_t e = 0; e + 1 < s.edges.size(); ++e) {
+        clusters[upper].push_back(
+            RectBox{s.edges[e], *bottom, s.edges[e + 1] - s.edges[e], s.bottom - *bottom});
+      }
     }
   }
   std::vector<std::vector<RectBox>> out;

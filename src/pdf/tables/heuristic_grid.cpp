@@ -566,6 +566,17 @@ void drop_column(PlacedGrid& g, std::size_t drop) {
   g.placed_col.resize(kept);
 }
 
+// Removes the columns left without items: where a header set flush right
+// (or centred) began, left of the figures it heads, before it moved over
+// them.
+void drop_empty_columns(PlacedGrid& g) {
+  for (std::size_t c = g.columns.size(); c-- > 0;) {
+    if (std::all_of(g.grid.begin(), g.grid.end(), [&](const auto& row) { return row[c].empty(); })) {
+      drop_column(g, c);
+    }
+  }
+}
+
 // Removes the rows left without items.
 void drop_empty_rows(PlacedGrid& g) {
   std::vector<std::size_t> renumber(g.rows.size());
@@ -1238,7 +1249,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   auto& placed = g.placed;
   auto& placed_row = g.placed_row;
   if (columns.size() < 2 || rows.size() < 2) return std::nullopt;
-  const std::size_t ncols = columns.size();
+  std::size_t ncols = columns.size();
   std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);
@@ -1269,8 +1280,14 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     g.placed_col.resize(kept);
   }
   if (runs_across_columns(g, true)) return std::nullopt;
+  // Once the title rows above are cut, a heading that spanned columns no
+  // longer keeps a header set flush right from the figures it heads.
+  join_aligned_halves(g);
   realign_by_extent(g);
   join_wrapped_rows(g);
+  drop_empty_columns(g);
+  ncols = columns.size();
+  if (ncols < 2) return std::nullopt;
 
   std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
