@@ -403,49 +403,57 @@ std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view by
   std::size_t p = at;
   std::string_view head = plain_word(bytes, p);
   if (head.empty()) return std::nullopt;
-  std::optional<PlainValue> dict;
+  PlainValues pool;
+  std::optional<std::uint32_t> dict;
   std::size_t end = 0;
+  auto entry = [&](std::string_view key) -> const PlainNode* {
+    const std::uint32_t v = pool.entry(*dict, key);
+    return v == PlainValues::kNone ? nullptr : &pool.node(v);
+  };
+  auto integer = [](const PlainNode* v) { return v && !v->is_ref && v->type == ObjectType::Integer; };
   if (head == "xref") {
     std::size_t trailer = bytes.find("trailer", at);
     if (trailer == std::string_view::npos) return next;
     p = trailer;
     plain_word(bytes, p);
-    dict = parse_plain_value(bytes, p, &end);
+    dict = pool.parse(bytes, p, &end);
     if (!dict) return std::nullopt;
-    if (dict->type != ObjectType::Dictionary) return next;
-    const PlainValue* hybrid = plain_entry(*dict, "XRefStm");
-    if (hybrid && !hybrid->ref && hybrid->type == ObjectType::Integer) {
-      next.push_back(hybrid->integer);
-    }
+    if (pool.node(*dict).type != ObjectType::Dictionary) return next;
+    const PlainNode* hybrid = entry("XRefStm");
+    if (integer(hybrid)) next.push_back(hybrid->integer);
   } else {
     if (!all_digits(head) || !all_digits(plain_word(bytes, p)) || plain_word(bytes, p) != "obj") {
       return std::nullopt;
     }
-    dict = parse_plain_value(bytes, p, &end);
-    if (!dict || dict->type != ObjectType::Dictionary) return std::nullopt;
-    const PlainValue* type = plain_entry(*dict, "Type");
-    if (!type || type->ref || type->type != ObjectType::Name || type->text != "XRef") return next;
+    dict = pool.parse(bytes, p, &end);
+    if (!dict || pool.node(*dict).type != ObjectType::Dictionary) return std::nullopt;
+    const PlainNode* type = entry("Type");
+    if (!type || type->is_ref || type->type != ObjectType::Name || pool.text(*type) != "XRef") {
+      return next;
+    }
     double bound = static_cast<double>(bytes.size() - end);
-    if (const PlainValue* filter = plain_entry(*dict, "Filter")) {
-      std::vector<const PlainValue*> filters;
-      if (filter->ref) return std::nullopt;
+    if (const PlainNode* filter = entry("Filter")) {
+      std::vector<const PlainNode*> filters;
+      if (filter->is_ref) return std::nullopt;
       if (filter->type == ObjectType::Name) {
         filters.push_back(filter);
       } else if (filter->type == ObjectType::Array) {
-        for (const PlainValue& f : filter->items) filters.push_back(&f);
+        for (std::uint32_t i = 0; i < filter->count; ++i) filters.push_back(&pool.node(filter->first + i));
       } else if (filter->type != ObjectType::Null) {
         return std::nullopt;
       }
-      for (const PlainValue* f : filters) {
-        double x = !f->ref && f->type == ObjectType::Name ? filter_expansion("/" + f->text) : 0;
+      for (const PlainNode* f : filters) {
+        double x = !f->is_ref && f->type == ObjectType::Name
+                       ? filter_expansion("/" + std::string(pool.text(*f)))
+                       : 0;
         if (x == 0) return std::nullopt;
         bound *= x;
       }
     }
     if (bound > static_cast<double>(kMaxDecodedStreamBytes)) return std::nullopt;
   }
-  const PlainValue* prev = plain_entry(*dict, "Prev");
-  if (prev && !prev->ref && prev->type == ObjectType::Integer) next.push_back(prev->integer);
+  const PlainNode* prev = entry("Prev");
+  if (integer(prev)) next.push_back(prev->integer);
   return next;
 }
 

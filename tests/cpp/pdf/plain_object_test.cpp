@@ -60,7 +60,7 @@ TEST(PlainObject, ReadsAsTheLibraryDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_plain_value(c.text, 0).has_value(), c.plain);
+    EXPECT_EQ(PlainValues().parse(c.text, 0).has_value(), c.plain);
     auto pdf = load_document(testing::make_packed_pdf(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", "<< >>", c.text},
