@@ -12,7 +12,7 @@ PageTree walk_page_tree(const PdfDocument& doc) {
   // The nodes are read as plain values: a tree node often shares an object
   // stream with hundreds of other objects (structure elements) that the
   // library would parse whole to read the one node.
-  PlainReader reader(doc);
+  PlainReader& reader = doc.plain_reader();
   PlainHandle root = reader.wrap(doc.trailer().get("Root"));
   if (!root.is_dictionary()) return tree;
 
@@ -72,7 +72,7 @@ std::vector<Object> ancestor_resources(const PdfDocument& doc, const Object& pag
                                        std::size_t max_nodes) {
   std::vector<Object> out;
   if (!page.is_dictionary()) return out;
-  PlainReader reader(doc);
+  PlainReader& reader = doc.plain_reader();
   std::unordered_set<ObjectKey, ObjectKeyHash> seen;
   std::optional<ObjectKey> parent = page.get("Parent").reference();
   for (std::size_t depth = 1; depth < max_nodes && parent && seen.insert(*parent).second; ++depth) {

@@ -25,8 +25,7 @@ std::optional<std::string> read_title(const PdfDocument& doc) {
   if (!id) return std::nullopt;
   // Read as a plain value: the library would parse the whole object stream
   // that holds the dictionary.
-  PlainReader reader(doc);
-  PlainHandle info = reader.object(*id);
+  PlainHandle info = doc.plain_reader().object(*id);
   if (!info.is_dictionary()) return std::nullopt;
   PlainHandle title = info.get("Title");
   if (title.reference()) return std::nullopt;

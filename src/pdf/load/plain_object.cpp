@@ -296,7 +296,7 @@ class PlainParser {
 std::optional<std::uint32_t> PlainValues::parse(std::string_view data, std::size_t offset,
                                                 std::size_t* end) {
   if (offset >= data.size()) return std::nullopt;
-  const std::size_t nodes = nodes_.size(), text = text_.size();
+  const Mark before = mark();
   pending_.clear();
   PlainParser parser(*this, data, offset);
   bool ok = parser.value(0) && pending_.size() == 1 && !pending_.back().is_ref &&
@@ -305,9 +305,7 @@ std::optional<std::uint32_t> PlainValues::parse(std::string_view data, std::size
     nodes_.push_back(pending_.back());
     if (end) *end = parser.position();
   } else {
-    // What a failed read left is dropped.
-    nodes_.resize(nodes);
-    text_.resize(text);
+    drop_after(before);  // what a failed read left
   }
   pending_.clear();
   if (!ok) return std::nullopt;
@@ -359,14 +357,14 @@ std::optional<std::unordered_map<std::uint32_t, std::size_t>> object_stream_offs
 const PlainReader::StreamIndex* PlainReader::stream_index(std::uint32_t number) {
   auto [it, fresh] = streams_.try_emplace(number);
   if (!fresh) return it->second ? &*it->second : nullptr;
-  Object stream = doc_.fetch(ObjectKey{number, 0});
+  Object stream = doc_->fetch(ObjectKey{number, 0});
   if (!stream.is_stream()) return nullptr;
   Object dict = stream.stream_dict();
   auto type = dict.get("Type").name();
   auto count = dict.get("N").integer();
   auto first = dict.get("First").integer();
   if (!type || *type != "ObjStm" || !count || !first) return nullptr;
-  auto data = doc_.decoded(stream);
+  auto data = doc_->decoded(stream);
   if (!data) return nullptr;
   auto offsets = object_stream_offsets(*data, *count, *first);
   if (!offsets) return nullptr;
@@ -375,7 +373,7 @@ const PlainReader::StreamIndex* PlainReader::stream_index(std::uint32_t number) 
 }
 
 std::uint32_t PlainReader::packed(ObjectKey key) {
-  auto number = doc_.object_stream_of(key);
+  auto number = doc_->object_stream_of(key);
   if (!number) return PlainValues::kNone;
   const StreamIndex* index = stream_index(*number);
   if (!index) return PlainValues::kNone;
@@ -384,11 +382,56 @@ std::uint32_t PlainReader::packed(ObjectKey key) {
   return values_.parse(*index->data, at->second).value_or(PlainValues::kNone);
 }
 
+namespace {
+
+// The run of regular characters at `p` after white space.
+std::string_view next_word(std::string_view data, std::size_t& p) {
+  while (p < data.size() && is_white(data[p])) ++p;
+  const std::size_t start = p;
+  while (p < data.size() && is_regular(data[p])) ++p;
+  return data.substr(start, p - start);
+}
+
+bool is_number(std::string_view w, std::uint32_t value) {
+  if (w.empty() || w.size() > 10) return false;
+  std::uint64_t v = 0;
+  for (char c : w) {
+    if (!is_digit(c)) return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v == value;
+}
+
+}  // namespace
+
+std::uint32_t PlainReader::stored(ObjectKey key) {
+  auto at = doc_->object_offset(key);
+  if (!at) return PlainValues::kNone;
+  const std::string_view data = doc_->bytes();
+  std::size_t p = *at;
+  if (!is_number(next_word(data, p), key.number) ||
+      !is_number(next_word(data, p), key.generation) || next_word(data, p) != "obj") {
+    return PlainValues::kNone;
+  }
+  const PlainValues::Mark before = values_.mark();
+  std::size_t end = 0;
+  auto value = values_.parse(data, p, &end);
+  if (!value) return PlainValues::kNone;
+  // Only a value that ends the object is taken: a dictionary followed by
+  // "stream" is a stream's, and anything else unusual is the library's.
+  if (next_word(data, end) != "endobj") {
+    values_.drop_after(before);
+    return PlainValues::kNone;
+  }
+  return *value;
+}
+
 const PlainReader::Read& PlainReader::read(ObjectKey key) {
   auto [it, fresh] = objects_.try_emplace(key);
   if (fresh) {
     it->second.plain = packed(key);
-    if (it->second.plain == PlainValues::kNone) it->second.object = doc_.fetch(key);
+    if (it->second.plain == PlainValues::kNone && file_objects_) it->second.plain = stored(key);
+    if (it->second.plain == PlainValues::kNone) it->second.object = doc_->fetch(key);
   }
   return it->second;
 }

@@ -60,6 +60,16 @@ class PlainValues {
   // A dictionary's value for `key`; kNone when absent or `dict` is none.
   std::uint32_t entry(std::uint32_t dict, std::string_view key) const;
 
+  // What the pool holds at one time, to drop a value read after it.
+  struct Mark {
+    std::size_t nodes = 0, text = 0;
+  };
+  Mark mark() const { return {nodes_.size(), text_.size()}; }
+  void drop_after(Mark m) {
+    nodes_.resize(m.nodes);
+    text_.resize(m.text);
+  }
+
  private:
   friend class PlainParser;
   std::vector<PlainNode> nodes_;
@@ -76,10 +86,17 @@ std::optional<std::unordered_map<std::uint32_t, std::size_t>> object_stream_offs
 class PlainHandle;
 
 // Reads the objects of one document: those in object streams as plain
-// values (kept), the others through the library.
+// values (kept), and with `file_objects` those written in the file of a
+// document that is not encrypted as well; the others (streams among them)
+// through the library. Reading the file's objects pays where many objects
+// are read that nothing else reads (a structure tree); objects that the
+// library reads anyway (pages) are left to it.
 class PlainReader {
  public:
-  explicit PlainReader(const PdfDocument& doc) : doc_(doc) {}
+  explicit PlainReader(const PdfDocument& doc, bool file_objects = false)
+      : doc_(&doc), file_objects_(file_objects) {}
+  // Reads `doc` from now on: the same document, moved.
+  void rebind(const PdfDocument& doc) { doc_ = &doc; }
 
   // The object with this id as a handle that is the reference `key`.
   PlainHandle object(ObjectKey key);
@@ -100,9 +117,11 @@ class PlainReader {
   };
   const StreamIndex* stream_index(std::uint32_t number);
   std::uint32_t packed(ObjectKey key);
+  std::uint32_t stored(ObjectKey key);
   const Read& read(ObjectKey key);
 
-  const PdfDocument& doc_;
+  const PdfDocument* doc_;
+  bool file_objects_;
   PlainValues values_;
   std::unordered_map<ObjectKey, Read, ObjectKeyHash> objects_;
   std::unordered_map<std::uint32_t, std::optional<StreamIndex>> streams_;
