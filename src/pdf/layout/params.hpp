@@ -315,6 +315,15 @@ struct LayoutParams {
   // many items at 9 points or more measures the body size of its own tables.
   std::size_t page_body_size_items = 40;
 
+  // Drawn-box tables (tables/detect_rects.cpp): the filled rows of a zebra
+  // table stand apart from one another by at most this many rows' height
+  // of blank rows.
+  float zebra_gap_rows = 4.0f;
+  // A blank row added above or below the stripes reaches this far past the
+  // baselines of its text (beyond the grid's tolerance of 2 for a baseline
+  // on an edge), so that a caption close by stays out of it.
+  float zebra_band_slack = 3.0f;
+
   // Aligned-text tables (tables/heuristic_grid.cpp).
   // A cell's items on one baseline stand a gutter apart when more than
   // their type size lies between them; such pairs in at least

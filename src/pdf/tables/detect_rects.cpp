@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
+#include "pdf/interpret/item_extent.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -191,6 +194,198 @@ bool split_cluster(const std::vector<RectBox>& boxes, std::vector<RectBox>& left
   return left.size() >= 6 && right.size() >= 6;
 }
 
+// The distinct left and right edges of `boxes`, ascending.
+std::vector<float> column_edges_of(std::span<const RectBox> boxes) {
+  std::vector<float> xs;
+  for (const auto& b : boxes) {
+    xs.push_back(b.x);
+    xs.push_back(b.x + b.width);
+  }
+  return dedup_coordinates(xs, 2.0f);
+}
+
+// Whether every value of `few` lies within 2 of a value of `many`.
+bool edges_within(std::span<const float> few, std::span<const float> many) {
+  return std::all_of(few.begin(), few.end(), [&](float e) {
+    return std::any_of(many.begin(), many.end(), [&](float m) { return std::fabs(e - m) <= 2.0f; });
+  });
+}
+
+// The text of a band of a table: how many items, and their lowest and
+// highest baselines.
+struct BandText {
+  std::size_t count = 0;
+  float lowest = 0.0f;
+  float highest = 0.0f;
+};
+
+// Whether every one of `items` keeps to one of the columns parted by
+// `edges` (a row's cells, not a line of text across the table); `found`
+// receives them.
+bool keeps_to_columns(std::span<const TextItem* const> items, std::span<const float> edges,
+                      BandText& found) {
+  found = {};
+  for (const TextItem* it : items) {
+    const text::InkSpan ink = text::ink_span(*it);
+    if (ink.blank) continue;
+    for (std::size_t k = 1; k + 1 < edges.size(); ++k) {
+      if (ink.left < edges[k] - 2.0f && edges[k] + 2.0f < ink.right) return false;
+    }
+    found.lowest = found.count == 0 ? it->y : std::min(found.lowest, it->y);
+    found.highest = found.count == 0 ? it->y : std::max(found.highest, it->y);
+    ++found.count;
+  }
+  return true;
+}
+
+// The items of `page` with a baseline between `bottom` and `top` whose
+// glyphs reach into the columns parted by `edges`.
+std::vector<const TextItem*> items_between(std::span<const TextItem> items, std::uint32_t page,
+                                           std::span<const float> edges, float bottom, float top) {
+  std::vector<const TextItem*> out;
+  for (const TextItem& it : items) {
+    if (it.page != page || !(it.y > bottom && it.y < top)) continue;
+    const text::InkSpan ink = text::ink_span(it);
+    if (ink.blank || ink.right <= edges.front() || ink.left >= edges.back()) continue;
+    out.push_back(&it);
+  }
+  return out;
+}
+
+// The lines of text next to a table's first stripe (`up`, above the edge
+// `from`) or its last (below it), nearest first, as far as they lie within
+// `pitch` of the edge (one blank row) and every item of a line that
+// reaches into the columns parted by `edges` keeps to one of them: a blank
+// row's cells, up to a line across the table.
+BandText lines_beyond(std::span<const TextItem> items, std::uint32_t page,
+                      std::span<const float> edges, float from, float pitch, bool up) {
+  constexpr float kFar = std::numeric_limits<float>::infinity();
+  std::vector<const TextItem*> near =
+      up ? items_between(items, page, edges, from, kFar) : items_between(items, page, edges, -kFar, from);
+  std::stable_sort(near.begin(), near.end(), [&](const TextItem* a, const TextItem* b) {
+    return up ? detail::total_less(a->y, b->y) : detail::total_less(b->y, a->y);
+  });
+  BandText out;
+  std::size_t k = 0;
+  while (k < near.size()) {
+    const float y = near[k]->y;
+    if (!(std::fabs(y - from) <= pitch)) break;
+    std::size_t end = k;
+    while (end < near.size() && std::fabs(near[end]->y - y) < kLayout.line_break_height) ++end;
+    BandText line;
+    if (!keeps_to_columns(std::span<const TextItem* const>(near).subspan(k, end - k), edges, line)) {
+      break;
+    }
+    out.lowest = out.count == 0 ? line.lowest : std::min(out.lowest, line.lowest);
+    out.highest = out.count == 0 ? line.highest : std::max(out.highest, line.highest);
+    out.count += line.count;
+    k = end;
+  }
+  return out;
+}
+
+// Zebra stripes: the filled rows of a table whose other rows are left
+// blank stand apart as clusters of their own. A cluster joins the one
+// above it when both span the same columns (one's column edges among the
+// other's), the blank between them is at most `zebra_gap_rows` of their
+// rows high, and every item in that blank keeps to one of their columns.
+// A joined table's blank rows may also close it above its first stripe
+// and below its last: a band as high as its blank rows whose text, two
+// items or more, keeps to its columns is one more row, boxed like the
+// stripe beside it.
+std::vector<std::vector<RectBox>> join_stripes(std::vector<std::vector<RectBox>> clusters,
+                                               std::span<const TextItem> items,
+                                               std::uint32_t page) {
+  struct Extent {
+    float bottom, top, row;
+  };
+  auto extent_of = [](std::span<const RectBox> c) {
+    Extent e{c[0].y, c[0].y + c[0].height, 0.0f};
+    std::vector<float> heights;
+    for (const auto& b : c) {
+      e.bottom = detail::nan_min(e.bottom, b.y);
+      e.top = detail::nan_max(e.top, b.y + b.height);
+      heights.push_back(b.height);
+    }
+    e.row = detail::median(heights);
+    return e;
+  };
+  std::erase_if(clusters, [](const auto& c) { return c.empty(); });
+  // Walked top first; the joined clusters keep the order of their first.
+  std::vector<std::size_t> order(clusters.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return detail::total_less(extent_of(clusters[b]).top, extent_of(clusters[a]).top);
+  });
+  struct Joined {
+    std::vector<RectBox> boxes;
+    std::vector<RectBox> first_stripe;
+    std::vector<RectBox> last_stripe;
+    std::vector<float> edges;
+    float gap = 0.0f;
+    std::size_t first = 0;
+  };
+  std::vector<Joined> out;
+  for (std::size_t i : order) {
+    std::vector<RectBox>& c = clusters[i];
+    const std::vector<float> le = column_edges_of(c);
+    if (!out.empty()) {
+      Joined& up = out.back();
+      const Extent upper = extent_of(up.boxes);
+      const Extent lower = extent_of(c);
+      const std::vector<float>& ue = up.edges;
+      const bool same_span = ue.size() >= 3 && le.size() >= 3 &&
+                             std::fabs(ue.front() - le.front()) <= 2.0f &&
+                             std::fabs(ue.back() - le.back()) <= 2.0f &&
+                             (le.size() <= ue.size() ? edges_within(le, ue) : edges_within(ue, le));
+      const float gap = upper.bottom - lower.top;
+      const float row = std::max(upper.row, lower.row);
+      BandText found;
+      if (same_span && gap > 0.0f && gap <= kLayout.zebra_gap_rows * row &&
+          keeps_to_columns(items_between(items, page, le.size() <= ue.size() ? le : ue,
+                                         lower.top, upper.bottom),
+                           le.size() <= ue.size() ? le : ue, found)) {
+        up.boxes.insert(up.boxes.end(), c.begin(), c.end());
+        up.last_stripe = c;
+        up.gap = up.gap > 0.0f ? std::min(up.gap, gap) : gap;
+        up.first = std::min(up.first, i);
+        continue;
+      }
+    }
+    out.push_back({c, c, c, le, 0.0f, i});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Joined& a, const Joined& b) { return a.first < b.first; });
+  std::vector<std::vector<RectBox>> clusters_out;
+  for (Joined& j : out) {
+    if (j.gap > 0.0f) {
+      const Extent first = extent_of(j.first_stripe);
+      const Extent last = extent_of(j.last_stripe);
+      // The band reaches no further than its text, so that a caption
+      // close by stays out of it.
+      BandText found = lines_beyond(items, page, j.edges, first.top, j.gap, true);
+      if (found.count >= 2) {
+        for (RectBox b : j.first_stripe) {
+          b.y = first.top;
+          b.height = found.highest + kLayout.zebra_band_slack - first.top;
+          j.boxes.push_back(b);
+        }
+      }
+      found = lines_beyond(items, page, j.edges, last.bottom, j.gap, false);
+      if (found.count >= 2) {
+        const float bottom = found.lowest - kLayout.zebra_band_slack;
+        for (RectBox b : j.last_stripe) {
+          b.y = bottom;
+          b.height = last.bottom - bottom;
+          j.boxes.push_back(b);
+        }
+      }
+    }
+    clusters_out.push_back(std::move(j.boxes));
+  }
+  return clusters_out;
+}
+
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
                                              const std::vector<RectBox>& boxes,
                                              std::uint32_t page) {
@@ -357,6 +552,7 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
       for (std::size_t m : members) c.push_back(boxes[positions[m]]);
       clusters.push_back(std::move(c));
     }
+    clusters = join_stripes(std::move(clusters), items, page);
     clustered = !clusters.empty();
     cluster_count = clusters.size();
 

@@ -382,5 +382,34 @@ TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
   EXPECT_TRUE(run("the cat").empty());
 }
 
+TEST(TablesRects, ZebraStripesAreOneTable) {
+  // A header and body rows whose every other row is filled: the filled rows
+  // stand apart as clusters, and the blank rows between them, and the blank
+  // last row, are rows of the same table; a caption close under it stays
+  // out. A line of text across the columns in a blank row parts the
+  // stripes instead.
+  auto run = [](bool line_across) {
+    auto g = cell_grid({{"Name", "Size", "Cost"}, {"Ash", "12", "3.5"}, {"Elm", "14", "4.5"},
+                        {"Oak", "18", "5.5"}, {"Yew", "11", "6.5"}});
+    // Each stripe's boxes drawn twice, as some writers paint them.
+    const std::size_t drawn = g.boxes.size();
+    for (std::size_t i = 0; i < drawn; ++i) g.boxes.push_back(g.boxes[i]);
+    std::vector<PdfRect> rects;
+    for (const auto& b : g.boxes) {
+      const int row = static_cast<int>((700 - b.y) / 20) - 1;
+      if (row == 0 || row == 1 || row == 3) rects.push_back(rect(b.x, b.y, b.width, b.height));
+    }
+    g.items.push_back(item("Table 1. The trees of the park and what they cost", 100, 592, 240));
+    if (line_across) g.items.push_back(item("a line of text set across the table", 110, 652, 200));
+    return detect_rect_tables(g.items, rects, 1).tables;
+  };
+  const auto tables = run(false);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (Grid{{"Name", "Size", "Cost"}, {"Ash", "12", "3.5"},
+                                   {"Elm", "14", "4.5"}, {"Oak", "18", "5.5"},
+                                   {"Yew", "11", "6.5"}}));
+  for (const auto& t : run(true)) EXPECT_LT(t.cells.size(), 5u);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
