@@ -169,6 +169,15 @@ struct LayoutParams {
   // columns, `stretch_column_slack` over their edges at most, is read with
   // them: a long column goes on past a gap beside a short one.
   float stretch_column_slack = 1.0f;
+  // A clear strip across a stretch narrower than `gutter_min_width` (but
+  // `column_gutter_min` wide) parts its columns where this many lines start
+  // at its right edge.
+  std::size_t stretch_edge_lines = 3;
+  // On a page parted into columns as a whole, a stretch set in columns of
+  // its own (of one type, parted where the page is not) is read on its own
+  // when their count differs from the page's or is at least this, or when
+  // they are narrower than `stretch_width_ratio` of the page's columns.
+  std::size_t stretch_own_columns = 3;
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
@@ -315,13 +324,10 @@ struct LayoutParams {
   // many items at 9 points or more measures the body size of its own tables.
   std::size_t page_body_size_items = 40;
 
-  // Drawn-box tables (tables/detect_rects.cpp): the filled rows of a zebra
-  // table stand apart from one another by at most this many rows' height
-  // of blank rows.
-  float zebra_gap_rows = 4.0f;
-  // A blank row added above or below the stripes reaches this far past the
-  // baselines of its text (beyond the grid's tolerance of 2 for a baseline
-  // on an edge), so that a caption close by stays out of it.
+  // Drawn-box tables (tables/detect_rects.cpp): a bare row added above or
+  // below a striped table's stripes reaches this far past the baselines of
+  // its text (beyond the grid's tolerance of 2 for a baseline on an edge),
+  // so that a caption close by stays out of it.
   float zebra_band_slack = 3.0f;
 
   // Aligned-text tables (tables/heuristic_grid.cpp).
@@ -362,8 +368,14 @@ struct LayoutParams {
   // `table_sentence_words` words a line on average, and at least
   // `table_sentence_run_on_share` of its lines run on into the next as a
   // sentence, and `table_sentence_inner_ends` lines or more end one
-  // sentence and begin the next, the grid is prose, not a table.
+  // sentence and begin the next (or end one with the line, the next line
+  // beginning the next), the grid is prose, not a table. A shorter column,
+  // of `table_sentence_short_lines` lines or more, is sentences when all its
+  // lines but `table_sentence_short_stops` run on into the next (two at
+  // least).
   std::size_t table_sentence_lines = 6;
+  std::size_t table_sentence_short_lines = 3;
+  std::size_t table_sentence_short_stops = 1;
   std::size_t table_sentence_inner_ends = 2;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
@@ -393,6 +405,12 @@ struct LayoutParams {
   // cell `figure_label_words` words at most and no digit.
   std::size_t figure_label_rows = 2;
   std::size_t figure_label_words = 2;
+  // The shaded stripes of one table: clusters of boxes whose left and right
+  // edges agree within `stripe_edge_slack` (the box edges of one drawn
+  // grid); past `stripe_cluster_budget` clusters on a page (a drawing of
+  // many boxes) no stripes are looked for.
+  float stripe_edge_slack = 2.0f;
+  std::size_t stripe_cluster_budget = 200;
 };
 
 // The parameters every stage uses.

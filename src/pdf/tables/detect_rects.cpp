@@ -6,8 +6,8 @@
 #include <limits>
 #include <string_view>
 
-#include "pdf/interpret/item_extent.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/interpret/item_extent.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -194,21 +194,113 @@ bool split_cluster(const std::vector<RectBox>& boxes, std::vector<RectBox>& left
   return left.size() >= 6 && right.size() >= 6;
 }
 
-// The distinct left and right edges of `boxes`, ascending.
-std::vector<float> column_edges_of(std::span<const RectBox> boxes) {
+// Table stripes: the shaded rows of a striped table touch no other box, so
+// each stands as a cluster of its own with the table's unshaded rows as
+// gaps between. Two clusters over the same column edges, one below the
+// other, are one table when the text between them keeps to those columns and
+// is either no taller than their boxes or a row across two columns or more.
+namespace stripes {
+
+struct Shape {
+  std::vector<float> edges;  // distinct left and right box edges, ascending
+  float top = 0.0f;
+  float bottom = 0.0f;
+  float tallest = 0.0f;
+};
+
+Shape shape_of(const std::vector<RectBox>& boxes) {
+  Shape s;
   std::vector<float> xs;
+  s.top = boxes.front().y + boxes.front().height;
+  s.bottom = boxes.front().y;
   for (const auto& b : boxes) {
     xs.push_back(b.x);
     xs.push_back(b.x + b.width);
+    s.top = detail::nan_max(s.top, b.y + b.height);
+    s.bottom = detail::nan_min(s.bottom, b.y);
+    s.tallest = detail::nan_max(s.tallest, b.height);
   }
-  return dedup_coordinates(xs, 2.0f);
+  s.edges = dedup_coordinates(xs, kLayout.stripe_edge_slack);
+  std::sort(s.edges.begin(), s.edges.end(), detail::total_less);
+  return s;
 }
 
-// Whether every value of `few` lies within 2 of a value of `many`.
-bool edges_within(std::span<const float> few, std::span<const float> many) {
-  return std::all_of(few.begin(), few.end(), [&](float e) {
-    return std::any_of(many.begin(), many.end(), [&](float m) { return std::fabs(e - m) <= 2.0f; });
+bool same_edges(const Shape& a, const Shape& b) {
+  if (a.edges.size() != b.edges.size() || a.edges.size() < 2) return false;
+  for (std::size_t i = 0; i < a.edges.size(); ++i) {
+    if (!(std::fabs(a.edges[i] - b.edges[i]) <= kLayout.stripe_edge_slack)) return false;
+  }
+  return true;
+}
+
+// Whether the text between `upper` and `lower` is a row of their table.
+bool gap_is_a_row(std::span<const TextItem> items, std::uint32_t page, const Shape& upper,
+                  const Shape& lower) {
+  const float gap = upper.bottom - lower.top;
+  if (!(gap > 0.0f)) return false;
+  const std::vector<float>& edges = upper.edges;
+  const float slack = kLayout.stripe_edge_slack;
+  std::vector<bool> filled(edges.size(), false);
+  for (const TextItem& it : items) {
+    if (it.page != page || !(it.y > lower.top && it.y < upper.bottom)) continue;
+    const float left = it.x;
+    const float right = it.x + it.width;
+    if (right <= edges.front() || left >= edges.back()) continue;  // text beside the table
+    // The column holding the item's left end; the item must end inside it.
+    const auto next = std::upper_bound(edges.begin(), edges.end(), left + slack);
+    if (next == edges.begin() || next == edges.end() || right > *next + slack) return false;
+    filled[static_cast<std::size_t>(next - edges.begin())] = true;
+  }
+  const auto columns = std::count(filled.begin(), filled.end(), true);
+  return gap <= std::max(upper.tallest, lower.tallest) || columns >= 2;
+}
+
+}  // namespace stripes
+
+// Clusters of one striped table joined, each kept where its upper cluster
+// stood; single boxes are left as they are.
+std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<RectBox>> clusters,
+                                                     std::span<const TextItem> items,
+                                                     std::uint32_t page) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    if (clusters[i].size() >= 2) order.push_back(i);
+  }
+  if (order.size() < 2 || order.size() > kLayout.stripe_cluster_budget) return clusters;
+  std::vector<stripes::Shape> shapes(clusters.size());
+  for (std::size_t i : order) shapes[i] = stripes::shape_of(clusters[i]);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return detail::total_less(shapes[b].top, shapes[a].top);
   });
+  std::vector<bool> gone(clusters.size(), false);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t upper = order[k];
+    if (gone[upper]) continue;
+    // Join downwards, one nearest stripe at a time.
+    for (bool joined = true; joined;) {
+      joined = false;
+      std::size_t best = clusters.size();
+      for (std::size_t m = k + 1; m < order.size(); ++m) {
+        const std::size_t lower = order[m];
+        if (gone[lower] || !(shapes[lower].top < shapes[upper].bottom)) continue;
+        if (best == clusters.size() || shapes[lower].top > shapes[best].top) best = lower;
+      }
+      if (best == clusters.size() || !stripes::same_edges(shapes[upper], shapes[best]) ||
+          !stripes::gap_is_a_row(items, page, shapes[upper], shapes[best])) {
+        break;
+      }
+      clusters[upper].insert(clusters[upper].end(), clusters[best].begin(), clusters[best].end());
+      shapes[upper].bottom = shapes[best].bottom;
+      shapes[upper].tallest = std::max(shapes[upper].tallest, shapes[best].tallest);
+      gone[best] = true;
+      joined = true;
+    }
+  }
+  std::vector<std::vector<RectBox>> out;
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    if (!gone[i]) out.push_back(std::move(clusters[i]));
+  }
+  return out;
 }
 
 // The text of a band of a table: how many items, and their lowest and
@@ -284,106 +376,59 @@ BandText lines_beyond(std::span<const TextItem> items, std::uint32_t page,
   return out;
 }
 
-// Zebra stripes: the filled rows of a table whose other rows are left
-// blank stand apart as clusters of their own. A cluster joins the one
-// above it when both span the same columns (one's column edges among the
-// other's), the blank between them is at most `zebra_gap_rows` of their
-// rows high, and every item in that blank keeps to one of their columns.
-// A joined table's blank rows may also close it above its first stripe
-// and below its last: a band as high as its blank rows whose text, two
-// items or more, keeps to its columns is one more row, boxed like the
-// stripe beside it.
-std::vector<std::vector<RectBox>> join_stripes(std::vector<std::vector<RectBox>> clusters,
-                                               std::span<const TextItem> items,
-                                               std::uint32_t page) {
-  struct Extent {
-    float bottom, top, row;
-  };
-  auto extent_of = [](std::span<const RectBox> c) {
-    Extent e{c[0].y, c[0].y + c[0].height, 0.0f};
-    std::vector<float> heights;
-    for (const auto& b : c) {
-      e.bottom = detail::nan_min(e.bottom, b.y);
-      e.top = detail::nan_max(e.top, b.y + b.height);
-      heights.push_back(b.height);
-    }
-    e.row = detail::median(heights);
-    return e;
-  };
-  std::erase_if(clusters, [](const auto& c) { return c.empty(); });
-  // Walked top first; the joined clusters keep the order of their first.
-  std::vector<std::size_t> order(clusters.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return detail::total_less(extent_of(clusters[b]).top, extent_of(clusters[a]).top);
+// A striped table's bare rows may also close it above its first stripe and
+// below its last: a band as high as its bare rows between the stripes whose
+// text, two items or more, keeps to its columns is one more row, boxed like
+// the stripe beside it. Clusters that are not striped come back unchanged.
+void close_stripes(std::vector<RectBox>& boxes, std::span<const TextItem> items,
+                   std::uint32_t page) {
+  // The stripes: the vertical runs of the boxes, top first.
+  std::vector<std::pair<float, float>> runs;  // (bottom, top)
+  for (const auto& b : boxes) runs.emplace_back(b.y, b.y + b.height);
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return detail::total_less(b.second, a.second);
   });
-  struct Joined {
-    std::vector<RectBox> boxes;
-    std::vector<RectBox> first_stripe;
-    std::vector<RectBox> last_stripe;
-    std::vector<float> edges;
-    float gap = 0.0f;
-    std::size_t first = 0;
-  };
-  std::vector<Joined> out;
-  for (std::size_t i : order) {
-    std::vector<RectBox>& c = clusters[i];
-    const std::vector<float> le = column_edges_of(c);
-    if (!out.empty()) {
-      Joined& up = out.back();
-      const Extent upper = extent_of(up.boxes);
-      const Extent lower = extent_of(c);
-      const std::vector<float>& ue = up.edges;
-      const bool same_span = ue.size() >= 3 && le.size() >= 3 &&
-                             std::fabs(ue.front() - le.front()) <= 2.0f &&
-                             std::fabs(ue.back() - le.back()) <= 2.0f &&
-                             (le.size() <= ue.size() ? edges_within(le, ue) : edges_within(ue, le));
-      const float gap = upper.bottom - lower.top;
-      const float row = std::max(upper.row, lower.row);
-      BandText found;
-      if (same_span && gap > 0.0f && gap <= kLayout.zebra_gap_rows * row &&
-          keeps_to_columns(items_between(items, page, le.size() <= ue.size() ? le : ue,
-                                         lower.top, upper.bottom),
-                           le.size() <= ue.size() ? le : ue, found)) {
-        up.boxes.insert(up.boxes.end(), c.begin(), c.end());
-        up.last_stripe = c;
-        up.gap = up.gap > 0.0f ? std::min(up.gap, gap) : gap;
-        up.first = std::min(up.first, i);
-        continue;
-      }
+  std::vector<std::pair<float, float>> stripes;
+  for (const auto& r : runs) {
+    if (!stripes.empty() && r.second >= stripes.back().first - 0.5f) {
+      stripes.back().first = std::min(stripes.back().first, r.first);
+    } else {
+      stripes.push_back(r);
     }
-    out.push_back({c, c, c, le, 0.0f, i});
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Joined& a, const Joined& b) { return a.first < b.first; });
-  std::vector<std::vector<RectBox>> clusters_out;
-  for (Joined& j : out) {
-    if (j.gap > 0.0f) {
-      const Extent first = extent_of(j.first_stripe);
-      const Extent last = extent_of(j.last_stripe);
-      // The band reaches no further than its text, so that a caption
-      // close by stays out of it.
-      BandText found = lines_beyond(items, page, j.edges, first.top, j.gap, true);
-      if (found.count >= 2) {
-        for (RectBox b : j.first_stripe) {
-          b.y = first.top;
-          b.height = found.highest + kLayout.zebra_band_slack - first.top;
-          j.boxes.push_back(b);
-        }
-      }
-      found = lines_beyond(items, page, j.edges, last.bottom, j.gap, false);
-      if (found.count >= 2) {
-        const float bottom = found.lowest - kLayout.zebra_band_slack;
-        for (RectBox b : j.last_stripe) {
-          b.y = bottom;
-          b.height = last.bottom - bottom;
-          j.boxes.push_back(b);
-        }
-      }
+  if (stripes.size() < 2) return;
+  float gap = stripes[0].first - stripes[1].second;
+  for (std::size_t i = 1; i + 1 < stripes.size(); ++i) {
+    gap = std::min(gap, stripes[i].first - stripes[i + 1].second);
+  }
+  if (!(gap > 0.0f)) return;
+  std::vector<float> xs;
+  for (const auto& b : boxes) {
+    xs.push_back(b.x);
+    xs.push_back(b.x + b.width);
+  }
+  const std::vector<float> edges = dedup_coordinates(xs, kLayout.stripe_edge_slack);
+  if (edges.size() < 3) return;
+  const auto first = stripes.front();
+  const auto last = stripes.back();
+  std::vector<RectBox> added;
+  // The band reaches no further than its text, so that a caption close by
+  // stays out of it.
+  BandText found = lines_beyond(items, page, edges, first.second, gap, true);
+  if (found.count >= 2) {
+    const float top = found.highest + kLayout.zebra_band_slack;
+    for (const auto& b : boxes) {
+      if (b.y + b.height >= first.second - 0.5f) added.push_back({b.x, first.second, b.width, top - first.second});
     }
-    clusters_out.push_back(std::move(j.boxes));
   }
-  return clusters_out;
+  found = lines_beyond(items, page, edges, last.first, gap, false);
+  if (found.count >= 2) {
+    const float bottom = found.lowest - kLayout.zebra_band_slack;
+    for (const auto& b : boxes) {
+      if (b.y <= last.first + 0.5f) added.push_back({b.x, bottom, b.width, last.first - bottom});
+    }
+  }
+  boxes.insert(boxes.end(), added.begin(), added.end());
 }
 
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
@@ -547,12 +592,14 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
       non_frames.push_back(b);
     }
     std::vector<std::vector<RectBox>> clusters;
-    for (const auto& members : cluster_rects(non_frames, 6)) {
+    for (const auto& members : cluster_rects(non_frames, 1)) {
       std::vector<RectBox> c;
       for (std::size_t m : members) c.push_back(boxes[positions[m]]);
       clusters.push_back(std::move(c));
     }
-    clusters = join_stripes(std::move(clusters), items, page);
+    clusters = join_table_stripes(std::move(clusters), items, page);
+    std::erase_if(clusters, [](const std::vector<RectBox>& c) { return c.size() < 6; });
+    for (auto& c : clusters) close_stripes(c, items, page);
     clustered = !clusters.empty();
     cluster_count = clusters.size();
 
