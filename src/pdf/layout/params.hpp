@@ -371,6 +371,10 @@ struct LayoutParams {
   std::size_t table_sentence_short_lines = 3;
   std::size_t table_sentence_short_stops = 1;
   std::size_t table_sentence_inner_ends = 2;
+  // A column where `table_sentence_run_on_most` of the lines run on needs
+  // only `table_sentence_few_ends` sentence ends.
+  float table_sentence_run_on_most = 0.75f;
+  std::size_t table_sentence_few_ends = 1;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
   // Justified prose whose wide word gaps line up in columns: lines that
