@@ -403,6 +403,16 @@ struct LayoutParams {
   // cell `figure_label_words` words at most and no digit.
   std::size_t figure_label_rows = 2;
   std::size_t figure_label_words = 2;
+  // The shaded stripes of one table: clusters of boxes whose left and right
+  // edges agree within `stripe_edge_slack` (the box edges of one drawn
+  // grid); past `stripe_cluster_budget` clusters on a page (a drawing of
+  // many boxes) no stripes are looked for.
+  float stripe_edge_slack = 2.0f;
+  // A rule drawn across the gutter between two columns splits no table
+  // when both columns have text within `rule_line_reach` font sizes above
+  // it and below it (a header rule between the header and the first row).
+  float rule_line_reach = 2.0f;
+  std::size_t stripe_cluster_budget = 200;
 };
 
 // The parameters every stage uses.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -191,6 +192,115 @@ bool split_cluster(const std::vector<RectBox>& boxes, std::vector<RectBox>& left
   return left.size() >= 6 && right.size() >= 6;
 }
 
+// Table stripes: the shaded rows of a striped table touch no other box, so
+// each stands as a cluster of its own with the table's unshaded rows as
+// gaps between. Two clusters over the same column edges, one below the
+// other, are one table when the text between them keeps to those columns and
+// is either no taller than their boxes or a row across two columns or more.
+namespace stripes {
+
+struct Shape {
+  std::vector<float> edges;  // distinct left and right box edges, ascending
+  float top = 0.0f;
+  float bottom = 0.0f;
+  float tallest = 0.0f;
+};
+
+Shape shape_of(const std::vector<RectBox>& boxes) {
+  Shape s;
+  std::vector<float> xs;
+  s.top = boxes.front().y + boxes.front().height;
+  s.bottom = boxes.front().y;
+  for (const auto& b : boxes) {
+    xs.push_back(b.x);
+    xs.push_back(b.x + b.width);
+    s.top = detail::nan_max(s.top, b.y + b.height);
+    s.bottom = detail::nan_min(s.bottom, b.y);
+    s.tallest = detail::nan_max(s.tallest, b.height);
+  }
+  s.edges = dedup_coordinates(xs, kLayout.stripe_edge_slack);
+  std::sort(s.edges.begin(), s.edges.end(), detail::total_less);
+  return s;
+}
+
+bool same_edges(const Shape& a, const Shape& b) {
+  if (a.edges.size() != b.edges.size() || a.edges.size() < 2) return false;
+  for (std::size_t i = 0; i < a.edges.size(); ++i) {
+    if (!(std::fabs(a.edges[i] - b.edges[i]) <= kLayout.stripe_edge_slack)) return false;
+  }
+  return true;
+}
+
+// Whether the text between `upper` and `lower` is a row of their table.
+bool gap_is_a_row(std::span<const TextItem> items, std::uint32_t page, const Shape& upper,
+                  const Shape& lower) {
+  const float gap = upper.bottom - lower.top;
+  if (!(gap > 0.0f)) return false;
+  const std::vector<float>& edges = upper.edges;
+  const float slack = kLayout.stripe_edge_slack;
+  std::vector<bool> filled(edges.size(), false);
+  for (const TextItem& it : items) {
+    if (it.page != page || !(it.y > lower.top && it.y < upper.bottom)) continue;
+    const float left = it.x;
+    const float right = it.x + it.width;
+    if (right <= edges.front() || left >= edges.back()) continue;  // text beside the table
+    // The column holding the item's left end; the item must end inside it.
+    const auto next = std::upper_bound(edges.begin(), edges.end(), left + slack);
+    if (next == edges.begin() || next == edges.end() || right > *next + slack) return false;
+    filled[static_cast<std::size_t>(next - edges.begin())] = true;
+  }
+  const auto columns = std::count(filled.begin(), filled.end(), true);
+  return gap <= std::max(upper.tallest, lower.tallest) || columns >= 2;
+}
+
+}  // namespace stripes
+
+// Clusters of one striped table joined, each kept where its upper cluster
+// stood; single boxes are left as they are.
+std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<RectBox>> clusters,
+                                                     std::span<const TextItem> items,
+                                                     std::uint32_t page) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    if (clusters[i].size() >= 2) order.push_back(i);
+  }
+  if (order.size() < 2 || order.size() > kLayout.stripe_cluster_budget) return clusters;
+  std::vector<stripes::Shape> shapes(clusters.size());
+  for (std::size_t i : order) shapes[i] = stripes::shape_of(clusters[i]);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return detail::total_less(shapes[b].top, shapes[a].top);
+  });
+  std::vector<bool> gone(clusters.size(), false);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t upper = order[k];
+    if (gone[upper]) continue;
+    // Join downwards, one nearest stripe at a time.
+    for (bool joined = true; joined;) {
+      joined = false;
+      std::size_t best = clusters.size();
+      for (std::size_t m = k + 1; m < order.size(); ++m) {
+        const std::size_t lower = order[m];
+        if (gone[lower] || !(shapes[lower].top < shapes[upper].bottom)) continue;
+        if (best == clusters.size() || shapes[lower].top > shapes[best].top) best = lower;
+      }
+      if (best == clusters.size() || !stripes::same_edges(shapes[upper], shapes[best]) ||
+          !stripes::gap_is_a_row(items, page, shapes[upper], shapes[best])) {
+        break;
+      }
+      clusters[upper].insert(clusters[upper].end(), clusters[best].begin(), clusters[best].end());
+      shapes[upper].bottom = shapes[best].bottom;
+      shapes[upper].tallest = std::max(shapes[upper].tallest, shapes[best].tallest);
+      gone[best] = true;
+      joined = true;
+    }
+  }
+  std::vector<std::vector<RectBox>> out;
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    if (!gone[i]) out.push_back(std::move(clusters[i]));
+  }
+  return out;
+}
+
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
                                              const std::vector<RectBox>& boxes,
                                              std::uint32_t page) {
@@ -352,11 +462,13 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
       non_frames.push_back(b);
     }
     std::vector<std::vector<RectBox>> clusters;
-    for (const auto& members : cluster_rects(non_frames, 6)) {
+    for (const auto& members : cluster_rects(non_frames, 1)) {
       std::vector<RectBox> c;
       for (std::size_t m : members) c.push_back(boxes[positions[m]]);
       clusters.push_back(std::move(c));
     }
+    clusters = join_table_stripes(std::move(clusters), items, page);
+    std::erase_if(clusters, [](const std::vector<RectBox>& c) { return c.size() < 6; });
     clustered = !clusters.empty();
     cluster_count = clusters.size();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,35 @@ TEST(RunMerge, FigureAndSpacedStringAfterItStayApartWhenTheirGlyphsAre) {
        }) {
     auto out = merge({item(c.first, 100, 700, 20), item(c.second, 120 + c.gap, 700, 64)});
     EXPECT_EQ(texts(out), c.expected) << c.first << "|" << c.second << " gap " << c.gap;
+  }
+}
+
+// Tagged table cells set a word space apart (a right-aligned figure and the
+// next column's label): the tags part them, and text outside every cell
+// stays apart from a cell's; words of one cell, or untagged, still join.
+TEST(RunMerge, TextOfTwoTaggedCellsStaysApart) {
+  const CellOfMcid cells{{1, 10}, {2, 11}, {3, 11}};
+  struct Case {
+    std::optional<std::int64_t> first_mcid, second_mcid;
+    bool with_cells;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, 2, true, {"32.622", "K36"}},
+           {2, 3, true, {"32.622 K36"}},
+           {1, 2, false, {"32.622 K36"}},
+           {1, 7, true, {"32.622", "K36"}},
+           {7, 8, true, {"32.622 K36"}},
+           {std::nullopt, std::nullopt, true, {"32.622 K36"}},
+       }) {
+    std::vector<TextItem> items{item("32.622", 100, 700, 30), item("K36", 136, 700, 15)};
+    items[0].mcid = c.first_mcid;
+    items[1].mcid = c.second_mcid;
+    std::vector<PdfRect> rects;
+    std::vector<PdfSegment> segs;
+    run_page_passes(items, rects, segs, 0, 1, 0, c.with_cells ? &cells : nullptr);
+    EXPECT_EQ(texts(items), c.expected)
+        << c.first_mcid.value_or(-1) << "/" << c.second_mcid.value_or(-1) << " " << c.with_cells;
   }
 }
 
