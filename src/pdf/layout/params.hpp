@@ -377,6 +377,10 @@ struct LayoutParams {
   std::size_t table_sentence_short_lines = 3;
   std::size_t table_sentence_short_stops = 1;
   std::size_t table_sentence_inner_ends = 2;
+  // A column where `table_sentence_run_on_most` of the lines run on needs
+  // only `table_sentence_few_ends` sentence ends.
+  float table_sentence_run_on_most = 0.75f;
+  std::size_t table_sentence_few_ends = 1;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
   // Justified prose whose wide word gaps line up in columns: lines that
@@ -410,6 +414,10 @@ struct LayoutParams {
   // grid); past `stripe_cluster_budget` clusters on a page (a drawing of
   // many boxes) no stripes are looked for.
   float stripe_edge_slack = 2.0f;
+  // A rule drawn across the gutter between two columns splits no table
+  // when both columns have text within `rule_line_reach` font sizes above
+  // it and below it (a header rule between the header and the first row).
+  float rule_line_reach = 2.0f;
   std::size_t stripe_cluster_budget = 200;
 };
 
