@@ -18,6 +18,7 @@
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/layout/page.hpp"
+#include "pdf/layout/params.hpp"
 
 namespace tarnwick::pdf::tables {
 
@@ -100,6 +101,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
   PageTable block;
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
+  float bottom = std::numeric_limits<float>::infinity();
   for (std::size_t idx : table.item_indices) {
     std::size_t slice_pos = idx;
     if (have_positions) {
@@ -108,9 +110,11 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
     }
     if (auto doc_index = translate(ctx, slice_pos)) {
       ctx.found.used_items.insert(*doc_index);
+      block.items.push_back(*doc_index);
       const TextItem& it = *ctx.page_items[ctx.index_map[slice_pos]].second;
       left = std::min(left, it.x);
       right = std::max(right, it.x + std::max(it.width, 0.0f));
+      bottom = std::min(bottom, it.y);
     }
     if (column_used) column_used->insert(slice_pos);
   }
@@ -119,6 +123,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
     block.right = right;
   }
   block.top = table_top(table);
+  block.bottom = std::isfinite(bottom) ? bottom : block.top;
   block.markdown = std::move(markdown);
   ctx.found.tables.push_back(std::move(block));
 }
@@ -236,6 +241,45 @@ std::vector<ColumnRange> prose_columns(std::span<const TextItem> items, std::uin
   return ranges;
 }
 
+// True when a table of `found` spans a boundary between `ranges`, none of
+// its items reaches over that boundary, and beside it, within its height,
+// stand `table_beside_lines` lines or more of text that no table took: the
+// table pairs its rows with those of the column beside it. A table across
+// the columns takes all the text of its height.
+bool straddles_gutter(const PageTables& found, std::span<const IndexedItem> page_items,
+                      std::span<const ColumnRange> ranges) {
+  for (const PageTable& t : found.tables) {
+    if (!(t.right > t.left)) continue;
+    auto inside = [&](const text::InkSpan& ink) {
+      return ink.left >= t.left - 1.0f && ink.right <= t.right + 1.0f;
+    };
+    for (std::size_t c = 1; c < ranges.size(); ++c) {
+      const float boundary = ranges[c].first;
+      if (!(t.left < boundary && boundary < t.right)) continue;
+      bool reached_over = false;
+      std::vector<float> beside;
+      for (const auto& [index, item] : page_items) {
+        const text::InkSpan ink = text::ink_span(*item);
+        if (ink.blank || item->y < t.bottom || item->y > t.top) continue;
+        const bool over = ink.left < boundary && boundary < ink.right;
+        if (found.used_items.count(index)) {
+          reached_over = reached_over || (over && inside(ink));
+        } else if (!over && ink.left < t.right && ink.right > t.left) {
+          beside.push_back(item->y);
+        }
+      }
+      if (reached_over) continue;
+      std::sort(beside.begin(), beside.end(), total_greater);
+      std::size_t lines = 0;
+      for (std::size_t i = 0; i < beside.size(); ++i) {
+        lines += i == 0 || beside[i - 1] - beside[i] >= kLayout.line_break_height;
+      }
+      if (lines >= kLayout.table_beside_lines) return true;
+    }
+  }
+  return false;
+}
+
 // One slice per column range: the items that start in it (but those in
 // `taken`), the rectangles that belong to it and the segments that reach it.
 std::vector<ColumnSlice> column_slices(std::span<const TextItem> all, std::span<const PdfRect> rects,
@@ -278,14 +322,46 @@ void remaining_items(const ColumnSlice& slice, const std::set<std::size_t>& take
   }
 }
 
+// Whether an item that the table did not take stands inside the table's
+// box: between its first and last rows' lines and across its columns.
+bool leaves_text_inside(std::span<const TextItem> items, const DetectedTable& table) {
+  if (table.item_indices.empty()) return false;
+  float top = -std::numeric_limits<float>::infinity();
+  float bottom = std::numeric_limits<float>::infinity();
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  for (std::size_t i : table.item_indices) {
+    top = std::fmax(top, items[i].y);
+    bottom = std::fmin(bottom, items[i].y);
+    left = std::fmin(left, items[i].x);
+    right = std::fmax(right, items[i].x + std::fmax(items[i].width, 0.0f));
+  }
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    while (k < table.item_indices.size() && table.item_indices[k] < i) ++k;
+    if (k < table.item_indices.size() && table.item_indices[k] == i) continue;
+    const TextItem& it = items[i];
+    const float middle = it.x + 0.5f * std::fmax(it.width, 0.0f);
+    if (it.y < top && it.y > bottom && middle > left && middle < right &&
+        !detail::trim(it.text).empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void run_cascade(const ColumnSlice& slice, std::uint32_t page,
                  std::span<const TaggedTable> tagged_tables, SliceContext& ctx) {
   std::set<std::size_t> column_used;
   const std::size_t n = slice.items.size();
-  // Tagged tables that cover at least half of the slice.
+  // Tagged tables that cover at least half of the slice, or whose cells
+  // hold all the text inside their box: the document declares their rows
+  // and cells. One whose box holds text that its tags leave out is left to
+  // the detectors below, which see all of it.
   if (!tagged_tables.empty()) {
     for (const auto& t : detect_struct_tables(slice.items, tagged_tables, page)) {
-      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >= 0.5f) {
+      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >= 0.5f ||
+          !leaves_text_inside(slice.items, t)) {
         place_table(ctx, t, &column_used);
       }
     }
@@ -343,6 +419,57 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
 
 // Rules that run on across the gap bind the columns on both sides into one
 // grid.
+// A drawn rule across the gutter between two columns with text of both
+// columns on the line just above it and on the line just below (a table's
+// header rule): the columns are the table's, not the page's. Rules drawn
+// in pieces, one a column, are joined first.
+bool rule_crosses_gutter(std::span<const TextItem> items, std::span<const PdfSegment> segments,
+                         std::uint32_t page, std::span<const ColumnRange> columns) {
+  std::vector<PdfSegment> rules;
+  for (const auto& g : segments) {
+    if (g.page != page || !(std::fabs(g.y1 - g.y2) < 1.0f)) continue;
+    rules.push_back({std::min(g.x1, g.x2), g.y1, std::max(g.x1, g.x2), g.y1, page});
+  }
+  if (rules.empty() || columns.size() < 2) return false;
+  std::sort(rules.begin(), rules.end(), [](const PdfSegment& a, const PdfSegment& b) {
+    if (a.y1 != b.y1) return total_less(a.y1, b.y1);
+    return total_less(a.x1, b.x1);
+  });
+  std::vector<PdfSegment> joined;
+  for (const auto& r : rules) {
+    if (!joined.empty() && std::fabs(joined.back().y1 - r.y1) < 1.0f &&
+        r.x1 <= joined.back().x2 + 1.0f) {
+      joined.back().x2 = std::max(joined.back().x2, r.x2);
+    } else {
+      joined.push_back(r);
+    }
+  }
+  for (const auto& rule : joined) {
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      const float gutter_left = columns[c - 1].second;
+      const float gutter_right = columns[c].first;
+      if (!(rule.x1 < gutter_left && rule.x2 > gutter_right)) continue;
+      // Text of each column within a line's reach above and below the rule.
+      bool seen[2][2] = {{false, false}, {false, false}};
+      for (const auto& it : items) {
+        if (it.page != page || !(it.font_size > 0.0f)) continue;
+        const float reach = kLayout.rule_line_reach * it.font_size;
+        const float dy = it.y - rule.y1;
+        const int side = dy > 0.0f ? 0 : 1;
+        if (!(std::fabs(dy) <= reach)) continue;
+        const float right = it.x + it.width;
+        if (it.x >= columns[c - 1].first && right <= gutter_left + 1.0f && it.x >= rule.x1 - 1.0f) {
+          seen[side][0] = true;
+        } else if (it.x >= gutter_right - 1.0f && right <= columns[c].second && right <= rule.x2 + 1.0f) {
+          seen[side][1] = true;
+        }
+      }
+      if (seen[0][0] && seen[0][1] && seen[1][0] && seen[1][1]) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<DetectedTable> ruled_tables_across_columns(std::span<const TextItem> items,
                                                        std::span<const PdfRect> rects,
                                                        std::span<const PdfSegment> segments,
@@ -795,6 +922,7 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   for (const auto& [index, item] : page_items) all.push_back(*item);
   const std::size_t range_count = text::detect_column_ranges(all, page, false).size();
   std::vector<ColumnRange> columns = text::detect_columns(all);
+  if (rule_crosses_gutter(all, segments, page, columns)) columns.clear();
 
   if (columns.empty()) {
     columns = rect_grid_split(rects, page, all);
@@ -834,6 +962,14 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
     SliceContext ctx{body_size, page, slice.index_map, page_items, out};
     run_cascade(slice, page, tagged_tables, ctx);
   }
+  // The page read as one slice: a table that lies across the gutter between
+  // columns of running text, none of its text reaching over it and lines of
+  // text it left beside it, pairs the rows of two columns (two tables side
+  // by side, a figure's labels and the prose beside them). Each column is
+  // then searched on its own below.
+  const std::vector<ColumnRange> prose = columns.empty() ? prose_columns(all, page)
+                                                         : std::vector<ColumnRange>{};
+  if (prose.size() >= 2 && straddles_gutter(out, page_items, prose)) out = PageTables{};
 
   // Thin drawn bars stand in for ruling lines on pages still without a table.
   if (out.tables.empty()) {
@@ -849,7 +985,6 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   // it, and each column is searched on its own, never paired line by line
   // with the prose beside it.
   if (columns.empty() && out.tables.empty()) {
-    const std::vector<ColumnRange> prose = prose_columns(all, page);
     if (prose.size() >= 2) {
       for (const auto& slice : column_slices(all, rects, segments, page, prose, {})) {
         if (slice.items.empty()) continue;

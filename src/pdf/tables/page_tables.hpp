@@ -27,6 +27,9 @@ using ColumnRange = std::pair<float, float>;
 struct PageTable {
   std::string markdown;
   float top = 0.0f;  // its highest row (PDF units, larger is higher)
+  float bottom = 0.0f;  // the lowest baseline of its items
+  // The items it took, by their index in the caller's item list.
+  std::vector<std::size_t> items;
   // The x range of its items; known when right > left.
   float left = 0.0f;
   float right = 0.0f;
@@ -89,6 +92,11 @@ void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> r
 
 // At most one table whose columns are the slice's column ranges (4 or more).
 void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx);
+
+// Whether a drawn rule crosses the gutter between two of `columns` with text
+// of both columns just above it and just below it (a table's header rule).
+bool rule_crosses_gutter(std::span<const TextItem> items, std::span<const PdfSegment> segments,
+                         std::uint32_t page, std::span<const ColumnRange> columns);
 
 // The ruled tables of `page` whose grids cross a boundary between
 // `columns`; indices refer to `items`.
