@@ -324,6 +324,16 @@ struct LayoutParams {
   // many items at 9 points or more measures the body size of its own tables.
   std::size_t page_body_size_items = 40;
 
+  // Drawn-box tables (tables/detect_rects.cpp): a bare row added above or
+  // below a striped table's stripes reaches this far past the baselines of
+  // its text (beyond the grid's tolerance of 2 for a baseline on an edge),
+  // so that a caption close by stays out of it.
+  float zebra_band_slack = 3.0f;
+  // A bare row's lines past the first follow one another at most
+  // `zebra_wrap_leading` type sizes apart (the wrapped lines of its cells,
+  // which may run past the height of the bare rows between the stripes).
+  float zebra_wrap_leading = 1.5f;
+
   // Aligned-text tables (tables/heuristic_grid.cpp).
   // A cell's items on one baseline stand a gutter apart when more than
   // their type size lies between them; such pairs in at least
@@ -371,6 +381,10 @@ struct LayoutParams {
   std::size_t table_sentence_short_lines = 3;
   std::size_t table_sentence_short_stops = 1;
   std::size_t table_sentence_inner_ends = 2;
+  // A column where `table_sentence_run_on_most` of the lines run on needs
+  // only `table_sentence_few_ends` sentence ends.
+  float table_sentence_run_on_most = 0.75f;
+  std::size_t table_sentence_few_ends = 1;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
   // Justified prose whose wide word gaps line up in columns: lines that
@@ -404,12 +418,11 @@ struct LayoutParams {
   // grid); past `stripe_cluster_budget` clusters on a page (a drawing of
   // many boxes) no stripes are looked for.
   float stripe_edge_slack = 2.0f;
+  // A rule drawn across the gutter between two columns splits no table
+  // when both columns have text within `rule_line_reach` font sizes above
+  // it and below it (a header rule between the header and the first row).
+  float rule_line_reach = 2.0f;
   std::size_t stripe_cluster_budget = 200;
-  // The unshaded row under a striped table's last stripe: its lines follow
-  // one another at most `stripe_row_leading` type sizes apart (the lines of
-  // one wrapped cell; the text after the table stands further off), and its
-  // box ends half that leading below its last baseline.
-  float stripe_row_leading = 1.5f;
 };
 
 // The parameters every stage uses.

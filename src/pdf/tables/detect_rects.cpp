@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "pdf/layout/params.hpp"
+#include "pdf/interpret/item_extent.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -253,52 +255,6 @@ bool gap_is_a_row(std::span<const TextItem> items, std::uint32_t page, const Sha
   return gap <= std::max(upper.tallest, lower.tallest) || columns >= 2;
 }
 
-// The bottom of the unshaded row right under `shape`, the last stripe of a
-// striped table: lines whose text keeps to the table's columns, the first
-// filling two of them or more and standing within a stripe's height of the
-// stripe, the next ones at one line's leading. None when the text under the
-// stripe is no such row (a caption, the running text after the table).
-std::optional<float> unshaded_row_below(std::span<const TextItem> items, std::uint32_t page,
-                                        const Shape& shape) {
-  const std::vector<float>& edges = shape.edges;
-  const float slack = kLayout.stripe_edge_slack;
-  std::vector<const TextItem*> below;
-  for (const TextItem& it : items) {
-    if (it.page != page || !(it.y < shape.bottom) || detail::trim(it.text).empty()) continue;
-    if (it.x + it.width <= edges.front() || it.x >= edges.back()) continue;  // beside the table
-    below.push_back(&it);
-  }
-  std::stable_sort(below.begin(), below.end(), [](const TextItem* a, const TextItem* b) {
-    return detail::total_greater(a->y, b->y);
-  });
-  std::optional<float> bottom;
-  float last_y = shape.bottom;
-  float last_size = 0.0f;
-  for (std::size_t i = 0; i < below.size();) {
-    const float y = below[i]->y;
-    const float size = std::max(below[i]->font_size, 1.0f);
-    std::size_t j = i;
-    std::vector<bool> filled(edges.size(), false);
-    bool keeps = true;
-    for (; j < below.size() && !(y - below[j]->y > 0.5f * size); ++j) {
-      const float left = below[j]->x;
-      const float right = left + below[j]->width;
-      const auto next = std::upper_bound(edges.begin(), edges.end(), left + slack);
-      if (next == edges.begin() || next == edges.end() || right > *next + slack) keeps = false;
-      if (keeps) filled[static_cast<std::size_t>(next - edges.begin())] = true;
-    }
-    const bool first = !bottom;
-    const float reach = first ? shape.tallest : kLayout.stripe_row_leading * last_size;
-    if (!keeps || !(last_y - y <= reach)) break;
-    if (first && std::count(filled.begin(), filled.end(), true) < 2) break;
-    last_y = y;
-    last_size = size;
-    bottom = y - 0.5f * kLayout.stripe_row_leading * size;
-    i = j;
-  }
-  return bottom;
-}
-
 }  // namespace stripes
 
 // Clusters of one striped table joined, each kept where its upper cluster
@@ -320,7 +276,6 @@ std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<Rec
   for (std::size_t k = 0; k < order.size(); ++k) {
     const std::size_t upper = order[k];
     if (gone[upper]) continue;
-    bool striped = false;
     // Join downwards, one nearest stripe at a time.
     for (bool joined = true; joined;) {
       joined = false;
@@ -339,17 +294,6 @@ std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<Rec
       shapes[upper].tallest = std::max(shapes[upper].tallest, shapes[best].tallest);
       gone[best] = true;
       joined = true;
-      striped = true;
-    }
-    // A striped table whose last row is unshaded: that row is boxed as the
-    // stripes' cells are, one box between each two edges.
-    if (!striped) continue;
-    const stripes::Shape& s = shapes[upper];
-    if (auto bottom = stripes::unshaded_row_below(items, page, s)) {
-      for (std::size_t e = 0; e + 1 < s.edges.size(); ++e) {
-        clusters[upper].push_back(
-            RectBox{s.edges[e], *bottom, s.edges[e + 1] - s.edges[e], s.bottom - *bottom});
-      }
     }
   }
   std::vector<std::vector<RectBox>> out;
@@ -357,6 +301,137 @@ std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<Rec
     if (!gone[i]) out.push_back(std::move(clusters[i]));
   }
   return out;
+}
+
+// The text of a band of a table: how many items, and their lowest and
+// highest baselines.
+struct BandText {
+  std::size_t count = 0;
+  float lowest = 0.0f;
+  float highest = 0.0f;
+};
+
+// Whether every one of `items` keeps to one of the columns parted by
+// `edges` (a row's cells, not a line of text across the table); `found`
+// receives them.
+bool keeps_to_columns(std::span<const TextItem* const> items, std::span<const float> edges,
+                      BandText& found) {
+  found = {};
+  for (const TextItem* it : items) {
+    const text::InkSpan ink = text::ink_span(*it);
+    if (ink.blank) continue;
+    for (std::size_t k = 1; k + 1 < edges.size(); ++k) {
+      if (ink.left < edges[k] - 2.0f && edges[k] + 2.0f < ink.right) return false;
+    }
+    found.lowest = found.count == 0 ? it->y : std::min(found.lowest, it->y);
+    found.highest = found.count == 0 ? it->y : std::max(found.highest, it->y);
+    ++found.count;
+  }
+  return true;
+}
+
+// The items of `page` with a baseline between `bottom` and `top` whose
+// glyphs reach into the columns parted by `edges`.
+std::vector<const TextItem*> items_between(std::span<const TextItem> items, std::uint32_t page,
+                                           std::span<const float> edges, float bottom, float top) {
+  std::vector<const TextItem*> out;
+  for (const TextItem& it : items) {
+    if (it.page != page || !(it.y > bottom && it.y < top)) continue;
+    const text::InkSpan ink = text::ink_span(it);
+    if (ink.blank || ink.right <= edges.front() || ink.left >= edges.back()) continue;
+    out.push_back(&it);
+  }
+  return out;
+}
+
+// The lines of text next to a table's first stripe (`up`, above the edge
+// `from`) or its last (below it), nearest first, as far as they lie within
+// `pitch` of the edge (one blank row) or follow the line before at a
+// wrapped cell's leading, and every item of a line that reaches into the
+// columns parted by `edges` keeps to one of them: a blank row's cells, up
+// to a line across the table.
+BandText lines_beyond(std::span<const TextItem> items, std::uint32_t page,
+                      std::span<const float> edges, float from, float pitch, bool up) {
+  constexpr float kFar = std::numeric_limits<float>::infinity();
+  std::vector<const TextItem*> near =
+      up ? items_between(items, page, edges, from, kFar) : items_between(items, page, edges, -kFar, from);
+  std::stable_sort(near.begin(), near.end(), [&](const TextItem* a, const TextItem* b) {
+    return up ? detail::total_less(a->y, b->y) : detail::total_less(b->y, a->y);
+  });
+  BandText out;
+  std::size_t k = 0;
+  while (k < near.size()) {
+    const float y = near[k]->y;
+    const bool wraps = k > 0 && std::fabs(y - near[k - 1]->y) <=
+                                    kLayout.zebra_wrap_leading * std::max(near[k]->font_size, 1.0f);
+    if (!(std::fabs(y - from) <= pitch) && !wraps) break;
+    std::size_t end = k;
+    while (end < near.size() && std::fabs(near[end]->y - y) < kLayout.line_break_height) ++end;
+    BandText line;
+    if (!keeps_to_columns(std::span<const TextItem* const>(near).subspan(k, end - k), edges, line)) {
+      break;
+    }
+    out.lowest = out.count == 0 ? line.lowest : std::min(out.lowest, line.lowest);
+    out.highest = out.count == 0 ? line.highest : std::max(out.highest, line.highest);
+    out.count += line.count;
+    k = end;
+  }
+  return out;
+}
+
+// A striped table's bare rows may also close it above its first stripe and
+// below its last: a band as high as its bare rows between the stripes whose
+// text, two items or more, keeps to its columns is one more row, boxed like
+// the stripe beside it. Clusters that are not striped come back unchanged.
+void close_stripes(std::vector<RectBox>& boxes, std::span<const TextItem> items,
+                   std::uint32_t page) {
+  // The stripes: the vertical runs of the boxes, top first.
+  std::vector<std::pair<float, float>> runs;  // (bottom, top)
+  for (const auto& b : boxes) runs.emplace_back(b.y, b.y + b.height);
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return detail::total_less(b.second, a.second);
+  });
+  std::vector<std::pair<float, float>> stripes;
+  for (const auto& r : runs) {
+    if (!stripes.empty() && r.second >= stripes.back().first - 0.5f) {
+      stripes.back().first = std::min(stripes.back().first, r.first);
+    } else {
+      stripes.push_back(r);
+    }
+  }
+  if (stripes.size() < 2) return;
+  float gap = stripes[0].first - stripes[1].second;
+  for (std::size_t i = 1; i + 1 < stripes.size(); ++i) {
+    gap = std::min(gap, stripes[i].first - stripes[i + 1].second);
+  }
+  if (!(gap > 0.0f)) return;
+  std::vector<float> xs;
+  for (const auto& b : boxes) {
+    xs.push_back(b.x);
+    xs.push_back(b.x + b.width);
+  }
+  const std::vector<float> edges = dedup_coordinates(xs, kLayout.stripe_edge_slack);
+  if (edges.size() < 3) return;
+  const auto first = stripes.front();
+  const auto last = stripes.back();
+  std::vector<RectBox> added;
+  // The band reaches no further than its text, so that a caption close by
+  // stays out of it.
+  BandText found = lines_beyond(items, page, edges, first.second, gap, true);
+  if (found.count >= 2) {
+    const float top = found.highest + kLayout.zebra_band_slack;
+    for (const auto& b : boxes) {
+      if (b.y + b.height >= first.second - 0.5f) added.push_back({b.x, first.second, b.width, top - first.second});
+    }
+  }
+  found = lines_beyond(items, page, edges, last.first, gap, false);
+  if (found.count >= 2) {
+    const float bottom = found.lowest - kLayout.zebra_band_slack;
+    for (const auto& b : boxes) {
+      if (b.y <= last.first + 0.5f) added.push_back({b.x, bottom, b.width, last.first - bottom});
+    }
+  }
+  boxes.insert(boxes.end(), added.begin(), added.end());
 }
 
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
@@ -527,6 +602,7 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
     }
     clusters = join_table_stripes(std::move(clusters), items, page);
     std::erase_if(clusters, [](const std::vector<RectBox>& c) { return c.size() < 6; });
+    for (auto& c : clusters) close_stripes(c, items, page);
     clustered = !clusters.empty();
     cluster_count = clusters.size();
 

@@ -256,6 +256,25 @@ TEST(PageTables, ARuledGridAcrossTheColumnSplitIsOneTable) {
   EXPECT_TRUE(ruled_tables_across_columns(items, {}, rules, 1, beside).empty());
 }
 
+TEST(PageTables, AHeaderRuleAcrossTheGutterBindsBothSides) {
+  // A header line over a row, both set on each side of the gutter at 250,
+  // and a rule drawn in pieces, one a column, between them.
+  std::vector<TextItem> items = {item("Name", 100, 712, 40),  item("Share", 300, 712, 40),
+                                 item("Alpha", 100, 690, 40), item("12.5", 300, 690, 30)};
+  const std::vector<ColumnRange> split = {{90, 240}, {260, 520}};
+  auto pieces = [](float y) {
+    return std::vector<PdfSegment>{{90, y, 175, y, 1}, {175, y, 340, y, 1}, {340, y, 520, y, 1}};
+  };
+  EXPECT_TRUE(rule_crosses_gutter(items, pieces(703), 1, split));
+  // The rule under the last line, over the first or beside the gutter splits
+  // nothing; nor does one with text of one column only on its far side.
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(680), 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(722), 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, {{{90, 703, 235, 703, 1}}}, 1, split));
+  items.pop_back();
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(703), 1, split));
+}
+
 TEST(PageTables, FourColumnsOfProseOnSharedBaselinesAreNoTable) {
   // Four columns of running text whose lines share baselines across the
   // gutters, the second column's first line set as two runs: read down the
