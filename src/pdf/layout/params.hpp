@@ -396,6 +396,11 @@ struct LayoutParams {
   std::size_t table_across_runs = 3;
   std::size_t table_across_rows = 2;
   float table_across_share = 0.3f;
+  // A row of one cell above or below a table's rows whose type size
+  // differs from the size most of the table's text takes by more than
+  // `table_row_size_share` of it is the running text around the table (the
+  // last line of a paragraph) or its caption, not a row of the table.
+  float table_row_size_share = 0.05f;
   // Columns of prose side by side, however their words line up, are no
   // table when every column runs on as sentences with no more than
   // `prose_column_stops` lines in a row that stop (a heading, a paragraph's

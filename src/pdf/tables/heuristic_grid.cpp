@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -564,6 +565,33 @@ void drop_column(PlacedGrid& g, std::size_t drop) {
   g.placed.resize(kept);
   g.placed_row.resize(kept);
   g.placed_col.resize(kept);
+}
+
+// Row `r` holds one cell whose items are all set in another size than most
+// of the grid's text (the size of most items, each at a tenth of a unit).
+bool is_text_apart(const CellItems& grid, std::size_t r) {
+  std::map<long, std::size_t> sizes;
+  for (const auto& row : grid) {
+    for (const auto& cell : row) {
+      for (const TextItem* it : cell) ++sizes[std::lround(it->font_size * 10.0f)];
+    }
+  }
+  if (sizes.empty()) return false;
+  const auto most = std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+    return a.second < b.second;
+  });
+  const float common = static_cast<float>(most->first) / 10.0f;
+  std::size_t filled = 0;
+  bool other_size = true;
+  for (const auto& cell : grid[r]) {
+    if (cell.empty()) continue;
+    ++filled;
+    for (const TextItem* it : cell) {
+      other_size = other_size &&
+                   std::fabs(it->font_size - common) > kLayout.table_row_size_share * common;
+    }
+  }
+  return filled == 1 && other_size;
 }
 
 // Removes the columns left without items: where a header set flush right
@@ -1256,9 +1284,13 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   }
 
   // Rows below the body go back to the running text, as do those above it.
-  const std::size_t end = cut_end ? body_end(texts, rows, ncols) : rows.size();
+  std::size_t end = cut_end ? body_end(texts, rows, ncols) : rows.size();
   if (end < rows.size()) texts.resize(end);
-  const std::size_t start = body_start(texts, ncols);
+  std::size_t start = body_start(texts, ncols);
+  // Lines of one cell set in another size than the table's text are the
+  // running text or a caption above or below it.
+  while (start < end && is_text_apart(grid, start)) ++start;
+  while (cut_end && end > start + 1 && is_text_apart(grid, end - 1)) --end;
   if (start > 0 || end < rows.size()) {
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end());
     grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end), grid.end());

@@ -470,6 +470,35 @@ TEST(TablesHeuristicGrid, FlushRightHeaderUnderASpanningHeading) {
   EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Tea", "C1", "100,50", "in stock", "South", "2"}));
 }
 
+TEST(TablesHeuristicGrid, LastLineOfAParagraphAboveIsNoTitleRow) {
+  // The short last line of a paragraph in the body's size (11) stands over
+  // a table set smaller (9.9), its caption (9.4) under it: they are the
+  // running text, not the table's title or last row. A title line in the
+  // table's own size stays.
+  auto table = [](float size_above) {
+    std::vector<TextItem> items = {item("the paragraph ends here.", 50, 724, 120, size_above),
+                                   item("Name", 56, 700, 30, 9.9f), item("Code", 230, 700, 30, 9.9f),
+                                   item("Notes", 311, 700, 30, 9.9f)};
+    const char* names[] = {"Tea", "Milk", "Jam", "Salt"};
+    for (int r = 0; r < 4; ++r) {
+      const float y = 684.0f - 14.0f * static_cast<float>(r);
+      items.push_back(item(names[r], 56, y, 20, 9.9f));
+      items.push_back(item("E" + std::to_string(r + 10), 230, y, 14, 9.9f));
+      items.push_back(item(r % 2 ? "kept dry" : "in stock", 311, y, 40, 9.9f));
+    }
+    items.push_back(item("Table 2. Stock by name", 50, 628, 110, 9.4f));
+    return grid_of(items, true);
+  };
+  const auto body = table(11.0f);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->cells[0], (std::vector<std::string>{"Name", "Code", "Notes"}));
+  EXPECT_EQ(body->cells.back()[0], "Salt");
+  EXPECT_EQ(body->item_indices.front(), 10u);
+  const auto same = table(9.9f);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->cells[0][0], "the paragraph ends here.");
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
