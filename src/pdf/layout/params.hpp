@@ -124,6 +124,10 @@ struct LayoutParams {
   // at least this share of the column's median line gap clear of each,
   // parts the column there; nearer, it crosses the column's text.
   float across_clearance = 0.8f;
+  // Text left over below one column alone goes on in that column (beside a
+  // shorter one) when it holds this many lines or more: fewer are a page's
+  // number or footer under the columns.
+  std::size_t column_goes_on_lines = 3;
   // Columns are read row by row when the shortest holds fewer than
   // `rows_min_lines`. From `rows_sidebar_lines` lines up they are read
   // column by column when their lengths are balanced (the shortest more
