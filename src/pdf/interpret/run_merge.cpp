@@ -548,7 +548,8 @@ std::size_t lettered_words(std::string_view text) {
 
 // Whether the text the merge would join on one side of a gap, from item
 // `from` walking in direction `dir`, reads as a column's line: two words or
-// more with letters, at least four times the type size wide; or, not
+// more with letters, at least four times the type size wide (its words
+// as far apart as a narrow justified line sets them); or, not
 // `full`, a word with letters at least (a justified line's word that its
 // wide spaces set apart). A label, a number or a row of leader dots beside
 // a gap is no column of prose.
@@ -565,7 +566,7 @@ bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, fl
     const std::size_t next = dir < 0 ? k - 1 : k + 1;
     const TextItem& a = line[std::min(k, next)];
     const TextItem& b = line[std::max(k, next)];
-    if (!(b.x - (a.x + effective_item_width(a)) <= kInterpret.merge_gap_ems * size)) break;
+    if (!(b.x - (a.x + effective_item_width(a)) <= kInterpret.gutter_side_gap_ems * size)) break;
     k = next;
   }
   if (!full) return words >= 1;

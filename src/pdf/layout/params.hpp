@@ -324,6 +324,12 @@ struct LayoutParams {
   // many items at 9 points or more measures the body size of its own tables.
   std::size_t page_body_size_items = 40;
 
+  // Drawn-box tables (tables/detect_rects.cpp): a bare row added above or
+  // below a striped table's stripes reaches this far past the baselines of
+  // its text (beyond the grid's tolerance of 2 for a baseline on an edge),
+  // so that a caption close by stays out of it.
+  float zebra_band_slack = 3.0f;
+
   // Aligned-text tables (tables/heuristic_grid.cpp).
   // A cell's items on one baseline stand a gutter apart when more than
   // their type size lies between them; such pairs in at least
@@ -371,6 +377,10 @@ struct LayoutParams {
   std::size_t table_sentence_short_lines = 3;
   std::size_t table_sentence_short_stops = 1;
   std::size_t table_sentence_inner_ends = 2;
+  // A column where `table_sentence_run_on_most` of the lines run on needs
+  // only `table_sentence_few_ends` sentence ends.
+  float table_sentence_run_on_most = 0.75f;
+  std::size_t table_sentence_few_ends = 1;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
   // Justified prose whose wide word gaps line up in columns: lines that

@@ -214,9 +214,13 @@ bool runs_on_as_sentences(std::span<const std::string> lines) {
     return run_on + kLayout.table_sentence_short_stops >= pairs && run_on >= 2;
   }
   // Sentences end and begin in the column too; a column of phrases never
-  // does.
-  if (sentence_ends < kLayout.table_sentence_inner_ends) return false;
-  return static_cast<float>(run_on) >= kLayout.table_sentence_run_on_share * static_cast<float>(pairs);
+  // does. Where nearly every line runs on, one end will do (a narrow column
+  // holds few sentences).
+  const float share = static_cast<float>(run_on) / static_cast<float>(pairs);
+  const std::size_t ends = share >= kLayout.table_sentence_run_on_most
+                               ? kLayout.table_sentence_few_ends
+                               : kLayout.table_sentence_inner_ends;
+  return sentence_ends >= ends && share >= kLayout.table_sentence_run_on_share;
 }
 
 // Whether a line holds a word of three letters or more.

@@ -8,6 +8,7 @@
 #include "core/json_writer.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/page_scan.hpp"
+#include "pdf/load/plain_object.hpp"
 #include "pdf/load/sniff.hpp"
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/load/text_strings.hpp"
@@ -23,9 +24,11 @@ std::optional<std::string> read_title(const PdfDocument& doc) {
   Object info_ref = doc.trailer().get("Info");
   auto id = info_ref.reference();
   if (!id) return std::nullopt;
-  auto info = doc.fetch_dictionary(*id);
-  if (!info) return std::nullopt;
-  Object title = info->get("Title");
+  // Read as a plain value: the library would parse the whole object stream
+  // that holds the dictionary.
+  PlainHandle info = doc.plain_reader().object(*id);
+  if (!info.is_dictionary()) return std::nullopt;
+  PlainHandle title = info.get("Title");
   if (title.reference()) return std::nullopt;
   auto bytes = title.string_bytes();
   if (!bytes) return std::nullopt;

@@ -145,6 +145,21 @@ TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
   EXPECT_EQ(page(6, 6, "fully").size(), 13u);
   // A gap wider than the merge bridges parts the pieces anyway.
   EXPECT_EQ(page(9, 6, "right column line of words").size(), 13u);
+
+  // Narrow justified columns: each word a piece of its own, its wide spaces
+  // (10 units, wider than the merge bridges) setting it apart. The left
+  // column's line still reads as one, and the gutter parts it from the
+  // right column's first word: nothing merges.
+  std::vector<TextItem> in{item("a title line that runs across both of the columns", 67, 720, 300, 11)};
+  for (int r = 0; r < 6; ++r) {
+    const float y = 700 - 16.5f * r;
+    in.push_back(item("boards", 67, y, 40, 11));
+    in.push_back(item("along", 117, y, 40, 11));
+    in.push_back(item("all", 167, y, 20, 11));
+    in.push_back(item("prepared", 193, y, 50, 11));
+    in.push_back(item("several", 253, y, 50, 11));
+  }
+  EXPECT_EQ(merge(in).size(), 31u);
 }
 
 TEST(RunMerge, LinesTopDown) {

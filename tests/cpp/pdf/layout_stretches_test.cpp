@@ -145,15 +145,16 @@ TEST(LayoutStretches, StretchInColumnsOtherThanThePagesIsReadOnItsOwn) {
 
 TEST(LayoutStretches, NarrowColumnsOfTwoWordLinesAreProseWhenTheirSentencesRunOn) {
   // Lines of two words (a narrow justified column) are too short to count
-  // as running text line by line; running on as sentences, they are prose.
-  // Labels of two words that stop line after line are not.
+  // as running text line by line; running on as sentences, they are prose,
+  // however few sentences end in the column (here one, in eight lines that
+  // all run on). Labels of two words that stop line after line are not.
   auto column = [](bool sentences) {
     std::vector<TextLine> lines;
     for (int r = 0; r < 8; ++r) {
       TextLine line;
       line.y = 700 - 12.0f * static_cast<float>(r);
       const std::string n(1, static_cast<char>('a' + r));
-      line.items.push_back(item(sentences ? (r % 3 == 2 ? "ends. The x" : "and x") + n : "Label " + n, 50,
+      line.items.push_back(item(sentences ? (r == 4 ? "ends. The x" : "and x") + n : "Label " + n, 50,
                                 line.y, 100));
       lines.push_back(std::move(line));
     }
