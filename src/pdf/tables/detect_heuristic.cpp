@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "pdf/interpret/code_faces.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "pdf/interpret/run_merge.hpp"
@@ -485,6 +486,17 @@ std::vector<std::vector<std::size_t>> split_at_lines_across(const std::vector<Wo
   return parts;
 }
 
+// Small print mostly set in a typewriter face is a program listing, whose
+// comments line up as if in columns: no table.
+bool is_listing(const std::vector<WorkingItem>& work, const std::vector<std::size_t>& entries) {
+  std::size_t code = 0;
+  for (std::size_t i : entries) {
+    const TextItem& it = work[i].item;
+    code += text::is_code_font(it.base_font) || text::is_code_font(it.font_name) ? 1 : 0;
+  }
+  return 2 * code > entries.size();
+}
+
 std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> items,
                                                    bool skip_body_size_pass,
                                                    float body_font_size) {
@@ -532,7 +544,7 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
       }
     }
     for (std::size_t b = 0; b < band_entries.size(); ++b) {
-      if (band_entries[b].size() < 6) continue;
+      if (band_entries[b].size() < 6 || is_listing(work, band_entries[b])) continue;
       auto e = as_entries(work, band_entries[b]);
       auto table = build_heuristic_grid(e, false);
       if (!table) continue;
