@@ -51,6 +51,10 @@ struct LayoutParams {
   float column_wide_line = 0.45f;
   float column_wide_lines = 0.4f;
   float column_items_per_line = 3.5f;
+  // Gutters of one set of columns stand one pitch apart, within this: the
+  // gutter of a short last column (which shares the baselines of the column
+  // beside it) counts when it keeps the pitch of two other gutters.
+  float column_pitch_slack = 4.0f;
 
   // Lines (layout/lines.cpp). An item whose baseline lies `line_break_height`
   // or more from its line's opens a line of its own; one off it by more
