@@ -143,6 +143,16 @@ TEST(LayoutStretches, StretchInColumnsOtherThanThePagesIsReadOnItsOwn) {
   EXPECT_FALSE(layout_detail::layout_column_stretches_beside(items, four, 0.1f, rest, lines));
 }
 
+TEST(LayoutStretches, LineBrokenAtAnyHyphenRunsOn) {
+  // ASCII, Unicode (U+2010, U+2011) and soft hyphens break a word at the
+  // line's end; a full stop or a figure ends the line's text.
+  const std::pair<const char*, bool> cases[] = {
+      {"abso-", true},       {"abso\xE2\x80\x90", true}, {"abso\xE2\x80\x91", true},
+      {"abso\xC2\xAD", true}, {"words,", true},              {"the end.", false},
+      {"code 10", false},    {"", false}};
+  for (const auto& [text, open] : cases) EXPECT_EQ(ends_open(text), open) << text;
+}
+
 TEST(LayoutStretches, NarrowColumnsOfTwoWordLinesAreProseWhenTheirSentencesRunOn) {
   // Lines of two words (a narrow justified column) are too short to count
   // as running text line by line; running on as sentences, they are prose,
