@@ -426,6 +426,11 @@ struct LayoutParams {
   // when both columns have text within `rule_line_reach` font sizes above
   // it and below it (a header rule between the header and the first row).
   float rule_line_reach = 2.0f;
+  // A caption or note line over or under a table in the table's type: one
+  // piece of text `table_edge_line_words` words or more, at least
+  // `table_edge_line_span` as wide as the table's band.
+  float table_edge_line_span = 0.6f;
+  std::size_t table_edge_line_words = 6;
   std::size_t stripe_cluster_budget = 200;
 };
 
