@@ -51,6 +51,10 @@ struct LayoutParams {
   float column_wide_line = 0.45f;
   float column_wide_lines = 0.4f;
   float column_items_per_line = 3.5f;
+  // Gutters of one set of columns stand one pitch apart, within this: the
+  // gutter of a short last column (which shares the baselines of the column
+  // beside it) counts when it keeps the pitch of two other gutters.
+  float column_pitch_slack = 4.0f;
 
   // Lines (layout/lines.cpp). An item whose baseline lies `line_break_height`
   // or more from its line's opens a line of its own; one off it by more
@@ -120,6 +124,10 @@ struct LayoutParams {
   // at least this share of the column's median line gap clear of each,
   // parts the column there; nearer, it crosses the column's text.
   float across_clearance = 0.8f;
+  // Text left over below one column alone goes on in that column (beside a
+  // shorter one) when it holds this many lines or more: fewer are a page's
+  // number or footer under the columns.
+  std::size_t column_goes_on_lines = 3;
   // Columns are read row by row when the shortest holds fewer than
   // `rows_min_lines`. From `rows_sidebar_lines` lines up they are read
   // column by column when their lengths are balanced (the shortest more
@@ -427,6 +435,11 @@ struct LayoutParams {
   // when both columns have text within `rule_line_reach` font sizes above
   // it and below it (a header rule between the header and the first row).
   float rule_line_reach = 2.0f;
+  // A caption or note line over or under a table in the table's type: one
+  // piece of text `table_edge_line_words` words or more, at least
+  // `table_edge_line_span` as wide as the table's band.
+  float table_edge_line_span = 0.6f;
+  std::size_t table_edge_line_words = 6;
   std::size_t stripe_cluster_budget = 200;
 };
 

@@ -144,7 +144,9 @@ bool ends_open(std::string_view text) {
   while (at > 0 && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) --at;
   std::size_t len = 0;
   const char32_t last = utf8_at(t, at, len);
-  return is_alphabetic(last) || last == U',' || last == U'-';
+  // A hyphen of any kind (a word broken at the line's end) runs on.
+  return is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010' ||
+         last == U'\u2011' || last == U'\u00AD';
 }
 
 bool starts_lower(std::string_view text) {

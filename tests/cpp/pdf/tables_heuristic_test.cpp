@@ -521,6 +521,25 @@ TEST(TablesHeuristic, SmallPrintTableWithHeaderRow) {
             (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
+TEST(TablesHeuristic, CaptionUnderASmallPrintTableIsNoRow) {
+  // The caption in the table's small print under its last row, and a note
+  // mark in the text below it that keeps the band of small print going.
+  auto items = grid_items({{"Name", "Code", "Kind", "Count"},
+                           {"Tower stable carbon", "M13", "Weak layer", "138"},
+                           {"Office shape", "D63", "Soft", "267"},
+                           {"Response future concept", "E27", "Formal", "733"}},
+                          {48, 140, 280, 450}, 490);
+  items.push_back(item("Table 1. Each large group treated each storm in their digital transfer",
+                       43, 436, 430, 7));
+  items.push_back(item("4", 300, 420, 4, 6));
+  items.push_back(item("Body text far away", 100, 200, 200, 10));
+  auto tables = detect_heuristic_tables(items, true, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.size(), 4u);
+  EXPECT_EQ(tables[0].cells.back(),
+            (std::vector<std::string>{"Response future concept", "E27", "Formal", "733"}));
+}
+
 TEST(TablesHeuristic, JoinedRunsAndSplitFigures) {
   // At size 10, 'A' and 'B' 7 apart join into one cell text; the wide
   // figure run splits into three pieces that each claim the run's items.
