@@ -350,6 +350,45 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
   return lines;
 }
 
+void seat_marks(std::vector<TextItem>& items) {
+  std::vector<std::size_t> by_y;
+  float largest = 0.0f;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].tilted) continue;
+    by_y.push_back(i);
+    largest = max_skip_nan(largest, items[i].font_size);
+  }
+  std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(items[a].y) < total_order_key(items[b].y);
+  });
+  // A mark lies within this height of its text's baseline.
+  const float reach = std::max(kLayout.mark_max_rise, kLayout.mark_max_drop) * largest;
+  std::vector<std::pair<std::size_t, float>> seats;
+  for (std::size_t m : by_y) {
+    const TextItem& mark = items[m];
+    if (!(mark.font_size > 0.0f) || trim_white_space(mark.text).empty() ||
+        utf8_count(trim_white_space(mark.text)) > 20) {
+      continue;
+    }
+    auto lo = std::lower_bound(by_y.begin(), by_y.end(), mark.y - reach, [&](std::size_t i, float y) {
+      return total_order_key(items[i].y) < total_order_key(y);
+    });
+    const TextItem* seat = nullptr;
+    for (auto it = lo; it != by_y.end() && !(items[*it].y > mark.y + reach); ++it) {
+      const TextItem& base = items[*it];
+      if (*it == m || base.page != mark.page) continue;
+      if (!raised_mark(base, mark) && !lowered_mark(base, mark)) continue;
+      const float gap = mark.x - ink_span(base).right;
+      const bool follows = gap > -0.2f * base.font_size && gap < 0.75f * base.font_size;
+      if (!follows && space_slot(base, mark) == std::string::npos) continue;
+      // Of two texts it could belong to, the nearer baseline.
+      if (seat == nullptr || std::fabs(base.y - mark.y) < std::fabs(seat->y - mark.y)) seat = &base;
+    }
+    if (seat != nullptr) seats.emplace_back(m, seat->y);
+  }
+  for (const auto& [m, y] : seats) items[m].y = y;
+}
+
 bool mark_of(const TextItem& base, const TextItem& mark) {
   return raised_mark(base, mark) && (mark_follows(base, mark, base.font_size) ||
                                      space_slot(base, mark) != std::string::npos);

@@ -38,6 +38,14 @@ bool raised_mark(const TextItem& base, const TextItem& mark);
 // `kLayout.mark_*`. Short, as a raised mark is.
 bool lowered_mark(const TextItem& base, const TextItem& mark);
 
+// Seats each sub- and superscript on the line of the text it is set
+// against: a raised or lowered mark (as above) that follows that text's
+// glyphs or stands in a space of its run takes the text's baseline. Stages
+// that gather items into rows or lines by height alone (tables, column
+// tests) then see one line of running text where the mark's own baseline
+// would make a line or a row of it. Text, sizes and x positions are kept.
+void seat_marks(std::vector<TextItem>& items);
+
 // A line of more items than this is no line of raised marks. Real ones
 // hold a few; the bound keeps linear a page that stacks thousands of small
 // items at one height, each of which would otherwise be matched against

@@ -71,7 +71,8 @@ bool ends_open(std::string_view text) {
   const auto cps = detail::code_points(trim(text));
   if (cps.empty()) return false;
   const char32_t last = cps.back();
-  return detail::is_alphabetic(last) || last == U',' || last == U'-';
+  return detail::is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010' ||
+         last == U'\u00AD';
 }
 
 bool starts_lower(std::string_view text) {
