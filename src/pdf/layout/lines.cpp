@@ -350,10 +350,13 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
   return lines;
 }
 
-void seat_marks(std::vector<TextItem>& items) {
+std::vector<float> seated_heights(std::span<const TextItem> items) {
+  std::vector<float> heights;
+  heights.reserve(items.size());
   std::vector<std::size_t> by_y;
   float largest = 0.0f;
   for (std::size_t i = 0; i < items.size(); ++i) {
+    heights.push_back(items[i].y);
     if (items[i].tilted) continue;
     by_y.push_back(i);
     largest = max_skip_nan(largest, items[i].font_size);
@@ -363,7 +366,6 @@ void seat_marks(std::vector<TextItem>& items) {
   });
   // A mark lies within this height of its text's baseline.
   const float reach = std::max(kLayout.mark_max_rise, kLayout.mark_max_drop) * largest;
-  std::vector<std::pair<std::size_t, float>> seats;
   for (std::size_t m : by_y) {
     const TextItem& mark = items[m];
     if (!(mark.font_size > 0.0f) || trim_white_space(mark.text).empty() ||
@@ -384,9 +386,14 @@ void seat_marks(std::vector<TextItem>& items) {
       // Of two texts it could belong to, the nearer baseline.
       if (seat == nullptr || std::fabs(base.y - mark.y) < std::fabs(seat->y - mark.y)) seat = &base;
     }
-    if (seat != nullptr) seats.emplace_back(m, seat->y);
+    if (seat != nullptr) heights[m] = seat->y;
   }
-  for (const auto& [m, y] : seats) items[m].y = y;
+  return heights;
+}
+
+void seat_marks(std::vector<TextItem>& items) {
+  const std::vector<float> heights = seated_heights(items);
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].y = heights[i];
 }
 
 bool mark_of(const TextItem& base, const TextItem& mark) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -38,12 +39,16 @@ bool raised_mark(const TextItem& base, const TextItem& mark);
 // `kLayout.mark_*`. Short, as a raised mark is.
 bool lowered_mark(const TextItem& base, const TextItem& mark);
 
-// Seats each sub- and superscript on the line of the text it is set
-// against: a raised or lowered mark (as above) that follows that text's
-// glyphs or stands in a space of its run takes the text's baseline. Stages
-// that gather items into rows or lines by height alone (tables, column
-// tests) then see one line of running text where the mark's own baseline
-// would make a line or a row of it. Text, sizes and x positions are kept.
+// The baseline each item sits on: its own, or for a sub- or superscript
+// (a raised or lowered mark, as above, that follows the glyphs of a text or
+// stands in a space of its run) the baseline of that text. Stages that
+// gather items into rows, lines or bands by height alone (tables, the
+// bands across a page's columns) go by these, so that a mark makes no line
+// of its own. One height for each item, in the items' order.
+std::vector<float> seated_heights(std::span<const TextItem> items);
+
+// Gives each sub- and superscript of `items` the baseline of its text (see
+// `seated_heights`); text, sizes and x positions are kept.
 void seat_marks(std::vector<TextItem>& items);
 
 // A line of more items than this is no line of raised marks. Real ones

@@ -80,10 +80,12 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   std::vector<float> boundaries;
   for (std::size_t i = 0; i + 1 < ranges.size(); ++i) boundaries.push_back(ranges[i].second);
 
+  // A sub- or superscript is banded with the line of its text.
+  const std::vector<float> ys = seated_heights(items);
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return total_order_key(items[a].y) > total_order_key(items[b].y);
+    return total_order_key(ys[a]) > total_order_key(ys[b]);
   });
   enum class Kind { Narrow, Across, Paused };
   struct Band {
@@ -103,7 +105,7 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     const TextItem& last = items[b.members.back()];
     b.left = first.x;
     b.right = last.x + estimated_item_width(last);
-    b.y = first.y;
+    b.y = ys[b.members.front()];
     for (std::size_t i : b.members) b.size = max_skip_nan(b.size, items[i].font_size);
     b.wide = b.right - b.left > tolerance;
     if (b.members.size() < 2 || !b.wide) return;
@@ -127,10 +129,10 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   std::vector<Band> bands;
   float reference = 0.0f;
   for (std::size_t i : order) {
-    if (bands.empty() || !(std::fabs(reference - items[i].y) < kLayout.band_height)) {
+    if (bands.empty() || !(std::fabs(reference - ys[i]) < kLayout.band_height)) {
       if (!bands.empty()) judge(bands.back());
       bands.emplace_back();
-      reference = items[i].y;
+      reference = ys[i];
     }
     bands.back().members.push_back(i);
   }
@@ -161,7 +163,8 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
       const TextItem& l = items[b.members[j]];
       const TextItem& r = items[b.members[j + 1]];
       const float gap = ink_span(r).left - ink_span(l).right;
-      return std::fabs(l.y - r.y) < 1.0f && gap < max_skip_nan(l.font_size, r.font_size);
+      return std::fabs(ys[b.members[j]] - ys[b.members[j + 1]]) < 1.0f &&
+             gap < max_skip_nan(l.font_size, r.font_size);
     };
     for (std::size_t j = 0; j + 1 < m; ++j) {
       if (joined[j] && close(j)) joined[j + 1] = true;
