@@ -32,6 +32,8 @@ using layout_detail::insert_by_height;
 using layout_detail::is_bare_number;
 using layout_detail::kBottomMargin;
 using layout_detail::layout_column_stretches;
+using layout_detail::layout_column_stretches_beside;
+using layout_detail::StretchLayout;
 using layout_detail::stacked_column_cut;
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
@@ -1037,6 +1039,10 @@ void join_ranges_round_notes(const std::vector<TextItem>& items, std::vector<Col
   }
 }
 
+void layout_in_ranges(std::vector<TextItem> items, const std::vector<ColumnRange>& ranges,
+                      float word_gap, std::span<const SetApartText> set_apart,
+                      std::vector<TextLine>& out);
+
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
                      std::span<const NoteBox> notes, std::vector<TextLine>& out) {
@@ -1055,6 +1061,17 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   // The notes shape the page's columns as text beside the rest does, but
   // their lines are read as blocks of their own, placed after the layout.
   if (!notes.empty()) std::erase_if(items, [&](const TextItem& item) { return in_note(item, notes); });
+  if (ranges.size() >= 2) {
+    // A stretch set in columns other than the page's is read on its own;
+    // the text between such stretches in the page's columns, unless it
+    // holds such a stretch too (one parted by a narrower blank).
+    StretchLayout rest;
+    rest = [&](std::vector<TextItem> run) {
+      if (layout_column_stretches_beside(run, ranges, word_gap, rest, out)) return;
+      layout_in_ranges(std::move(run), ranges, word_gap, set_apart, out);
+    };
+    if (layout_column_stretches_beside(items, ranges, word_gap, rest, out)) return;
+  }
   if (ranges.size() < 2) {
     if (layout_column_stretches(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
@@ -1062,6 +1079,14 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     }
     return;
   }
+  layout_in_ranges(std::move(items), ranges, word_gap, set_apart, out);
+}
+
+// Lays out a page's items in its column ranges (two or more): sections
+// parted by wide blanks read top first, each in the columns.
+void layout_in_ranges(std::vector<TextItem> items, const std::vector<ColumnRange>& ranges,
+                      float word_gap, std::span<const SetApartText> set_apart,
+                      std::vector<TextLine>& out) {
   split_items_at_gutters(items, ranges);
   const std::vector<bool> flags = full_width_bands(items, ranges);
   std::size_t count = 1;

@@ -40,6 +40,10 @@ struct SetApartText {
   float left = 0.0f;
   float right = 0.0f;
   float y = 0.0f;
+  // The x extent of the table it belongs to (that of the text itself when
+  // not known).
+  float table_left = 0.0f;
+  float table_right = 0.0f;
 };
 using SetApartByPage = std::map<std::uint32_t, std::vector<SetApartText>>;
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <map>
 #include <span>
@@ -54,6 +55,17 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
                                        const std::vector<ColumnRange>& ranges, std::size_t& count);
 bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
                              std::vector<TextLine>& out);
+// How a run of stretches not set in columns is laid out.
+using StretchLayout = std::function<void(std::vector<TextItem>)>;
+// On a page parted into columns as a whole (`page_ranges`), a stretch set
+// in columns of running text of its own (four short columns under a
+// paragraph across the page, above a table): the stretches top first, such
+// stretches read column after column, each run of the others laid out by
+// `rest`. Returns false, leaving `items` as they were, when no stretch is
+// set in columns other than the page's.
+bool layout_column_stretches_beside(std::vector<TextItem>& items,
+                                    const std::vector<ColumnRange>& page_ranges, float word_gap,
+                                    const StretchLayout& rest, std::vector<TextLine>& out);
 
 // form_sections.cpp
 bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<TextLine>>& columns,

@@ -169,6 +169,15 @@ struct LayoutParams {
   // columns, `stretch_column_slack` over their edges at most, is read with
   // them: a long column goes on past a gap beside a short one.
   float stretch_column_slack = 1.0f;
+  // A clear strip across a stretch narrower than `gutter_min_width` (but
+  // `column_gutter_min` wide) parts its columns where this many lines start
+  // at its right edge.
+  std::size_t stretch_edge_lines = 3;
+  // On a page parted into columns as a whole, a stretch set in columns of
+  // its own (of one type, parted where the page is not) is read on its own
+  // when their count differs from the page's or is at least this, or when
+  // they are narrower than `stretch_width_ratio` of the page's columns.
+  std::size_t stretch_own_columns = 3;
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
@@ -353,8 +362,14 @@ struct LayoutParams {
   // `table_sentence_words` words a line on average, and at least
   // `table_sentence_run_on_share` of its lines run on into the next as a
   // sentence, and `table_sentence_inner_ends` lines or more end one
-  // sentence and begin the next, the grid is prose, not a table.
+  // sentence and begin the next (or end one with the line, the next line
+  // beginning the next), the grid is prose, not a table. A shorter column,
+  // of `table_sentence_short_lines` lines or more, is sentences when all its
+  // lines but `table_sentence_short_stops` run on into the next (two at
+  // least).
   std::size_t table_sentence_lines = 6;
+  std::size_t table_sentence_short_lines = 3;
+  std::size_t table_sentence_short_stops = 1;
   std::size_t table_sentence_inner_ends = 2;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
@@ -372,6 +387,10 @@ struct LayoutParams {
   // `prose_column_stops` lines in a row that stop (a heading, a paragraph's
   // end): the rows of a table set in one of them stop line after line.
   std::size_t prose_column_stops = 3;
+  // A table found on a page read whole that lies across the gutter between
+  // columns of running text is two columns' rows paired when this many
+  // lines of text that it did not take stand beside it within its height.
+  std::size_t table_beside_lines = 2;
   // A chart's scale: this many figures or more counting down one step at
   // one spacing (within `axis_spacing_slack` of it).
   std::size_t axis_ticks = 4;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/float_order.hpp"
@@ -71,6 +73,26 @@ float prose_extent(const TextLine& line) {
 
 bool is_running_prose(const TextLine& line) { return prose_extent(line) > 0.0f; }
 
+namespace {
+
+// The text of each line, its items' texts joined by a space.
+std::vector<std::string> line_texts(std::span<const TextLine> lines) {
+  std::vector<std::string> texts;
+  for (const TextLine& line : lines) {
+    std::string text;
+    for (const TextItem& item : line.items) {
+      const std::string_view t = trim_white_space(item.text);
+      if (t.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += t;
+    }
+    if (!text.empty()) texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+}  // namespace
+
 // Columns that each hold running text: in every column at least 60% of the
 // lines are prose lines at least half as wide as its widest one. Such
 // columns are read one after another however short they are and however
@@ -105,11 +127,97 @@ bool prose_columns(std::span<const std::vector<TextLine>> columns) {
     }
     std::size_t prose = 0;
     for (float e : extents) prose += e > 0.0f && e >= kLayout.prose_width_share * widest;
-    if (!(static_cast<float>(prose) >= kLayout.prose_line_share * static_cast<float>(lines.size()))) {
+    // A narrow column holds lines of two words; its sentences still run on.
+    if (!(static_cast<float>(prose) >= kLayout.prose_line_share * static_cast<float>(lines.size())) &&
+        !runs_on_as_sentences(line_texts(lines))) {
       return false;
     }
   }
   return judged > 0;
+}
+
+bool ends_open(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  if (t.empty()) return false;
+  // The last code point: step back over UTF-8 continuation bytes.
+  std::size_t at = t.size() - 1;
+  while (at > 0 && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) --at;
+  std::size_t len = 0;
+  const char32_t last = utf8_at(t, at, len);
+  return is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010' ||
+         last == U'\u00AD';
+}
+
+bool starts_lower(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  std::size_t len = 0;
+  return !t.empty() && is_lowercase(utf8_at(t, 0, len));
+}
+
+namespace {
+
+// A full stop, question or exclamation mark, white space (one space or the
+// several of a justified line) and a capital inside the text: one sentence
+// ends and the next begins on this line.
+bool ends_a_sentence_inside(std::string_view text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '.' && c != '?' && c != '!') continue;
+    std::size_t next = i + 1;
+    while (next < text.size() && text[next] == ' ') ++next;
+    if (next > i + 1 && next < text.size() && text[next] >= 'A' && text[next] <= 'Z') return true;
+  }
+  return false;
+}
+
+bool ends_a_sentence(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  return !t.empty() && (t.back() == '.' || t.back() == '?' || t.back() == '!');
+}
+
+bool starts_upper(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  return !t.empty() && t.front() >= 'A' && t.front() <= 'Z';
+}
+
+std::size_t words_in(std::string_view text) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\t';
+    if (!space && !in_word) ++n;
+    in_word = !space;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool runs_on_as_sentences(std::span<const std::string> lines) {
+  if (lines.size() < kLayout.table_sentence_short_lines) return false;
+  std::size_t words = 0;
+  for (const std::string& line : lines) words += words_in(line);
+  if (words < kLayout.table_sentence_words * lines.size()) return false;
+  std::size_t run_on = 0;
+  std::size_t sentence_ends = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool last = i + 1 == lines.size();
+    if (!last) run_on += ends_open(lines[i]) && starts_lower(lines[i + 1]) ? 1 : 0;
+    // A sentence that ends with its line, the next line (if any) beginning
+    // the next.
+    if (ends_a_sentence(lines[i]) && (last || starts_upper(lines[i + 1]))) ++sentence_ends;
+    sentence_ends += ends_a_sentence_inside(lines[i]) ? 1 : 0;
+  }
+  const std::size_t pairs = lines.size() - 1;
+  // A short column (the foot of a section set in columns) holds too few
+  // lines to end sentences by chance: nearly every line runs on.
+  if (lines.size() < kLayout.table_sentence_lines) {
+    return run_on + kLayout.table_sentence_short_stops >= pairs && run_on >= 2;
+  }
+  // Sentences end and begin in the column too; a column of phrases never
+  // does.
+  if (sentence_ends < kLayout.table_sentence_inner_ends) return false;
+  return static_cast<float>(run_on) >= kLayout.table_sentence_run_on_share * static_cast<float>(pairs);
 }
 
 // Whether a line holds a word of three letters or more.

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdf/interpret/page_text.hpp"
@@ -25,6 +27,21 @@ float prose_extent(const TextLine& line);
 // A line of running prose: enough words, and no gap between its items wide
 // enough to part cells or fields.
 bool is_running_prose(const TextLine& line);
+
+// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen
+// (the hyphen-minus, the hyphen U+2010 or a soft hyphen).
+bool ends_open(std::string_view text);
+
+// A text whose first character is a lower-case letter.
+bool starts_lower(std::string_view text);
+
+// Sentences running down a column: of `lines` (one column's lines' text,
+// top first), two words a line or more on average, most lines stopping
+// mid-sentence before a line that goes on in lower case, and sentences
+// ending in the column too. It asks nothing of the lines' measure, so a
+// narrow ragged column of prose passes; a table's column breaks its
+// sentences at its rows, and a column of phrases ends none.
+bool runs_on_as_sentences(std::span<const std::string> lines);
 
 // Columns that each hold running text: most of each column's lines are
 // prose lines, as wide as the column's text mostly is.

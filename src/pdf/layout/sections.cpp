@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,23 +29,30 @@ namespace {
 
 // Whether text set apart from the page's items (a table's cells) stands
 // inside the strip between the heights `bottom` and `top` in some of the
-// columns but not in all: a table beside the strip, in another column, so
-// the strip does not run across the page. A table across every column is
-// itself what parts the text above it from the text below.
+// columns but not in all, or only in tables that each keep to one column:
+// tables beside the strip, within the columns, so the strip does not run
+// across the page. A table across the columns is itself what parts the
+// text above it from the text below.
 bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
                             const std::vector<ColumnRange>& ranges, float bottom, float top) {
   std::vector<bool> touched(ranges.size(), false);
   bool any = false;
+  bool across = false;
   for (const SetApartText& t : set_apart) {
     if (!(t.y > bottom && t.y < top)) continue;
+    const bool known = t.table_right > t.table_left;
+    std::size_t table_columns = 0;
     for (std::size_t r = 0; r < ranges.size(); ++r) {
       if (t.right > ranges[r].first && t.left < ranges[r].second) {
         touched[r] = true;
         any = true;
       }
+      table_columns += t.table_right > ranges[r].first && t.table_left < ranges[r].second;
     }
+    // Text of a table whose extent is not known may belong to one across.
+    across = across || !known || table_columns > 1;
   }
-  return any && std::find(touched.begin(), touched.end(), false) != touched.end();
+  return any && (!across || std::find(touched.begin(), touched.end(), false) != touched.end());
 }
 
 }  // namespace
@@ -96,8 +104,9 @@ namespace {
 // the median font size, and its columns are parted by clear gutters.
 constexpr float kStretchBlank = kLayout.stretch_blank_sizes;
 
-// Column ranges of one stretch, cut at every gap at least 8 wide that no
-// item's glyphs cross and that lies away from the stretch's edges, each
+// Column ranges of one stretch, cut at every gap at least 8 wide (or at
+// the edge of a column's lines, see below) that no item's glyphs cross and
+// that lies away from the stretch's edges, each
 // column holding two lines or more; at most four columns. Empty when there
 // is no such gap.
 std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) {
@@ -127,7 +136,17 @@ std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) 
     reach = max_skip_nan(reach, inks[k].right);
     const float next = inks[k + 1].left;
     const float centre = (reach + next) * 0.5f;
-    if (next - reach >= kLayout.gutter_min_width && centre - left > margin && right - centre > margin) {
+    if (!(centre - left > margin && right - centre > margin)) continue;
+    // A narrower clear strip is a gutter where several lines start at its
+    // right edge, as a column's lines do and words that part by chance
+    // do not.
+    auto edge = [&] {
+      std::size_t starts = 0;
+      for (std::size_t j = k + 1; j < inks.size() && inks[j].left <= next + 1.0f; ++j) ++starts;
+      return starts >= kLayout.stretch_edge_lines;
+    };
+    if (next - reach >= kLayout.gutter_min_width ||
+        (next - reach >= kLayout.column_gutter_min && edge())) {
       cuts.push_back(centre);
     }
   }
@@ -183,12 +202,101 @@ bool within_columns(std::span<const TextItem* const> items, const std::vector<Co
   return true;
 }
 
+// Whether the column ranges `a` of a stretch's `items` part them where the
+// page's ranges `b` do not: a gutter of `a` (a clear strip, no glyph of the
+// stretch between its cut and the page's) that holds no cut of `b`. A
+// stretch whose gutters the page parts at too keeps the page's columns
+// (where a glyph crosses a gutter of the page's, fewer of them).
+bool cuts_elsewhere(std::span<const TextItem* const> items, const std::vector<ColumnRange>& a,
+                    const std::vector<ColumnRange>& b) {
+  auto clear_between = [&](float x0, float x1) {
+    const float lo = min_skip_nan(x0, x1);
+    const float hi = max_skip_nan(x0, x1);
+    return std::none_of(items.begin(), items.end(), [&](const TextItem* item) {
+      const InkSpan ink = ink_span(*item);
+      return !ink.blank && ink.left < hi && ink.right > lo;
+    });
+  };
+  for (std::size_t k = 0; k + 1 < a.size(); ++k) {
+    const bool shared = std::any_of(b.begin(), b.end() - 1, [&](const ColumnRange& r) {
+      return clear_between(a[k].second, r.second);
+    });
+    if (!shared) return true;
+  }
+  return false;
+}
+
+// Whether every column's text is set mostly in one type size, within
+// `sidebar_type_ratio` of the others': one text set in columns, not a
+// column of notes in small type beside the end of another column's text.
+bool of_one_type(const std::vector<std::vector<TextLine>>& columns) {
+  float smallest = kInf;
+  float largest = 0.0f;
+  for (const auto& lines : columns) {
+    std::map<int, std::size_t> chars;
+    for (const TextLine& line : lines) tally_type_sizes(line, chars);
+    const float size = most_common_size(chars);
+    smallest = min_skip_nan(smallest, size);
+    largest = max_skip_nan(largest, size);
+  }
+  return largest > 0.0f && smallest >= kLayout.sidebar_type_ratio * largest;
+}
+
+float widest_column(const std::vector<ColumnRange>& ranges) {
+  float widest = 0.0f;
+  for (const auto& [l, r] : ranges) widest = max_skip_nan(widest, r - l);
+  return widest;
+}
+
+float narrowest_column(const std::vector<ColumnRange>& ranges) {
+  float narrowest = kInf;
+  for (const auto& [l, r] : ranges) narrowest = min_skip_nan(narrowest, r - l);
+  return narrowest;
+}
+
+// How many of `ranges` hold text of `items`.
+std::size_t columns_used(std::span<const TextItem* const> items, const std::vector<ColumnRange>& ranges) {
+  std::size_t used = 0;
+  for (const auto& [l, r] : ranges) {
+    used += std::any_of(items.begin(), items.end(), [&](const TextItem* item) {
+      const InkSpan ink = ink_span(*item);
+      return !ink.blank && ink.left < r && ink.right > l;
+    });
+  }
+  return used;
+}
+
+// Whether a stretch opens with a heading: its top line set at least
+// `heading_size_ratio` times the median type size of the stretch `above`.
+// A section under a heading, set in two columns or more, starts afresh
+// however it fits the columns above it; in one of them, it is that column
+// going on beside a short one.
+bool opens_with_heading(std::span<const TextItem* const> stretch,
+                        std::span<const TextItem* const> above) {
+  if (stretch.empty() || above.empty()) return false;
+  std::vector<float> sizes;
+  for (const TextItem* item : above) sizes.push_back(item->font_size);
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                   sizes.end(), [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float body = sizes[sizes.size() / 2];
+  float top = -kInf;
+  for (const TextItem* item : stretch) top = max_skip_nan(top, item->y);
+  return std::any_of(stretch.begin(), stretch.end(), [&](const TextItem* item) {
+    return std::fabs(item->y - top) < kLayout.row_height &&
+           item->font_size >= kLayout.heading_size_ratio * body;
+  });
+}
+
 // The stretches of a page parted by blank strips taller than `blank` type
 // sizes, laid out as layout_column_stretches says; with `one_width`, only
 // columns of about one width count (a section set in columns, not a
-// narrower note beside the text).
+// narrower note beside the text). With `page_ranges`, only when a stretch
+// is set in columns other than those, and each run of the stretches
+// between such stretches goes to `rest` as one.
 bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_width,
-                         float word_gap, std::vector<TextLine>& out) {
+                         float word_gap, std::vector<TextLine>& out,
+                         const std::vector<ColumnRange>* page_ranges = nullptr,
+                         const StretchLayout* rest = nullptr) {
   std::size_t count = 1;
   std::vector<std::size_t> section = page_sections(items, blank, 0.0f, {}, {}, count);
   std::vector<std::vector<const TextItem*>> members(count);
@@ -220,7 +328,11 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     // going on past a paragraph gap beside a short one of the same width)
     // are read with them.
     std::size_t end = s + 1;
-    while (end < count && within_columns(members[end], ranges[s])) ++end;
+    while (end < count && within_columns(members[end], ranges[s]) &&
+           !(opens_with_heading(members[end], members[s]) &&
+             columns_used(members[end], ranges[s]) >= 2)) {
+      ++end;
+    }
     if (end == s + 1 || !of_one_width(ranges[s])) continue;
     std::vector<const TextItem*> joined = members[s];
     for (std::size_t t = s + 1; t < end; ++t) joined.insert(joined.end(), members[t].begin(), members[t].end());
@@ -235,9 +347,36 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     s = end - 1;
   }
   if (!any) return false;
+  if (page_ranges) {
+    bool other = false;
+    for (std::size_t s = 0; s < count; ++s) {
+      // Two columns against the page's two, as wide, are as likely one
+      // column's text going on beside the other's, parted by a chance blank.
+      const bool own = ranges[s].size() != page_ranges->size() ||
+                       ranges[s].size() >= kLayout.stretch_own_columns ||
+                       widest_column(ranges[s]) < kLayout.stretch_width_ratio * narrowest_column(*page_ranges);
+      other = other || (!columns[s].empty() && own && of_one_type(columns[s]) &&
+                        cuts_elsewhere(members[s], ranges[s], *page_ranges));
+    }
+    if (!other) return false;
+  }
   std::vector<std::vector<TextItem>> plain(count);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (columns[section[i]].empty()) plain[section[i]].push_back(std::move(items[i]));
+  }
+  if (rest) {
+    // Each run of stretches not in columns is laid out as one.
+    std::vector<TextItem> run;
+    for (std::size_t s = 0; s <= count; ++s) {
+      if (s < count && columns[s].empty()) {
+        for (TextItem& item : plain[s]) run.push_back(std::move(item));
+        continue;
+      }
+      if (!run.empty()) (*rest)(std::move(run));
+      run.clear();
+      if (s < count) append_columns({}, std::move(columns[s]), ranges[s], out);
+    }
+    return true;
   }
   for (std::size_t s = 0; s < count; ++s) {
     if (columns[s].empty()) {
@@ -265,6 +404,15 @@ bool layout_column_stretches(std::vector<TextItem>& items, float word_gap,
   // them running across the page (a section set in columns, its last
   // column short): the stretches parted by the gap above a heading.
   return layout_stretches_at(items, kLayout.stretch_heading_blank_sizes, true, word_gap, out);
+}
+
+bool layout_column_stretches_beside(std::vector<TextItem>& items,
+                                    const std::vector<ColumnRange>& page_ranges, float word_gap,
+                                    const StretchLayout& rest, std::vector<TextLine>& out) {
+  if (items.size() < 4) return false;
+  if (layout_stretches_at(items, kStretchBlank, false, word_gap, out, &page_ranges, &rest)) return true;
+  return layout_stretches_at(items, kLayout.stretch_heading_blank_sizes, true, word_gap, out,
+                             &page_ranges, &rest);
 }
 
 namespace {

@@ -381,12 +381,17 @@ std::string convert_document(ItemPages item_pages, const MarkdownOptions& option
 
   BlocksByPage tables_by_page;
   std::set<std::size_t> used_items;
+  // The x extent of the table that took each used item.
+  std::map<std::size_t, std::pair<float, float>> table_extent;
   std::map<std::uint32_t, std::vector<tables::ColumnRange>> column_ranges_by_page;
   for (const auto& [page, page_items] : items_by_page) {
     tables::PageTables found = tables::detect_page_tables(
         page, page_items, rects, segments, tagged_tables,
         options.base_font_size ? body_size : page_body_size(page_items, body_size));
     for (auto& t : found.tables) {
+      if (t.right > t.left) {
+        for (std::size_t i : t.items) table_extent.emplace(i, std::make_pair(t.left, t.right));
+      }
       tables_by_page[page].push_back(PlacedBlock{t.top, std::move(t.markdown), t.left, t.right});
     }
     used_items.merge(found.used_items);
@@ -416,8 +421,11 @@ std::string convert_document(ItemPages item_pages, const MarkdownOptions& option
     for (std::size_t i = 0; i < items.size(); ++i, ++index) {
       const TextItem& item = items[i];
       if (used_items.count(index)) {
+        const float right = item.x + text::estimated_item_width(item);
+        auto extent = table_extent.find(index);
         table_text[item.page].push_back(
-            {item.x, item.x + text::estimated_item_width(item), item.y});
+            {item.x, right, item.y, extent == table_extent.end() ? item.x : extent->second.first,
+             extent == table_extent.end() ? right : extent->second.second});
       } else {
         if (kept != i) items[kept] = std::move(items[i]);
         ++kept;

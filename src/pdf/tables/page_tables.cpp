@@ -19,6 +19,7 @@
 #include "pdf/tables/table_text.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/page.hpp"
+#include "pdf/layout/params.hpp"
 
 namespace tarnwick::pdf::tables {
 
@@ -101,6 +102,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
   PageTable block;
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
+  float bottom = std::numeric_limits<float>::infinity();
   for (std::size_t idx : table.item_indices) {
     std::size_t slice_pos = idx;
     if (have_positions) {
@@ -109,9 +111,11 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
     }
     if (auto doc_index = translate(ctx, slice_pos)) {
       ctx.found.used_items.insert(*doc_index);
+      block.items.push_back(*doc_index);
       const TextItem& it = *ctx.page_items[ctx.index_map[slice_pos]].second;
       left = std::min(left, it.x);
       right = std::max(right, it.x + std::max(it.width, 0.0f));
+      bottom = std::min(bottom, it.y);
     }
     if (column_used) column_used->insert(slice_pos);
   }
@@ -120,6 +124,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
     block.right = right;
   }
   block.top = table_top(table);
+  block.bottom = std::isfinite(bottom) ? bottom : block.top;
   block.markdown = std::move(markdown);
   ctx.found.tables.push_back(std::move(block));
 }
@@ -235,6 +240,45 @@ std::vector<ColumnRange> prose_columns(std::span<const TextItem> items, std::uin
   std::vector<ColumnRange> ranges = text::detect_column_ranges(items, page, true);
   if (ranges.size() < 2 || !text::validate_column_layout(ranges, items)) return {};
   return ranges;
+}
+
+// True when a table of `found` spans a boundary between `ranges`, none of
+// its items reaches over that boundary, and beside it, within its height,
+// stand `table_beside_lines` lines or more of text that no table took: the
+// table pairs its rows with those of the column beside it. A table across
+// the columns takes all the text of its height.
+bool straddles_gutter(const PageTables& found, std::span<const IndexedItem> page_items,
+                      std::span<const ColumnRange> ranges) {
+  for (const PageTable& t : found.tables) {
+    if (!(t.right > t.left)) continue;
+    auto inside = [&](const text::InkSpan& ink) {
+      return ink.left >= t.left - 1.0f && ink.right <= t.right + 1.0f;
+    };
+    for (std::size_t c = 1; c < ranges.size(); ++c) {
+      const float boundary = ranges[c].first;
+      if (!(t.left < boundary && boundary < t.right)) continue;
+      bool reached_over = false;
+      std::vector<float> beside;
+      for (const auto& [index, item] : page_items) {
+        const text::InkSpan ink = text::ink_span(*item);
+        if (ink.blank || item->y < t.bottom || item->y > t.top) continue;
+        const bool over = ink.left < boundary && boundary < ink.right;
+        if (found.used_items.count(index)) {
+          reached_over = reached_over || (over && inside(ink));
+        } else if (!over && ink.left < t.right && ink.right > t.left) {
+          beside.push_back(item->y);
+        }
+      }
+      if (reached_over) continue;
+      std::sort(beside.begin(), beside.end(), total_greater);
+      std::size_t lines = 0;
+      for (std::size_t i = 0; i < beside.size(); ++i) {
+        lines += i == 0 || beside[i - 1] - beside[i] >= kLayout.line_break_height;
+      }
+      if (lines >= kLayout.table_beside_lines) return true;
+    }
+  }
+  return false;
 }
 
 // One slice per column range: the items that start in it (but those in
@@ -837,6 +881,14 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
     SliceContext ctx{body_size, page, slice.index_map, page_items, out};
     run_cascade(slice, page, tagged_tables, ctx);
   }
+  // The page read as one slice: a table that lies across the gutter between
+  // columns of running text, none of its text reaching over it and lines of
+  // text it left beside it, pairs the rows of two columns (two tables side
+  // by side, a figure's labels and the prose beside them). Each column is
+  // then searched on its own below.
+  const std::vector<ColumnRange> prose = columns.empty() ? prose_columns(all, page)
+                                                         : std::vector<ColumnRange>{};
+  if (prose.size() >= 2 && straddles_gutter(out, page_items, prose)) out = PageTables{};
 
   // Thin drawn bars stand in for ruling lines on pages still without a table.
   if (out.tables.empty()) {
@@ -852,7 +904,6 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   // it, and each column is searched on its own, never paired line by line
   // with the prose beside it.
   if (columns.empty() && out.tables.empty()) {
-    const std::vector<ColumnRange> prose = prose_columns(all, page);
     if (prose.size() >= 2) {
       for (const auto& slice : column_slices(all, rects, segments, page, prose, {})) {
         if (slice.items.empty()) continue;

@@ -27,6 +27,9 @@ using ColumnRange = std::pair<float, float>;
 struct PageTable {
   std::string markdown;
   float top = 0.0f;  // its highest row (PDF units, larger is higher)
+  float bottom = 0.0f;  // the lowest baseline of its items
+  // The items it took, by their index in the caller's item list.
+  std::vector<std::size_t> items;
   // The x range of its items; known when right > left.
   float left = 0.0f;
   float right = 0.0f;

@@ -10,6 +10,7 @@
 #include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/layout/prose.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -67,19 +68,9 @@ std::optional<double> sole_figure(const std::string& text) {
 
 }  // namespace
 
-bool ends_open(std::string_view text) {
-  const auto cps = detail::code_points(trim(text));
-  if (cps.empty()) return false;
-  const char32_t last = cps.back();
-  return detail::is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010' ||
-         last == U'\u00AD';
-}
+bool ends_open(std::string_view text) { return text::ends_open(text); }
 
-bool starts_lower(std::string_view text) {
-  std::string_view t = trim(text);
-  std::size_t i = 0;
-  return !t.empty() && text::is_lowercase(detail::next_code_point(t, i));
-}
+bool starts_lower(std::string_view text) { return text::starts_lower(text); }
 
 bool is_figure_label_cluster(std::span<const RegionLine> lines) {
   struct Tick {
@@ -167,47 +158,13 @@ bool is_running_prose(std::span<const RegionLine> lines) {
   return static_cast<float>(even) >= kLayout.table_prose_even_share * fpairs;
 }
 
-namespace {
-
-// A full stop, question or exclamation mark, white space (one space or the
-// several of a justified line) and a capital inside the text: one sentence
-// ends and the next begins on this line.
-bool ends_a_sentence_inside(std::string_view text) {
-  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '.' && c != '?' && c != '!') continue;
-    std::size_t next = i + 1;
-    while (next < text.size() && text[next] == ' ') ++next;
-    if (next > i + 1 && next < text.size() && text[next] >= 'A' && text[next] <= 'Z') return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool runs_on_as_sentences(std::span<const RegionLine> lines) {
-  std::vector<LineText> texts;
+  std::vector<std::string> texts;
   for (const auto& line : lines) {
     LineText t = line_text(line);
-    if (!t.text.empty()) texts.push_back(std::move(t));
+    if (!t.text.empty()) texts.push_back(std::move(t.text));
   }
-  if (texts.size() < kLayout.table_sentence_lines) return false;
-  std::size_t words = 0;
-  for (const auto& t : texts) words += t.words;
-  if (words < kLayout.table_sentence_words * texts.size()) return false;
-  std::size_t run_on = 0;
-  std::size_t inner_ends = 0;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i + 1 < texts.size()) {
-      run_on += ends_open(texts[i].text) && starts_lower(texts[i + 1].text) ? 1 : 0;
-    }
-    inner_ends += ends_a_sentence_inside(texts[i].text) ? 1 : 0;
-  }
-  // Sentences end and begin inside the lines too; a column of phrases
-  // never does.
-  if (inner_ends < kLayout.table_sentence_inner_ends) return false;
-  return static_cast<float>(run_on) >=
-         kLayout.table_sentence_run_on_share * static_cast<float>(texts.size() - 1);
+  return text::runs_on_as_sentences(texts);
 }
 
 std::vector<RegionLine> lines_down_column(std::vector<const TextItem*> column) {

@@ -936,8 +936,9 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
   // text below it; the other column holds a caption over a table whose
   // cells were taken out of the items, and notes under it. With the table's cells beside the
   // gap, the gap runs across one column only: the left column is read on
-  // through the heading before the caption. With no table, or a table
-  // across both columns in the gap, the page is cut there.
+  // through the heading before the caption; so it is with a table in each
+  // column. With no table, or a table across both columns in the gap, the
+  // page is cut there.
   std::vector<TextItem> items;
   for (int r = 0; r < 14; ++r) {
     items.push_back(item("L" + std::to_string(r) + " runs on here", 50, 700 - 14.0f * r, 200));
@@ -954,6 +955,8 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
   }
   SetApartByPage beside;
   SetApartByPage across;
+  SetApartByPage each_column;
+  SetApartByPage one_across;
   for (int r = 0; r < 20; ++r) {
     const float y = 640 - 16.0f * r;
     beside[1].push_back({330, 400, y});
@@ -961,6 +964,10 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
     if (y < 510 && y > 480) {
       across[1].push_back({50, 200, y});
       across[1].push_back({330, 520, y});
+      each_column[1].push_back({50, 200, y, 50, 250});
+      each_column[1].push_back({330, 520, y, 330, 520});
+      one_across[1].push_back({50, 200, y, 50, 520});
+      one_across[1].push_back({330, 520, y, 50, 520});
     }
   }
   struct Case {
@@ -970,7 +977,9 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
   };
   const SetApartByPage none;
   for (const Case& c : {Case{"no table", &none, true}, Case{"table beside", &beside, false},
-                        Case{"table across", &across, true}}) {
+                        Case{"table across", &across, true},
+                        Case{"a table in each column", &each_column, false},
+                        Case{"one table across", &one_across, true}}) {
     SCOPED_TRACE(c.name);
     const std::string d = dump(layout_page(items, {}, {1}, *c.set_apart));
     if (c.cut) {

@@ -3,12 +3,14 @@
 // column after the long one, and a band across the page below it after both.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "layout_fixtures.hpp"
 #include "pdf/layout/page.hpp"
 #include "pdf/layout/page_parts.hpp"
+#include "pdf/layout/prose.hpp"
 
 namespace tarnwick::pdf::text {
 namespace {
@@ -70,6 +72,97 @@ TEST(LayoutStretches, ShortLastColumnIsReadAfterTheLongOneAndTheBandBelowLast) {
     ASSERT_TRUE(layout_detail::layout_column_stretches(items, 0.1f, lines)) << c.band;
     EXPECT_EQ(heads(lines), c.order);
   }
+}
+
+// A paragraph across the page (x 50..530), then a section in four columns
+// 116 wide and `gutter` apart, of lines of two words each ("The xa.a",
+// "and xa.b", ...) that run on as a sentence, six lines to a column and
+// four in the last; under them rows of a label under the first column and
+// figures in the section's second and third gutters, so that the page as a
+// whole parts at its first gutter alone.
+std::vector<TextItem> four_short_columns(float gutter) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 3; ++r) {
+    items.push_back(item("P" + std::to_string(r) + " runs across the whole page", 50, 700 - 12.0f * r, 480));
+  }
+  for (int c = 0; c < 4; ++c) {
+    const float x = 50 + (116 + gutter) * static_cast<float>(c);
+    const int rows = c == 3 ? 4 : 6;
+    for (int r = 0; r < rows; ++r) {
+      const std::string word = std::string("x") + static_cast<char>('a' + c) + "." +
+                               static_cast<char>('a' + r);
+      const char* lead = r == 0 ? "The " : r % 2 == 0 ? "ends. The " : "and ";
+      items.push_back(item(lead + word, x, 640 - 12.0f * r, c == 3 && r == 3 ? 60.0f : 116.0f));
+    }
+  }
+  for (int r = 0; r < 8; ++r) {
+    const float y = 540 - 12.0f * r;
+    items.push_back(item("Label " + std::to_string(r), 50, y, 60));
+    items.push_back(item(std::to_string(120 + r), 275, y, 40));
+    items.push_back(item(std::to_string(340 + r), 395, y, 40));
+  }
+  return items;
+}
+
+TEST(LayoutStretches, ShortColumnsOfTheirOwnAreReadColumnByColumn) {
+  // However narrow the gutter (down to the narrowest a column's lines
+  // keep), the section is read column by column, its short last column
+  // after the others, and the rows under it after that.
+  for (const float gutter : {7.0f, 20.0f}) {
+    const std::string d = dump(layout_page(four_short_columns(gutter), {}, {}));
+    std::vector<std::size_t> at;
+    for (const char* mark : {"P2 ", "The xa.a", "and xa.f", "The xb.a", "and xb.f", "The xc.a",
+                             "and xc.f", "The xd.a", "and xd.d", "Label 0"}) {
+      at.push_back(d.find(mark));
+      ASSERT_NE(at.back(), std::string::npos) << mark << " in " << d;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << gutter << ": " << d;
+  }
+}
+
+TEST(LayoutStretches, StretchInColumnsOtherThanThePagesIsReadOnItsOwn) {
+  // The page as a whole parts at the first gutter alone: the four columns
+  // are read on their own, the rest of the page handed on as one run per
+  // stretch between them. Parted at all three gutters, the page keeps its
+  // own layout.
+  std::vector<TextItem> items = four_short_columns(7.0f);
+  std::vector<TextLine> lines;
+  std::vector<std::string> runs;
+  const layout_detail::StretchLayout rest = [&](std::vector<TextItem> run) {
+    runs.push_back(run.front().text.substr(0, 2) + "+" + std::to_string(run.size()));
+  };
+  const std::vector<ColumnRange> two{{50, 170}, {170, 535}};
+  ASSERT_TRUE(layout_detail::layout_column_stretches_beside(items, two, 0.1f, rest, lines));
+  EXPECT_EQ(heads(lines), "Th|an|en|an|en|an|Th|an|en|an|en|an|Th|an|en|an|en|an|Th|an|en|an");
+  EXPECT_EQ(lines.front().items.front().text, "The xa.a");
+  EXPECT_EQ(lines.back().items.front().text, "and xd.d");
+  EXPECT_EQ(runs, (std::vector<std::string>{"P0+3", "La+24"}));
+  items = four_short_columns(7.0f);
+  lines.clear();
+  const std::vector<ColumnRange> four{{50, 170}, {170, 293}, {293, 416}, {416, 535}};
+  EXPECT_FALSE(layout_detail::layout_column_stretches_beside(items, four, 0.1f, rest, lines));
+}
+
+TEST(LayoutStretches, NarrowColumnsOfTwoWordLinesAreProseWhenTheirSentencesRunOn) {
+  // Lines of two words (a narrow justified column) are too short to count
+  // as running text line by line; running on as sentences, they are prose.
+  // Labels of two words that stop line after line are not.
+  auto column = [](bool sentences) {
+    std::vector<TextLine> lines;
+    for (int r = 0; r < 8; ++r) {
+      TextLine line;
+      line.y = 700 - 12.0f * static_cast<float>(r);
+      const std::string n(1, static_cast<char>('a' + r));
+      line.items.push_back(item(sentences ? (r % 3 == 2 ? "ends. The x" : "and x") + n : "Label " + n, 50,
+                                line.y, 100));
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  };
+  const std::vector<std::vector<TextLine>> prose{column(true), column(true)};
+  const std::vector<std::vector<TextLine>> labels{column(true), column(false)};
+  EXPECT_TRUE(prose_columns(prose));
+  EXPECT_FALSE(prose_columns(labels));
 }
 
 }  // namespace

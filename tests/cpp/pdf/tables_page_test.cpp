@@ -240,5 +240,42 @@ TEST(PageTables, FourColumnsOfProseOnSharedBaselinesAreNoTable) {
   EXPECT_TRUE(tables_of_page(items, {}).tables.empty());
 }
 
+TEST(PageTables, TablesSideBySideInTwoColumnsOfProseKeepToTheirColumns) {
+  // Two columns of running text, each holding a table of its own at
+  // overlapping heights on a row pitch of its own: each table keeps to its
+  // column, and neither takes the other's rows or the prose beside it.
+  std::vector<TextItem> items;
+  const std::vector<std::string> words = {"the", "mill", "turned", "slowly", "over", "its",
+                                          "stone", "while", "rain", "fell", "on", "every"};
+  auto prose = [&](float x, float y, int n) {
+    std::string text;
+    for (int k = 0; k < 8; ++k) text += (k ? " " : "") + words[(n + k) % words.size()];
+    items.push_back(item(text, x, y, 230));
+  };
+  for (int r = 0; r < 50; ++r) {
+    const float y = 760.0f - 12.0f * static_cast<float>(r);
+    if (y > 530.0f || y < 420.0f) prose(60, y, r);
+    if (y > 560.0f || y < 440.0f) prose(310, y, r + 3);
+  }
+  for (int r = 0; r < 6; ++r) {
+    const float y = 520.0f - 18.0f * static_cast<float>(r);
+    items.push_back(item("Row " + std::to_string(r), 60, y, 40));
+    items.push_back(item(std::to_string(10 + r) + ".5", 150, y, 20));
+    items.push_back(item(std::to_string(3 + r) + ",400", 240, y, 30));
+  }
+  for (int r = 0; r < 5; ++r) {
+    const float y = 550.0f - 23.0f * static_cast<float>(r);
+    items.push_back(item("Item " + std::to_string(r), 310, y, 40));
+    items.push_back(item(std::to_string(7 + r) + ".1", 400, y, 20));
+    items.push_back(item(std::to_string(80 + r), 490, y, 15));
+  }
+  const PageTables found = tables_of_page(items, {});
+  ASSERT_EQ(found.tables.size(), 2u);
+  for (const PageTable& t : found.tables) {
+    EXPECT_TRUE(t.right < 300.0f || t.left > 300.0f) << t.markdown;
+    EXPECT_EQ(t.markdown.find("mill"), std::string::npos) << t.markdown;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables

@@ -283,6 +283,39 @@ TEST(TablesProse, MarksSeatedOnTheirLinesKeepColumnsProse) {
   EXPECT_TRUE(prose(items));
 }
 
+TEST(TablesProse, ShortSectionInColumnsIsNoTable) {
+  // A section set in four narrow columns under a heading: ten lines in the
+  // first three, four in the last (filled column by column). Its sentences
+  // end mostly with a line or at the column's foot, seldom inside a line.
+  const char* text[] = {"Every memory",       "raised a protein.",  "This program clearly",
+                        "determines the",     "values through one", "narrow century",
+                        "weather. This",      "possible note",      "ensures one",
+                        "standard impact."};
+  std::vector<text::TextItem> items;
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < (c == 3 ? 4 : 10); ++r) {
+      const char* t = text[r];
+      if (c == 3 && r == 3) t = "ends the section.";
+      const float w = 5.0f * static_cast<float>(std::string_view(t).size());
+      items.push_back(testing::item(t, 60.0f + 120.0f * c, 700.0f - 12.0f * r, w, 10.0f));
+    }
+  }
+  EXPECT_TRUE(detect_heuristic_tables(items, false, 10.0f).empty());
+  // Three rows of a label and lower-case descriptions run on from row to
+  // row too, but the labels stop at every row: still a table.
+  const char* rows[][3] = {{"Problem tool", "some points modified", "the fair garden"},
+                           {"Position border", "a natural level", "visits some districts"},
+                           {"Animal original", "a culture joined", "these styles along"}};
+  items.clear();
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const float w = 5.0f * static_cast<float>(std::string_view(rows[r][c]).size());
+      items.push_back(testing::item(rows[r][c], 60.0f + 140.0f * c, 700.0f - 14.0f * r, w, 10.0f));
+    }
+  }
+  EXPECT_EQ(detect_heuristic_tables(items, false, 10.0f).size(), 1u);
+}
+
 }  // namespace tarnwick::pdf::tables
 
 namespace tarnwick::pdf::tables {
