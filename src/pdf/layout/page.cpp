@@ -145,13 +145,29 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     return n.wide && n.kind != Kind::Paused && std::fabs(n.y - b.y) < 2.0f * b.size &&
            std::fabs(n.left - b.left) < b.size && std::fabs(n.right - b.right) < b.size;
   };
+  // The last line of a paragraph across the page, which stops short of the
+  // columns' gutter: a band within one column, a line pitch under a band
+  // across the page, flush with its start and in its size.
+  std::vector<bool> across_bands(bands.size(), false);
+  auto ends_paragraph_across = [&](std::size_t k) {
+    const Band& b = bands[k];
+    if (k == 0 || !across_bands[k - 1] || b.kind != Kind::Narrow) return false;
+    const Band& above = bands[k - 1];
+    for (float edge : boundaries) {
+      if (edge > b.left && edge < b.right) return false;
+    }
+    return std::fabs(above.y - b.y) < 2.0f * b.size && std::fabs(above.left - b.left) < b.size &&
+           std::fabs(above.size - b.size) < kLayout.band_same_size;
+  };
   for (std::size_t k = 0; k < bands.size(); ++k) {
     Band& b = bands[k];
     const bool across =
         b.kind == Kind::Across ||
         (b.kind == Kind::Paused && k > 0 && k + 1 < bands.size() &&
-         across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1]));
+         across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1])) ||
+        ends_paragraph_across(k);
     if (across) {
+      across_bands[k] = true;
       for (std::size_t i : b.members) flags[i] = true;
       continue;
     }
@@ -175,6 +191,7 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
       if (joined[j] && close(j - 1)) joined[j - 1] = true;
     }
     for (std::size_t j = 0; j < m; ++j) flags[b.members[j]] = joined[j];
+    across_bands[k] = std::all_of(joined.begin(), joined.end(), [](bool f) { return f; });
   }
   return flags;
 }
