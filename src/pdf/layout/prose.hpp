@@ -29,7 +29,7 @@ float prose_extent(const TextLine& line);
 bool is_running_prose(const TextLine& line);
 
 // A text that stops mid-sentence: it ends in a letter, a comma or a hyphen
-// (the hyphen-minus, the hyphen U+2010 or a soft hyphen).
+// (ASCII, Unicode or soft).
 bool ends_open(std::string_view text);
 
 // A text whose first character is a lower-case letter.

@@ -244,6 +244,7 @@ TEST(TablesProse, LinesThatStopMidSentence) {
   const std::pair<const char*, bool> cases[] = {
       {"needs the abso\u2010", true},  // a hyphen breaks the word at the line end
       {"needs the abso\u00AD", true},  // a soft hyphen does too
+      {"needs the abso\u2011", true},  // and a non-breaking hyphen
       {"needs the abso-", true},     {"the school,", true}, {"the school", true},
       {"the school.", false},        {"empty code 10", false}, {"", false}};
   for (const auto& [text, open] : cases) EXPECT_EQ(ends_open(text), open) << text;

@@ -382,5 +382,57 @@ TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
   EXPECT_TRUE(run("the cat").empty());
 }
 
+// A striped table: the header and every other row are shaded boxes, the rows
+// between are bare. The stripes stand apart but are one table, while the
+// same grid under a line of text across its columns starts a table of its own.
+TEST(TablesRects, StripesOfOneTableJoin) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"Name", "Code", "Share"}, {"Alpha", "A1", "12.5"}, {"Beta", "B2", "7.0"},
+      {"Gamma", "C3", "3.25"},   {"Delta", "D4", "9.1"},  {"Epsilon", "E5", "1.5"}};
+  auto striped = [&](const std::string& between) {
+    const CellGrid g = cell_grid(rows);
+    std::vector<PdfRect> rects;
+    for (const auto& b : g.boxes) {
+      const auto row = static_cast<int>((700.0f - (b.y + b.height)) / 20.0f);
+      if (row == 0 || row == 1 || row == 3 || row == 5) rects.push_back(rect(b.x, b.y, b.width, b.height));
+    }
+    std::vector<TextItem> items = g.items;
+    if (!between.empty()) {
+      // The bare row 2 holds a line across the columns instead of cells.
+      std::erase_if(items, [](const TextItem& it) { return it.y > 640 && it.y < 660; });
+      items.push_back(item(between, 105, 646, 220));
+    }
+    return detect_rect_tables(items, rects, 1).tables;
+  };
+  const auto one = striped("");
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(format_table(one[0]),
+            "|Name|Code|Share|\n|---|---|---|\n|Alpha|A1|12.5|\n|Beta|B2|7.0|\n|Gamma|C3|3.25|\n"
+            "|Delta|D4|9.1|\n|Epsilon|E5|1.5|\n");
+  for (const auto& t : striped("A line of text across the columns")) {
+    EXPECT_LT(t.cells.size(), rows.size());
+  }
+}
+
+TEST(TablesRects, BareLastRowOfAStripedTableJoinsIt) {
+  // The stripes end with a shaded row above a bare last row: that row, up
+  // to its text, is the table's too; the caption under it is not.
+  const CellGrid g = cell_grid({{"Name", "Code", "Share"}, {"Alpha", "A1", "12.5"},
+                                {"Beta", "B2", "7.0"}, {"Gamma", "C3", "3.25"},
+                                {"Delta", "D4", "9.1"}});
+  std::vector<PdfRect> rects;
+  for (const auto& b : g.boxes) {
+    const auto row = static_cast<int>((700.0f - (b.y + b.height)) / 20.0f);
+    if (row == 0 || row == 1 || row == 3) rects.push_back(rect(b.x, b.y, b.width, b.height));
+  }
+  std::vector<TextItem> items = g.items;
+  items.push_back(item("Table 1. Shares by name", 100, 588, 240));
+  const auto tables = detect_rect_tables(items, rects, 1).tables;
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(format_table(tables[0]),
+            "|Name|Code|Share|\n|---|---|---|\n|Alpha|A1|12.5|\n|Beta|B2|7.0|\n|Gamma|C3|3.25|\n"
+            "|Delta|D4|9.1|\n");
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
