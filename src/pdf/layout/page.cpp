@@ -541,6 +541,45 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
 
 }  // namespace
 
+// What is left over below one column alone, in the type of some column's
+// text, is that column going on past a figure or a wide gap beside shorter
+// columns (a paper's last page, its references running on into a short
+// right column): read in the column, not after the others. A band under
+// the columns leaves lines under more than one of them, notes at a
+// column's foot are set smaller than the columns' text, and a page's
+// number or footer under the columns is a line or two.
+namespace {
+
+void keep_long_column_on(std::vector<std::vector<TextLine>>& bodies,
+                         std::vector<std::vector<TextLine>>& leftovers) {
+  std::size_t owner = leftovers.size();
+  for (std::size_t c = 0; c < leftovers.size(); ++c) {
+    if (leftovers[c].empty()) continue;
+    if (owner != leftovers.size()) return;
+    owner = c;
+  }
+  if (owner == leftovers.size() || bodies[owner].empty() ||
+      leftovers[owner].size() < kLayout.column_goes_on_lines) {
+    return;
+  }
+  auto type_of = [](const std::vector<TextLine>& lines) {
+    std::map<int, std::size_t> chars;
+    for (const TextLine& line : lines) layout_detail::tally_type_sizes(line, chars);
+    return layout_detail::most_common_size(chars);
+  };
+  const float left = type_of(leftovers[owner]);
+  bool same = false;
+  for (const auto& lines : bodies) {
+    const float size = type_of(lines);
+    same = same || (size > 0.0f && std::fabs(left - size) < 0.5f);
+  }
+  if (!same) return;
+  for (TextLine& line : leftovers[owner]) bodies[owner].push_back(std::move(line));
+  leftovers[owner].clear();
+}
+
+}  // namespace
+
 // The order in which columns are read: left to right, except that a
 // sidebar (a column set apart from every other by its type, and narrower)
 // is read after the text it stands beside.
@@ -654,6 +693,7 @@ void layout_detail::append_columns(std::vector<TextLine> full,
       }
     }
   }
+  keep_long_column_on(bodies, leftovers);
   auto by_y_desc = [](const TextLine& a, const TextLine& b) {
     return total_order_key(a.y) > total_order_key(b.y);
   };

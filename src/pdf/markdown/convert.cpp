@@ -13,6 +13,7 @@
 
 #include "core/free_memory.hpp"
 #include "pdf/float_order.hpp"
+#include "pdf/interpret/code_faces.hpp"
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/analysis.hpp"
@@ -34,19 +35,6 @@ std::string page_marker(std::uint32_t page) {
 namespace {
 
 constexpr float kTop = std::numeric_limits<float>::max();
-
-bool is_code_font(std::string_view font_name) {
-  // "cmtt" and "nimbusmon" are the typewriter faces that TeX documents embed.
-  static constexpr std::string_view kMarks[] = {
-      "courier",  "consolas",    "monaco",    "menlo",     "mono",
-      "fixed",    "terminal",    "typewriter", "source code", "fira code",
-      "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono", "cmtt", "nimbusmon"};
-  std::string low = lower(font_name);
-  for (std::string_view m : kMarks) {
-    if (low.find(m) != std::string::npos) return true;
-  }
-  return false;
-}
 
 // Faces whose runs of Latin text nearly all advance the same width per
 // character (within `kLayout.monospace_advance_spread`): monospaced faces
@@ -114,7 +102,7 @@ bool mostly_in(const TextLine& line, Face code_face) {
 // BaseFont decides as well.
 bool is_code_line(const TextLine& line) {
   return mostly_in(line, [](const text::TextItem& item) {
-    return is_code_font(item.font_name) || is_code_font(item.base_font);
+    return text::is_code_font(item.font_name) || text::is_code_font(item.base_font);
   });
 }
 
