@@ -101,6 +101,10 @@ struct LayoutParams {
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
+  // The last line of a paragraph across the page, short of the gutter, is
+  // across too when set in the size of the band above it, within this
+  // much (a heading over a column is larger).
+  float band_same_size = 0.5f;
   // The band across the page under the columns starts where a line across
   // them stands more than `band_gap_pitches` line pitches below the text of
   // the one column that goes on below it (a row at the pitch is amid it).
