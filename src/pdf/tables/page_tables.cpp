@@ -422,16 +422,26 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
 // grid.
 // A drawn rule across the gutter between two columns with text of both
 // columns on the line just above it and on the line just below (a table's
-// header rule): the columns are the table's, not the page's. Rules drawn
-// in pieces, one a column, are joined first.
+// header rule, or the edge of a striped table's row of boxes): the columns
+// are the table's, not the page's. Rules drawn in pieces, one a column, are
+// joined first.
 bool rule_crosses_gutter(std::span<const TextItem> items, std::span<const PdfSegment> segments,
-                         std::uint32_t page, std::span<const ColumnRange> columns) {
+                         std::span<const PdfRect> rects, std::uint32_t page,
+                         std::span<const ColumnRange> columns) {
+  if (columns.size() < 2) return false;
   std::vector<PdfSegment> rules;
   for (const auto& g : segments) {
     if (g.page != page || !(std::fabs(g.y1 - g.y2) < 1.0f)) continue;
     rules.push_back({std::min(g.x1, g.x2), g.y1, std::max(g.x1, g.x2), g.y1, page});
   }
-  if (rules.empty() || columns.size() < 2) return false;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    const PdfRect n = normalised(r);
+    if (!(n.width >= 5.0f && n.height >= 5.0f)) continue;
+    rules.push_back({n.x, n.y, n.x + n.width, n.y, page});
+    rules.push_back({n.x, n.y + n.height, n.x + n.width, n.y + n.height, page});
+  }
+  if (rules.empty()) return false;
   std::sort(rules.begin(), rules.end(), [](const PdfSegment& a, const PdfSegment& b) {
     if (a.y1 != b.y1) return total_less(a.y1, b.y1);
     return total_less(a.x1, b.x1);
@@ -925,7 +935,7 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   text::seat_marks(all);
   const std::size_t range_count = text::detect_column_ranges(all, page, false).size();
   std::vector<ColumnRange> columns = text::detect_columns(all);
-  if (rule_crosses_gutter(all, segments, page, columns)) columns.clear();
+  if (rule_crosses_gutter(all, segments, rects, page, columns)) columns.clear();
 
   if (columns.empty()) {
     columns = rect_grid_split(rects, page, all);

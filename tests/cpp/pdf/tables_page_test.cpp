@@ -265,14 +265,20 @@ TEST(PageTables, AHeaderRuleAcrossTheGutterBindsBothSides) {
   auto pieces = [](float y) {
     return std::vector<PdfSegment>{{90, y, 175, y, 1}, {175, y, 340, y, 1}, {340, y, 520, y, 1}};
   };
-  EXPECT_TRUE(rule_crosses_gutter(items, pieces(703), 1, split));
+  EXPECT_TRUE(rule_crosses_gutter(items, pieces(703), {}, 1, split));
   // The rule under the last line, over the first or beside the gutter splits
   // nothing; nor does one with text of one column only on its far side.
-  EXPECT_FALSE(rule_crosses_gutter(items, pieces(680), 1, split));
-  EXPECT_FALSE(rule_crosses_gutter(items, pieces(722), 1, split));
-  EXPECT_FALSE(rule_crosses_gutter(items, {{{90, 703, 235, 703, 1}}}, 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(680), {}, 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(722), {}, 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, {{{90, 703, 235, 703, 1}}}, {}, 1, split));
+  // A row of shaded boxes across the gutter, the second row of a striped
+  // table, rules with its top edge; drawn from its top corner, as a
+  // negative height gives it.
+  const std::vector<PdfRect> stripe = {{90, 703, 175, -20, 1}, {265, 703, 255, -20, 1}};
+  EXPECT_TRUE(rule_crosses_gutter(items, {}, stripe, 1, split));
   items.pop_back();
-  EXPECT_FALSE(rule_crosses_gutter(items, pieces(703), 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(703), {}, 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, {}, stripe, 1, split));
 }
 
 TEST(PageTables, FourColumnsOfProseOnSharedBaselinesAreNoTable) {
