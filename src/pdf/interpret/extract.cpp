@@ -48,7 +48,8 @@ void append_items(PageText& out, std::vector<TextItem> items, bool by_page) {
 
 Result<PageText, PdfError> extract(const PdfDocument& doc, const FontCache& font_cache,
                                    const std::optional<std::set<std::uint32_t>>& page_filter,
-                                   bool include_invisible, ExtractionLimits limits, bool by_page) {
+                                   bool include_invisible, ExtractionLimits limits, bool by_page,
+                                   const CellMcidsByPage* cells) {
   PageTree tree = walk_page_tree(doc);
   PageText out;
   ExtractionBudget budget(limits);
@@ -60,8 +61,13 @@ Result<PageText, PdfError> extract(const PdfDocument& doc, const FontCache& font
     auto number = static_cast<std::uint32_t>(i + 1);
     if (page_filter && !page_filter->count(number)) continue;
     ObjectKey key = tree.pages[i].key;
-    TW_TRY_ASSIGN(PageContent content,
-                  interpret_page_content(doc, key, number, font_cache, include_invisible, budget));
+    const CellOfMcid* page_cells = nullptr;
+    if (cells != nullptr) {
+      auto found = cells->find(number);
+      if (found != cells->end()) page_cells = &found->second;
+    }
+    TW_TRY_ASSIGN(PageContent content, interpret_page_content(doc, key, number, font_cache,
+                                                              include_invisible, budget, page_cells));
     if (content.gid_glyph_names) out.flagged_pages.insert(number);
     if (!content.items.empty()) repair_letter_spacing(content.items, number, out.word_gaps);
     append_within(out.rects, content.rects, budget);
@@ -85,14 +91,14 @@ Result<PageText, PdfError> extract(const PdfDocument& doc, const FontCache& font
 Result<PageText, PdfError> extract_items(const PdfDocument& doc, const FontCache& font_cache,
                                          const std::optional<std::set<std::uint32_t>>& page_filter,
                                          bool include_invisible, ExtractionLimits limits) {
-  return extract(doc, font_cache, page_filter, include_invisible, limits, false);
+  return extract(doc, font_cache, page_filter, include_invisible, limits, false, nullptr);
 }
 
 Result<PageText, PdfError> extract_item_pages(
     const PdfDocument& doc, const FontCache& font_cache,
     const std::optional<std::set<std::uint32_t>>& page_filter, bool include_invisible,
-    ExtractionLimits limits) {
-  return extract(doc, font_cache, page_filter, include_invisible, limits, true);
+    ExtractionLimits limits, const CellMcidsByPage* cells) {
+  return extract(doc, font_cache, page_filter, include_invisible, limits, true, cells);
 }
 
 }  // namespace tarnwick::pdf::text

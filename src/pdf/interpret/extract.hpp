@@ -36,10 +36,11 @@ Result<PageText, PdfError> extract_items(const PdfDocument& doc, const FontCache
 // The same extraction with the items kept page by page in `item_pages` (each
 // page's text items then its links, a page without any left out; the
 // form-field items last, as a list of their own) and `items` left empty: a
-// long document's items are never moved into one growing list.
+// long document's items are never moved into one growing list. `cells`, the
+// tagged table cells by page, keeps the text of two cells apart.
 Result<PageText, PdfError> extract_item_pages(
     const PdfDocument& doc, const FontCache& font_cache,
     const std::optional<std::set<std::uint32_t>>& page_filter, bool include_invisible,
-    ExtractionLimits limits = {});
+    ExtractionLimits limits = {}, const CellMcidsByPage* cells = nullptr);
 
 }  // namespace tarnwick::pdf::text

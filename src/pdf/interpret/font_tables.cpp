@@ -1,9 +1,8 @@
 #include "pdf/interpret/font_tables.hpp"
 
-#include <unordered_set>
-
 #include "pdf/fonts/simple_encodings.hpp"
 #include "pdf/interpret/content_ops.hpp"
+#include "pdf/load/page_tree.hpp"
 
 namespace tarnwick::pdf::text {
 
@@ -71,19 +70,14 @@ void add_fonts_of(const Object& resources, fonts::FontDicts& out) {
 }  // namespace
 
 fonts::FontDicts page_fonts(const PdfDocument& doc, const Object& page) {
-  (void)doc;
   fonts::FontDicts out;
+  if (!page.is_dictionary()) return out;
   // Inherited resources are found through /Parent; a loop or an absurd depth
   // ends the walk.
-  std::unordered_set<ObjectKey, ObjectKeyHash> seen;
-  Object node = page;
-  for (int depth = 0; depth < 256 && node.is_dictionary(); ++depth) {
-    Object resources = node.get("Resources");
+  Object own = page.get("Resources");
+  if (own.is_dictionary()) add_fonts_of(own, out);
+  for (const Object& resources : ancestor_resources(doc, page, 256)) {
     if (resources.is_dictionary()) add_fonts_of(resources, out);
-    Object parent = node.get("Parent");
-    auto ref = parent.reference();
-    if (!ref || !seen.insert(*ref).second) break;
-    node = parent;
   }
   return out;
 }

@@ -69,7 +69,7 @@ class PageInterpreter {
  public:
   PageInterpreter(const PdfDocument& doc, std::uint32_t page_number, const FontCache& font_cache,
                   bool include_invisible, FontTables tables, XObjectKinds xobjects,
-                  ExtractionBudget& budget)
+                  ExtractionBudget& budget, const CellOfMcid* cells)
       : doc_(doc),
         page_(page_number),
         font_cache_(font_cache),
@@ -77,6 +77,7 @@ class PageInterpreter {
         tables_(std::move(tables)),
         xobjects_(std::move(xobjects)),
         budget_(budget),
+        cells_(cells),
         forms_(decode_cache_, budget) {}
 
   void run(const ContentOps& ops) {
@@ -96,7 +97,7 @@ class PageInterpreter {
     if (passes) {
       out.rotated =
           run_page_passes(out.items, out.rects, out.segments, vertical_shows_, horizontal_shows_,
-                          downward_shows_);
+                          downward_shows_, cells_);
     }
     return out;
   }
@@ -568,6 +569,7 @@ class PageInterpreter {
   FontTables tables_;
   XObjectKinds xobjects_;
   ExtractionBudget& budget_;
+  const CellOfMcid* cells_ = nullptr;  // the page's tagged table cells, if any
   DecodeCache decode_cache_;
   FormContext forms_;
   const ContentOps* ops_ = nullptr;
@@ -609,7 +611,7 @@ class PageInterpreter {
 Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_id,
                                         std::uint32_t page_number, const FontCache& font_cache,
                                         bool include_invisible, bool passes,
-                                        ExtractionBudget& budget) {
+                                        ExtractionBudget& budget, const CellOfMcid* cells = nullptr) {
   Object page = doc.fetch(page_id);
   FontTables tables = build_font_tables(
       doc, page.is_dictionary() ? page_fonts(doc, page) : fonts::FontDicts{}, &font_cache);
@@ -645,7 +647,7 @@ Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_i
   if (ops.over_limit) return PageContent{};
 
   PageInterpreter interp(doc, page_number, font_cache, include_invisible, std::move(tables),
-                         std::move(xobjects), budget);
+                         std::move(xobjects), budget, cells);
   interp.run(ops);
   return interp.finish(passes);
 }
@@ -656,8 +658,9 @@ Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, Obj
                                                      std::uint32_t page_number,
                                                      const FontCache& font_cache,
                                                      bool include_invisible,
-                                                     ExtractionBudget& budget) {
-  return interpret(doc, page_id, page_number, font_cache, include_invisible, true, budget);
+                                                     ExtractionBudget& budget,
+                                                     const CellOfMcid* cells) {
+  return interpret(doc, page_id, page_number, font_cache, include_invisible, true, budget, cells);
 }
 
 Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,

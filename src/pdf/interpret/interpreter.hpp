@@ -44,13 +44,16 @@ struct PageContent {
 };
 
 // Interprets one page. Borrows everything for the call. Its items are taken
-// from `budget`; those that do not fit are left out. Errors: PdfError Parse
-// when the page's content cannot be decoded into operations.
+// from `budget`; those that do not fit are left out. `cells` (the page's
+// tagged table cells, if any) keeps the text of two cells in runs of their
+// own. Errors: PdfError Parse when the page's content cannot be decoded into
+// operations.
 Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
                                                      std::uint32_t page_number,
                                                      const FontCache& font_cache,
                                                      bool include_invisible,
-                                                     ExtractionBudget& budget);
+                                                     ExtractionBudget& budget,
+                                                     const CellOfMcid* cells = nullptr);
 // The same with a budget of its own.
 Result<PageContent, PdfError> interpret_page_content(const PdfDocument& doc, ObjectKey page_id,
                                                      std::uint32_t page_number,

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,13 @@ class PackedItems {
   std::size_t count_ = 0;
   bool has_mcid_ = false;
 };
+
+// The table cell that each marked-content id of one page falls in, as the
+// document's tags declare it (cells numbered across the document). Text of
+// two cells is never one run, however tight the gap between them.
+using CellOfMcid = std::unordered_map<std::int64_t, std::uint32_t>;
+// The same for every page that has tagged cells, by page number.
+using CellMcidsByPage = std::map<std::uint32_t, CellOfMcid>;
 
 // A painted rectangle. Width and height keep the sign that the painting
 // transformation gave them; a negative extent reaches left of x or below y.

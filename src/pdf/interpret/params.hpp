@@ -41,6 +41,9 @@ struct InterpretParams {
   float gutter_slack_share = 0.25f;
   float gutter_slack_max = 1.0f;
   float gutter_side_ems = 4.0f;
+  // The words of such a line stand at most `gutter_side_gap_ems` apart (the
+  // wide word spaces of a narrow justified line).
+  float gutter_side_gap_ems = 3.0f;
 };
 
 // The parameters the interpreter uses.

@@ -225,8 +225,16 @@ using StyleKey = std::tuple<bool, bool, std::string_view>;
 // same rule a few times over (`depth` counts them), then as before.
 constexpr int kPassDepth = 3;
 
+// The tagged cell that `item` falls in; 0 for text outside every cell.
+std::uint32_t cell_of(const TextItem& item, const CellOfMcid* cells) {
+  if (cells == nullptr || !item.mcid) return 0;
+  auto it = cells->find(*item.mcid);
+  return it == cells->end() ? 0 : it->second;
+}
+
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
-                 const std::vector<bool>& opens_column = {}, int depth = 0) {
+                 const std::vector<bool>& opens_column = {}, int depth = 0,
+                 const CellOfMcid* cells = nullptr) {
   std::vector<std::size_t> passed;
   std::size_t i = 0;
   while (i < group.size()) {
@@ -268,6 +276,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     bool small_caps = false;  // the last item joined was smaller, touching the word
     float last_y = first.y;   // baseline and size of the last item joined
     float last_size = size;
+    std::uint32_t last_cell = cell_of(first, cells);
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
       if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
@@ -289,6 +298,8 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         passed.push_back(j);
         continue;
       }
+      // The text of another tagged cell starts a run of its own.
+      if (cell_of(n, cells) != last_cell) break;
       if (!leftward && parts_after_figure(acc, n, gap, size)) break;
       if (gap < -0.5f * size) break;
       auto f = first_non_space(n.text);
@@ -389,7 +400,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
   std::vector<TextItem> rest;
   rest.reserve(passed.size());
   for (std::size_t k : passed) rest.push_back(std::move(group[k]));
-  merge_group(rest, out, rtl, {}, depth + 1);
+  merge_group(rest, out, rtl, {}, depth + 1, cells);
 }
 
 bool only_digits(std::string_view s) {
@@ -537,7 +548,8 @@ std::size_t lettered_words(std::string_view text) {
 
 // Whether the text the merge would join on one side of a gap, from item
 // `from` walking in direction `dir`, reads as a column's line: two words or
-// more with letters, at least four times the type size wide; or, not
+// more with letters, at least four times the type size wide (its words
+// as far apart as a narrow justified line sets them); or, not
 // `full`, a word with letters at least (a justified line's word that its
 // wide spaces set apart). A label, a number or a row of leader dots beside
 // a gap is no column of prose.
@@ -554,7 +566,7 @@ bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, fl
     const std::size_t next = dir < 0 ? k - 1 : k + 1;
     const TextItem& a = line[std::min(k, next)];
     const TextItem& b = line[std::max(k, next)];
-    if (!(b.x - (a.x + effective_item_width(a)) <= kInterpret.merge_gap_ems * size)) break;
+    if (!(b.x - (a.x + effective_item_width(a)) <= kInterpret.gutter_side_gap_ems * size)) break;
     k = next;
   }
   if (!full) return words >= 1;
@@ -666,7 +678,8 @@ float effective_item_width(const TextItem& item) {
 
 bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
                      std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
-                     std::uint32_t horizontal_shows, std::uint32_t downward_shows) {
+                     std::uint32_t horizontal_shows, std::uint32_t downward_shows,
+                     const CellOfMcid* cells) {
   std::uint32_t shows = vertical_shows + horizontal_shows;
   bool rotated = items.size() >= 2 && shows > 0 && 3u * vertical_shows >= 2u * shows;
   if (rotated) turn_page(items, rects, segments, downward_shows > vertical_shows - downward_shows);
@@ -694,7 +707,7 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   std::vector<TextItem> merged;
   merged.reserve(items.size());
   const std::vector<std::vector<bool>> opens = column_openings(groups, order, rtl, lines);
-  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g], opens[g]);
+  for (std::size_t g : order) merge_group(groups[g], merged, rtl[g], opens[g], 0, cells);
   attach_digits(merged);
   items = std::move(merged);
   return rotated;

@@ -34,9 +34,11 @@ bool digit_mark_set_apart(const TextItem& word, const TextItem& mark);
 // was turned. `vertical_shows` and `horizontal_shows` count the page's shown
 // strings by the direction of their text rendering matrix; `downward_shows`
 // are the vertical ones whose text runs down the page, which turn the page
-// the other way.
+// the other way. `cells`, where the document tags table cells on the page,
+// keeps the text of two cells (or of a cell and what stands beside it) apart.
 bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
                      std::vector<PdfSegment>& segments, std::uint32_t vertical_shows,
-                     std::uint32_t horizontal_shows, std::uint32_t downward_shows = 0);
+                     std::uint32_t horizontal_shows, std::uint32_t downward_shows = 0,
+                     const CellOfMcid* cells = nullptr);
 
 }  // namespace tarnwick::pdf::text

@@ -244,6 +244,9 @@ std::vector<ColumnRange> assign_refs(std::span<const Gutter> gutters, ItemRefs i
   }
 
   std::vector<Candidate> candidates;
+  // Gutters turned down only for a short side that shares the other's
+  // baselines, with their centres.
+  std::vector<std::pair<Candidate, float>> short_beside;
   for (const Gutter& g : gutters) {
     float c = ((left_x + 2.0f * static_cast<float>(g.start)) +
                (left_x + 2.0f * static_cast<float>(g.end))) *
@@ -265,9 +268,34 @@ std::vector<ColumnRange> assign_refs(std::span<const Gutter> gutters, ItemRefs i
     if (static_cast<float>(small_side.bullets) / static_cast<float>(smaller) >= 0.8f) continue;
     if (height > 0.0f && shared_height(l.ys, r.ys, height) < 0.3f &&
         !short_side_beside(items, c, by_centre, l, r, height)) {
+      short_beside.push_back({{g, l.count, r.count}, c});
       continue;
     }
     candidates.push_back({g, l.count, r.count});
+  }
+  // The short last column of a section filled column by column shares the
+  // baselines of the column beside it: its gutter stands one column pitch
+  // (the spacing of two accepted gutters, within `column_pitch_slack`) from
+  // an accepted gutter, the columns set on one grid.
+  if (candidates.size() >= 2 && !short_beside.empty()) {
+    auto centre = [&](const Gutter& g) {
+      return left_x + static_cast<float>(g.start + g.end);
+    };
+    std::vector<float> accepted;
+    for (const Candidate& cand : candidates) accepted.push_back(centre(cand.gutter));
+    std::sort(accepted.begin(), accepted.end());
+    for (const auto& [cand, c] : short_beside) {
+      bool on_grid = false;
+      for (std::size_t k = 1; k < accepted.size(); ++k) {
+        const float pitch = accepted[k] - accepted[k - 1];
+        on_grid = on_grid || std::fabs(c - accepted.back() - pitch) <= kLayout.column_pitch_slack ||
+                  std::fabs(accepted.front() - c - pitch) <= kLayout.column_pitch_slack;
+      }
+      if (on_grid) candidates.push_back(cand);
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
+      return total_order_key(centre(a.gutter)) < total_order_key(centre(b.gutter));
+    });
   }
   if (candidates.empty()) return one;
   if (candidates.size() > 3) {

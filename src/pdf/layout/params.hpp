@@ -51,6 +51,10 @@ struct LayoutParams {
   float column_wide_line = 0.45f;
   float column_wide_lines = 0.4f;
   float column_items_per_line = 3.5f;
+  // Gutters of one set of columns stand one pitch apart, within this: the
+  // gutter of a short last column (which shares the baselines of the column
+  // beside it) counts when it keeps the pitch of two other gutters.
+  float column_pitch_slack = 4.0f;
 
   // Lines (layout/lines.cpp). An item whose baseline lies `line_break_height`
   // or more from its line's opens a line of its own; one off it by more
@@ -324,6 +328,12 @@ struct LayoutParams {
   // many items at 9 points or more measures the body size of its own tables.
   std::size_t page_body_size_items = 40;
 
+  // Drawn-box tables (tables/detect_rects.cpp): a bare row added above or
+  // below a striped table's stripes reaches this far past the baselines of
+  // its text (beyond the grid's tolerance of 2 for a baseline on an edge),
+  // so that a caption close by stays out of it.
+  float zebra_band_slack = 3.0f;
+
   // Aligned-text tables (tables/heuristic_grid.cpp).
   // A cell's items on one baseline stand a gutter apart when more than
   // their type size lies between them; such pairs in at least
@@ -371,6 +381,10 @@ struct LayoutParams {
   std::size_t table_sentence_short_lines = 3;
   std::size_t table_sentence_short_stops = 1;
   std::size_t table_sentence_inner_ends = 2;
+  // A column where `table_sentence_run_on_most` of the lines run on needs
+  // only `table_sentence_few_ends` sentence ends.
+  float table_sentence_run_on_most = 0.75f;
+  std::size_t table_sentence_few_ends = 1;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
   // Justified prose whose wide word gaps line up in columns: lines that
@@ -404,6 +418,10 @@ struct LayoutParams {
   // grid); past `stripe_cluster_budget` clusters on a page (a drawing of
   // many boxes) no stripes are looked for.
   float stripe_edge_slack = 2.0f;
+  // A rule drawn across the gutter between two columns splits no table
+  // when both columns have text within `rule_line_reach` font sizes above
+  // it and below it (a header rule between the header and the first row).
+  float rule_line_reach = 2.0f;
   std::size_t stripe_cluster_budget = 200;
 };
 

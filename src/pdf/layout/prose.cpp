@@ -144,7 +144,9 @@ bool ends_open(std::string_view text) {
   while (at > 0 && (static_cast<unsigned char>(t[at]) & 0xC0) == 0x80) --at;
   std::size_t len = 0;
   const char32_t last = utf8_at(t, at, len);
-  return is_alphabetic(last) || last == U',' || last == U'-';
+  // A hyphen of any kind (a word broken at the line's end) runs on.
+  return is_alphabetic(last) || last == U',' || last == U'-' || last == U'\u2010' ||
+         last == U'\u2011' || last == U'\u00AD';
 }
 
 bool starts_lower(std::string_view text) {
@@ -214,9 +216,13 @@ bool runs_on_as_sentences(std::span<const std::string> lines) {
     return run_on + kLayout.table_sentence_short_stops >= pairs && run_on >= 2;
   }
   // Sentences end and begin in the column too; a column of phrases never
-  // does.
-  if (sentence_ends < kLayout.table_sentence_inner_ends) return false;
-  return static_cast<float>(run_on) >= kLayout.table_sentence_run_on_share * static_cast<float>(pairs);
+  // does. Where nearly every line runs on, one end will do (a narrow column
+  // holds few sentences).
+  const float share = static_cast<float>(run_on) / static_cast<float>(pairs);
+  const std::size_t ends = share >= kLayout.table_sentence_run_on_most
+                               ? kLayout.table_sentence_few_ends
+                               : kLayout.table_sentence_inner_ends;
+  return sentence_ends >= ends && share >= kLayout.table_sentence_run_on_share;
 }
 
 // Whether a line holds a word of three letters or more.

@@ -28,7 +28,8 @@ float prose_extent(const TextLine& line);
 // enough to part cells or fields.
 bool is_running_prose(const TextLine& line);
 
-// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen.
+// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen
+// (ASCII, Unicode or soft).
 bool ends_open(std::string_view text);
 
 // A text whose first character is a lower-case letter.

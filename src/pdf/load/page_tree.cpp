@@ -3,15 +3,21 @@
 #include <unordered_set>
 #include <utility>
 
+#include "pdf/load/plain_object.hpp"
+
 namespace tarnwick::pdf {
 
 PageTree walk_page_tree(const PdfDocument& doc) {
   PageTree tree;
-  Object root = doc.trailer().get("Root");
+  // The nodes are read as plain values: a tree node often shares an object
+  // stream with hundreds of other objects (structure elements) that the
+  // library would parse whole to read the one node.
+  PlainReader& reader = doc.plain_reader();
+  PlainHandle root = reader.wrap(doc.trailer().get("Root"));
   if (!root.is_dictionary()) return tree;
 
   struct Pending {
-    Object node;
+    PlainHandle node;
     std::size_t depth;
     std::int32_t parent;
   };
@@ -24,7 +30,7 @@ PageTree walk_page_tree(const PdfDocument& doc) {
     std::optional<ObjectKey> key = item.node.reference();
     if (key && !visited.insert(*key).second) continue;
     if (!item.node.is_dictionary()) continue;
-    Object kids = item.node.get("Kids");
+    PlainHandle kids = item.node.get("Kids");
     if (kids.is_array()) {
       if (tree.nodes.size() >= static_cast<std::size_t>(INT32_MAX)) continue;
       auto index = static_cast<std::int32_t>(tree.nodes.size());
@@ -60,6 +66,27 @@ PageResources page_resources(const PdfDocument& doc, const PageTree& tree, std::
     if (node.resources) res.inherited.push_back(*node.resources);
   }
   return res;
+}
+
+std::vector<Object> ancestor_resources(const PdfDocument& doc, const Object& page,
+                                       std::size_t max_nodes) {
+  std::vector<Object> out;
+  if (!page.is_dictionary()) return out;
+  PlainReader& reader = doc.plain_reader();
+  std::unordered_set<ObjectKey, ObjectKeyHash> seen;
+  std::optional<ObjectKey> parent = page.get("Parent").reference();
+  for (std::size_t depth = 1; depth < max_nodes && parent && seen.insert(*parent).second; ++depth) {
+    PlainHandle node = reader.object(*parent);
+    if (!node.is_dictionary()) break;
+    PlainHandle resources = node.get("Resources");
+    if (auto id = resources.reference()) {
+      out.push_back(doc.fetch(*id));
+    } else if (resources.is_dictionary()) {
+      out.push_back(doc.fetch(*parent).get("Resources"));
+    }
+    parent = node.get("Parent").reference();
+  }
+  return out;
 }
 
 std::vector<ObjectKey> page_content_ids(const Object& page) {

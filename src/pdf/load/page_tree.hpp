@@ -51,6 +51,15 @@ struct PageResources {
 // `index` is 0-based into tree.pages.
 PageResources page_resources(const PdfDocument& doc, const PageTree& tree, std::size_t index);
 
+// The Resources of a page's ancestors, reached through /Parent, nearest
+// first, for the nodes that have one. The walk ends at a node that is no
+// dictionary, at a /Parent that is no reference or was met before, and after
+// `max_nodes` nodes, the page counted. The nodes are read as plain values
+// (they often share an object stream with hundreds of structure elements);
+// a Resources dictionary written inside a node comes through the library.
+std::vector<Object> ancestor_resources(const PdfDocument& doc, const Object& page,
+                                       std::size_t max_nodes);
+
 // The ids of a page's content streams in /Contents order (one reference or
 // an array of references).
 std::vector<ObjectKey> page_content_ids(const Object& page);

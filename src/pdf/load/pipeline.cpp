@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "core/free_memory.hpp"
 #include "core/json_writer.hpp"
 #include "pdf/load/classify.hpp"
 #include "pdf/load/page_scan.hpp"
+#include "pdf/load/plain_object.hpp"
 #include "pdf/load/sniff.hpp"
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/load/text_strings.hpp"
@@ -22,9 +24,11 @@ std::optional<std::string> read_title(const PdfDocument& doc) {
   Object info_ref = doc.trailer().get("Info");
   auto id = info_ref.reference();
   if (!id) return std::nullopt;
-  auto info = doc.fetch_dictionary(*id);
-  if (!info) return std::nullopt;
-  Object title = info->get("Title");
+  // Read as a plain value: the library would parse the whole object stream
+  // that holds the dictionary.
+  PlainHandle info = doc.plain_reader().object(*id);
+  if (!info.is_dictionary()) return std::nullopt;
+  PlainHandle title = info.get("Title");
   if (title.reference()) return std::nullopt;
   auto bytes = title.string_bytes();
   if (!bytes) return std::nullopt;
@@ -61,28 +65,44 @@ void drop_on_pages(std::vector<T>& records, const std::set<std::uint32_t>& pages
                 records.end());
 }
 
+// The tagged table cells of `tables` by page: each cell numbered from 1
+// across the document, each of its marked-content ids mapped to it.
+text::CellMcidsByPage cells_by_page(std::span<const TaggedTable> tables) {
+  text::CellMcidsByPage out;
+  std::uint32_t cell = 0;
+  for (const auto& table : tables) {
+    for (const auto& row : table.rows) {
+      for (const auto& c : row) {
+        ++cell;
+        for (const auto& [mcid, page] : c.mcids) out[page][mcid] = cell;
+      }
+    }
+  }
+  return out;
+}
+
 // Stage A: the text items, with the retries the classification allows; none
 // when the run continues without text.
 Result<std::optional<text::PageText>, PdfError> extract_with_retries(
     const LoadedPdf& pdf, const PdfOptions& options, core::PdfClassification c,
-    const ExtractionObserver& observer) {
+    const ExtractionObserver& observer, const text::CellMcidsByPage* cells) {
   using core::PdfClassification;
   text::FontCache fonts = text::load_all_fonts(pdf.document);
-  auto first = text::extract_item_pages(pdf.document, fonts, options.page_filter, false);
+  auto first = text::extract_item_pages(pdf.document, fonts, options.page_filter, false, {}, cells);
   if (observer) observer(first ? &*first : nullptr);
   switch (c) {
     case PdfClassification::TextBased: {
       if (!first) return unexpected(first.error());
       if (!sample_empty(*first)) return std::optional<text::PageText>(std::move(*first));
       *first = text::PageText{};  // released before the second run fills its own budget
-      auto second = text::extract_item_pages(pdf.document, fonts, options.page_filter, true);
+      auto second = text::extract_item_pages(pdf.document, fonts, options.page_filter, true, {}, cells);
       if (!second) return unexpected(second.error());
       return std::optional<text::PageText>(std::move(*second));
     }
     case PdfClassification::Mixed: {
       if (!first || sample_empty(*first) || looks_garbled(sample_text(*first))) {
         if (first) *first = text::PageText{};
-        auto second = text::extract_item_pages(pdf.document, fonts, options.page_filter, true);
+        auto second = text::extract_item_pages(pdf.document, fonts, options.page_filter, true, {}, cells);
         if (!second) return std::optional<text::PageText>();
         return std::optional<text::PageText>(std::move(*second));
       }
@@ -184,9 +204,21 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
     return result;
   }
 
+  // The structure tree, read before the text so that the text of two tagged
+  // table cells is never merged into one run. Only an item that carries a
+  // marked-content id can take a role or fall in a tagged table's cell.
+  StructureTree tree;
+  text::CellMcidsByPage cells;
+  if (options.level == ProcessLevel::Markdown) {
+    tree = read_structure_tree(pdf);
+    if (tree.roles && tree.roles->empty()) tree.roles.reset();
+    cells = cells_by_page(tree.tables);
+  }
+
   // A. Text items.
   TW_TRY_ASSIGN(std::optional<text::PageText> extracted,
-                extract_with_retries(pdf, options, result.classification, observer));
+                extract_with_retries(pdf, options, result.classification, observer,
+                                     cells.empty() ? nullptr : &cells));
   if (!extracted) return result;
   text::PageText page_text = std::move(*extracted);
   // The content streams were decoded for classification and extraction;
@@ -223,15 +255,10 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
   std::optional<std::string> md;
   std::vector<std::size_t> marker_offsets;
   if (options.level == ProcessLevel::Markdown) {
-    // The structure tree: only an item that carries a marked-content id can
-    // take a role or fall in a tagged table's cell, so a document whose items
-    // carry none needs nothing of it (reading a large tree is most of the
-    // work on some documents).
-    StructureTree tree;
-    if (std::any_of(page_text.item_pages.begin(), page_text.item_pages.end(),
-                    [](const text::PackedItems& page) { return page.has_mcid(); })) {
-      tree = read_structure_tree(pdf);
-      if (tree.roles && tree.roles->empty()) tree.roles.reset();
+    // A document whose items carry no marked-content id has no use for its tree.
+    if (std::none_of(page_text.item_pages.begin(), page_text.item_pages.end(),
+                     [](const text::PackedItems& page) { return page.has_mcid(); })) {
+      tree = StructureTree{};
     }
     if (closing != nullptr) {
       { PdfDocument closed = std::move(closing->document); }  // nothing below reads it

@@ -14,15 +14,6 @@ using syntax::is_white;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Entries in key order, the order in which the library lists them; lookups
-// search them by halves.
-void sort_entries(PlainValue& v) {
-  auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(v.entries.begin(), v.entries.end(), by_key)) {
-    std::sort(v.entries.begin(), v.entries.end(), by_key);
-  }
-}
-
 // What a run of regular characters is.
 enum class Word : std::uint8_t { Integer, Real, True, False, Null, R, Other };
 
@@ -57,41 +48,53 @@ Word classify_word(std::string_view w, std::int64_t& value) {
   return Word::Integer;
 }
 
-class Parser {
+}  // namespace
+
+// Reads one value into a pool. A container's children are gathered on the
+// pool's pending list while they are read and moved to the node list, side
+// by side, when the container closes (a dictionary's sorted by key); so a
+// container's descendants come before it, and the value read last is the
+// top one.
+class PlainParser {
  public:
-  explicit Parser(std::string_view data, std::size_t at) : d_(data), p_(at) {}
+  PlainParser(PlainValues& pool, std::string_view data, std::size_t at)
+      : pool_(pool), d_(data), p_(at) {}
 
   std::size_t position() const { return p_; }
 
-  bool value(PlainValue& out, unsigned depth) {
+  // Reads a value onto the pending list.
+  bool value(unsigned depth) {
     if (depth > kMaxPlainDepth) return false;
     skip_white();
     if (p_ >= d_.size()) return false;
     const char c = d_[p_];
-    if (c == '/') return name(out);
-    if (c == '(') return literal(out);
-    if (c == '[') return array(out, depth);
+    if (c == '/') return name();
+    if (c == '(') return literal();
+    if (c == '[') return array(depth);
     if (c == '<') {
-      if (p_ + 1 < d_.size() && d_[p_ + 1] == '<') return dictionary(out, depth);
-      return hex(out);
+      if (p_ + 1 < d_.size() && d_[p_ + 1] == '<') return dictionary(depth);
+      return hex();
     }
     if (is_delimiter(c)) return false;
     std::int64_t v = 0;
+    PlainNode n;
     switch (classify_word(word(), v)) {
       case Word::Integer: {
-        out.type = ObjectType::Integer;
-        out.integer = v;
+        n.type = ObjectType::Integer;
+        n.integer = v;
         const std::size_t after = p_;
-        if (v > 0 && reference_tail(out, v)) return true;
+        if (v > 0 && reference_tail(n, v)) break;
         p_ = after;
-        return true;
+        break;
       }
-      case Word::Real: out.type = ObjectType::Real; return true;
+      case Word::Real: n.type = ObjectType::Real; break;
       case Word::True:
-      case Word::False: out.type = ObjectType::Boolean; return true;
-      case Word::Null: out.type = ObjectType::Null; return true;
+      case Word::False: n.type = ObjectType::Boolean; break;
+      case Word::Null: n.type = ObjectType::Null; break;
       default: return false;
     }
+    pool_.pending_.push_back(n);
+    return true;
   }
 
  private:
@@ -106,7 +109,7 @@ class Parser {
   }
 
   // After an object number: " G R" makes it a reference.
-  bool reference_tail(PlainValue& out, std::int64_t number) {
+  bool reference_tail(PlainNode& out, std::int64_t number) {
     skip_white();
     std::string_view g = word();
     if (g.empty() || g.size() > 5) return false;
@@ -118,23 +121,38 @@ class Parser {
     skip_white();
     if (word() != "R") return false;
     if (gen > 65535 || number > 0x7FFFFFFF) return false;
-    out = PlainValue{};
-    out.ref = ObjectKey{static_cast<std::uint32_t>(number), static_cast<std::uint16_t>(gen)};
+    out = PlainNode{};
+    out.is_ref = true;
+    out.integer = number;
+    out.generation = static_cast<std::uint16_t>(gen);
     return true;
   }
 
-  bool name(PlainValue& out) {
+  // The text from `from` to the end of the pool's text, as a node of `type`.
+  bool push_text(ObjectType type, std::size_t from) {
+    const std::size_t size = pool_.text_.size() - from;
+    if (from > UINT32_MAX || size > UINT32_MAX) return false;
+    PlainNode n;
+    n.type = type;
+    n.text_at = static_cast<std::uint32_t>(from);
+    n.text_size = static_cast<std::uint32_t>(size);
+    pool_.pending_.push_back(n);
+    return true;
+  }
+
+  bool name() {
     ++p_;
     std::string_view n = word();
     if (n.find('#') != std::string_view::npos) return false;
-    out.type = ObjectType::Name;
-    out.text.assign(n);
-    return true;
+    const std::size_t from = pool_.text_.size();
+    pool_.text_.append(n);
+    return push_text(ObjectType::Name, from);
   }
 
-  bool literal(PlainValue& out) {
+  bool literal() {
     ++p_;
-    std::string s;
+    std::string& s = pool_.text_;
+    const std::size_t from = s.size();
     int depth = 1;
     while (p_ < d_.size()) {
       char c = d_[p_++];
@@ -142,11 +160,7 @@ class Parser {
       if (c == '(') {
         ++depth;
       } else if (c == ')') {
-        if (--depth == 0) {
-          out.type = ObjectType::String;
-          out.text = std::move(s);
-          return true;
-        }
+        if (--depth == 0) return push_text(ObjectType::String, from);
       } else if (c == '\\') {
         if (p_ >= d_.size()) return false;
         c = d_[p_++];
@@ -174,17 +188,16 @@ class Parser {
     return false;
   }
 
-  bool hex(PlainValue& out) {
+  bool hex() {
     ++p_;
-    std::string s;
+    std::string& s = pool_.text_;
+    const std::size_t from = s.size();
     int high = -1;
     while (p_ < d_.size()) {
       const char c = d_[p_++];
       if (c == '>') {
         if (high >= 0) s += static_cast<char>(high << 4);
-        out.type = ObjectType::String;
-        out.text = std::move(s);
-        return true;
+        return push_text(ObjectType::String, from);
       }
       if (is_white(c)) continue;
       const int v = hex_value(c);
@@ -199,60 +212,121 @@ class Parser {
     return false;
   }
 
-  bool array(PlainValue& out, unsigned depth) {
+  // Moves the pending children from `mark` on to the node list and leaves
+  // the container in their place.
+  bool close(ObjectType type, std::size_t mark, std::uint32_t count) {
+    auto& pending = pool_.pending_;
+    auto& nodes = pool_.nodes_;
+    if (nodes.size() + (pending.size() - mark) >= PlainValues::kNone) return false;
+    PlainNode n;
+    n.type = type;
+    n.count = count;
+    n.first = static_cast<std::uint32_t>(nodes.size());
+    nodes.insert(nodes.end(), pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+    pending.resize(mark);
+    pending.push_back(n);
+    return true;
+  }
+
+  bool array(unsigned depth) {
     ++p_;
-    out.type = ObjectType::Array;
+    const std::size_t mark = pool_.pending_.size();
     while (true) {
       skip_white();
       if (p_ >= d_.size()) return false;
       if (d_[p_] == ']') {
         ++p_;
-        return true;
+        return close(ObjectType::Array, mark,
+                     static_cast<std::uint32_t>(pool_.pending_.size() - mark));
       }
-      PlainValue item;
-      if (!value(item, depth + 1)) return false;
-      out.items.push_back(std::move(item));
+      if (!value(depth + 1)) return false;
     }
   }
 
-  bool dictionary(PlainValue& out, unsigned depth) {
+  bool dictionary(unsigned depth) {
     p_ += 2;
-    out.type = ObjectType::Dictionary;
+    auto& pending = pool_.pending_;
+    const std::size_t mark = pending.size();
     while (true) {
       skip_white();
       if (p_ >= d_.size()) return false;
       if (d_[p_] == '>') {
         if (p_ + 1 >= d_.size() || d_[p_ + 1] != '>') return false;
         p_ += 2;
-        sort_entries(out);
-        for (std::size_t i = 1; i < out.entries.size(); ++i) {
-          if (out.entries[i - 1].first == out.entries[i].first) return false;
-        }
-        return true;
+        return sort_entries(mark) && close(ObjectType::Dictionary, mark,
+                                           static_cast<std::uint32_t>((pending.size() - mark) / 2));
       }
       if (d_[p_] != '/') return false;
-      PlainValue key;
-      if (!name(key)) return false;
-      PlainValue v;
-      if (!value(v, depth + 1)) return false;
-      out.entries.emplace_back(std::move(key.text), std::move(v));
+      if (!name()) return false;
+      if (!value(depth + 1)) return false;
     }
   }
 
+  // Puts the key-value pairs pending from `mark` in key order, the order in
+  // which the library lists them (lookups search them by halves); false
+  // when a key comes twice.
+  bool sort_entries(std::size_t mark) {
+    auto& pending = pool_.pending_;
+    const std::size_t n = (pending.size() - mark) / 2;
+    auto key = [&](std::size_t i) { return pool_.text(pending[mark + 2 * i]); };
+    bool sorted = true;
+    for (std::size_t i = 1; i < n && sorted; ++i) sorted = key(i - 1) < key(i);
+    if (sorted) return true;
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    for (std::size_t i = 1; i < n; ++i) {
+      if (key(order[i - 1]) == key(order[i])) return false;
+    }
+    std::vector<PlainNode> pairs;
+    pairs.reserve(2 * n);
+    for (std::size_t i : order) {
+      pairs.push_back(pending[mark + 2 * i]);
+      pairs.push_back(pending[mark + 2 * i + 1]);
+    }
+    std::copy(pairs.begin(), pairs.end(), pending.begin() + static_cast<std::ptrdiff_t>(mark));
+    return true;
+  }
+
+  PlainValues& pool_;
   std::string_view d_;
   std::size_t p_;
 };
 
-}  // namespace
-
-std::optional<PlainValue> parse_plain_value(std::string_view data, std::size_t offset,
-                                            std::size_t* end) {
+std::optional<std::uint32_t> PlainValues::parse(std::string_view data, std::size_t offset,
+                                                std::size_t* end) {
   if (offset >= data.size()) return std::nullopt;
-  PlainValue out;
-  Parser parser(data, offset);
-  if (!parser.value(out, 0) || out.ref) return std::nullopt;
-  if (end) *end = parser.position();
-  return out;
+  const Mark before = mark();
+  pending_.clear();
+  PlainParser parser(*this, data, offset);
+  bool ok = parser.value(0) && pending_.size() == 1 && !pending_.back().is_ref &&
+            nodes_.size() < kNone;
+  if (ok) {
+    nodes_.push_back(pending_.back());
+    if (end) *end = parser.position();
+  } else {
+    drop_after(before);  // what a failed read left
+  }
+  pending_.clear();
+  if (!ok) return std::nullopt;
+  return static_cast<std::uint32_t>(nodes_.size() - 1);
+}
+
+std::uint32_t PlainValues::entry(std::uint32_t dict, std::string_view key) const {
+  if (dict == kNone) return kNone;
+  const PlainNode& d = nodes_[dict];
+  if (d.type != ObjectType::Dictionary) return kNone;
+  std::uint32_t lo = 0, hi = d.count;
+  while (lo < hi) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    if (text(nodes_[d.first + 2 * mid]) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == d.count || text(nodes_[d.first + 2 * lo]) != key) return kNone;
+  return d.first + 2 * lo + 1;
 }
 
 std::optional<std::unordered_map<std::uint32_t, std::size_t>> object_stream_offsets(
@@ -283,14 +357,14 @@ std::optional<std::unordered_map<std::uint32_t, std::size_t>> object_stream_offs
 const PlainReader::StreamIndex* PlainReader::stream_index(std::uint32_t number) {
   auto [it, fresh] = streams_.try_emplace(number);
   if (!fresh) return it->second ? &*it->second : nullptr;
-  Object stream = doc_.fetch(ObjectKey{number, 0});
+  Object stream = doc_->fetch(ObjectKey{number, 0});
   if (!stream.is_stream()) return nullptr;
   Object dict = stream.stream_dict();
   auto type = dict.get("Type").name();
   auto count = dict.get("N").integer();
   auto first = dict.get("First").integer();
   if (!type || *type != "ObjStm" || !count || !first) return nullptr;
-  auto data = doc_.decoded(stream);
+  auto data = doc_->decoded(stream);
   if (!data) return nullptr;
   auto offsets = object_stream_offsets(*data, *count, *first);
   if (!offsets) return nullptr;
@@ -298,24 +372,68 @@ const PlainReader::StreamIndex* PlainReader::stream_index(std::uint32_t number) 
   return &*it->second;
 }
 
-std::optional<PlainValue> PlainReader::packed(ObjectKey key) {
-  auto number = doc_.object_stream_of(key);
-  if (!number) return std::nullopt;
+std::uint32_t PlainReader::packed(ObjectKey key) {
+  auto number = doc_->object_stream_of(key);
+  if (!number) return PlainValues::kNone;
   const StreamIndex* index = stream_index(*number);
-  if (!index) return std::nullopt;
+  if (!index) return PlainValues::kNone;
   auto at = index->offsets.find(key.number);
-  if (at == index->offsets.end()) return std::nullopt;
-  return parse_plain_value(*index->data, at->second);
+  if (at == index->offsets.end()) return PlainValues::kNone;
+  return values_.parse(*index->data, at->second).value_or(PlainValues::kNone);
+}
+
+namespace {
+
+// The run of regular characters at `p` after white space.
+std::string_view next_word(std::string_view data, std::size_t& p) {
+  while (p < data.size() && is_white(data[p])) ++p;
+  const std::size_t start = p;
+  while (p < data.size() && is_regular(data[p])) ++p;
+  return data.substr(start, p - start);
+}
+
+bool is_number(std::string_view w, std::uint32_t value) {
+  if (w.empty() || w.size() > 10) return false;
+  std::uint64_t v = 0;
+  for (char c : w) {
+    if (!is_digit(c)) return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return v == value;
+}
+
+}  // namespace
+
+std::uint32_t PlainReader::stored(ObjectKey key) {
+  auto at = doc_->object_offset(key);
+  if (!at) return PlainValues::kNone;
+  const std::string_view data = doc_->bytes();
+  std::size_t p = *at;
+  if (!is_number(next_word(data, p), key.number) ||
+      !is_number(next_word(data, p), key.generation) || next_word(data, p) != "obj") {
+    return PlainValues::kNone;
+  }
+  const PlainValues::Mark before = values_.mark();
+  std::size_t end = 0;
+  auto value = values_.parse(data, p, &end);
+  if (!value) return PlainValues::kNone;
+  // Only a value that ends the object is taken: a dictionary followed by
+  // "stream" is a stream's, and anything else unusual is the library's.
+  if (next_word(data, end) != "endobj") {
+    values_.drop_after(before);
+    return PlainValues::kNone;
+  }
+  return *value;
 }
 
 const PlainReader::Read& PlainReader::read(ObjectKey key) {
   auto [it, fresh] = objects_.try_emplace(key);
   if (fresh) {
-    it->second = std::make_unique<Read>();
-    it->second->plain = packed(key);
-    if (!it->second->plain) it->second->object = doc_.fetch(key);
+    it->second.plain = packed(key);
+    if (it->second.plain == PlainValues::kNone && file_objects_) it->second.plain = stored(key);
+    if (it->second.plain == PlainValues::kNone) it->second.object = doc_->fetch(key);
   }
-  return *it->second;
+  return it->second;
 }
 
 PlainHandle PlainReader::object(ObjectKey key) {
@@ -336,19 +454,22 @@ PlainHandle PlainReader::wrap(const Object& obj) {
 PlainHandle::Target PlainHandle::target() const {
   if (ref_) {
     const PlainReader::Read& r = reader_->read(*ref_);
-    if (r.plain) return {&*r.plain, nullptr};
-    return {nullptr, &r.object};
+    if (r.plain != PlainValues::kNone) return {r.plain, nullptr};
+    return {PlainValues::kNone, &r.object};
   }
-  if (plain_) return {plain_, nullptr};
-  if (object_) return {nullptr, &*object_};
+  if (plain_ != PlainValues::kNone) return {plain_, nullptr};
+  if (object_) return {PlainValues::kNone, &*object_};
   return {};
 }
 
-PlainHandle PlainHandle::child(const PlainValue& v) const {
-  if (v.ref) return reader_->object(*v.ref);
+PlainHandle PlainHandle::child(std::uint32_t node) const {
+  const PlainNode& v = reader_->values_.node(node);
+  if (v.is_ref) {
+    return reader_->object(ObjectKey{static_cast<std::uint32_t>(v.integer), v.generation});
+  }
   PlainHandle h;
   h.reader_ = reader_;
-  h.plain_ = &v;
+  h.plain_ = node;
   return h;
 }
 
@@ -357,57 +478,54 @@ PlainHandle PlainHandle::child(const Object& o) const { return reader_->wrap(o);
 ObjectType PlainHandle::type() const {
   Target t = target();
   if (t.object) return t.object->type();
-  return t.plain ? t.plain->type : ObjectType::Null;
+  const PlainNode* n = plain_node(t);
+  return n ? n->type : ObjectType::Null;
 }
 
 std::optional<std::int64_t> PlainHandle::integer() const {
   Target t = target();
   if (t.object) return t.object->integer();
-  if (!t.plain || t.plain->type != ObjectType::Integer) return std::nullopt;
-  return t.plain->integer;
+  const PlainNode* n = plain_node(t);
+  if (!n || n->type != ObjectType::Integer) return std::nullopt;
+  return n->integer;
 }
 
 std::optional<std::string> PlainHandle::name() const {
   Target t = target();
   if (t.object) return t.object->name();
-  if (!t.plain || t.plain->type != ObjectType::Name) return std::nullopt;
-  return t.plain->text;
+  const PlainNode* n = plain_node(t);
+  if (!n || n->type != ObjectType::Name) return std::nullopt;
+  return std::string(reader_->values_.text(*n));
 }
 
 std::optional<std::string> PlainHandle::string_bytes() const {
   Target t = target();
   if (t.object) return t.object->string_bytes();
-  if (!t.plain || t.plain->type != ObjectType::String) return std::nullopt;
-  return t.plain->text;
-}
-
-const PlainValue* plain_entry(const PlainValue& dict, std::string_view key) {
-  const auto& entries = dict.entries;
-  auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                             [](const auto& e, std::string_view k) { return e.first < k; });
-  if (it == entries.end() || it->first != key) return nullptr;
-  return &it->second;
+  const PlainNode* n = plain_node(t);
+  if (!n || n->type != ObjectType::String) return std::nullopt;
+  return std::string(reader_->values_.text(*n));
 }
 
 PlainHandle PlainHandle::get(std::string_view key) const {
   Target t = target();
   if (t.object) return t.object->is_dictionary() ? child(t.object->get(key)) : PlainHandle();
-  if (!t.plain || t.plain->type != ObjectType::Dictionary) return {};
-  const PlainValue* v = plain_entry(*t.plain, key);
-  return v ? child(*v) : PlainHandle();
+  const std::uint32_t v = reader_ ? reader_->values_.entry(t.plain, key) : PlainValues::kNone;
+  return v != PlainValues::kNone ? child(v) : PlainHandle();
 }
 
 std::size_t PlainHandle::size() const {
   Target t = target();
   if (t.object) return t.object->size();
-  return t.plain && t.plain->type == ObjectType::Array ? t.plain->items.size() : 0;
+  const PlainNode* n = plain_node(t);
+  return n && n->type == ObjectType::Array ? n->count : 0;
 }
 
 PlainHandle PlainHandle::at(std::size_t index) const {
   Target t = target();
   if (t.object) return t.object->is_array() ? child(t.object->at(index)) : PlainHandle();
-  if (!t.plain || t.plain->type != ObjectType::Array || index >= t.plain->items.size()) return {};
-  return child(t.plain->items[index]);
+  const PlainNode* n = plain_node(t);
+  if (!n || n->type != ObjectType::Array || index >= n->count) return {};
+  return child(n->first + static_cast<std::uint32_t>(index));
 }
 
 PlainHandle PlainHandle::stream_dict() const {

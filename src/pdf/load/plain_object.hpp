@@ -22,29 +22,60 @@
 
 namespace tarnwick::pdf {
 
-// One value; `ref` set means an indirect reference (the other fields unused).
-struct PlainValue {
+// One parsed value. The values of everything a pool has parsed lie in one
+// list: a value's children (an array's items; a dictionary's keys and values
+// in turn, by key) lie side by side from `first`, so reading a dictionary of
+// a few entries costs no allocation of its own.
+struct PlainNode {
   ObjectType type = ObjectType::Null;
-  std::optional<ObjectKey> ref;
+  bool is_ref = false;  // an indirect reference: object `integer`, `generation`
+  std::uint16_t generation = 0;
+  std::uint32_t count = 0;  // array items, dictionary entries
+  std::uint32_t first = 0;  // index of the first child
+  std::uint32_t text_at = 0;  // name bytes without "/", or string bytes, in the pool's text
+  std::uint32_t text_size = 0;
   std::int64_t integer = 0;
-  std::string text;  // name bytes without "/", or string bytes
-  std::vector<PlainValue> items;  // array items
-  // Dictionary entries, sorted by key.
-  std::vector<std::pair<std::string, PlainValue>> entries;
 };
 
 // Nesting of arrays and dictionaries read inside one object.
 inline constexpr unsigned kMaxPlainDepth = 256;
 
-// The value written at `offset` of `data` (white space before it skipped);
-// absent when anything in it is not a plain, well-formed token (comments,
-// "#" in names, escapes other than the usual ones, duplicate keys, nesting
-// past kMaxPlainDepth, ...). `end`, when given, receives where it ends.
-std::optional<PlainValue> parse_plain_value(std::string_view data, std::size_t offset,
-                                            std::size_t* end = nullptr);
+// The values parsed from PDF syntax, kept together.
+class PlainValues {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
 
-// A direct entry of a plain dictionary; null when absent.
-const PlainValue* plain_entry(const PlainValue& dict, std::string_view key);
+  // The value written at `offset` of `data` (white space before it skipped),
+  // as the index of its node; absent when anything in it is not a plain,
+  // well-formed token (comments, "#" in names, escapes other than the usual
+  // ones, duplicate keys, nesting past kMaxPlainDepth, ...) or it is a bare
+  // reference. `end`, when given, receives where it ends.
+  std::optional<std::uint32_t> parse(std::string_view data, std::size_t offset,
+                                     std::size_t* end = nullptr);
+
+  const PlainNode& node(std::uint32_t index) const { return nodes_[index]; }
+  std::string_view text(const PlainNode& n) const {
+    return std::string_view(text_).substr(n.text_at, n.text_size);
+  }
+  // A dictionary's value for `key`; kNone when absent or `dict` is none.
+  std::uint32_t entry(std::uint32_t dict, std::string_view key) const;
+
+  // What the pool holds at one time, to drop a value read after it.
+  struct Mark {
+    std::size_t nodes = 0, text = 0;
+  };
+  Mark mark() const { return {nodes_.size(), text_.size()}; }
+  void drop_after(Mark m) {
+    nodes_.resize(m.nodes);
+    text_.resize(m.text);
+  }
+
+ private:
+  friend class PlainParser;
+  std::vector<PlainNode> nodes_;
+  std::string text_;
+  std::vector<PlainNode> pending_;  // children of the containers being read
+};
 
 // The object offsets of an object stream: its header's object numbers and
 // where each object starts in `data`; absent for a header that is not N
@@ -55,10 +86,17 @@ std::optional<std::unordered_map<std::uint32_t, std::size_t>> object_stream_offs
 class PlainHandle;
 
 // Reads the objects of one document: those in object streams as plain
-// values (kept), the others through the library.
+// values (kept), and with `file_objects` those written in the file of a
+// document that is not encrypted as well; the others (streams among them)
+// through the library. Reading the file's objects pays where many objects
+// are read that nothing else reads (a structure tree); objects that the
+// library reads anyway (pages) are left to it.
 class PlainReader {
  public:
-  explicit PlainReader(const PdfDocument& doc) : doc_(doc) {}
+  explicit PlainReader(const PdfDocument& doc, bool file_objects = false)
+      : doc_(&doc), file_objects_(file_objects) {}
+  // Reads `doc` from now on: the same document, moved.
+  void rebind(const PdfDocument& doc) { doc_ = &doc; }
 
   // The object with this id as a handle that is the reference `key`.
   PlainHandle object(ObjectKey key);
@@ -71,17 +109,21 @@ class PlainReader {
     std::shared_ptr<const std::string> data;
     std::unordered_map<std::uint32_t, std::size_t> offsets;
   };
-  // An object read: its plain value when parsed, else the library's handle.
+  // An object read: its plain value's node when parsed, else the library's
+  // handle.
   struct Read {
-    std::optional<PlainValue> plain;
+    std::uint32_t plain = PlainValues::kNone;
     Object object;
   };
   const StreamIndex* stream_index(std::uint32_t number);
-  std::optional<PlainValue> packed(ObjectKey key);
+  std::uint32_t packed(ObjectKey key);
+  std::uint32_t stored(ObjectKey key);
   const Read& read(ObjectKey key);
 
-  const PdfDocument& doc_;
-  std::unordered_map<ObjectKey, std::unique_ptr<Read>, ObjectKeyHash> objects_;
+  const PdfDocument* doc_;
+  bool file_objects_;
+  PlainValues values_;
+  std::unordered_map<ObjectKey, Read, ObjectKeyHash> objects_;
   std::unordered_map<std::uint32_t, std::optional<StreamIndex>> streams_;
 };
 
@@ -114,28 +156,37 @@ class PlainHandle {
 
  private:
   friend class PlainReader;
-  // What the handle stands for once resolved: a plain value or a library
-  // object (exactly one set).
+  // What the handle stands for once resolved: a plain value's node or a
+  // library object (at most one set). A node is named by its index: reading
+  // further objects moves the nodes.
   struct Target {
-    const PlainValue* plain = nullptr;
+    std::uint32_t plain = PlainValues::kNone;
     const Object* object = nullptr;
   };
   Target target() const;
-  PlainHandle child(const PlainValue& v) const;
+  const PlainNode* plain_node(const Target& t) const {
+    return t.plain == PlainValues::kNone ? nullptr : &reader_->values_.node(t.plain);
+  }
+  PlainHandle child(std::uint32_t node) const;
   PlainHandle child(const Object& o) const;
 
   PlainReader* reader_ = nullptr;
-  std::optional<ObjectKey> ref_;       // this handle is this reference
-  const PlainValue* plain_ = nullptr;  // a direct plain value
-  std::optional<Object> object_;       // a direct library value
+  std::optional<ObjectKey> ref_;                // this handle is this reference
+  std::uint32_t plain_ = PlainValues::kNone;  // a direct plain value
+  std::optional<Object> object_;                // a direct library value
 };
 
 template <class F>
 void PlainHandle::for_each_entry(F&& fn) const {
   if (type() != ObjectType::Dictionary) return;
   Target t = target();
-  if (t.plain) {
-    for (const auto& [k, v] : t.plain->entries) fn(std::string_view(k), child(v));
+  if (const PlainNode* n = plain_node(t)) {
+    const std::uint32_t first = n->first, count = n->count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      // The key copied: `fn` may read further objects, which moves the text.
+      const std::string key(reader_->values_.text(reader_->values_.node(first + 2 * i)));
+      fn(std::string_view(key), child(first + 2 * i + 1));
+    }
   } else {
     for (const auto& [k, v] : t.object->entries()) fn(std::string_view(k), child(v));
   }

@@ -18,6 +18,7 @@
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
+#include <algorithm>
 #include <charconv>
 #include <new>
 #include <set>
@@ -403,49 +404,57 @@ std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view by
   std::size_t p = at;
   std::string_view head = plain_word(bytes, p);
   if (head.empty()) return std::nullopt;
-  std::optional<PlainValue> dict;
+  PlainValues pool;
+  std::optional<std::uint32_t> dict;
   std::size_t end = 0;
+  auto entry = [&](std::string_view key) -> const PlainNode* {
+    const std::uint32_t v = pool.entry(*dict, key);
+    return v == PlainValues::kNone ? nullptr : &pool.node(v);
+  };
+  auto integer = [](const PlainNode* v) { return v && !v->is_ref && v->type == ObjectType::Integer; };
   if (head == "xref") {
     std::size_t trailer = bytes.find("trailer", at);
     if (trailer == std::string_view::npos) return next;
     p = trailer;
     plain_word(bytes, p);
-    dict = parse_plain_value(bytes, p, &end);
+    dict = pool.parse(bytes, p, &end);
     if (!dict) return std::nullopt;
-    if (dict->type != ObjectType::Dictionary) return next;
-    const PlainValue* hybrid = plain_entry(*dict, "XRefStm");
-    if (hybrid && !hybrid->ref && hybrid->type == ObjectType::Integer) {
-      next.push_back(hybrid->integer);
-    }
+    if (pool.node(*dict).type != ObjectType::Dictionary) return next;
+    const PlainNode* hybrid = entry("XRefStm");
+    if (integer(hybrid)) next.push_back(hybrid->integer);
   } else {
     if (!all_digits(head) || !all_digits(plain_word(bytes, p)) || plain_word(bytes, p) != "obj") {
       return std::nullopt;
     }
-    dict = parse_plain_value(bytes, p, &end);
-    if (!dict || dict->type != ObjectType::Dictionary) return std::nullopt;
-    const PlainValue* type = plain_entry(*dict, "Type");
-    if (!type || type->ref || type->type != ObjectType::Name || type->text != "XRef") return next;
+    dict = pool.parse(bytes, p, &end);
+    if (!dict || pool.node(*dict).type != ObjectType::Dictionary) return std::nullopt;
+    const PlainNode* type = entry("Type");
+    if (!type || type->is_ref || type->type != ObjectType::Name || pool.text(*type) != "XRef") {
+      return next;
+    }
     double bound = static_cast<double>(bytes.size() - end);
-    if (const PlainValue* filter = plain_entry(*dict, "Filter")) {
-      std::vector<const PlainValue*> filters;
-      if (filter->ref) return std::nullopt;
+    if (const PlainNode* filter = entry("Filter")) {
+      std::vector<const PlainNode*> filters;
+      if (filter->is_ref) return std::nullopt;
       if (filter->type == ObjectType::Name) {
         filters.push_back(filter);
       } else if (filter->type == ObjectType::Array) {
-        for (const PlainValue& f : filter->items) filters.push_back(&f);
+        for (std::uint32_t i = 0; i < filter->count; ++i) filters.push_back(&pool.node(filter->first + i));
       } else if (filter->type != ObjectType::Null) {
         return std::nullopt;
       }
-      for (const PlainValue* f : filters) {
-        double x = !f->ref && f->type == ObjectType::Name ? filter_expansion("/" + f->text) : 0;
+      for (const PlainNode* f : filters) {
+        double x = !f->is_ref && f->type == ObjectType::Name
+                       ? filter_expansion("/" + std::string(pool.text(*f)))
+                       : 0;
         if (x == 0) return std::nullopt;
         bound *= x;
       }
     }
     if (bound > static_cast<double>(kMaxDecodedStreamBytes)) return std::nullopt;
   }
-  const PlainValue* prev = plain_entry(*dict, "Prev");
-  if (prev && !prev->ref && prev->type == ObjectType::Integer) next.push_back(prev->integer);
+  const PlainNode* prev = entry("Prev");
+  if (integer(prev)) next.push_back(prev->integer);
   return next;
 }
 
@@ -652,8 +661,55 @@ struct PdfDocument::State {
   std::size_t cached_bytes = 0;
   std::size_t decoded_total = 0;
   std::size_t decode_count = 0;
-  // Object number -> object stream number, for the objects stored in one.
-  std::optional<std::unordered_map<std::uint32_t, std::uint32_t>> packed;
+  std::string_view bytes;
+  // Where each object is stored, from the cross-reference table (read on
+  // first use), in id order: the object stream that holds it, or where it
+  // is written in the file.
+  struct Place {
+    std::uint64_t id = 0;  // number << 16 | generation
+    std::uint64_t at = 0;  // object stream number, or offset
+  };
+  bool xref_read = false;
+  std::vector<Place> packed;
+  std::vector<Place> offsets;
+  std::unique_ptr<PlainReader> plain;
+
+  static std::uint64_t id_of(ObjectKey key) {
+    return (std::uint64_t{key.number} << 16) | key.generation;
+  }
+  static std::optional<std::uint64_t> find(const std::vector<Place>& places, ObjectKey key) {
+    const std::uint64_t id = id_of(key);
+    auto it = std::lower_bound(places.begin(), places.end(), id,
+                               [](const Place& p, std::uint64_t v) { return p.id < v; });
+    if (it == places.end() || it->id != id) return std::nullopt;
+    return it->at;
+  }
+
+  void read_xref() {
+    if (xref_read) return;
+    xref_read = true;
+    guarded(
+        [&] {
+          // Offsets count from the header; a file with bytes before it is
+          // read through the library alone.
+          const bool direct = !qpdf->isEncrypted() && bytes.substr(0, 5) == "%PDF-";
+          // The table comes in id order, so the lists are sorted as filled.
+          for (const auto& [og, entry] : qpdf->getXRefTable()) {
+            if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) continue;
+            const ObjectKey key{static_cast<std::uint32_t>(og.getObj()),
+                                static_cast<std::uint16_t>(og.getGen())};
+            if (entry.getType() == 2 && og.getGen() == 0 && entry.getObjStreamNumber() > 0) {
+              packed.push_back({id_of(key), static_cast<std::uint64_t>(entry.getObjStreamNumber())});
+            } else if (entry.getType() == 1 && direct && entry.getOffset() >= 0 &&
+                       static_cast<std::uint64_t>(entry.getOffset()) < bytes.size()) {
+              offsets.push_back({id_of(key), static_cast<std::uint64_t>(entry.getOffset())});
+            }
+          }
+          return true;
+        },
+        false);
+    drain();
+  }
 
   // Warnings are kept by the library until taken; take them so that a
   // damaged file cannot grow them without bound.
@@ -677,6 +733,7 @@ Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
                                                    const char* password) {
   auto state = std::make_unique<State>();
   state->keep_alive = std::move(keep_alive);
+  state->bytes = bytes;
   LoadFailure failure;
   try {
     if (!xref_streams_fit(bytes)) {
@@ -740,26 +797,28 @@ std::optional<Object> PdfDocument::fetch_dictionary(ObjectKey key) const {
 
 std::optional<std::uint32_t> PdfDocument::object_stream_of(ObjectKey key) const {
   State& st = *state_;
-  if (!st.packed) {
-    st.packed.emplace();
-    guarded(
-        [&] {
-          for (const auto& [og, entry] : st.qpdf->getXRefTable()) {
-            if (entry.getType() == 2 && og.getObj() > 0 && og.getGen() == 0 &&
-                entry.getObjStreamNumber() > 0) {
-              st.packed->emplace(static_cast<std::uint32_t>(og.getObj()),
-                                 static_cast<std::uint32_t>(entry.getObjStreamNumber()));
-            }
-          }
-          return true;
-        },
-        false);
-    st.drain();
-  }
+  st.read_xref();
   if (key.generation != 0) return std::nullopt;
-  auto it = st.packed->find(key.number);
-  if (it == st.packed->end()) return std::nullopt;
-  return it->second;
+  auto number = State::find(st.packed, key);
+  if (!number) return std::nullopt;
+  return static_cast<std::uint32_t>(*number);
+}
+
+std::optional<std::size_t> PdfDocument::object_offset(ObjectKey key) const {
+  State& st = *state_;
+  st.read_xref();
+  auto at = State::find(st.offsets, key);
+  if (!at) return std::nullopt;
+  return static_cast<std::size_t>(*at);
+}
+
+std::string_view PdfDocument::bytes() const { return state_->bytes; }
+
+PlainReader& PdfDocument::plain_reader() const {
+  State& st = *state_;
+  if (!st.plain) st.plain = std::make_unique<PlainReader>(*this);
+  st.plain->rebind(*this);  // the document may have moved since
+  return *st.plain;
 }
 
 namespace {

@@ -50,6 +50,7 @@ enum class ObjectType : std::uint8_t {
 };
 
 class PdfDocument;
+class PlainReader;
 
 // A handle to a PDF object of one document. References resolve on access;
 // `reference()` tells whether the handle itself is a reference. Valid while
@@ -149,6 +150,17 @@ class PdfDocument {
   // cross-reference table says; absent for an object stored on its own or
   // not in the table. (The table is read on the first call.)
   std::optional<std::uint32_t> object_stream_of(ObjectKey key) const;
+  // Where the object `key` is written in the bytes the document was loaded
+  // from ("N G obj ..."), as the cross-reference table says; absent for an
+  // object stored in an object stream or not in the table, and for every
+  // object of an encrypted document (its strings are read decrypted).
+  std::optional<std::size_t> object_offset(ObjectKey key) const;
+  // The bytes the document was loaded from.
+  std::string_view bytes() const;
+  // The document's own plain reader (plain_object.hpp), made on first use
+  // and kept while the document lives: what the page tree and the pages'
+  // ancestors are read through, so that each node is parsed once.
+  PlainReader& plain_reader() const;
 
   // A stream's content with its filters undone (Flate, LZW, ASCII85,
   // ASCIIHex, RunLength). Absent when the object is no stream, a filter is

@@ -329,8 +329,9 @@ void collect_tagged_tables(const std::vector<StructElement>& elements, const Pag
 StructureTree read_structure_tree(const LoadedPdf& pdf) {
   StructureTree out;
   // The tree's objects are read as plain values: the library would parse
-  // every object stream that holds an element, element by element.
-  PlainReader reader(pdf.document);
+  // every object stream that holds an element, and each element with its
+  // slower parser.
+  PlainReader reader(pdf.document, true);
   Object entry = pdf.document.trailer().get("Root").get("StructTreeRoot");
   const PlainHandle root = reader.wrap(entry);
   if (!root.is_dictionary()) return out;

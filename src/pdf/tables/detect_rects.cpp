@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "pdf/layout/params.hpp"
+#include "pdf/interpret/item_extent.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -301,6 +303,134 @@ std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<Rec
   return out;
 }
 
+// The text of a band of a table: how many items, and their lowest and
+// highest baselines.
+struct BandText {
+  std::size_t count = 0;
+  float lowest = 0.0f;
+  float highest = 0.0f;
+};
+
+// Whether every one of `items` keeps to one of the columns parted by
+// `edges` (a row's cells, not a line of text across the table); `found`
+// receives them.
+bool keeps_to_columns(std::span<const TextItem* const> items, std::span<const float> edges,
+                      BandText& found) {
+  found = {};
+  for (const TextItem* it : items) {
+    const text::InkSpan ink = text::ink_span(*it);
+    if (ink.blank) continue;
+    for (std::size_t k = 1; k + 1 < edges.size(); ++k) {
+      if (ink.left < edges[k] - 2.0f && edges[k] + 2.0f < ink.right) return false;
+    }
+    found.lowest = found.count == 0 ? it->y : std::min(found.lowest, it->y);
+    found.highest = found.count == 0 ? it->y : std::max(found.highest, it->y);
+    ++found.count;
+  }
+  return true;
+}
+
+// The items of `page` with a baseline between `bottom` and `top` whose
+// glyphs reach into the columns parted by `edges`.
+std::vector<const TextItem*> items_between(std::span<const TextItem> items, std::uint32_t page,
+                                           std::span<const float> edges, float bottom, float top) {
+  std::vector<const TextItem*> out;
+  for (const TextItem& it : items) {
+    if (it.page != page || !(it.y > bottom && it.y < top)) continue;
+    const text::InkSpan ink = text::ink_span(it);
+    if (ink.blank || ink.right <= edges.front() || ink.left >= edges.back()) continue;
+    out.push_back(&it);
+  }
+  return out;
+}
+
+// The lines of text next to a table's first stripe (`up`, above the edge
+// `from`) or its last (below it), nearest first, as far as they lie within
+// `pitch` of the edge (one blank row) and every item of a line that
+// reaches into the columns parted by `edges` keeps to one of them: a blank
+// row's cells, up to a line across the table.
+BandText lines_beyond(std::span<const TextItem> items, std::uint32_t page,
+                      std::span<const float> edges, float from, float pitch, bool up) {
+  constexpr float kFar = std::numeric_limits<float>::infinity();
+  std::vector<const TextItem*> near =
+      up ? items_between(items, page, edges, from, kFar) : items_between(items, page, edges, -kFar, from);
+  std::stable_sort(near.begin(), near.end(), [&](const TextItem* a, const TextItem* b) {
+    return up ? detail::total_less(a->y, b->y) : detail::total_less(b->y, a->y);
+  });
+  BandText out;
+  std::size_t k = 0;
+  while (k < near.size()) {
+    const float y = near[k]->y;
+    if (!(std::fabs(y - from) <= pitch)) break;
+    std::size_t end = k;
+    while (end < near.size() && std::fabs(near[end]->y - y) < kLayout.line_break_height) ++end;
+    BandText line;
+    if (!keeps_to_columns(std::span<const TextItem* const>(near).subspan(k, end - k), edges, line)) {
+      break;
+    }
+    out.lowest = out.count == 0 ? line.lowest : std::min(out.lowest, line.lowest);
+    out.highest = out.count == 0 ? line.highest : std::max(out.highest, line.highest);
+    out.count += line.count;
+    k = end;
+  }
+  return out;
+}
+
+// A striped table's bare rows may also close it above its first stripe and
+// below its last: a band as high as its bare rows between the stripes whose
+// text, two items or more, keeps to its columns is one more row, boxed like
+// the stripe beside it. Clusters that are not striped come back unchanged.
+void close_stripes(std::vector<RectBox>& boxes, std::span<const TextItem> items,
+                   std::uint32_t page) {
+  // The stripes: the vertical runs of the boxes, top first.
+  std::vector<std::pair<float, float>> runs;  // (bottom, top)
+  for (const auto& b : boxes) runs.emplace_back(b.y, b.y + b.height);
+  std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) {
+    return detail::total_less(b.second, a.second);
+  });
+  std::vector<std::pair<float, float>> stripes;
+  for (const auto& r : runs) {
+    if (!stripes.empty() && r.second >= stripes.back().first - 0.5f) {
+      stripes.back().first = std::min(stripes.back().first, r.first);
+    } else {
+      stripes.push_back(r);
+    }
+  }
+  if (stripes.size() < 2) return;
+  float gap = stripes[0].first - stripes[1].second;
+  for (std::size_t i = 1; i + 1 < stripes.size(); ++i) {
+    gap = std::min(gap, stripes[i].first - stripes[i + 1].second);
+  }
+  if (!(gap > 0.0f)) return;
+  std::vector<float> xs;
+  for (const auto& b : boxes) {
+    xs.push_back(b.x);
+    xs.push_back(b.x + b.width);
+  }
+  const std::vector<float> edges = dedup_coordinates(xs, kLayout.stripe_edge_slack);
+  if (edges.size() < 3) return;
+  const auto first = stripes.front();
+  const auto last = stripes.back();
+  std::vector<RectBox> added;
+  // The band reaches no further than its text, so that a caption close by
+  // stays out of it.
+  BandText found = lines_beyond(items, page, edges, first.second, gap, true);
+  if (found.count >= 2) {
+    const float top = found.highest + kLayout.zebra_band_slack;
+    for (const auto& b : boxes) {
+      if (b.y + b.height >= first.second - 0.5f) added.push_back({b.x, first.second, b.width, top - first.second});
+    }
+  }
+  found = lines_beyond(items, page, edges, last.first, gap, false);
+  if (found.count >= 2) {
+    const float bottom = found.lowest - kLayout.zebra_band_slack;
+    for (const auto& b : boxes) {
+      if (b.y <= last.first + 0.5f) added.push_back({b.x, bottom, b.width, last.first - bottom});
+    }
+  }
+  boxes.insert(boxes.end(), added.begin(), added.end());
+}
+
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
                                              const std::vector<RectBox>& boxes,
                                              std::uint32_t page) {
@@ -469,6 +599,7 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
     }
     clusters = join_table_stripes(std::move(clusters), items, page);
     std::erase_if(clusters, [](const std::vector<RectBox>& c) { return c.size() < 6; });
+    for (auto& c : clusters) close_stripes(c, items, page);
     clustered = !clusters.empty();
     cluster_count = clusters.size();
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/table_text.hpp"
 
@@ -22,6 +23,7 @@ struct CellContent {
   std::string text;
   std::vector<std::size_t> item_indices;
   std::optional<float> min_x;
+  std::optional<float> max_x;  // the right end of its widest line
   std::optional<float> max_y;
 };
 
@@ -47,11 +49,24 @@ CellContent cell_content(std::span<const TextItem> items, const McidIndex& index
     }
     return detail::total_less(items[a].x, items[b].x);
   });
-  for (std::size_t i : found) {
-    if (!out.item_indices.empty()) out.text += ' ';
-    out.text += items[i].text;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    const std::size_t i = found[k];
+    const std::string_view piece = detail::trim(items[i].text);
+    // A word broken at the end of the cell's line above joins whole.
+    if (k > 0) {
+      const text::LineJoin join = text::line_join(out.text, piece);
+      const TextItem& above = items[found[k - 1]];
+      if (join.breaks_word && above.y - items[i].y > 0.5f * std::max(above.font_size, 1.0f)) {
+        out.text.resize(out.text.size() - join.hyphen);
+      } else {
+        out.text += ' ';
+      }
+    }
+    out.text += piece;
     out.item_indices.push_back(i);
     out.min_x = out.min_x ? detail::nan_min(*out.min_x, items[i].x) : items[i].x;
+    const float right = items[i].x + std::max(items[i].width, 0.0f);
+    out.max_x = out.max_x ? detail::nan_max(*out.max_x, right) : right;
     out.max_y = out.max_y ? detail::nan_max(*out.max_y, items[i].y) : items[i].y;
   }
   return out;
@@ -219,6 +234,68 @@ bool add_header_lines(std::span<const TextItem> items, DetectedTable& g, std::si
   return true;
 }
 
+// The left and right ends of each column's text over the rows that fill
+// every column; empty when no row does.
+std::vector<std::pair<float, float>> column_extents(
+    const std::vector<std::vector<CellContent>>& content, std::size_t ncols) {
+  std::vector<std::pair<float, float>> out;
+  for (const auto& row : content) {
+    if (row.size() != ncols ||
+        !std::all_of(row.begin(), row.end(), [](const CellContent& c) { return c.max_x.has_value(); })) {
+      continue;
+    }
+    if (out.empty()) out.assign(ncols, {std::numeric_limits<float>::infinity(),
+                                        -std::numeric_limits<float>::infinity()});
+    for (std::size_t c = 0; c < ncols; ++c) {
+      out[c].first = detail::nan_min(out[c].first, *row[c].min_x);
+      out[c].second = detail::nan_max(out[c].second, *row[c].max_x);
+    }
+  }
+  return out;
+}
+
+// The column of each cell of a row (all with text) by the columns its text
+// lies across: a cell that spans columns takes the first of them, so a
+// heading centred over two columns or a header set flush right stays over
+// its own columns whatever its left end. Empty when a cell lies across no
+// column left after the one before it.
+std::vector<std::size_t> place_by_extent(const std::vector<const CellContent*>& cells,
+                                         const std::vector<std::pair<float, float>>& extents) {
+  std::vector<std::size_t> out;
+  if (extents.empty()) return out;
+  std::size_t next = 0;
+  for (const CellContent* cell : cells) {
+    std::size_t c = next;
+    while (c < extents.size() &&
+           !(std::fmin(*cell->max_x, extents[c].second) > std::fmax(*cell->min_x, extents[c].first))) {
+      ++c;
+    }
+    if (c == extents.size()) return {};
+    out.push_back(c);
+    next = c + 1;
+  }
+  return out;
+}
+
+// A header cell that spans rows (a column header beside a row of headings
+// that span columns) stands where its text is set: one whose first line
+// lies below the first line of the next header row, in a column that row
+// leaves empty, reads in that row. `header_rows` tells the rows of header
+// cells alone.
+void move_down_spanning_cells(DetectedTable& g,
+                              std::vector<std::vector<std::optional<float>>>& tops,
+                              const std::vector<bool>& header_rows) {
+  for (std::size_t r = 0; r + 1 < g.cells.size() && header_rows[r] && header_rows[r + 1]; ++r) {
+    for (std::size_t c = 0; c < g.cells[r].size() && c < g.cells[r + 1].size(); ++c) {
+      if (g.cells[r][c].empty() || !g.cells[r + 1][c].empty() || !tops[r][c]) continue;
+      if (!(*tops[r][c] < g.rows[r + 1])) continue;
+      g.cells[r + 1][c] = std::move(g.cells[r][c]);
+      g.cells[r][c].clear();
+      tops[r + 1][c] = tops[r][c];
+    }
+  }
+}
+
 std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const McidIndex& index,
                                           const TaggedTable& table, std::uint32_t page) {
   std::vector<const std::vector<TaggedCell>*> retained;
@@ -327,9 +404,11 @@ std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const
     while (x.size() < ncols) x.push_back(x.back());
   }
 
+  const std::vector<std::pair<float, float>> extents = column_extents(content, ncols);
   DetectedTable g;
   g.columns = x;
   g.rows = row_y;
+  std::vector<std::vector<std::optional<float>>> tops;  // per cell of g, its first baseline
   for (const auto& row : content) {
     std::vector<const CellContent*> occupied;
     bool positioned = true;
@@ -340,23 +419,32 @@ std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const
       }
     }
     std::vector<std::size_t> placed;
-    if (positioned) {
+    if (positioned) placed = place_by_extent(occupied, extents);
+    if (positioned && placed.empty()) {
       std::vector<float> values;
       for (const auto* cell : occupied) values.push_back(*cell->min_x);
       placed = place_spanned_cells(values, x);
-    } else {
+    } else if (!positioned) {
       for (std::size_t k = 0; k < occupied.size() && k < ncols; ++k) placed.push_back(k);
     }
     std::vector<std::string> out(ncols);
+    auto& row_tops = tops.emplace_back(ncols);
     for (std::size_t k = 0; k < placed.size() && k < occupied.size(); ++k) {
       auto& target = out[placed[k]];
       if (!target.empty()) target += ' ';
       target += occupied[k]->text;
+      if (occupied[k]->max_y) row_tops[placed[k]] = occupied[k]->max_y;
       g.item_indices.insert(g.item_indices.end(), occupied[k]->item_indices.begin(),
                             occupied[k]->item_indices.end());
     }
     g.cells.push_back(std::move(out));
   }
+  std::vector<bool> header_rows;
+  for (const auto* row : retained) {
+    header_rows.push_back(std::all_of(row->begin(), row->end(),
+                                      [](const TaggedCell& c) { return c.is_header; }));
+  }
+  move_down_spanning_cells(g, tops, header_rows);
   sort_unique(g.item_indices);
   g.list_like = looks_like_list_or_toc(g.cells);
 

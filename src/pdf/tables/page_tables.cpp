@@ -322,14 +322,46 @@ void remaining_items(const ColumnSlice& slice, const std::set<std::size_t>& take
   }
 }
 
+// Whether an item that the table did not take stands inside the table's
+// box: between its first and last rows' lines and across its columns.
+bool leaves_text_inside(std::span<const TextItem> items, const DetectedTable& table) {
+  if (table.item_indices.empty()) return false;
+  float top = -std::numeric_limits<float>::infinity();
+  float bottom = std::numeric_limits<float>::infinity();
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  for (std::size_t i : table.item_indices) {
+    top = std::fmax(top, items[i].y);
+    bottom = std::fmin(bottom, items[i].y);
+    left = std::fmin(left, items[i].x);
+    right = std::fmax(right, items[i].x + std::fmax(items[i].width, 0.0f));
+  }
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    while (k < table.item_indices.size() && table.item_indices[k] < i) ++k;
+    if (k < table.item_indices.size() && table.item_indices[k] == i) continue;
+    const TextItem& it = items[i];
+    const float middle = it.x + 0.5f * std::fmax(it.width, 0.0f);
+    if (it.y < top && it.y > bottom && middle > left && middle < right &&
+        !detail::trim(it.text).empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void run_cascade(const ColumnSlice& slice, std::uint32_t page,
                  std::span<const TaggedTable> tagged_tables, SliceContext& ctx) {
   std::set<std::size_t> column_used;
   const std::size_t n = slice.items.size();
-  // Tagged tables that cover at least half of the slice.
+  // Tagged tables that cover at least half of the slice, or whose cells
+  // hold all the text inside their box: the document declares their rows
+  // and cells. One whose box holds text that its tags leave out is left to
+  // the detectors below, which see all of it.
   if (!tagged_tables.empty()) {
     for (const auto& t : detect_struct_tables(slice.items, tagged_tables, page)) {
-      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >= 0.5f) {
+      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >= 0.5f ||
+          !leaves_text_inside(slice.items, t)) {
         place_table(ctx, t, &column_used);
       }
     }
@@ -387,6 +419,57 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
 
 // Rules that run on across the gap bind the columns on both sides into one
 // grid.
+// A drawn rule across the gutter between two columns with text of both
+// columns on the line just above it and on the line just below (a table's
+// header rule): the columns are the table's, not the page's. Rules drawn
+// in pieces, one a column, are joined first.
+bool rule_crosses_gutter(std::span<const TextItem> items, std::span<const PdfSegment> segments,
+                         std::uint32_t page, std::span<const ColumnRange> columns) {
+  std::vector<PdfSegment> rules;
+  for (const auto& g : segments) {
+    if (g.page != page || !(std::fabs(g.y1 - g.y2) < 1.0f)) continue;
+    rules.push_back({std::min(g.x1, g.x2), g.y1, std::max(g.x1, g.x2), g.y1, page});
+  }
+  if (rules.empty() || columns.size() < 2) return false;
+  std::sort(rules.begin(), rules.end(), [](const PdfSegment& a, const PdfSegment& b) {
+    if (a.y1 != b.y1) return total_less(a.y1, b.y1);
+    return total_less(a.x1, b.x1);
+  });
+  std::vector<PdfSegment> joined;
+  for (const auto& r : rules) {
+    if (!joined.empty() && std::fabs(joined.back().y1 - r.y1) < 1.0f &&
+        r.x1 <= joined.back().x2 + 1.0f) {
+      joined.back().x2 = std::max(joined.back().x2, r.x2);
+    } else {
+      joined.push_back(r);
+    }
+  }
+  for (const auto& rule : joined) {
+    for (std::size_t c = 1; c < columns.size(); ++c) {
+      const float gutter_left = columns[c - 1].second;
+      const float gutter_right = columns[c].first;
+      if (!(rule.x1 < gutter_left && rule.x2 > gutter_right)) continue;
+      // Text of each column within a line's reach above and below the rule.
+      bool seen[2][2] = {{false, false}, {false, false}};
+      for (const auto& it : items) {
+        if (it.page != page || !(it.font_size > 0.0f)) continue;
+        const float reach = kLayout.rule_line_reach * it.font_size;
+        const float dy = it.y - rule.y1;
+        const int side = dy > 0.0f ? 0 : 1;
+        if (!(std::fabs(dy) <= reach)) continue;
+        const float right = it.x + it.width;
+        if (it.x >= columns[c - 1].first && right <= gutter_left + 1.0f && it.x >= rule.x1 - 1.0f) {
+          seen[side][0] = true;
+        } else if (it.x >= gutter_right - 1.0f && right <= columns[c].second && right <= rule.x2 + 1.0f) {
+          seen[side][1] = true;
+        }
+      }
+      if (seen[0][0] && seen[0][1] && seen[1][0] && seen[1][1]) return true;
+    }
+  }
+  return false;
+}
+
 std::vector<DetectedTable> ruled_tables_across_columns(std::span<const TextItem> items,
                                                        std::span<const PdfRect> rects,
                                                        std::span<const PdfSegment> segments,
@@ -839,6 +922,7 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   for (const auto& [index, item] : page_items) all.push_back(*item);
   const std::size_t range_count = text::detect_column_ranges(all, page, false).size();
   std::vector<ColumnRange> columns = text::detect_columns(all);
+  if (rule_crosses_gutter(all, segments, page, columns)) columns.clear();
 
   if (columns.empty()) {
     columns = rect_grid_split(rects, page, all);

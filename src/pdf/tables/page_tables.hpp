@@ -93,6 +93,11 @@ void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> r
 // At most one table whose columns are the slice's column ranges (4 or more).
 void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx);
 
+// Whether a drawn rule crosses the gutter between two of `columns` with text
+// of both columns just above it and just below it (a table's header rule).
+bool rule_crosses_gutter(std::span<const TextItem> items, std::span<const PdfSegment> segments,
+                         std::uint32_t page, std::span<const ColumnRange> columns);
+
 // The ruled tables of `page` whose grids cross a boundary between
 // `columns`; indices refer to `items`.
 std::vector<DetectedTable> ruled_tables_across_columns(std::span<const TextItem> items,

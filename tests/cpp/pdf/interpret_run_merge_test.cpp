@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,35 @@ TEST(RunMerge, FigureAndSpacedStringAfterItStayApartWhenTheirGlyphsAre) {
   }
 }
 
+// Tagged table cells set a word space apart (a right-aligned figure and the
+// next column's label): the tags part them, and text outside every cell
+// stays apart from a cell's; words of one cell, or untagged, still join.
+TEST(RunMerge, TextOfTwoTaggedCellsStaysApart) {
+  const CellOfMcid cells{{1, 10}, {2, 11}, {3, 11}};
+  struct Case {
+    std::optional<std::int64_t> first_mcid, second_mcid;
+    bool with_cells;
+    std::vector<std::string> expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, 2, true, {"32.622", "K36"}},
+           {2, 3, true, {"32.622 K36"}},
+           {1, 2, false, {"32.622 K36"}},
+           {1, 7, true, {"32.622", "K36"}},
+           {7, 8, true, {"32.622 K36"}},
+           {std::nullopt, std::nullopt, true, {"32.622 K36"}},
+       }) {
+    std::vector<TextItem> items{item("32.622", 100, 700, 30), item("K36", 136, 700, 15)};
+    items[0].mcid = c.first_mcid;
+    items[1].mcid = c.second_mcid;
+    std::vector<PdfRect> rects;
+    std::vector<PdfSegment> segs;
+    run_page_passes(items, rects, segs, 0, 1, 0, c.with_cells ? &cells : nullptr);
+    EXPECT_EQ(texts(items), c.expected)
+        << c.first_mcid.value_or(-1) << "/" << c.second_mcid.value_or(-1) << " " << c.with_cells;
+  }
+}
+
 TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd efgh", 0, 0, 200)), 54.0f);
   EXPECT_FLOAT_EQ(effective_item_width(item("abcdefghi", 0, 0, 200)), 200.0f);
@@ -115,6 +145,21 @@ TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
   EXPECT_EQ(page(6, 6, "fully").size(), 13u);
   // A gap wider than the merge bridges parts the pieces anyway.
   EXPECT_EQ(page(9, 6, "right column line of words").size(), 13u);
+
+  // Narrow justified columns: each word a piece of its own, its wide spaces
+  // (10 units, wider than the merge bridges) setting it apart. The left
+  // column's line still reads as one, and the gutter parts it from the
+  // right column's first word: nothing merges.
+  std::vector<TextItem> in{item("a title line that runs across both of the columns", 67, 720, 300, 11)};
+  for (int r = 0; r < 6; ++r) {
+    const float y = 700 - 16.5f * r;
+    in.push_back(item("boards", 67, y, 40, 11));
+    in.push_back(item("along", 117, y, 40, 11));
+    in.push_back(item("all", 167, y, 20, 11));
+    in.push_back(item("prepared", 193, y, 50, 11));
+    in.push_back(item("several", 253, y, 50, 11));
+  }
+  EXPECT_EQ(merge(in).size(), 31u);
 }
 
 TEST(RunMerge, LinesTopDown) {

@@ -260,6 +260,29 @@ TEST(LayoutColumns, AssignGutterTests) {
             (Ranges{{50, 260}, {260, 450}}));
 }
 
+TEST(LayoutColumns, ShortLastColumnOfASectionKeepsItsGutter) {
+  // A paragraph across the page (20 lines, 400 high) over four columns 100
+  // wide at a pitch of 120 (gutters centred at 160, 280, 400): three of 20
+  // lines and a last of 6, on the same baselines as the third. The last
+  // column shares little of the page's height and its rows' baselines, as
+  // a table's label column would, but its gutter keeps the columns' pitch.
+  // Off the pitch (centred at 430), it is no column of the set.
+  for (const float last : {410.0f, 440.0f}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 20; ++r) items.push_back(item("across", 50, 700 - 20.0f * r, 460));
+    const Gutter g[] = {{50, 55}, {110, 115}, {170, 175}};
+    const Gutter off[] = {{50, 55}, {110, 115}, {185, 190}};
+    for (int c = 0; c < 3; ++c) {
+      for (int r = 0; r < 20; ++r) items.push_back(item("col", 50 + 120.0f * c, 280 - 12.0f * r, 100));
+    }
+    for (int r = 0; r < 6; ++r) items.push_back(item("last", last, 280 - 12.0f * r, 100));
+    const Ranges got =
+        assign_items_to_gutter_columns(last < 420 ? std::span<const Gutter>(g) : std::span<const Gutter>(off),
+                                       items, 50, last + 100, true);
+    EXPECT_EQ(got.size(), last < 420 ? 4u : 3u) << last;
+  }
+}
+
 TEST(LayoutColumns, AssignDropsAColumnOfLoneBullets) {
   const Gutter g[] = {{10, 14}};  // cut at 24
   auto list = [](const char* bullet, int bullets) {

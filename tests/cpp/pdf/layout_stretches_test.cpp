@@ -143,17 +143,28 @@ TEST(LayoutStretches, StretchInColumnsOtherThanThePagesIsReadOnItsOwn) {
   EXPECT_FALSE(layout_detail::layout_column_stretches_beside(items, four, 0.1f, rest, lines));
 }
 
+TEST(LayoutStretches, LineBrokenAtAnyHyphenRunsOn) {
+  // ASCII, Unicode (U+2010, U+2011) and soft hyphens break a word at the
+  // line's end; a full stop or a figure ends the line's text.
+  const std::pair<const char*, bool> cases[] = {
+      {"abso-", true},       {"abso\xE2\x80\x90", true}, {"abso\xE2\x80\x91", true},
+      {"abso\xC2\xAD", true}, {"words,", true},              {"the end.", false},
+      {"code 10", false},    {"", false}};
+  for (const auto& [text, open] : cases) EXPECT_EQ(ends_open(text), open) << text;
+}
+
 TEST(LayoutStretches, NarrowColumnsOfTwoWordLinesAreProseWhenTheirSentencesRunOn) {
   // Lines of two words (a narrow justified column) are too short to count
-  // as running text line by line; running on as sentences, they are prose.
-  // Labels of two words that stop line after line are not.
+  // as running text line by line; running on as sentences, they are prose,
+  // however few sentences end in the column (here one, in eight lines that
+  // all run on). Labels of two words that stop line after line are not.
   auto column = [](bool sentences) {
     std::vector<TextLine> lines;
     for (int r = 0; r < 8; ++r) {
       TextLine line;
       line.y = 700 - 12.0f * static_cast<float>(r);
       const std::string n(1, static_cast<char>('a' + r));
-      line.items.push_back(item(sentences ? (r % 3 == 2 ? "ends. The x" : "and x") + n : "Label " + n, 50,
+      line.items.push_back(item(sentences ? (r == 4 ? "ends. The x" : "and x") + n : "Label " + n, 50,
                                 line.y, 100));
       lines.push_back(std::move(line));
     }

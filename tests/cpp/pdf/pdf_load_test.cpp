@@ -219,6 +219,37 @@ TEST(PdfLoad, InheritedResourcesNearestFirst) {
   EXPECT_EQ(res.inherited[1].number, 5u);
 }
 
+TEST(PdfLoad, AncestorResourcesNearestFirst) {
+  // Resources by reference and written in a node, the nodes in the file or
+  // in an object stream; a node without Resources is passed over.
+  const std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Page /Parent 3 0 R /Resources << /Font << /F0 7 0 R >> >> >>",
+      "<< /Type /Pages /Parent 4 0 R /Kids [2 0 R] /Count 1 /Resources 6 0 R >>",
+      "<< /Type /Pages /Parent 5 0 R /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Pages /Kids [4 0 R] /Count 1 /Resources << /Font << /F2 7 0 R >> >> >>",
+      "<< /Font << /F1 7 0 R >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (const std::string& file : {make_pdf(objs), testing::make_packed_pdf(objs, 3)}) {
+    auto r = load_document(file);
+    ASSERT_TRUE(r);
+    Object page = r->document.fetch({2, 0});
+    std::vector<Object> res = ancestor_resources(r->document, page, 256);
+    ASSERT_EQ(res.size(), 2u);
+    EXPECT_TRUE(res[0].get("Font").has_key("F1"));
+    EXPECT_TRUE(res[1].get("Font").has_key("F2"));
+    // The page counts as the first node.
+    EXPECT_EQ(ancestor_resources(r->document, page, 2).size(), 1u);
+  }
+  // A /Parent loop ends the walk.
+  auto loop = load_document(make_pdf({"<< /Type /Catalog /Pages 3 0 R >>",
+                                      "<< /Type /Page /Parent 3 0 R >>",
+                                      "<< /Type /Pages /Parent 3 0 R /Kids [2 0 R] /Resources 4 0 R >>",
+                                      "<< >>"}));
+  ASSERT_TRUE(loop);
+  EXPECT_EQ(ancestor_resources(loop->document, loop->document.fetch({2, 0}), 256).size(), 1u);
+}
+
 TEST(PdfLoad, Encryption) {
   std::string good = testing::pages({testing::kText}, {testing::kF1});
   EXPECT_EQ(load_text(testing::encrypt_pdf(good, "upw", "opw")), "PDF is encrypted");

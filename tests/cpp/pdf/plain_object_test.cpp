@@ -7,6 +7,7 @@
 #include "pdf/load/loader.hpp"
 #include "pdf/load/plain_object.hpp"
 #include "pdf_fixtures.hpp"
+#include "qpdf_fixture.hpp"
 
 namespace tarnwick::pdf {
 namespace {
@@ -60,7 +61,7 @@ TEST(PlainObject, ReadsAsTheLibraryDoes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse_plain_value(c.text, 0).has_value(), c.plain);
+    EXPECT_EQ(PlainValues().parse(c.text, 0).has_value(), c.plain);
     auto pdf = load_document(testing::make_packed_pdf(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", "<< >>", c.text},
@@ -68,7 +69,35 @@ TEST(PlainObject, ReadsAsTheLibraryDoes) {
     ASSERT_TRUE(pdf);
     PlainReader reader(pdf->document);
     EXPECT_TRUE(same(reader.object({5, 0}), pdf->document.fetch({5, 0}), true));
+    // The same object written in the file, read with the file's objects.
+    auto plain = load_document(testing::make_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", "<< >>", c.text}));
+    ASSERT_TRUE(plain);
+    PlainReader file_reader(plain->document, true);
+    EXPECT_TRUE(same(file_reader.object({5, 0}), plain->document.fetch({5, 0}), true));
   }
+}
+
+TEST(PlainObject, FileObjectsTheLibraryMustRead) {
+  // A stream's dictionary is no object of its own.
+  auto pdf = load_document(testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /X 3 0 R >>",
+                                              "<< /Type /Pages /Kids [] /Count 0 >>",
+                                              testing::stream("abc", " /S /P")}));
+  ASSERT_TRUE(pdf);
+  PlainReader reader(pdf->document, true);
+  EXPECT_TRUE(reader.object({3, 0}).is_stream());
+  EXPECT_EQ(reader.object({3, 0}).stream_dict().get("S").name(), "P");
+
+  // An encrypted document's strings are read decrypted, through the library.
+  std::string doc = testing::make_pdf({"<< /Type /Catalog /Pages 2 0 R /X 3 0 R >>",
+                                       "<< /Type /Pages /Kids [] /Count 0 >>",
+                                       "<< /Alt (hidden words) >>"});
+  auto locked = load_document(testing::encrypt_pdf(doc, "", "owner"));
+  ASSERT_TRUE(locked);
+  PlainReader locked_reader(locked->document, true);
+  PlainHandle x = locked_reader.wrap(locked->document.trailer().get("Root")).get("X");
+  EXPECT_EQ(x.get("Alt").string_bytes(), "hidden words");
 }
 
 TEST(PlainObject, StreamHeaders) {

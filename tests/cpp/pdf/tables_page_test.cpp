@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <span>
 #include <string>
@@ -165,6 +167,47 @@ TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   EXPECT_EQ(found.used_items.size(), items.size());
 }
 
+// A small tagged table in a column of prose: the tags declare its cells, so
+// it is taken though the prose around it holds most of the slice's text;
+// unless text inside its box is no cell of it (the tags leave part of the
+// table out), when the tagged cells are not trusted alone.
+TEST(PageTables, SmallTaggedTableAmidProse) {
+  auto tagged = [](std::string text, float x, float y, std::int64_t mcid) {
+    TextItem it = item(std::move(text), x, y, 30);
+    it.mcid = mcid;
+    return it;
+  };
+  auto cell = [](std::int64_t mcid) {
+    TaggedCell c;
+    c.mcids.emplace_back(mcid, 1);
+    return c;
+  };
+  std::vector<TaggedTable> tagged_tables{
+      TaggedTable{{{cell(0), cell(1)}, {cell(2), cell(3)}}}};
+  for (bool stray : {false, true}) {
+    std::vector<TextItem> items;
+    for (int i = 0; i < 8; ++i) {
+      items.push_back(item("The running text of the column goes on here and", 100,
+                           800 - 14.0f * static_cast<float>(i), 230));
+    }
+    for (auto& it : {tagged("Name", 100, 680, 0), tagged("Price", 250, 680, 1),
+                     tagged("Green", 100, 666, 2), tagged("4.50", 250, 666, 3),
+                     tagged("tea", 100, 652, 2)}) {
+      items.push_back(it);
+    }
+    for (int i = 0; i < 8; ++i) {
+      items.push_back(item("the running text of the column goes on below it", 100,
+                           630 - 14.0f * static_cast<float>(i), 230));
+    }
+    if (stray) items.push_back(item("(link)", 170, 666, 25));
+    PageTables found = tables_of_page(items, {}, tagged_tables);
+    const bool taken = std::any_of(found.tables.begin(), found.tables.end(), [](const auto& t) {
+      return t.markdown.find("|Green tea|4.50|") != std::string::npos;
+    });
+    EXPECT_EQ(taken, !stray) << stray;
+  }
+}
+
 TEST(PageTables, LeaderDotsOfAFormMakeNoTable) {
   // Form lines drawn as a grid of boxes: a label, its leader dots, the line
   // number. With the dots the grid is the form's lines and is left to the
@@ -211,6 +254,25 @@ TEST(PageTables, ARuledGridAcrossTheColumnSplitIsOneTable) {
   // A split beside the grid leaves it to its column.
   const std::vector<ColumnRange> beside = {{90, 510}, {510, 600}};
   EXPECT_TRUE(ruled_tables_across_columns(items, {}, rules, 1, beside).empty());
+}
+
+TEST(PageTables, AHeaderRuleAcrossTheGutterBindsBothSides) {
+  // A header line over a row, both set on each side of the gutter at 250,
+  // and a rule drawn in pieces, one a column, between them.
+  std::vector<TextItem> items = {item("Name", 100, 712, 40),  item("Share", 300, 712, 40),
+                                 item("Alpha", 100, 690, 40), item("12.5", 300, 690, 30)};
+  const std::vector<ColumnRange> split = {{90, 240}, {260, 520}};
+  auto pieces = [](float y) {
+    return std::vector<PdfSegment>{{90, y, 175, y, 1}, {175, y, 340, y, 1}, {340, y, 520, y, 1}};
+  };
+  EXPECT_TRUE(rule_crosses_gutter(items, pieces(703), 1, split));
+  // The rule under the last line, over the first or beside the gutter splits
+  // nothing; nor does one with text of one column only on its far side.
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(680), 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(722), 1, split));
+  EXPECT_FALSE(rule_crosses_gutter(items, {{{90, 703, 235, 703, 1}}}, 1, split));
+  items.pop_back();
+  EXPECT_FALSE(rule_crosses_gutter(items, pieces(703), 1, split));
 }
 
 TEST(PageTables, FourColumnsOfProseOnSharedBaselinesAreNoTable) {

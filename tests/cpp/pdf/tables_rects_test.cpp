@@ -414,5 +414,25 @@ TEST(TablesRects, StripesOfOneTableJoin) {
   }
 }
 
+TEST(TablesRects, BareLastRowOfAStripedTableJoinsIt) {
+  // The stripes end with a shaded row above a bare last row: that row, up
+  // to its text, is the table's too; the caption under it is not.
+  const CellGrid g = cell_grid({{"Name", "Code", "Share"}, {"Alpha", "A1", "12.5"},
+                                {"Beta", "B2", "7.0"}, {"Gamma", "C3", "3.25"},
+                                {"Delta", "D4", "9.1"}});
+  std::vector<PdfRect> rects;
+  for (const auto& b : g.boxes) {
+    const auto row = static_cast<int>((700.0f - (b.y + b.height)) / 20.0f);
+    if (row == 0 || row == 1 || row == 3) rects.push_back(rect(b.x, b.y, b.width, b.height));
+  }
+  std::vector<TextItem> items = g.items;
+  items.push_back(item("Table 1. Shares by name", 100, 588, 240));
+  const auto tables = detect_rect_tables(items, rects, 1).tables;
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(format_table(tables[0]),
+            "|Name|Code|Share|\n|---|---|---|\n|Alpha|A1|12.5|\n|Beta|B2|7.0|\n|Gamma|C3|3.25|\n"
+            "|Delta|D4|9.1|\n");
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables

@@ -60,7 +60,7 @@ TEST(TablesStruct, CellsFromMcids) {
   std::vector<TaggedTable> tables = {two_by_two()};
   auto out = detect_struct_tables(items, tables, 1);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].cells, (Grid{{"Net  sales", "Q1"}, {"Tea", "4"}}));
+  EXPECT_EQ(out[0].cells, (Grid{{"Net sales", "Q1"}, {"Tea", "4"}}));
   EXPECT_EQ(out[0].columns, (std::vector<float>{100, 200}));
   EXPECT_EQ(out[0].rows, (std::vector<float>{700, 680}));
   EXPECT_EQ(out[0].item_indices, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
@@ -112,6 +112,33 @@ TEST(TablesStruct, RowUnderASpanningCellKeepsItsColumns) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].cells,
             (Grid{{"Group", "Tea", "4.50"}, {"", "Milk", "1.20"}, {"Other", "Salt", "0.80"}}));
+}
+
+// Two header rows over four columns: a heading centred over the middle
+// two columns, and beside it column headers that span both header rows,
+// set low, level with the second row (one of them hyphenated over two
+// lines). The heading keeps the first of its columns; the low headers read
+// in the second header row, the broken word whole.
+TEST(TablesStruct, HeadersThatSpanRowsAndColumns) {
+  auto wide = [](std::string text, float x, float y, float width, std::int64_t mcid) {
+    TextItem it = item(std::move(text), x, y, width, 10);
+    it.mcid = mcid;
+    return it;
+  };
+  std::vector<TextItem> items = {
+      wide("Prices", 170, 720, 60, 1),     wide("Name", 100, 690, 30, 0),
+      wide("Low", 160, 700, 20, 3),        wide("High", 260, 700, 20, 4),
+      wide("Sup-", 350, 695, 22, 2),       wide("plier", 350, 685, 22, 2),
+      wide("Tea", 100, 670, 20, 5),        wide("1.00", 160, 670, 20, 6),
+      wide("2.00", 260, 670, 20, 7),       wide("Acme", 350, 670, 25, 8)};
+  TaggedTable t{{{cell({0}, 1, true), cell({1}, 1, true), cell({2}, 1, true)},
+                 {cell({3}, 1, true), cell({4}, 1, true)},
+                 {cell({5}), cell({6}), cell({7}), cell({8})}}};
+  auto out = detect_struct_tables(items, std::vector<TaggedTable>{t}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].cells, (Grid{{"", "Prices", "", ""},
+                                {"Name", "Low", "High", "Supplier"},
+                                {"Tea", "1.00", "2.00", "Acme"}}));
 }
 
 TEST(TablesStruct, SplitTableKeepsThisPagesRows) {
