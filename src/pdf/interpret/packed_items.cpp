@@ -237,16 +237,15 @@ std::vector<TextItem> PackedItems::unpack() const {
   return items;
 }
 
-void PackedItems::scan(const std::function<void(const View&)>& fn) const {
+void PackedItems::scan(std::vector<View>& views) const {
+  views.resize(count_);
   Reader r{bytes_.data()};
-  View v;
-  for (std::size_t i = 0; i < count_; ++i) {
+  for (View& v : views) {
     read_head(r, v);
     if (r.varint() == 0) {
       r.view();
       r.view();
     }
-    fn(v);
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,8 +88,9 @@ class PackedItems {
     std::optional<std::int64_t> mcid;
     std::string_view text;
   };
-  // Calls `fn` with each item in turn, nothing copied.
-  void scan(const std::function<void(const View&)>& fn) const;
+  // The items read in place, into `views` (cleared first): the texts borrow
+  // the buffer until it is released.
+  void scan(std::vector<View>& views) const;
 
   std::size_t size() const noexcept { return count_; }
   bool empty() const noexcept { return count_ == 0; }

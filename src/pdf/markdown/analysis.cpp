@@ -404,7 +404,7 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
   // 2. Drop caps, and 3. the sizes of the lines that may be headings: a
   // pass over the pages where a line may be a drop cap, else the sizes as
   // tallied.
-  SizeTally::SizeCounts sizes(total_less);
+  SizeTally::SizeCounts sizes;
   if (!tally.may_hold_drop_cap(body)) {
     for (const auto& [size, count] : tally.line_sizes()) {
       if (size_ratio(size, body) >= kLayout.heading_size_ratio) sizes.emplace(size, count);

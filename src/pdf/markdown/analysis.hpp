@@ -67,7 +67,10 @@ class SizeTally {
   // Whether a line counted may be a drop cap beside text of size `body`.
   bool may_hold_drop_cap(float body) const { return drop_cap_size_ >= 2.5f * body; }
   // Lines by their size, in the order of the sizes' bits.
-  using SizeCounts = std::map<float, std::size_t, bool (*)(float, float)>;
+  struct BitOrder {
+    bool operator()(float a, float b) const { return total_less(a, b); }
+  };
+  using SizeCounts = std::map<float, std::size_t, BitOrder>;
   const SizeCounts& line_sizes() const { return line_sizes_; }
 
  private:
@@ -79,7 +82,7 @@ class SizeTally {
   std::uint64_t total_ = 0;
   std::uint64_t counted_chars_ = 0;
   std::uint64_t small_chars_ = 0;
-  SizeCounts line_sizes_{total_less};
+  SizeCounts line_sizes_;
   float drop_cap_size_ = -std::numeric_limits<float>::infinity();  // the largest such line
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <map>
 #include <cmath>
@@ -248,20 +247,25 @@ class ItemRuns {
   std::size_t size() const { return is_packed_ ? packed_.size() : held_.size(); }
 
   // Calls `fn` with each item of run r in place, its text without the tag byte.
-  void scan(std::size_t r, const std::function<void(const text::PackedItems::View&)>& fn) const {
+  template <class Fn>
+  void scan(std::size_t r, Fn fn) {
+    views_.clear();
+    if (is_packed_) {
+      packed_[r].scan(views_);
+    } else {
+      for (const TextItem& item : held_[r]) {
+        views_.push_back({item.kind, item.x, item.y, item.width, item.height, item.font_size, item.tracking,
+                          item.page, item.mcid, item.text});
+      }
+    }
     std::string untagged;
-    auto tagless = [&](const text::PackedItems::View& v) {
-      if (!tag_markers_ || v.text.find(kMarkerTag) == std::string_view::npos) return fn(v);
-      untagged.assign(v.text);
-      untagged.erase(std::remove(untagged.begin(), untagged.end(), kMarkerTag), untagged.end());
-      text::PackedItems::View clean = v;
-      clean.text = untagged;
-      fn(clean);
-    };
-    if (is_packed_) return packed_[r].scan(tagless);
-    for (const TextItem& item : held_[r]) {
-      tagless({item.kind, item.x, item.y, item.width, item.height, item.font_size, item.tracking, item.page,
-               item.mcid, item.text});
+    for (text::PackedItems::View& v : views_) {
+      if (tag_markers_ && v.text.find(kMarkerTag) != std::string_view::npos) {
+        untagged.assign(v.text);
+        untagged.erase(std::remove(untagged.begin(), untagged.end(), kMarkerTag), untagged.end());
+        v.text = untagged;
+      }
+      fn(v);
     }
   }
 
@@ -296,6 +300,7 @@ class ItemRuns {
 
   ItemPages held_;
   std::vector<text::PackedItems> packed_;
+  std::vector<text::PackedItems::View> views_;  // of the run being read
   bool tag_markers_;
   bool is_packed_ = false;
 };
