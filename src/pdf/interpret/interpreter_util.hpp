@@ -136,8 +136,9 @@ inline TextItem make_item(std::string text, const std::string& font, const std::
   it.height = size;
   it.font_size = size;
   it.page = page;
-  it.bold = is_bold_font_name(style);
-  it.italic = is_italic_font_name(style);
+  const FontNameStyle face = font_name_style(style);
+  it.bold = face.bold;
+  it.italic = face.italic;
   return it;
 }
 

@@ -1,6 +1,9 @@
 #include "pdf/interpret/item_text.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/interpret/unicode.hpp"
@@ -187,6 +190,14 @@ bool is_italic_font_name(std::string_view name) {
   // URW's short style names: NimbusRomNo9L-ReguItal, NimbusMonL-BoldObli.
   const std::string_view style = style_suffix(n);
   return style.ends_with("ital") || style.ends_with("obli");
+}
+
+FontNameStyle font_name_style(std::string_view name) {
+  thread_local std::optional<std::pair<std::string, FontNameStyle>> last;
+  if (!last || last->first != name) {
+    last.emplace(std::string(name), FontNameStyle{is_bold_font_name(name), is_italic_font_name(name)});
+  }
+  return last->second;
 }
 
 namespace {

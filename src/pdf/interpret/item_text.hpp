@@ -53,6 +53,14 @@ void join_wrapped_line(std::string& out, std::string_view next);
 bool is_bold_font_name(std::string_view name);
 bool is_italic_font_name(std::string_view name);
 
+struct FontNameStyle {
+  bool bold = false;
+  bool italic = false;
+};
+// Both tests at once; a page shows runs of one font, so the last name's
+// answer is kept (per thread) and a repeat costs one comparison.
+FontNameStyle font_name_style(std::string_view name);
+
 // The codes of a shown string: one or two bytes each, or as many as each
 // code's first byte says under a CMap of mixed code lengths.
 std::size_t code_count(std::string_view bytes, const fonts::FontWidths& widths);

@@ -622,7 +622,11 @@ std::vector<std::pair<std::string, Object>> Object::entries() const {
   auto& h = ObjectAccess::handle(*this);
   return guarded(
       [&] {
-        for (auto& [k, v] : QPDFObjectHandle(h).ditems()) {
+        // The library's entry walk lists the keys whose values are not null,
+        // each looked up again: one copy of the map, the nulls left out,
+        // gives the same at less cost.
+        for (auto& [k, v] : QPDFObjectHandle(h).getDictAsMap()) {
+          if (v.isNull()) continue;
           out.emplace_back(k.size() > 0 && k[0] == '/' ? k.substr(1) : k, ObjectAccess::wrap(v));
         }
         return out;

@@ -13,6 +13,7 @@
 
 #include "core/free_memory.hpp"
 #include "pdf/float_order.hpp"
+#include "pdf/interpret/code_faces.hpp"
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/analysis.hpp"
@@ -36,19 +37,6 @@ namespace {
 
 constexpr float kTop = std::numeric_limits<float>::max();
 
-bool is_code_font(std::string_view font_name) {
-  // "cmtt" and "nimbusmon" are the typewriter faces that TeX documents embed.
-  static constexpr std::string_view kMarks[] = {
-      "courier",  "consolas",    "monaco",    "menlo",     "mono",
-      "fixed",    "terminal",    "typewriter", "source code", "fira code",
-      "jetbrains", "inconsolata", "dejavu sans mono", "liberation mono", "cmtt", "nimbusmon"};
-  std::string low = lower(font_name);
-  for (std::string_view m : kMarks) {
-    if (low.find(m) != std::string::npos) return true;
-  }
-  return false;
-}
-
 // Most of the line's visible text is set in faces that `code_face` accepts:
 // a code word inside a prose line leaves the line prose.
 template <typename Face>
@@ -67,7 +55,7 @@ bool mostly_in(const TextLine& line, Face code_face) {
 // BaseFont decides as well.
 bool is_code_line(const TextLine& line) {
   return mostly_in(line, [](const text::TextItem& item) {
-    return is_code_font(item.font_name) || is_code_font(item.base_font);
+    return text::is_code_font(item.font_name) || text::is_code_font(item.base_font);
   });
 }
 
@@ -251,13 +239,23 @@ std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, fl
   return first_below;
 }
 
+// The gap that tells paragraphs apart between a line and the next, `dy`
+// below it: from the foot of the upper line's subscripts (`upper_drop`
+// below its baseline) to the head of the lower line's superscripts. A line
+// that carries such marks is set apart from its neighbours by the room they
+// take, which parts no paragraph. A line above the other (the next column)
+// keeps its `dy`.
+float text_gap(float dy, float upper_drop, const TextLine& lower) {
+  return dy > 0.0f ? std::max(dy - upper_drop - lower.rise, 0.0f) : dy;
+}
+
 // Line `lower` goes on right under `upper` in the same block of text: same
 // page, one line pitch down, and the two overlap across.
 bool same_block(const TextLine& upper, const TextLine& lower, float para_gap) {
   if (upper.page != lower.page || upper.items.empty() || lower.items.empty()) return false;
   const float dy = upper.y - lower.y;
-  return dy > 0.0f && dy <= para_gap && left_edge(lower) < right_edge(upper) &&
-         left_edge(upper) < right_edge(lower);
+  return dy > 0.0f && text_gap(dy, upper.drop, lower) <= para_gap &&
+         left_edge(lower) < right_edge(upper) && left_edge(upper) < right_edge(lower);
 }
 
 // Line `lower` carries on the sentence of `upper`, the line right above it
@@ -872,6 +870,7 @@ struct BlockRules {
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
   float prev_y = kTop;
+  float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
   bool prev_toc = false;
   std::size_t prev_text = 0;  // the line that last wrote paragraph text (set in convert_lines)
@@ -975,6 +974,7 @@ struct BlockRules {
     prev_x = 0.0f;
     write_marker(current_page);
     prev_y = kTop;
+    prev_drop = 0.0f;
   }
 
   // What the rules read off the line: its plain and formatted text, its
@@ -1010,6 +1010,7 @@ struct BlockRules {
     }
 
     dy = prev_y - line.y;
+    const float gap = text_gap(dy, prev_drop, line);
     // Text set larger than the body runs at a larger pitch: between two
     // lines of one such size the paragraph gap grows with their size.
     float para_gap = a.para_gap;
@@ -1017,10 +1018,10 @@ struct BlockRules {
         size_key(line_size(lines[i - 1], body)) == size_key(size)) {
       para_gap *= size / body;
     }
-    if (split_pages.count(current_page) && std::fabs(dy) <= para_gap &&
+    if (split_pages.count(current_page) && std::fabs(gap) <= para_gap &&
         std::fabs(prev_x - x) > kLayout.split_page_jump) {
       if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
-    } else if (std::fabs(dy) > para_gap) {
+    } else if (std::fabs(gap) > para_gap) {
       // A paragraph left open at the foot of a column, by a line that
       // carries on the one above it in a block of prose (not of entries),
       // goes on at the head of the next column.
@@ -1035,6 +1036,7 @@ struct BlockRules {
       }
     }
     prev_y = line.y;
+    prev_drop = line.drop;
     prev_x = x;
   }
 

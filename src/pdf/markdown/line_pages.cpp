@@ -8,6 +8,9 @@ namespace tarnwick::pdf::markdown {
 using text::TextItem;
 using text::TextLine;
 
+// A field added to the line must be packed too.
+static_assert(sizeof(TextLine) == 48, "TextLine changed: keep its new fields in the heads");
+
 LinePages LinePages::of(std::vector<TextLine> lines, bool packed) {
   LinePages pages(packed);
   std::size_t start = 0;
@@ -37,6 +40,8 @@ std::vector<TextLine> LinePages::unpack(const Slot& slot) const {
     lines[k].y = head.y;
     lines[k].page = head.page;
     lines[k].word_gap = head.word_gap;
+    lines[k].rise = head.rise;
+    lines[k].drop = head.drop;
     lines[k].items.assign(std::make_move_iterator(next), std::make_move_iterator(next + head.items));
     next += head.items;
   }
@@ -67,7 +72,8 @@ void LinePages::put(std::size_t slot, std::vector<TextLine> lines) {
   s.heads.clear();
   s.heads.reserve(lines.size());
   for (const TextLine& line : lines) {
-    s.heads.push_back({line.y, line.word_gap, line.page, static_cast<std::uint32_t>(line.items.size())});
+    s.heads.push_back({line.y, line.word_gap, line.rise, line.drop, line.page,
+                       static_cast<std::uint32_t>(line.items.size())});
   }
   s.items = text::PackedItems(lines);
 }

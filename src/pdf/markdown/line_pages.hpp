@@ -34,9 +34,12 @@ class LinePages {
   void put(std::size_t slot, std::vector<text::TextLine> lines);
 
  private:
+  // A line's own fields, with the number of its items.
   struct Head {
     float y = 0.0f;
     float word_gap = 0.0f;
+    float rise = 0.0f;
+    float drop = 0.0f;
     std::uint32_t page = 0;
     std::uint32_t items = 0;
   };

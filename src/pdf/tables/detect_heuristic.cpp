@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "pdf/interpret/code_faces.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "pdf/interpret/run_merge.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -423,6 +425,78 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
 
 }  // namespace
 
+// A caption or a note set in the table's small type just over or under it
+// falls in the table's band: a line of one piece of text across most of the
+// band, in a sentence's words, where a table's rows are cells side by side.
+// The band is cut at such lines, which are left out.
+std::vector<std::vector<std::size_t>> split_at_lines_across(const std::vector<WorkingItem>& work,
+                                                            std::vector<std::size_t> entries) {
+  std::vector<std::vector<std::size_t>> parts;
+  if (entries.size() < 2) {
+    parts.push_back(std::move(entries));
+    return parts;
+  }
+  float left = work[entries.front()].item.x;
+  float right = left;
+  for (std::size_t i : entries) {
+    left = detail::nan_min(left, work[i].item.x);
+    right = detail::nan_max(right, work[i].item.x + work[i].item.width);
+  }
+  const float span = right - left;
+  auto words = [](std::string_view t) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < t.size(); ++k) n += t[k] != ' ' && (k == 0 || t[k - 1] == ' ') ? 1 : 0;
+    return n;
+  };
+  auto across = [&](std::size_t i) {
+    const TextItem& it = work[i].item;
+    return span > 0.0f && it.width >= kLayout.table_edge_line_span * span &&
+           words(it.text) >= kLayout.table_edge_line_words;
+  };
+  // Each entry's part, found top down; the parts keep the entries' order.
+  std::vector<std::size_t> by_y(entries.size());
+  for (std::size_t k = 0; k < by_y.size(); ++k) by_y[k] = k;
+  std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t a, std::size_t b) {
+    return detail::total_less(work[entries[b]].item.y, work[entries[a]].item.y);
+  });
+  constexpr std::size_t kLeftOut = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> part_of(entries.size(), kLeftOut);
+  std::size_t part = 0;
+  bool part_open = false;
+  for (std::size_t k = 0; k < by_y.size();) {
+    // The line from k: the entries within a row's height of its first.
+    const float y = work[entries[by_y[k]]].item.y;
+    std::size_t end = k + 1;
+    while (end < by_y.size() && std::fabs(work[entries[by_y[end]]].item.y - y) < kLayout.row_height) {
+      ++end;
+    }
+    if (end == k + 1 && across(entries[by_y[k]])) {
+      if (part_open) ++part;
+      part_open = false;
+    } else {
+      for (std::size_t m = k; m < end; ++m) part_of[by_y[m]] = part;
+      part_open = true;
+    }
+    k = end;
+  }
+  parts.resize(part + (part_open ? 1 : 0));
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (part_of[k] != kLeftOut) parts[part_of[k]].push_back(entries[k]);
+  }
+  return parts;
+}
+
+// Small print mostly set in a typewriter face is a program listing, whose
+// comments line up as if in columns: no table.
+bool is_listing(const std::vector<WorkingItem>& work, const std::vector<std::size_t>& entries) {
+  std::size_t code = 0;
+  for (std::size_t i : entries) {
+    const TextItem& it = work[i].item;
+    code += text::is_code_font(it.base_font) || text::is_code_font(it.font_name) ? 1 : 0;
+  }
+  return 2 * code > entries.size();
+}
+
 std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> items,
                                                    bool skip_body_size_pass,
                                                    float body_font_size) {
@@ -454,17 +528,23 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
       return detail::total_less(work[a].item.y, work[b].item.y);
     });
     // Bands never overlap, so each candidate belongs to at most one.
-    std::vector<std::vector<std::size_t>> band_entries(bands.size());
+    std::vector<std::vector<std::size_t>> in_band(bands.size());
     for (std::size_t i : small) {
       const float y = work[i].item.y;
       auto it = std::lower_bound(bands.begin(), bands.end(), y,
                                  [](const auto& b, float v) { return b.second < v; });
       for (; it != bands.end() && it->first <= y; ++it) {
-        if (y <= it->second) band_entries[static_cast<std::size_t>(it - bands.begin())].push_back(i);
+        if (y <= it->second) in_band[static_cast<std::size_t>(it - bands.begin())].push_back(i);
       }
     }
-    for (std::size_t b = 0; b < bands.size(); ++b) {
-      if (band_entries[b].size() < 6) continue;
+    std::vector<std::vector<std::size_t>> band_entries;
+    for (auto& entries : in_band) {
+      for (auto& part : split_at_lines_across(work, std::move(entries))) {
+        band_entries.push_back(std::move(part));
+      }
+    }
+    for (std::size_t b = 0; b < band_entries.size(); ++b) {
+      if (band_entries[b].size() < 6 || is_listing(work, band_entries[b])) continue;
       auto e = as_entries(work, band_entries[b]);
       auto table = build_heuristic_grid(e, false);
       if (!table) continue;

@@ -32,6 +32,8 @@ std::vector<text::TextLine> document() {
       lines.push_back(text_line("running text of the page that goes on and on " + std::to_string(k), 72, y, page));
     }
     lines.push_back(text_line("Short Heading", 72, 480, page));
+    lines.back().rise = 2.5f;
+    lines.back().drop = 1.5f * static_cast<float>(page);
     lines.push_back(text_line("- an item of a list at the foot of the page", 72, 400, page));
     lines.push_back(text_line("that wraps onto the next line", 80, 388, page));
   }
@@ -54,6 +56,8 @@ TEST(LinePages, PagesComeBackAsPut) {
         EXPECT_EQ(l.page, want.page);
         EXPECT_EQ(l.y, want.y);
         EXPECT_EQ(l.word_gap, want.word_gap);
+        EXPECT_EQ(l.rise, want.rise);
+        EXPECT_EQ(l.drop, want.drop);
         ASSERT_EQ(l.items.size(), want.items.size());
         EXPECT_EQ(l.items[0].text, want.items[0].text);
       }
