@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -564,6 +565,44 @@ void drop_column(PlacedGrid& g, std::size_t drop) {
   g.placed.resize(kept);
   g.placed_row.resize(kept);
   g.placed_col.resize(kept);
+}
+
+// Row `r` holds one cell whose items are all set in another size than most
+// of the grid's text (the size of most items, each at a tenth of a unit).
+bool is_text_apart(const CellItems& grid, std::size_t r) {
+  std::map<long, std::size_t> sizes;
+  for (const auto& row : grid) {
+    for (const auto& cell : row) {
+      for (const TextItem* it : cell) ++sizes[std::lround(it->font_size * 10.0f)];
+    }
+  }
+  if (sizes.empty()) return false;
+  const auto most = std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+    return a.second < b.second;
+  });
+  const float common = static_cast<float>(most->first) / 10.0f;
+  std::size_t filled = 0;
+  bool other_size = true;
+  for (const auto& cell : grid[r]) {
+    if (cell.empty()) continue;
+    ++filled;
+    for (const TextItem* it : cell) {
+      other_size = other_size &&
+                   std::fabs(it->font_size - common) > kLayout.table_row_size_share * common;
+    }
+  }
+  return filled == 1 && other_size;
+}
+
+// Removes the columns left without items: where a header set flush right
+// (or centred) began, left of the figures it heads, before it moved over
+// them.
+void drop_empty_columns(PlacedGrid& g) {
+  for (std::size_t c = g.columns.size(); c-- > 0;) {
+    if (std::all_of(g.grid.begin(), g.grid.end(), [&](const auto& row) { return row[c].empty(); })) {
+      drop_column(g, c);
+    }
+  }
 }
 
 // Removes the rows left without items.
@@ -1238,16 +1277,20 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   auto& placed = g.placed;
   auto& placed_row = g.placed_row;
   if (columns.size() < 2 || rows.size() < 2) return std::nullopt;
-  const std::size_t ncols = columns.size();
+  std::size_t ncols = columns.size();
   std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);
   }
 
   // Rows below the body go back to the running text, as do those above it.
-  const std::size_t end = cut_end ? body_end(texts, rows, ncols) : rows.size();
+  std::size_t end = cut_end ? body_end(texts, rows, ncols) : rows.size();
   if (end < rows.size()) texts.resize(end);
-  const std::size_t start = body_start(texts, ncols);
+  std::size_t start = body_start(texts, ncols);
+  // Lines of one cell set in another size than the table's text are the
+  // running text or a caption above or below it.
+  while (start < end && is_text_apart(grid, start)) ++start;
+  while (cut_end && end > start + 1 && is_text_apart(grid, end - 1)) --end;
   if (start > 0 || end < rows.size()) {
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end());
     grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end), grid.end());
@@ -1269,8 +1312,14 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     g.placed_col.resize(kept);
   }
   if (runs_across_columns(g, true)) return std::nullopt;
+  // Once the title rows above are cut, a heading that spanned columns no
+  // longer keeps a header set flush right from the figures it heads.
+  join_aligned_halves(g);
   realign_by_extent(g);
   join_wrapped_rows(g);
+  drop_empty_columns(g);
+  ncols = columns.size();
+  if (ncols < 2) return std::nullopt;
 
   std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
