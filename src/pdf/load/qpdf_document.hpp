@@ -148,7 +148,7 @@ class PdfDocument {
 
   // The number of the object stream that holds the object `key`, as the
   // cross-reference table says; absent for an object stored on its own or
-  // not in the table. (The table is read on the first call.)
+  // not in the table.
   std::optional<std::uint32_t> object_stream_of(ObjectKey key) const;
   // Where the object `key` is written in the bytes the document was loaded
   // from ("N G obj ..."), as the cross-reference table says; absent for an
