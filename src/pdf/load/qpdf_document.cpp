@@ -815,6 +815,8 @@ std::optional<std::uint32_t> PdfDocument::object_stream_of(ObjectKey key) const 
   return static_cast<std::uint32_t>(*number);
 }
 
+bool PdfDocument::has_object_streams() const { return !state_->packed.empty(); }
+
 std::optional<std::size_t> PdfDocument::object_offset(ObjectKey key) const {
   State& st = *state_;
   st.read_offsets();
