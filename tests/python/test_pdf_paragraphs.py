@@ -63,6 +63,28 @@ def test_subscript_stays_in_its_sentence():
                         md), md
 
 
+def test_room_taken_by_marks_parts_no_paragraph():
+    # Lines 13.75 apart; as a browser sets them, a line with a subscript
+    # pushes the next line down and a line with a superscript is pushed down
+    # itself, each by about the mark's offset. A paragraph gap stays one.
+    def at(x, y, text, size=10):
+        return b"BT /F1 %d Tf %g %g Td (%s) Tj ET " % (size, x, y, text)
+    content = (at(72, 700, b"The first line of a paragraph that runs along the page")
+               + at(72, 686.25, b"and the second line names the gas NO")
+               + at(262, 683.75, b"x", 7) + at(266, 686.25, b" in its text")
+               + at(72, 668, b"and the third line is pushed down by the mark above")
+               + at(72, 649.95, b"10") + at(84, 654.45, b"3", 7)
+               + at(89, 649.95, b" tons rose on the fourth line as the third went on")
+               + at(72, 636.2, b"and the fifth line closes the paragraph at last.")
+               + at(72, 611.5, b"A second paragraph opens below a wider gap and")
+               + at(72, 597.75, b"goes on for a line or two as the first one did")
+               + at(72, 584, b"before it closes too."))
+    paragraphs = body(content).split("\n\n")
+    assert len(paragraphs) == 2, paragraphs
+    assert re.fullmatch(r"The first line .* NO ?x in its text and the third .* 10 ?3 tons rose .* at last\.",
+                        paragraphs[0]), paragraphs[0]
+
+
 def test_line_ending_in_a_number_goes_on():
     md = body(lines(b"The first line of a paragraph that runs along the page",
                     b"and the second line ends in the year 2012",

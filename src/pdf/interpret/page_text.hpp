@@ -147,6 +147,10 @@ struct TextLine {
   float y = 0.0f;  // y of the item that opened the line
   std::uint32_t page = 1;
   float word_gap = 0.1f;  // the page's word gap, 0.1 when none was measured
+  // How far the line's raised marks (superscripts) stand above `y` and its
+  // lowered marks (subscripts) below it: the room they take between lines.
+  float rise = 0.0f;
+  float drop = 0.0f;
 };
 
 }  // namespace tarnwick::pdf::text

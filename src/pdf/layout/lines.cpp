@@ -262,6 +262,22 @@ bool starts_new_line(const TextLine& line, const TextItem& item) {
   return false;
 }
 
+// Records how far the marks kept as items of a line (subscripts, marks
+// before a note, small text set a little off the baseline) reach above and
+// below its baseline; those merged into a text recorded theirs as they were.
+// A mark stands beside its text: it is weighed against the items next to it.
+void note_marks_reach(TextLine& line) {
+  const std::vector<TextItem>& items = line.items;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const TextItem& item = items[k];
+    for (std::size_t n : {k - 1, k + 1}) {
+      if (n >= items.size()) continue;  // k - 1 wraps round at the first item
+      if (raised_mark(items[n], item)) line.rise = max_skip_nan(line.rise, item.y - line.y);
+      if (lowered_mark(items[n], item)) line.drop = max_skip_nan(line.drop, line.y - item.y);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float word_gap) {
@@ -288,6 +304,7 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
       TextItem& latest = line.items.back();
       if (raised_mark(line.items.front(), item) && raised_mark(latest, item) &&
           mark_follows(latest, item, latest.font_size)) {
+        line.rise = max_skip_nan(line.rise, item.y - line.y);
         attach_mark(latest, item);
         continue;
       }
@@ -304,15 +321,21 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
         }
       }
       if (within < line.items.size()) {
+        line.rise = max_skip_nan(line.rise, item.y - line.y);
         place_marks(line.items[within], {{&item, at}});
         continue;
       }
       // A subscript stays where it stands in the text it indexes: on a line
       // of its own it would be read after its line, and cut the paragraph.
-      if (place_lowered_mark(line, item)) continue;
+      const float lowered = line.y - item.y;
+      if (place_lowered_mark(line, item)) {
+        line.drop = max_skip_nan(line.drop, lowered);
+        continue;
+      }
       const bool few = line.items.size() <= kMaxLineOfMarks;
       if (few && marks_of(line, item, places)) {
         place_marks(item, places);
+        line.rise = max_skip_nan(line.rise, line.y - item.y);
         line.items.clear();
         line.y = item.y;
         line.items.push_back(std::move(item));
@@ -346,8 +369,57 @@ std::vector<TextLine> group_items_into_lines(std::vector<TextItem> items, float 
       lines.back().items.push_back(std::move(item));
     }
   }
-  for (TextLine& line : lines) order_line_items(line.items);
+  for (TextLine& line : lines) {
+    order_line_items(line.items);
+    note_marks_reach(line);
+  }
   return lines;
+}
+
+std::vector<float> seated_heights(std::span<const TextItem> items) {
+  std::vector<float> heights;
+  heights.reserve(items.size());
+  std::vector<std::size_t> by_y;
+  float largest = 0.0f;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    heights.push_back(items[i].y);
+    if (items[i].tilted) continue;
+    by_y.push_back(i);
+    largest = max_skip_nan(largest, items[i].font_size);
+  }
+  std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(items[a].y) < total_order_key(items[b].y);
+  });
+  // A mark lies within this height of its text's baseline.
+  const float reach = std::max(kLayout.mark_max_rise, kLayout.mark_max_drop) * largest;
+  for (std::size_t m : by_y) {
+    const TextItem& mark = items[m];
+    if (!(mark.font_size > 0.0f) || trim_white_space(mark.text).empty() ||
+        utf8_count(trim_white_space(mark.text)) > 20) {
+      continue;
+    }
+    auto lo = std::lower_bound(by_y.begin(), by_y.end(), mark.y - reach, [&](std::size_t i, float y) {
+      return total_order_key(items[i].y) < total_order_key(y);
+    });
+    const TextItem* seat = nullptr;
+    for (auto it = lo; it != by_y.end() && !(items[*it].y > mark.y + reach); ++it) {
+      const TextItem& base = items[*it];
+      if (*it == m || base.page != mark.page) continue;
+      if (!raised_mark(base, mark) && !lowered_mark(base, mark)) continue;
+      const float gap = mark.x - ink_span(base).right;
+      const bool follows = gap > -0.2f * base.font_size && gap < 0.75f * base.font_size;
+      if (!follows && space_slot(base, mark) == std::string::npos) continue;
+      // Of two texts it could belong to, the nearer baseline.
+      if (seat == nullptr || std::fabs(base.y - mark.y) < std::fabs(seat->y - mark.y)) seat = &base;
+    }
+    if (seat != nullptr) heights[m] = seat->y;
+  }
+  return heights;
+}
+
+void seat_marks(std::vector<TextItem>& items) {
+  const std::vector<float> heights = seated_heights(items);
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].y = heights[i];
 }
 
 bool mark_of(const TextItem& base, const TextItem& mark) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,18 @@ bool raised_mark(const TextItem& base, const TextItem& mark);
 // lowered below `base`, the text it belongs to, within the bounds of
 // `kLayout.mark_*`. Short, as a raised mark is.
 bool lowered_mark(const TextItem& base, const TextItem& mark);
+
+// The baseline each item sits on: its own, or for a sub- or superscript
+// (a raised or lowered mark, as above, that follows the glyphs of a text or
+// stands in a space of its run) the baseline of that text. Stages that
+// gather items into rows, lines or bands by height alone (tables, the
+// bands across a page's columns) go by these, so that a mark makes no line
+// of its own. One height for each item, in the items' order.
+std::vector<float> seated_heights(std::span<const TextItem> items);
+
+// Gives each sub- and superscript of `items` the baseline of its text (see
+// `seated_heights`); text, sizes and x positions are kept.
+void seat_marks(std::vector<TextItem>& items);
 
 // A line of more items than this is no line of raised marks. Real ones
 // hold a few; the bound keeps linear a page that stacks thousands of small

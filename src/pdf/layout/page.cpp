@@ -82,10 +82,12 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   std::vector<float> boundaries;
   for (std::size_t i = 0; i + 1 < ranges.size(); ++i) boundaries.push_back(ranges[i].second);
 
+  // A sub- or superscript is banded with the line of its text.
+  const std::vector<float> ys = seated_heights(items);
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return total_order_key(items[a].y) > total_order_key(items[b].y);
+    return total_order_key(ys[a]) > total_order_key(ys[b]);
   });
   enum class Kind { Narrow, Across, Paused };
   struct Band {
@@ -105,7 +107,7 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     const TextItem& last = items[b.members.back()];
     b.left = first.x;
     b.right = last.x + estimated_item_width(last);
-    b.y = first.y;
+    b.y = ys[b.members.front()];
     for (std::size_t i : b.members) b.size = max_skip_nan(b.size, items[i].font_size);
     b.wide = b.right - b.left > tolerance;
     if (b.members.size() < 2 || !b.wide) return;
@@ -129,10 +131,10 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
   std::vector<Band> bands;
   float reference = 0.0f;
   for (std::size_t i : order) {
-    if (bands.empty() || !(std::fabs(reference - items[i].y) < kLayout.band_height)) {
+    if (bands.empty() || !(std::fabs(reference - ys[i]) < kLayout.band_height)) {
       if (!bands.empty()) judge(bands.back());
       bands.emplace_back();
-      reference = items[i].y;
+      reference = ys[i];
     }
     bands.back().members.push_back(i);
   }
@@ -143,13 +145,29 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     return n.wide && n.kind != Kind::Paused && std::fabs(n.y - b.y) < 2.0f * b.size &&
            std::fabs(n.left - b.left) < b.size && std::fabs(n.right - b.right) < b.size;
   };
+  // The last line of a paragraph across the page, which stops short of the
+  // columns' gutter: a band within one column, a line pitch under a band
+  // across the page, flush with its start and in its size.
+  std::vector<bool> across_bands(bands.size(), false);
+  auto ends_paragraph_across = [&](std::size_t k) {
+    const Band& b = bands[k];
+    if (k == 0 || !across_bands[k - 1] || b.kind != Kind::Narrow) return false;
+    const Band& above = bands[k - 1];
+    for (float edge : boundaries) {
+      if (edge > b.left && edge < b.right) return false;
+    }
+    return std::fabs(above.y - b.y) < 2.0f * b.size && std::fabs(above.left - b.left) < b.size &&
+           std::fabs(above.size - b.size) < kLayout.band_same_size;
+  };
   for (std::size_t k = 0; k < bands.size(); ++k) {
     Band& b = bands[k];
     const bool across =
         b.kind == Kind::Across ||
         (b.kind == Kind::Paused && k > 0 && k + 1 < bands.size() &&
-         across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1]));
+         across_beside(b, bands[k - 1]) && across_beside(b, bands[k + 1])) ||
+        ends_paragraph_across(k);
     if (across) {
+      across_bands[k] = true;
       for (std::size_t i : b.members) flags[i] = true;
       continue;
     }
@@ -163,7 +181,8 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
       const TextItem& l = items[b.members[j]];
       const TextItem& r = items[b.members[j + 1]];
       const float gap = ink_span(r).left - ink_span(l).right;
-      return std::fabs(l.y - r.y) < 1.0f && gap < max_skip_nan(l.font_size, r.font_size);
+      return std::fabs(ys[b.members[j]] - ys[b.members[j + 1]]) < 1.0f &&
+             gap < max_skip_nan(l.font_size, r.font_size);
     };
     for (std::size_t j = 0; j + 1 < m; ++j) {
       if (joined[j] && close(j)) joined[j + 1] = true;
@@ -172,6 +191,7 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
       if (joined[j] && close(j - 1)) joined[j - 1] = true;
     }
     for (std::size_t j = 0; j < m; ++j) flags[b.members[j]] = joined[j];
+    across_bands[k] = std::all_of(joined.begin(), joined.end(), [](bool f) { return f; });
   }
   return flags;
 }
@@ -521,6 +541,45 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
 
 }  // namespace
 
+// What is left over below one column alone, in the type of some column's
+// text, is that column going on past a figure or a wide gap beside shorter
+// columns (a paper's last page, its references running on into a short
+// right column): read in the column, not after the others. A band under
+// the columns leaves lines under more than one of them, notes at a
+// column's foot are set smaller than the columns' text, and a page's
+// number or footer under the columns is a line or two.
+namespace {
+
+void keep_long_column_on(std::vector<std::vector<TextLine>>& bodies,
+                         std::vector<std::vector<TextLine>>& leftovers) {
+  std::size_t owner = leftovers.size();
+  for (std::size_t c = 0; c < leftovers.size(); ++c) {
+    if (leftovers[c].empty()) continue;
+    if (owner != leftovers.size()) return;
+    owner = c;
+  }
+  if (owner == leftovers.size() || bodies[owner].empty() ||
+      leftovers[owner].size() < kLayout.column_goes_on_lines) {
+    return;
+  }
+  auto type_of = [](const std::vector<TextLine>& lines) {
+    std::map<int, std::size_t> chars;
+    for (const TextLine& line : lines) layout_detail::tally_type_sizes(line, chars);
+    return layout_detail::most_common_size(chars);
+  };
+  const float left = type_of(leftovers[owner]);
+  bool same = false;
+  for (const auto& lines : bodies) {
+    const float size = type_of(lines);
+    same = same || (size > 0.0f && std::fabs(left - size) < 0.5f);
+  }
+  if (!same) return;
+  for (TextLine& line : leftovers[owner]) bodies[owner].push_back(std::move(line));
+  leftovers[owner].clear();
+}
+
+}  // namespace
+
 // The order in which columns are read: left to right, except that a
 // sidebar (a column set apart from every other by its type, and narrower)
 // is read after the text it stands beside.
@@ -634,6 +693,7 @@ void layout_detail::append_columns(std::vector<TextLine> full,
       }
     }
   }
+  keep_long_column_on(bodies, leftovers);
   auto by_y_desc = [](const TextLine& a, const TextLine& b) {
     return total_order_key(a.y) > total_order_key(b.y);
   };

@@ -101,6 +101,10 @@ struct LayoutParams {
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
+  // The last line of a paragraph across the page, short of the gutter, is
+  // across too when set in the size of the band above it, within this
+  // much (a heading over a column is larger).
+  float band_same_size = 0.5f;
   // The band across the page under the columns starts where a line across
   // them stands more than `band_gap_pitches` line pitches below the text of
   // the one column that goes on below it (a row at the pitch is amid it).
@@ -124,6 +128,10 @@ struct LayoutParams {
   // at least this share of the column's median line gap clear of each,
   // parts the column there; nearer, it crosses the column's text.
   float across_clearance = 0.8f;
+  // Text left over below one column alone goes on in that column (beside a
+  // shorter one) when it holds this many lines or more: fewer are a page's
+  // number or footer under the columns.
+  std::size_t column_goes_on_lines = 3;
   // Columns are read row by row when the shortest holds fewer than
   // `rows_min_lines`. From `rows_sidebar_lines` lines up they are read
   // column by column when their lengths are balanced (the shortest more
@@ -333,6 +341,10 @@ struct LayoutParams {
   // its text (beyond the grid's tolerance of 2 for a baseline on an edge),
   // so that a caption close by stays out of it.
   float zebra_band_slack = 3.0f;
+  // A bare row's lines past the first follow one another at most
+  // `zebra_wrap_leading` type sizes apart (the wrapped lines of its cells,
+  // which may run past the height of the bare rows between the stripes).
+  float zebra_wrap_leading = 1.5f;
 
   // Aligned-text tables (tables/heuristic_grid.cpp).
   // A cell's items on one baseline stand a gutter apart when more than
@@ -396,6 +408,11 @@ struct LayoutParams {
   std::size_t table_across_runs = 3;
   std::size_t table_across_rows = 2;
   float table_across_share = 0.3f;
+  // A row of one cell above or below a table's rows whose type size
+  // differs from the size most of the table's text takes by more than
+  // `table_row_size_share` of it is the running text around the table (the
+  // last line of a paragraph) or its caption, not a row of the table.
+  float table_row_size_share = 0.05f;
   // Columns of prose side by side, however their words line up, are no
   // table when every column runs on as sentences with no more than
   // `prose_column_stops` lines in a row that stop (a heading, a paragraph's

@@ -193,9 +193,13 @@ bool within_columns(std::span<const TextItem* const> items, const std::vector<Co
   for (const TextItem* item : items) {
     const InkSpan ink = ink_span(*item);
     if (ink.blank) continue;
+    // The outer columns run on to the page's edges: the stretch's ranges
+    // end at its own text (a centred caption), not at the columns' edges.
     const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const ColumnRange& r) {
-      return ink.left >= r.first - kLayout.stretch_column_slack &&
-             ink.right <= r.second + kLayout.stretch_column_slack;
+      const bool first = &r == &ranges.front();
+      const bool last = &r == &ranges.back();
+      return (first || ink.left >= r.first - kLayout.stretch_column_slack) &&
+             (last || ink.right <= r.second + kLayout.stretch_column_slack);
     });
     if (!inside) return false;
   }

@@ -286,13 +286,23 @@ std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, fl
   return first_below;
 }
 
+// The gap that tells paragraphs apart between a line and the next, `dy`
+// below it: from the foot of the upper line's subscripts (`upper_drop`
+// below its baseline) to the head of the lower line's superscripts. A line
+// that carries such marks is set apart from its neighbours by the room they
+// take, which parts no paragraph. A line above the other (the next column)
+// keeps its `dy`.
+float text_gap(float dy, float upper_drop, const TextLine& lower) {
+  return dy > 0.0f ? std::max(dy - upper_drop - lower.rise, 0.0f) : dy;
+}
+
 // Line `lower` goes on right under `upper` in the same block of text: same
 // page, one line pitch down, and the two overlap across.
 bool same_block(const TextLine& upper, const TextLine& lower, float para_gap) {
   if (upper.page != lower.page || upper.items.empty() || lower.items.empty()) return false;
   const float dy = upper.y - lower.y;
-  return dy > 0.0f && dy <= para_gap && left_edge(lower) < right_edge(upper) &&
-         left_edge(upper) < right_edge(lower);
+  return dy > 0.0f && text_gap(dy, upper.drop, lower) <= para_gap &&
+         left_edge(lower) < right_edge(upper) && left_edge(upper) < right_edge(lower);
 }
 
 // Line `lower` carries on the sentence of `upper`, the line right above it
@@ -800,6 +810,7 @@ struct BlockRules {
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
   float prev_y = kTop;
+  float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
   bool prev_toc = false;
   std::size_t prev_text = 0;  // the line that last wrote paragraph text (set in convert_lines)
@@ -903,6 +914,7 @@ struct BlockRules {
     prev_x = 0.0f;
     write_marker(current_page);
     prev_y = kTop;
+    prev_drop = 0.0f;
   }
 
   // What the rules read off the line: its plain and formatted text, its
@@ -938,6 +950,7 @@ struct BlockRules {
     }
 
     dy = prev_y - line.y;
+    const float gap = text_gap(dy, prev_drop, line);
     // Text set larger than the body runs at a larger pitch: between two
     // lines of one such size the paragraph gap grows with their size.
     float para_gap = a.para_gap;
@@ -945,10 +958,10 @@ struct BlockRules {
         size_key(line_size(lines[i - 1], body)) == size_key(size)) {
       para_gap *= size / body;
     }
-    if (split_pages.count(current_page) && std::fabs(dy) <= para_gap &&
+    if (split_pages.count(current_page) && std::fabs(gap) <= para_gap &&
         std::fabs(prev_x - x) > kLayout.split_page_jump) {
       if (prev_y < kTop && e.paragraph_open) e.close_paragraph();
-    } else if (std::fabs(dy) > para_gap) {
+    } else if (std::fabs(gap) > para_gap) {
       // A paragraph left open at the foot of a column, by a line that
       // carries on the one above it in a block of prose (not of entries),
       // goes on at the head of the next column.
@@ -963,6 +976,7 @@ struct BlockRules {
       }
     }
     prev_y = line.y;
+    prev_drop = line.drop;
     prev_x = x;
   }
 

@@ -346,9 +346,10 @@ std::vector<const TextItem*> items_between(std::span<const TextItem> items, std:
 
 // The lines of text next to a table's first stripe (`up`, above the edge
 // `from`) or its last (below it), nearest first, as far as they lie within
-// `pitch` of the edge (one blank row) and every item of a line that
-// reaches into the columns parted by `edges` keeps to one of them: a blank
-// row's cells, up to a line across the table.
+// `pitch` of the edge (one blank row) or follow the line before at a
+// wrapped cell's leading, and every item of a line that reaches into the
+// columns parted by `edges` keeps to one of them: a blank row's cells, up
+// to a line across the table.
 BandText lines_beyond(std::span<const TextItem> items, std::uint32_t page,
                       std::span<const float> edges, float from, float pitch, bool up) {
   constexpr float kFar = std::numeric_limits<float>::infinity();
@@ -361,7 +362,9 @@ BandText lines_beyond(std::span<const TextItem> items, std::uint32_t page,
   std::size_t k = 0;
   while (k < near.size()) {
     const float y = near[k]->y;
-    if (!(std::fabs(y - from) <= pitch)) break;
+    const bool wraps = k > 0 && std::fabs(y - near[k - 1]->y) <=
+                                    kLayout.zebra_wrap_leading * std::max(near[k]->font_size, 1.0f);
+    if (!(std::fabs(y - from) <= pitch) && !wraps) break;
     std::size_t end = k;
     while (end < near.size() && std::fabs(near[end]->y - y) < kLayout.line_break_height) ++end;
     BandText line;

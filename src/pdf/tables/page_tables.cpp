@@ -17,6 +17,7 @@
 #include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/table_text.hpp"
+#include "pdf/layout/lines.hpp"
 #include "pdf/layout/page.hpp"
 #include "pdf/layout/params.hpp"
 
@@ -920,6 +921,8 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   std::vector<TextItem> all;
   all.reserve(page_items.size());
   for (const auto& [index, item] : page_items) all.push_back(*item);
+  // Sub- and superscripts sit on the line of their text: no row of their own.
+  text::seat_marks(all);
   const std::size_t range_count = text::detect_column_ranges(all, page, false).size();
   std::vector<ColumnRange> columns = text::detect_columns(all);
   if (rule_crosses_gutter(all, segments, page, columns)) columns.clear();

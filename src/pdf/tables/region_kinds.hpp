@@ -14,7 +14,8 @@ namespace tarnwick::pdf::tables {
 // One line of a region: its items, in any order.
 using RegionLine = std::vector<const TextItem*>;
 
-// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen.
+// A text that stops mid-sentence: it ends in a letter, a comma or a hyphen
+// (ASCII, Unicode or soft).
 bool ends_open(std::string_view text);
 
 // A text whose first character is a lower-case letter.

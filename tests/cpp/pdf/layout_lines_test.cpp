@@ -162,6 +162,42 @@ TEST(LayoutLines, SubscriptsStayInTheirLine) {
   }
 }
 
+// A sub- or superscript 7 high beside 10-unit text takes the baseline of the
+// text it is set against; anything else keeps its own.
+TEST(LayoutLines, SeatsMarksOnTheLineOfTheirText) {
+  auto small = [](std::string text, float x, float y) {
+    return item(std::move(text), x, y, 4.0f, 1, 7.0f);
+  };
+  struct SeatCase {
+    const char* name;
+    std::vector<TextItem> items;
+    float seated_y;  // the y of the last item afterwards
+  };
+  const SeatCase cases[] = {
+      {"a superscript after a figure", {item("the code 10", 72, 700, 50), small("8", 122, 704.5f)}, 700},
+      {"a subscript after a letter", {item("the year O", 72, 700, 45), small("3", 117.5f, 697.5f)}, 700},
+      {"a mark in a space of a run",
+       {item("decade by H O rules.", 0, 281, 88), small("2", 48.5f, 277.5f)}, 281},
+      {"of two lines, the nearer baseline",
+       {item("upper line of O", 72, 712, 68), item("lower line of O", 72, 700, 68),
+        small("2", 140.5f, 702)},
+       700},
+      {"small text far right of the line", {item("the code 10", 72, 700, 50), small("8", 160, 704.5f)},
+       704.5f},
+      {"raised more than the mark height", {item("the code 10", 72, 700, 50), small("8", 122, 707)}, 707},
+      {"text of the same size", {item("the code 10", 72, 700, 50), item("8", 122, 704.5f, 5)}, 704.5f},
+      {"a run too long for a mark",
+       {item("the code 10", 72, 700, 50), small("a caption of small print set here", 122, 704.5f)},
+       704.5f},
+  };
+  for (const SeatCase& c : cases) {
+    std::vector<TextItem> items = c.items;
+    seat_marks(items);
+    EXPECT_EQ(items.back().y, c.seated_y) << c.name;
+    EXPECT_EQ(items.back().x, c.items.back().x) << c.name;
+  }
+}
+
 // Crowds of marks far beyond any real line: what a page of them costs stays
 // linear (see bench/layout_hostile_bench.cpp), and no item is lost.
 TEST(LayoutLines, CrowdedMarksKeepEveryItem) {

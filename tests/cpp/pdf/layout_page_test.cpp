@@ -699,6 +699,37 @@ TEST(LayoutPage, ShortProseColumnsAreReadColumnByColumn) {
   }
 }
 
+TEST(LayoutPage, ParagraphsAcrossThePageKeepTheirMarksAndShortLastLines) {
+  // Two columns of running text; under them a heading and two paragraphs
+  // across the page whose last lines stop short within the left column,
+  // one full line carrying a superscript ("10" and a raised "3"); under
+  // them the right column goes on at once and the left one under a heading
+  // of its own. The paragraphs are read whole, their mark and last lines
+  // in place.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 9; ++r) {
+    column_line(items, "L" + std::to_string(r), 50, 706 - 13.75f * r, 5);
+    column_line(items, "R" + std::to_string(r), 320, 710 - 13.75f * r, 5);
+  }
+  items.push_back(item("Background", 50, 560, 80, 1, 13));
+  add_lines(items, "one", " goes across the whole page and on", 3, 50, 539, 13.75f, 490);
+  items.push_back(item("one ends.", 50, 497.75f, 60));
+  items.push_back(item("two goes across to 10", 50, 473, 120));
+  items.push_back(item("3", 170, 478.5f, 4, 1, 7));
+  items.push_back(item("units and on across the page", 176, 473, 364));
+  add_lines(items, "two", " goes across the whole page and on", 3, 50, 455, 13.75f, 490);
+  items.push_back(item("two ends.", 50, 413.75f, 60));
+  for (int r = 0; r < 12; ++r) column_line(items, "C" + std::to_string(r), 320, 390 - 13.75f * r, 5);
+  items.push_back(item("Scale and Wall", 50, 370, 100, 1, 13));
+  for (int r = 0; r < 9; ++r) column_line(items, "B" + std::to_string(r), 50, 350 - 13.75f * r, 5);
+  const std::string d = dump(layout(items));
+  EXPECT_NE(d.find("one2 goes across the whole page and on|one ends.|two goes across to 10 3 units and "
+                   "on across the page|two0"),
+            std::string::npos)
+      << d;
+  EXPECT_NE(d.find("two2 goes across the whole page and on|two ends."), std::string::npos) << d;
+}
+
 TEST(LayoutPage, SectionsBelowAPageWideGapAreReadOnTheirOwn) {
   // Two columns of 20 lines, a blank 150 high across the page, then two
   // columns of 5 lines: the upper columns are read before the lower ones.

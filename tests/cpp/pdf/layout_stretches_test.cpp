@@ -143,6 +143,55 @@ TEST(LayoutStretches, StretchInColumnsOtherThanThePagesIsReadOnItsOwn) {
   EXPECT_FALSE(layout_detail::layout_column_stretches_beside(items, four, 0.1f, rest, lines));
 }
 
+TEST(LayoutStretches, ColumnGoesOnUnderACentredCaptionBesideAShortColumn) {
+  // A caption of two lines centred in the left column (x 80..240) beside
+  // the right column's six lines (x 300..520), a table's blank under it,
+  // then the left column's text at its full measure (x 50..270): the left
+  // column goes on below the caption, read before the right one.
+  std::vector<TextItem> items;
+  items.push_back(item("C0 caption of the table above it", 80, 700, 160));
+  items.push_back(item("C1 and its second line here", 90, 688, 140));
+  for (int r = 0; r < 6; ++r) {
+    items.push_back(item("R" + std::to_string(r) + " line of the right column", 300, 700 - 12.0f * r, 220));
+  }
+  for (int r = 0; r < 14; ++r) {
+    items.push_back(item("L" + std::to_string(r) + " line of the left column", 50, 560 - 12.0f * r, 220));
+  }
+  std::vector<TextLine> lines;
+  ASSERT_TRUE(layout_detail::layout_column_stretches(items, 0.1f, lines));
+  const std::string d = dump(lines);
+  EXPECT_LT(d.find("C1 "), d.find("L0 ")) << d;
+  EXPECT_LT(d.find("L13 "), d.find("R0 ")) << d;
+}
+
+TEST(LayoutStretches, LongColumnGoesOnPastAGapBesideAShortOne) {
+  // The left column: 12 lines, a gap of a figure's height, 8 more lines;
+  // the right column: 6 lines at the top. In the columns' type, the lines
+  // under the gap are the left column going on, read before the right one;
+  // set smaller (notes at the column's foot), after it.
+  for (const float size : {10.0f, 7.0f}) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 12; ++r) {
+      items.push_back(item("L" + std::to_string(r) + " text runs on here", 50, 700 - 14.0f * r, 200));
+    }
+    for (int r = 0; r < 8; ++r) {
+      items.push_back(item("M" + std::to_string(r) + " text runs on here", 50, 480 - 14.0f * r, 200, 1, size));
+    }
+    for (int r = 0; r < 6; ++r) {
+      items.push_back(item("R" + std::to_string(r) + " text runs on here", 320, 700 - 14.0f * r, 200));
+    }
+    std::vector<TextLine> lines;
+    ASSERT_TRUE(layout_detail::layout_column_stretches(items, 0.1f, lines)) << size;
+    const std::string d = dump(lines);
+    if (size == 10.0f) {
+      EXPECT_LT(d.find("M7 "), d.find("R0 ")) << d;
+    } else {
+      EXPECT_LT(d.find("R5 "), d.find("M0 ")) << d;
+    }
+    EXPECT_LT(d.find("L11 "), d.find("R0 ")) << d;
+  }
+}
+
 TEST(LayoutStretches, LineBrokenAtAnyHyphenRunsOn) {
   // ASCII, Unicode (U+2010, U+2011) and soft hyphens break a word at the
   // line's end; a full stop or a figure ends the line's text.

@@ -439,6 +439,112 @@ TEST(TablesHeuristicGrid, FlushRightHeadersAndTextBelow) {
   EXPECT_EQ(t->item_indices.size(), table_items);
 }
 
+TEST(TablesHeuristicGrid, FlushRightHeaderUnderASpanningHeading) {
+  // A header set flush right on two lines over figures set flush right, the
+  // header much wider, under a row of headings that span columns: the
+  // header and its figures are one column, and no column is left empty.
+  auto right = [](std::string text, float end, float y, float width) {
+    return item(std::move(text), end - width, y, width);
+  };
+  std::vector<TextItem> items = {
+      item("Sales", 130, 716, 26),     item("Stock levels", 300, 716, 60),
+      item("Name", 60, 700, 30),       item("Code", 130, 700, 24),
+      right("Original", 250, 700, 70), item("Notes", 270, 700, 28),
+      item("Team", 360, 700, 26),      item("Size", 440, 700, 20),
+      right("value (%)", 250, 690, 55)};
+  const char* names[] = {"Tea", "Milk", "Jam", "Salt", "Rice"};
+  for (int r = 0; r < 5; ++r) {
+    const float y = 674.0f - 14.0f * static_cast<float>(r);
+    items.push_back(item(names[r], 60, y, 24));
+    items.push_back(item("C" + std::to_string(r + 1), 130, y, 12));
+    items.push_back(right(std::to_string(100 + 37 * r) + ",5" + std::to_string(r), 250, y, 30));
+    items.push_back(item(r % 2 ? "kept dry" : "in stock", 270, y, 40));
+    items.push_back(item(r % 2 ? "North" : "South", 360, y, 30));
+    items.push_back(item(std::to_string(r + 2), 440, y, 6));
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 7u);  // the headings over the header, the header, five rows
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Name", "Code", "Original value (%)", "Notes",
+                                                   "Team", "Size"}));
+  EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Tea", "C1", "100,50", "in stock", "South", "2"}));
+}
+
+TEST(TablesHeuristicGrid, LastLineOfAParagraphAboveIsNoTitleRow) {
+  // The short last line of a paragraph in the body's size (11) stands over
+  // a table set smaller (9.9), its caption (9.4) under it: they are the
+  // running text, not the table's title or last row. A title line in the
+  // table's own size stays.
+  auto table = [](float size_above) {
+    std::vector<TextItem> items = {item("the paragraph ends here.", 50, 724, 120, size_above),
+                                   item("Name", 56, 700, 30, 9.9f), item("Code", 230, 700, 30, 9.9f),
+                                   item("Notes", 311, 700, 30, 9.9f)};
+    const char* names[] = {"Tea", "Milk", "Jam", "Salt"};
+    for (int r = 0; r < 4; ++r) {
+      const float y = 684.0f - 14.0f * static_cast<float>(r);
+      items.push_back(item(names[r], 56, y, 20, 9.9f));
+      items.push_back(item("E" + std::to_string(r + 10), 230, y, 14, 9.9f));
+      items.push_back(item(r % 2 ? "kept dry" : "in stock", 311, y, 40, 9.9f));
+    }
+    items.push_back(item("Table 2. Stock by name", 50, 628, 110, 9.4f));
+    return grid_of(items, true);
+  };
+  const auto body = table(11.0f);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->cells[0], (std::vector<std::string>{"Name", "Code", "Notes"}));
+  EXPECT_EQ(body->cells.back()[0], "Salt");
+  EXPECT_EQ(body->item_indices.front(), 10u);
+  const auto same = table(9.9f);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->cells[0][0], "the paragraph ends here.");
+}
+
+TEST(TablesHeuristicGrid, HeadingsSpanningColumnsStandInTheirFirstColumn) {
+  // Bold headings centred over two columns each, above a bold header set
+  // on two lines (figures and their headers flush right): a row of the
+  // table, each heading in the first column it spans. A bold title set
+  // from the table's left edge is no such row.
+  auto bold = [](std::string text, float x, float y, float width) {
+    TextItem it = item(std::move(text), x, y, width, 8.1f);
+    it.bold = true;
+    return it;
+  };
+  auto table = [&](bool spanning) {
+    std::vector<TextItem> items;
+    if (spanning) {
+      items = {bold("Stock levels", 207.8f, 537, 50), bold("Prices", 364.8f, 537, 25)};
+    } else {
+      items = {bold("Stock and prices", 76, 537, 80)};
+    }
+    for (const auto& it : {bold("Name of", 76, 522.6f, 42), bold("Shelf", 157.5f, 522.9f, 31),
+                           bold("Units in the", 226.8f, 522.9f, 81), bold("Code", 318.1f, 522.9f, 23),
+                           bold("Unit price", 381.8f, 522.9f, 55), bold("the item", 76, 512.5f, 59),
+                           bold("place", 157.5f, 512.8f, 34), bold("store", 267.2f, 512.8f, 41),
+                           bold("list", 318.1f, 512.8f, 37), bold("(cents)", 412.3f, 512.8f, 24)}) {
+      items.push_back(it);
+    }
+    const char* names[] = {"Tea leaves", "Milk", "Jam", "Salt", "Rice"};
+    for (int r = 0; r < 5; ++r) {
+      const float y = 498.0f - 14.1f * static_cast<float>(r);
+      items.push_back(item(names[r], 76, y, 50, 8.1f));
+      items.push_back(item("H" + std::to_string(20 + r), 157.5f, y, 15, 8.1f));
+      items.push_back(item(std::to_string(11 + r) + ".15", 287.4f, y, 20.7f, 8.1f));
+      items.push_back(item("A" + std::to_string(40 + r), 318.1f, y, 15, 8.1f));
+      items.push_back(item(std::to_string(51 + r) + ".60", 415.7f, y, 20.7f, 8.1f));
+    }
+    return grid_of(items, false);
+  };
+  const auto spans = table(true);
+  ASSERT_TRUE(spans);
+  EXPECT_EQ(spans->cells[0], (std::vector<std::string>{"", "Stock levels", "", "Prices", ""}));
+  EXPECT_EQ(spans->cells[1], (std::vector<std::string>{"Name of the item", "Shelf place",
+                                                       "Units in the store", "Code list",
+                                                       "Unit price (cents)"}));
+  const auto title = table(false);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->cells[0][0], "Name of the item");
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)

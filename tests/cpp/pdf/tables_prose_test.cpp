@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/layout/lines.hpp"
 #include "pdf/tables/detect_heuristic.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/region_kinds.hpp"
@@ -237,6 +238,50 @@ TEST(TablesProse, NarrowColumnsOfProseSideBySideAreNoTable) {
   EXPECT_TRUE(detect_heuristic_tables(items, false, 10.0f).empty());
   // The same grid of phrases with no sentence inside any line stays a table.
   EXPECT_EQ(detect_heuristic_tables(phrase_rows(40.0f), false, 11.0f).size(), 1u);
+}
+
+TEST(TablesProse, LinesThatStopMidSentence) {
+  const std::pair<const char*, bool> cases[] = {
+      {"needs the abso\u2010", true},  // a hyphen breaks the word at the line end
+      {"needs the abso\u00AD", true},  // a soft hyphen does too
+      {"needs the abso\u2011", true},  // and a non-breaking hyphen
+      {"needs the abso-", true},     {"the school,", true}, {"the school", true},
+      {"the school.", false},        {"empty code 10", false}, {"", false}};
+  for (const auto& [text, open] : cases) EXPECT_EQ(ends_open(text), open) << text;
+}
+
+TEST(TablesProse, MarksSeatedOnTheirLinesKeepColumnsProse) {
+  // Four narrow columns of running text in short sentences. A line ends now
+  // and then in a superscript ("10" and a raised "8") or a subscript ("O"
+  // and a lowered "3") set smaller. On lines of their own the marks stop
+  // the sentences four lines in a row, as a table's rows do; seated on the
+  // lines of their text, the columns read as prose.
+  const std::vector<std::string> lines = {
+      "Short threads", "checked the fair", "history phases.", "Every code 10",
+      "Rain fell.", "Most carts waited", "by the gate, and", "the careful school.",
+      "The year O", "Rain fell.", "Most carts waited", "by the house. The",
+      "domains apply", "although cycle in\u2010", "volves these relat\u2010", "ive funds across",
+      "every smooth", "step. Survey spe\u2010", "cifies one shift.", "House generally"};
+  std::vector<text::TextItem> items;
+  for (int col = 0; col < 4; ++col) {
+    const float x = 60.0f + 114.0f * static_cast<float>(col);
+    for (int row = 0; row < 20; ++row) {
+      const std::string& text = lines[static_cast<std::size_t>(row + 5 * col) % lines.size()];
+      const float y = 700.0f - 12.6f * static_cast<float>(row);
+      const float width = 5.0f * static_cast<float>(text.size());
+      items.push_back(testing::item(text, x, y, width, 10.0f));
+      if (text.ends_with("10")) items.push_back(testing::item("8", x + width, y + 4.5f, 4, 7.0f));
+      if (text.ends_with("O")) items.push_back(testing::item("3", x + width, y - 2.5f, 4, 7.0f));
+    }
+  }
+  auto prose = [](const std::vector<text::TextItem>& all) {
+    std::vector<const TextItem*> refs;
+    for (const auto& it : all) refs.push_back(&it);
+    return is_prose_in_columns(refs);
+  };
+  EXPECT_FALSE(prose(items));
+  text::seat_marks(items);
+  EXPECT_TRUE(prose(items));
 }
 
 TEST(TablesProse, ShortSectionInColumnsIsNoTable) {

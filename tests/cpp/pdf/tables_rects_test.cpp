@@ -434,5 +434,42 @@ TEST(TablesRects, BareLastRowOfAStripedTableJoinsIt) {
             "|Delta|D4|9.1|\n");
 }
 
+// The last row of a striped table is bare: the lines under the last stripe
+// that keep to its columns are that row (its first cell wrapped over two
+// lines), and the running text after it is not. Text under the stripe that
+// fills one column only (a note) is no row.
+TEST(TablesRects, BareLastRowOfAStripedTable) {
+  const std::vector<std::vector<std::string>> rows = {
+      {"Name", "Code", "Share"}, {"Alpha", "A1", "12.5"}, {"Beta", "B2", "7.0"},
+      {"Gamma", "C3", "3.25"},   {"Delta", "D4", "9.1"}};
+  auto striped = [&](bool last_row) {
+    const CellGrid g = cell_grid(rows);
+    std::vector<PdfRect> rects;
+    for (const auto& b : g.boxes) {
+      const auto row = static_cast<int>((700.0f - (b.y + b.height)) / 20.0f);
+      if (row == 0 || row == 1 || row == 3) rects.push_back(rect(b.x, b.y, b.width, b.height));
+    }
+    std::vector<TextItem> items = g.items;
+    std::erase_if(items, [](const TextItem& it) { return it.y < 620; });
+    if (last_row) {
+      for (const auto& it : {item("Delta", 110, 606, 20), item("D4", 190, 606, 12),
+                             item("9.1", 270, 606, 14), item("ray", 110, 594, 14)}) {
+        items.push_back(it);
+      }
+    } else {
+      items.push_back(item("Note", 110, 606, 20));
+    }
+    items.push_back(item("The text after the table runs on across its columns.", 100, 570, 240));
+    return detect_rect_tables(items, rects, 1).tables;
+  };
+  const auto with_row = striped(true);
+  ASSERT_EQ(with_row.size(), 1u);
+  EXPECT_EQ(with_row[0].cells.back(), (std::vector<std::string>{"Delta ray", "D4", "9.1"}));
+  EXPECT_EQ(with_row[0].cells.size(), 5u);
+  const auto with_note = striped(false);
+  ASSERT_EQ(with_note.size(), 1u);
+  EXPECT_EQ(with_note[0].cells.size(), 4u);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
