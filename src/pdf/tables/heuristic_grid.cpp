@@ -440,7 +440,8 @@ void split_columns_at_gutters(PlacedGrid& g) {
   }
 }
 
-std::vector<std::pair<float, float>> column_extents(const PlacedGrid& g);
+std::vector<std::pair<float, float>> column_extents(
+    const PlacedGrid& g, std::size_t from = 0, std::size_t to = std::numeric_limits<std::size_t>::max());
 float overlap_of(std::pair<float, float> a, std::pair<float, float> b);
 
 // Every item of row `r` stays clear of the columns right of its own: a line
@@ -565,6 +566,83 @@ void drop_column(PlacedGrid& g, std::size_t drop) {
   g.placed.resize(kept);
   g.placed_row.resize(kept);
   g.placed_col.resize(kept);
+}
+
+// The first column of the run that each of `items` heads as a heading that
+// spans columns: set bold and centred (within its type size) over a run of
+// two columns or more of `extents`, lying within them, and not centred so
+// over one column alone. None when one of them is no such heading (a
+// caption or title set from the table's left edge, a column's header).
+std::optional<std::vector<std::size_t>> spanned_columns(
+    std::span<const TextItem* const> items, const std::vector<std::pair<float, float>>& extents) {
+  std::vector<std::size_t> out;
+  for (const TextItem* it : items) {
+    if (!it->bold) return std::nullopt;
+    const float size = std::max(it->font_size, 1.0f);
+    const float left = it->x;
+    const float right = it->x + std::max(it->width, 0.0f);
+    const float centre = 0.5f * (left + right);
+    std::optional<std::size_t> first;
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t a = 0; a < extents.size(); ++a) {
+      if (!(extents[a].first <= extents[a].second)) continue;
+      const float own = std::fabs(0.5f * (extents[a].first + extents[a].second) - centre);
+      if (left >= extents[a].first - size && right <= extents[a].second + size && own <= size) {
+        return std::nullopt;
+      }
+      for (std::size_t b = a + 1; b < extents.size(); ++b) {
+        if (!(extents[b].first <= extents[b].second)) continue;
+        const float lo = extents[a].first;
+        const float hi = extents[b].second;
+        const float off = std::fabs(0.5f * (lo + hi) - centre);
+        if (left >= lo - size && right <= hi + size && off <= size && off < best) {
+          best = off;
+          first = a;
+        }
+      }
+    }
+    if (!first) return std::nullopt;
+    out.push_back(*first);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// The items of row `r`, cell by cell.
+std::vector<const TextItem*> row_items(const CellItems& grid, std::size_t r) {
+  std::vector<const TextItem*> out;
+  for (const auto& cell : grid[r]) out.insert(out.end(), cell.begin(), cell.end());
+  return out;
+}
+
+// Rows of headings that span columns, set aside above the header while the
+// columns are settled, then put back on top: each heading in the first
+// column of its run. When one no longer reads so, none is put back, and
+// their text goes back to the running text.
+void put_back_headings(PlacedGrid& g, const std::vector<float>& ys,
+                       const std::vector<std::vector<IndexedItem>>& entries) {
+  if (ys.empty()) return;
+  const auto extents = column_extents(g);
+  std::vector<std::vector<std::size_t>> columns;
+  for (const auto& row : entries) {
+    std::vector<const TextItem*> items;
+    for (const auto& e : row) items.push_back(e.second);
+    auto placed = spanned_columns(items, extents);
+    if (!placed) return;
+    columns.push_back(std::move(*placed));
+  }
+  const std::size_t n = ys.size();
+  g.rows.insert(g.rows.begin(), ys.begin(), ys.end());
+  g.grid.insert(g.grid.begin(), n, std::vector<std::vector<const TextItem*>>(g.columns.size()));
+  for (auto& pr : g.placed_row) pr += n;
+  for (std::size_t h = 0; h < n; ++h) {
+    for (std::size_t k = 0; k < entries[h].size(); ++k) {
+      g.grid[h][columns[h][k]].push_back(entries[h][k].second);
+      g.placed.push_back(entries[h][k]);
+      g.placed_row.push_back(h);
+      g.placed_col.push_back(columns[h][k]);
+    }
+  }
 }
 
 // Row `r` holds one cell whose items are all set in another size than most
@@ -721,12 +799,15 @@ bool drop_prose_columns(PlacedGrid& g) {
 std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests = true);
 
 // The left and right ends of the entries placed in each column, over the
-// rows with two or more cells (a caption or title row stands alone); an
+// rows with two or more cells (a caption or title row stands alone) from
+// row `from` up to `to`; an
 // empty column gives an empty range (left above right).
-std::vector<std::pair<float, float>> column_extents(const PlacedGrid& g) {
+std::vector<std::pair<float, float>> column_extents(const PlacedGrid& g, std::size_t from,
+                                                    std::size_t to) {
   std::vector<std::pair<float, float>> out(
       g.columns.size(), {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
-  for (const auto& row : g.grid) {
+  for (std::size_t r = from; r < to && r < g.grid.size(); ++r) {
+    const auto& row = g.grid[r];
     if (std::count_if(row.begin(), row.end(), [](const auto& cell) { return !cell.empty(); }) < 2) {
       continue;
     }
@@ -1291,6 +1372,29 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   // running text or a caption above or below it.
   while (start < end && is_text_apart(grid, start)) ++start;
   while (cut_end && end > start + 1 && is_text_apart(grid, end - 1)) --end;
+  // Rows of headings over the header, each centred over the columns it
+  // spans, are set aside and put back once the columns are settled.
+  std::vector<float> heading_ys;
+  std::vector<std::vector<IndexedItem>> headings;
+  {
+    std::size_t from = start;
+    while (start + 1 < end &&
+           spanned_columns(row_items(grid, start), column_extents(g, start + 1, end))) {
+      ++start;
+    }
+    while (from > 0 && start < end &&
+           spanned_columns(row_items(grid, from - 1), column_extents(g, start, end))) {
+      --from;
+    }
+    heading_ys.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                      rows.begin() + static_cast<std::ptrdiff_t>(start));
+    headings.resize(start - from);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      if (placed_row[k] >= from && placed_row[k] < start) {
+        headings[placed_row[k] - from].push_back(placed[k]);
+      }
+    }
+  }
   if (start > 0 || end < rows.size()) {
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end());
     grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end), grid.end());
@@ -1320,6 +1424,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   drop_empty_columns(g);
   ncols = columns.size();
   if (ncols < 2) return std::nullopt;
+  put_back_headings(g, heading_ys, headings);
 
   std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {

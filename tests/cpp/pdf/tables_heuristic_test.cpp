@@ -499,6 +499,52 @@ TEST(TablesHeuristicGrid, LastLineOfAParagraphAboveIsNoTitleRow) {
   EXPECT_EQ(same->cells[0][0], "the paragraph ends here.");
 }
 
+TEST(TablesHeuristicGrid, HeadingsSpanningColumnsStandInTheirFirstColumn) {
+  // Bold headings centred over two columns each, above a bold header set
+  // on two lines (figures and their headers flush right): a row of the
+  // table, each heading in the first column it spans. A bold title set
+  // from the table's left edge is no such row.
+  auto bold = [](std::string text, float x, float y, float width) {
+    TextItem it = item(std::move(text), x, y, width, 8.1f);
+    it.bold = true;
+    return it;
+  };
+  auto table = [&](bool spanning) {
+    std::vector<TextItem> items;
+    if (spanning) {
+      items = {bold("Stock levels", 207.8f, 537, 50), bold("Prices", 364.8f, 537, 25)};
+    } else {
+      items = {bold("Stock and prices", 76, 537, 80)};
+    }
+    for (const auto& it : {bold("Name of", 76, 522.6f, 42), bold("Shelf", 157.5f, 522.9f, 31),
+                           bold("Units in the", 226.8f, 522.9f, 81), bold("Code", 318.1f, 522.9f, 23),
+                           bold("Unit price", 381.8f, 522.9f, 55), bold("the item", 76, 512.5f, 59),
+                           bold("place", 157.5f, 512.8f, 34), bold("store", 267.2f, 512.8f, 41),
+                           bold("list", 318.1f, 512.8f, 37), bold("(cents)", 412.3f, 512.8f, 24)}) {
+      items.push_back(it);
+    }
+    const char* names[] = {"Tea leaves", "Milk", "Jam", "Salt", "Rice"};
+    for (int r = 0; r < 5; ++r) {
+      const float y = 498.0f - 14.1f * static_cast<float>(r);
+      items.push_back(item(names[r], 76, y, 50, 8.1f));
+      items.push_back(item("H" + std::to_string(20 + r), 157.5f, y, 15, 8.1f));
+      items.push_back(item(std::to_string(11 + r) + ".15", 287.4f, y, 20.7f, 8.1f));
+      items.push_back(item("A" + std::to_string(40 + r), 318.1f, y, 15, 8.1f));
+      items.push_back(item(std::to_string(51 + r) + ".60", 415.7f, y, 20.7f, 8.1f));
+    }
+    return grid_of(items, false);
+  };
+  const auto spans = table(true);
+  ASSERT_TRUE(spans);
+  EXPECT_EQ(spans->cells[0], (std::vector<std::string>{"", "Stock levels", "", "Prices", ""}));
+  EXPECT_EQ(spans->cells[1], (std::vector<std::string>{"Name of the item", "Shelf place",
+                                                       "Units in the store", "Code list",
+                                                       "Unit price (cents)"}));
+  const auto title = table(false);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->cells[0][0], "Name of the item");
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
