@@ -10,11 +10,15 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tarnwick::pdf::text {
+
+struct TextLine;
 
 enum class TextItemKind : std::uint8_t {
   Text,       // shown by a page's or form's content stream
@@ -64,9 +68,29 @@ class PackedItems {
  public:
   PackedItems() = default;
   explicit PackedItems(const std::vector<TextItem>& items);
+  // The items of `lines`, line after line.
+  explicit PackedItems(const std::vector<TextLine>& lines);
 
   // The items as they were packed, every field the same.
   std::vector<TextItem> unpack() const;
+
+  // An item read in place: its text borrows the buffer, its font names are
+  // not read.
+  struct View {
+    TextItemKind kind = TextItemKind::Text;
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    float font_size = 0.0f;
+    float tracking = 0.0f;
+    std::uint32_t page = 1;
+    std::optional<std::int64_t> mcid;
+    std::string_view text;
+  };
+  // The items read in place, into `views` (cleared first): the texts borrow
+  // the buffer until it is released.
+  void scan(std::vector<View>& views) const;
 
   std::size_t size() const noexcept { return count_; }
   bool empty() const noexcept { return count_ == 0; }
@@ -76,6 +100,17 @@ class PackedItems {
   void release() noexcept;
 
  private:
+  // The font-name pairs met so far (font_name, base_font), numbered from 1,
+  // and the last one met.
+  struct FontRefs {
+    std::vector<std::pair<const std::string*, const std::string*>> pairs;
+    std::size_t last = 0;
+  };
+  // Packs `item` at `at`, which has room for it; returns the end.
+  char* add(char* at, const TextItem& item, FontRefs& fonts);
+  template <class EachItem>
+  void pack(EachItem each_item);
+
   std::string bytes_;
   std::size_t count_ = 0;
   bool has_mcid_ = false;

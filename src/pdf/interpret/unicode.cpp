@@ -1,7 +1,6 @@
 #include "pdf/interpret/unicode.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -48,13 +47,19 @@ std::vector<char32_t> utf8_chars(std::string_view s) {
 std::size_t utf8_count(std::string_view s) {
   // Every byte but a continuation byte (10xxxxxx) starts a character; eight
   // bytes are tested at once, as layout measures every item many times.
+  // The continuation bytes leave a 1 at the top of their byte; those ones,
+  // moved to the bottom of each byte, are summed by one multiplication into
+  // the top byte (at most 8: no carry), where a build for any x86-64 would
+  // call a library function for a population count.
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
   std::size_t n = 0;
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w = 0;
     std::memcpy(&w, s.data() + i, 8);
-    n += 8 - static_cast<std::size_t>(std::popcount(w & ~(w << 1) & kHighBits));
+    const std::uint64_t continuation = (w & ~(w << 1) & kHighBits) >> 7;
+    n += 8 - static_cast<std::size_t>((continuation * kLowBits) >> 56);
   }
   for (; i < s.size(); ++i) n += (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
   return n;

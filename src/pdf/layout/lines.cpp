@@ -173,11 +173,11 @@ bool marks_of(TextLine& line, const TextItem& item, std::vector<MarkPlace>& plac
   std::size_t before_at = std::string::npos;
   for (const TextItem& mark : line.items) {
     std::size_t at = std::string::npos;
-    if (!mark_follows(*before, mark, item.font_size)) {
+    if (mark_follows(*before, mark, item.font_size)) {
+      if (before != &item) at = before_at;  // on from the mark before, in its place
+    } else if (!mark_follows(item, mark, item.font_size)) {  // not after the text's end
       at = space_slot(item, mark);
       if (at == std::string::npos) return false;
-    } else if (before != &item) {
-      at = before_at;  // on from the mark before, in its place
     }
     places.push_back({&mark, at});
     before = &mark;

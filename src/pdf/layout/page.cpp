@@ -476,6 +476,45 @@ void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
   for (std::size_t c = 0; c < bodies.size(); ++c) insert_by_height(bodies[c], std::move(amid[c]));
 }
 
+// A heading over the band under the columns is short enough to fall in one
+// column: the last lines of a column, below the text of every other column,
+// set in type `heading_size_ratio` times the column's or larger and more
+// than `band_gap_pitches` line pitches under its text, right above the
+// band's top line `top`. They head the band, read with it after the
+// columns, not as the end of that column.
+void lift_heading_onto_band(float top, std::vector<TextLine>& trailing,
+                            std::vector<std::vector<TextLine>>& bodies) {
+  for (std::size_t c = 0; c < bodies.size(); ++c) {
+    std::vector<TextLine>& lines = bodies[c];
+    if (lines.size() < 3) continue;
+    float others = kInf;
+    for (std::size_t d = 0; d < bodies.size(); ++d) {
+      if (d == c) continue;
+      for (const TextLine& line : bodies[d]) others = min_skip_nan(others, line.y);
+    }
+    if (!(others < kInf)) continue;
+    // The column's last lines below every other column's text, above the band.
+    std::size_t from = lines.size();
+    while (from > 0 && lines[from - 1].y < others && lines[from - 1].y > top) --from;
+    if (from == lines.size() || from == 0 || lines.size() - from > kLayout.band_heading_lines) continue;
+    std::map<int, std::size_t> chars;
+    for (std::size_t k = 0; k < from; ++k) layout_detail::tally_type_sizes(lines[k], chars);
+    const float body = layout_detail::most_common_size(chars);
+    const bool larger = std::all_of(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
+                                    [&](const TextLine& line) {
+                                      return layout_detail::line_type_size(line) >=
+                                             kLayout.heading_size_ratio * body;
+                                    });
+    const float pitch = mean_line_gap({lines.data(), from});
+    if (!larger || !(body > 0.0f) || !(pitch > 0.0f) ||
+        !(lines[from - 1].y - lines[from].y > kLayout.band_gap_pitches * pitch)) {
+      continue;
+    }
+    for (std::size_t k = from; k < lines.size(); ++k) trailing.push_back(std::move(lines[k]));
+    lines.resize(from);
+  }
+}
+
 // The band across the page under the columns (notes at the page's foot, a
 // paragraph set full width below the columns) has lines short enough to
 // fall in one column: the last line of each of its paragraphs. It begins at
@@ -505,7 +544,10 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
         ++owners;
       }
     }
-    if (owners == 0) return;
+    if (owners == 0) {
+      lift_heading_onto_band(top, trailing, bodies);
+      return;
+    }
     if (owners > 1) continue;
     // The column's lines above the band, top down, and their pitch.
     std::vector<float> above;

@@ -109,6 +109,9 @@ struct LayoutParams {
   // them stands more than `band_gap_pitches` line pitches below the text of
   // the one column that goes on below it (a row at the pitch is amid it).
   float band_gap_pitches = 1.3f;
+  // A heading over that band, short enough to fall in one column, holds at
+  // most this many lines.
+  std::size_t band_heading_lines = 3;
   // An item covers a column when it reaches more than this far, or this
   // share of the column's width, into it; an item that covers two runs
   // across them.

@@ -7,17 +7,16 @@
 
 namespace tarnwick::pdf {
 
-PageTree walk_page_tree(const PdfDocument& doc) {
+namespace {
+
+// The walk, over library objects or plain values alike.
+template <class Handle>
+PageTree walk_nodes(const Handle& root) {
   PageTree tree;
-  // The nodes are read as plain values: a tree node often shares an object
-  // stream with hundreds of other objects (structure elements) that the
-  // library would parse whole to read the one node.
-  PlainReader& reader = doc.plain_reader();
-  PlainHandle root = reader.wrap(doc.trailer().get("Root"));
   if (!root.is_dictionary()) return tree;
 
   struct Pending {
-    PlainHandle node;
+    Handle node;
     std::size_t depth;
     std::int32_t parent;
   };
@@ -30,7 +29,7 @@ PageTree walk_page_tree(const PdfDocument& doc) {
     std::optional<ObjectKey> key = item.node.reference();
     if (key && !visited.insert(*key).second) continue;
     if (!item.node.is_dictionary()) continue;
-    PlainHandle kids = item.node.get("Kids");
+    Handle kids = item.node.get("Kids");
     if (kids.is_array()) {
       if (tree.nodes.size() >= static_cast<std::size_t>(INT32_MAX)) continue;
       auto index = static_cast<std::int32_t>(tree.nodes.size());
@@ -45,6 +44,18 @@ PageTree walk_page_tree(const PdfDocument& doc) {
     }
   }
   return tree;
+}
+
+}  // namespace
+
+PageTree walk_page_tree(const PdfDocument& doc) {
+  Object root = doc.trailer().get("Root");
+  // In a document with object streams the nodes are read as plain values: a
+  // tree node often shares an object stream with hundreds of other objects
+  // (structure elements) that the library would parse whole to read the one
+  // node. Elsewhere the library reads them as well as any.
+  if (!doc.has_object_streams()) return walk_nodes(root);
+  return walk_nodes(doc.plain_reader().wrap(root));
 }
 
 PageResources page_resources(const PdfDocument& doc, const PageTree& tree, std::size_t index) {

@@ -268,16 +268,9 @@ Result<PdfProcessResult, PdfError> run_pipeline(const LoadedPdf& pdf, const PdfO
       for (const auto& page : page_text.item_pages) items += page.size();
       if (items >= markdown::kLargeDocumentLines) core::return_free_memory();
     }
-    // Each page's items out of their packing, the packing released as it goes.
-    std::vector<std::vector<text::TextItem>> item_pages;
-    item_pages.reserve(page_text.item_pages.size());
-    for (auto& page : page_text.item_pages) {
-      item_pages.push_back(page.unpack());
-      page.release();
-    }
-    page_text.item_pages.clear();
+    // Each page's items stay packed until their page is laid out.
     markdown::MarkdownDocument doc = markdown::to_markdown_document(
-        std::move(item_pages), options.markdown_options, page_text.rects,
+        std::move(page_text.item_pages), options.markdown_options, page_text.rects,
         page_text.segments, page_text.word_gaps, tree.roles ? &*tree.roles : nullptr, tree.tables);
     md = std::move(doc.markdown);
     marker_offsets = std::move(doc.page_marker_offsets);

@@ -440,6 +440,9 @@ PlainHandle PlainReader::object(ObjectKey key) {
   PlainHandle h;
   h.reader_ = this;
   h.ref_ = key;
+  // An object that only the library reads is not kept here: the handle
+  // holds the library's own.
+  if (!file_objects_ && !doc_->object_stream_of(key)) h.object_ = doc_->fetch(key);
   return h;
 }
 
@@ -452,13 +455,13 @@ PlainHandle PlainReader::wrap(const Object& obj) {
 }
 
 PlainHandle::Target PlainHandle::target() const {
+  if (object_) return {PlainValues::kNone, &*object_};
   if (ref_) {
     const PlainReader::Read& r = reader_->read(*ref_);
     if (r.plain != PlainValues::kNone) return {r.plain, nullptr};
     return {PlainValues::kNone, &r.object};
   }
   if (plain_ != PlainValues::kNone) return {plain_, nullptr};
-  if (object_) return {PlainValues::kNone, &*object_};
   return {};
 }
 

@@ -173,7 +173,7 @@ class PlainHandle {
   PlainReader* reader_ = nullptr;
   std::optional<ObjectKey> ref_;                // this handle is this reference
   std::uint32_t plain_ = PlainValues::kNone;  // a direct plain value
-  std::optional<Object> object_;                // a direct library value
+  std::optional<Object> object_;                // a library value (the reference's, with ref_)
 };
 
 template <class F>

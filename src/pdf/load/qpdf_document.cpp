@@ -273,15 +273,33 @@ std::pair<std::size_t, bool> decoded_size(QPDFObjectHandle stream, std::size_t c
 // Reading a stream's dictionary may read objects of other object streams
 // (an indirect /Length or /Filter): those streams are checked first, and a
 // stream that needs itself is dropped.
+// Where an object is stored: the object stream that holds it, or where it
+// is written in the file; lists of them are kept in id order.
+struct ObjectPlace {
+  std::uint64_t id = 0;  // number << 16 | generation
+  std::uint64_t at = 0;  // object stream number, or offset
+};
+
+std::uint64_t place_id(std::uint32_t number, std::uint16_t generation) {
+  return (std::uint64_t{number} << 16) | generation;
+}
+
 class ObjectStreamGuard {
  public:
   ObjectStreamGuard(QPDF& qpdf, std::string_view bytes)
       : qpdf_(qpdf), bytes_(bytes), xref_(qpdf.getXRefTable()) {}
 
-  void run() {
+  // Checks the object streams; `packed` receives the objects stored in one
+  // (the table comes in id order, so the list is sorted as filled).
+  void run(std::vector<ObjectPlace>& packed) {
     std::set<int> numbers;
     for (const auto& [og, entry] : xref_) {
-      if (entry.getType() == 2) numbers.insert(entry.getObjStreamNumber());
+      if (entry.getType() != 2) continue;
+      numbers.insert(entry.getObjStreamNumber());
+      if (og.getObj() > 0 && og.getGen() == 0 && entry.getObjStreamNumber() > 0) {
+        packed.push_back({place_id(static_cast<std::uint32_t>(og.getObj()), 0),
+                          static_cast<std::uint64_t>(entry.getObjStreamNumber())});
+      }
     }
     for (int number : numbers) check(number, 0);
   }
@@ -666,48 +684,39 @@ struct PdfDocument::State {
   std::size_t decoded_total = 0;
   std::size_t decode_count = 0;
   std::string_view bytes;
-  // Where each object is stored, from the cross-reference table (read on
-  // first use), in id order: the object stream that holds it, or where it
-  // is written in the file.
-  struct Place {
-    std::uint64_t id = 0;  // number << 16 | generation
-    std::uint64_t at = 0;  // object stream number, or offset
-  };
-  bool xref_read = false;
-  std::vector<Place> packed;
-  std::vector<Place> offsets;
+  // The objects stored in object streams (found while they are checked at
+  // load), and where the others are written in the file (read from the
+  // cross-reference table on first use: only a structure tree asks).
+  std::vector<ObjectPlace> packed;
+  bool offsets_read = false;
+  std::vector<ObjectPlace> offsets;
   std::unique_ptr<PlainReader> plain;
 
-  static std::uint64_t id_of(ObjectKey key) {
-    return (std::uint64_t{key.number} << 16) | key.generation;
-  }
-  static std::optional<std::uint64_t> find(const std::vector<Place>& places, ObjectKey key) {
-    const std::uint64_t id = id_of(key);
+  static std::optional<std::uint64_t> find(const std::vector<ObjectPlace>& places, ObjectKey key) {
+    const std::uint64_t id = place_id(key.number, key.generation);
     auto it = std::lower_bound(places.begin(), places.end(), id,
-                               [](const Place& p, std::uint64_t v) { return p.id < v; });
+                               [](const ObjectPlace& p, std::uint64_t v) { return p.id < v; });
     if (it == places.end() || it->id != id) return std::nullopt;
     return it->at;
   }
 
-  void read_xref() {
-    if (xref_read) return;
-    xref_read = true;
+  void read_offsets() {
+    if (offsets_read) return;
+    offsets_read = true;
     guarded(
         [&] {
           // Offsets count from the header; a file with bytes before it is
           // read through the library alone.
-          const bool direct = !qpdf->isEncrypted() && bytes.substr(0, 5) == "%PDF-";
-          // The table comes in id order, so the lists are sorted as filled.
+          if (qpdf->isEncrypted() || bytes.substr(0, 5) != "%PDF-") return true;
           for (const auto& [og, entry] : qpdf->getXRefTable()) {
-            if (og.getObj() <= 0 || og.getGen() < 0 || og.getGen() > 65535) continue;
-            const ObjectKey key{static_cast<std::uint32_t>(og.getObj()),
-                                static_cast<std::uint16_t>(og.getGen())};
-            if (entry.getType() == 2 && og.getGen() == 0 && entry.getObjStreamNumber() > 0) {
-              packed.push_back({id_of(key), static_cast<std::uint64_t>(entry.getObjStreamNumber())});
-            } else if (entry.getType() == 1 && direct && entry.getOffset() >= 0 &&
-                       static_cast<std::uint64_t>(entry.getOffset()) < bytes.size()) {
-              offsets.push_back({id_of(key), static_cast<std::uint64_t>(entry.getOffset())});
+            if (entry.getType() != 1 || og.getObj() <= 0 || og.getGen() < 0 ||
+                og.getGen() > 65535 || entry.getOffset() < 0 ||
+                static_cast<std::uint64_t>(entry.getOffset()) >= bytes.size()) {
+              continue;
             }
+            offsets.push_back({place_id(static_cast<std::uint32_t>(og.getObj()),
+                                        static_cast<std::uint16_t>(og.getGen())),
+                               static_cast<std::uint64_t>(entry.getOffset())});
           }
           return true;
         },
@@ -749,7 +758,7 @@ Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
     state->qpdf->setLogger(silent_logger());
     state->qpdf->setSuppressWarnings(true);
     state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
-    ObjectStreamGuard(*state->qpdf, bytes).run();
+    ObjectStreamGuard(*state->qpdf, bytes).run(state->packed);
     state->drain();
     return PdfDocument(std::move(state));
   } catch (const QPDFExc& e) {
@@ -800,17 +809,17 @@ std::optional<Object> PdfDocument::fetch_dictionary(ObjectKey key) const {
 }
 
 std::optional<std::uint32_t> PdfDocument::object_stream_of(ObjectKey key) const {
-  State& st = *state_;
-  st.read_xref();
   if (key.generation != 0) return std::nullopt;
-  auto number = State::find(st.packed, key);
+  auto number = State::find(state_->packed, key);
   if (!number) return std::nullopt;
   return static_cast<std::uint32_t>(*number);
 }
 
+bool PdfDocument::has_object_streams() const { return !state_->packed.empty(); }
+
 std::optional<std::size_t> PdfDocument::object_offset(ObjectKey key) const {
   State& st = *state_;
-  st.read_xref();
+  st.read_offsets();
   auto at = State::find(st.offsets, key);
   if (!at) return std::nullopt;
   return static_cast<std::size_t>(*at);

@@ -148,8 +148,10 @@ class PdfDocument {
 
   // The number of the object stream that holds the object `key`, as the
   // cross-reference table says; absent for an object stored on its own or
-  // not in the table. (The table is read on the first call.)
+  // not in the table.
   std::optional<std::uint32_t> object_stream_of(ObjectKey key) const;
+  // Whether any object is stored in an object stream.
+  bool has_object_streams() const;
   // Where the object `key` is written in the bytes the document was loaded
   // from ("N G obj ..."), as the cross-reference table says; absent for an
   // object stored in an object stream or not in the table, and for every

@@ -6,11 +6,13 @@
 #include <optional>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pdf/float_order.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
+#include "pdf/markdown/line_pages.hpp"
 #include "pdf/markdown/line_text.hpp"
 #include "pdf/interpret/unicode.hpp"
 
@@ -52,62 +54,83 @@ std::int64_t round_key(float v) {
   return static_cast<std::int32_t>(r);
 }
 
-// Folds each drop cap into the line it begins. The kept lines are
-// compacted to the front of `lines` in place; for each only whether its
-// plain text is empty and whether it opens in lower case is remembered.
-void fold_drop_caps(std::vector<TextLine>& lines, float body_size) {
+// Folds each drop cap into the line it begins, page by page in reading
+// order. The kept lines are compacted to the front of the page's lines in
+// place; for each only whether its plain text is empty and whether it opens
+// in lower case is remembered. A page's first line may take a letter by the
+// last kept line of the page before it, and a drop cap anywhere on the page
+// of the document's first line goes to that line when it opens in lower case.
+class DropCapFolder {
+ public:
+  explicit DropCapFolder(float body_size) : body_size_(body_size) {}
+
+  void fold(std::vector<TextLine>& lines) {
+    const bool doc_first_here = !any_kept_;
+    std::size_t kept = 0;  // lines [0, kept) are the kept ones
+    leads_.clear();
+    // The kept lines that could take a letter, so that each drop cap finds
+    // its line in log time.
+    std::set<std::size_t> open_targets;
+    // Whether kept line i follows another kept line of the document.
+    auto follows = [&](std::size_t i) { return i >= 1 || !doc_first_here; };
+    auto lead_before = [&](std::size_t i) { return i >= 1 ? leads_[i - 1] : prev_; };
+    auto qualifies = [&](std::size_t i) {
+      return follows(i) && leads_[i].lower && !lead_before(i).empty && !lead_before(i).lower;
+    };
+    auto refresh = [&](std::size_t i) {
+      if (!follows(i) || i >= kept) return;
+      if (qualifies(i)) {
+        open_targets.insert(i);
+      } else {
+        open_targets.erase(i);
+      }
+    };
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      TextLine& line = lines[n];
+      std::string text = plain_text(line);
+      bool drop_cap = (text.size() == 1 || text.size() == 2) && !line.items.empty() &&
+                      line_size(line, body_size_) >= 2.5f * body_size_ && is_upper(first_char(text));
+      if (!drop_cap) {
+        if (kept != n) lines[kept] = std::move(line);
+        ++kept;
+        leads_.push_back(lead_of(text));
+        refresh(kept - 1);
+        continue;
+      }
+      std::optional<std::size_t> target;
+      if (doc_first_here && kept > 0 && leads_[0].lower) {
+        target = 0;
+      } else if (!open_targets.empty()) {
+        target = *open_targets.begin();
+      }
+      if (!target || lines[*target].items.empty()) continue;
+      auto& item = lines[*target].items[0];
+      item.text = text + std::string(trim(item.text));
+      leads_[*target] = lead_of(plain_text(lines[*target]));
+      refresh(*target);
+      refresh(*target + 1);
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
+    if (kept > 0) {
+      any_kept_ = true;
+      prev_ = leads_.back();
+    }
+  }
+
+ private:
   struct Lead {
     bool empty = true;
     bool lower = false;
   };
-  auto lead_of = [](const std::string& t) {
+  static Lead lead_of(const std::string& t) {
     return Lead{t.empty(), !t.empty() && is_lower(first_char(t))};
-  };
-  std::size_t kept = 0;  // lines [0, kept) are the kept ones
-  std::vector<Lead> leads;
-  // Per page the kept lines i >= 1 that could take a letter, so that each
-  // drop cap finds its line in log time.
-  std::map<std::uint32_t, std::set<std::size_t>> open_targets;
-  auto qualifies = [&](std::size_t i) {
-    return i >= 1 && leads[i].lower && !leads[i - 1].empty && !leads[i - 1].lower;
-  };
-  auto refresh = [&](std::size_t i) {
-    if (i == 0 || i >= kept) return;
-    auto& set = open_targets[lines[i].page];
-    if (qualifies(i)) {
-      set.insert(i);
-    } else {
-      set.erase(i);
-    }
-  };
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    TextLine& line = lines[n];
-    std::string text = plain_text(line);
-    bool drop_cap = (text.size() == 1 || text.size() == 2) && !line.items.empty() &&
-                    line_size(line, body_size) >= 2.5f * body_size && is_upper(first_char(text));
-    if (!drop_cap) {
-      if (kept != n) lines[kept] = std::move(line);
-      ++kept;
-      leads.push_back(lead_of(text));
-      refresh(kept - 1);
-      continue;
-    }
-    std::optional<std::size_t> target;
-    if (kept > 0 && lines[0].page == line.page && leads[0].lower) {
-      target = 0;
-    } else {
-      auto it = open_targets.find(line.page);
-      if (it != open_targets.end() && !it->second.empty()) target = *it->second.begin();
-    }
-    if (!target || lines[*target].items.empty()) continue;
-    auto& item = lines[*target].items[0];
-    item.text = text + std::string(trim(item.text));
-    leads[*target] = lead_of(plain_text(lines[*target]));
-    refresh(*target);
-    refresh(*target + 1);
   }
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
-}
+
+  float body_size_;
+  bool any_kept_ = false;  // a line of an earlier page was kept
+  Lead prev_;              // the last kept line's, on an earlier page
+  std::vector<Lead> leads_;
+};
 
 // A title broken over lines in one face that steps down a little in size
 // (33 then 30 points) at the same left edge and at its line spacing: one
@@ -148,75 +171,139 @@ bool bold_capitals_go_on(const TextLine& upper, const TextLine& lower, float bod
 
 }  // namespace
 
-std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
-                                                             const MarkdownOptions& options,
-                                                             const StructRoleMap* roles) {
-  LineAnalysis a;
-  // 1. Body size: the size that sets most of the text, weighed by the
+SizeTally::Entry SizeTally::of(const TextLine& line) {
+  Entry e;
+  if (line.items.empty()) return e;
+  e.counted = true;
+  e.size = line_size(line, 0.0f);
+  for (const auto& item : line.items) e.chars += visible_char_count(item.text);
+  const std::string text = plain_text(line);
+  e.drop_cap_shape = (text.size() == 1 || text.size() == 2) && is_upper(first_char(text));
+  return e;
+}
+
+void SizeTally::change(const Entry& e, bool add) {
+  if (!e.counted) return;
+  auto bump = [&](std::map<std::int32_t, std::uint64_t>& map, std::int32_t key, std::uint64_t n) {
+    if (add) {
+      map[key] += n;
+      return;
+    }
+    auto it = map.find(key);
+    it->second -= n;
+    if (it->second == 0) map.erase(it);
+  };
+  auto sum = [&](std::uint64_t& total, std::uint64_t n) { total = add ? total + n : total - n; };
+  if (add) {
+    ++line_sizes_[e.size];
+    if (e.drop_cap_shape && e.size > drop_cap_size_) drop_cap_size_ = e.size;
+  } else {
+    auto it = line_sizes_.find(e.size);
+    if (--it->second == 0) line_sizes_.erase(it);
+  }
+  const std::int32_t key = size_key(e.size);
+  if (!(e.size >= 8.95f)) {
+    if (!(e.size > 0.0f)) return;
+    sum(small_chars_, e.chars);
+    bump(small_lines_, key, 1);
+    bump(small_chars_by_size_, key, e.chars);
+    return;
+  }
+  bump(lines_, key, 1);
+  bump(chars_, key, e.chars);
+  sum(total_, 1);
+  sum(counted_chars_, e.chars);
+}
+
+void SizeTally::measure(LineAnalysis& a, const MarkdownOptions& options) const {
+  // The body size: the size that sets most of the text, weighed by the
   // characters of each line (a page of short index entries does not
   // outweigh the prose). Small print does not decide it; TeX's 9 points
   // (8.966 of the page's points) is running text. A document set in small
   // type throughout (most of its text below that) is measured by all its
   // text: its headings stand out from its own text. The histogram of line
   // sizes, for the rarity of a size, counts the same lines.
-  std::map<std::int32_t, std::uint64_t> chars;
-  std::uint64_t small_chars = 0;
-  std::uint64_t counted_chars = 0;
-  for (const auto& line : lines) {
-    if (line.items.empty()) continue;
-    const float size = line_size(line, 0.0f);
-    std::uint64_t n = 0;
-    for (const auto& item : line.items) n += visible_char_count(item.text);
-    if (!(size >= 8.95f)) {
-      if (size > 0.0f) small_chars += n;
-      continue;
+  a.size_histogram = lines_;
+  a.total = total_;
+  std::map<std::int32_t, std::uint64_t> chars = chars_;
+  if (small_chars_ > counted_chars_) {
+    for (const auto& [key, n] : small_lines_) {
+      a.size_histogram[key] += n;
+      a.total += n;
     }
-    ++a.size_histogram[size_key(size)];
-    ++a.total;
-    chars[size_key(size)] += n;
-    counted_chars += n;
-  }
-  if (small_chars > counted_chars) {
-    for (const auto& line : lines) {
-      if (line.items.empty()) continue;
-      const float size = line_size(line, 0.0f);
-      if (size > 0.0f && !(size >= 8.95f)) {
-        ++a.size_histogram[size_key(size)];
-        ++a.total;
-        for (const auto& item : line.items) chars[size_key(size)] += visible_char_count(item.text);
-      }
-    }
+    for (const auto& [key, n] : small_chars_by_size_) chars[key] += n;
   }
   a.body_size = body_size_from(chars);
   if (options.base_font_size) a.body_size = *options.base_font_size;
-  const float body = a.body_size;
+}
 
-  // 2. Drop caps.
-  std::vector<TextLine> kept = std::move(lines);
-  fold_drop_caps(kept, body);
+namespace {
 
-  // 3. Heading sizes.
-  std::vector<float> sizes;
-  for (const auto& line : kept) {
-    if (!line.items.empty() && size_ratio(line_size(line, body), body) >= kLayout.heading_size_ratio) {
-      sizes.push_back(line_size(line, body));
+// Faces whose runs of Latin text nearly all advance the same width per
+// character (within `kLayout.monospace_advance_spread`): monospaced faces
+// whose names do not say so. Long runs of any face advance nearly alike on
+// average: a few headings of a bold serif fall within 2% of each other, but
+// not within half a percent. A face that sets most of the document's text
+// is its body, never code. Tallied page by page.
+class MonospaceTally {
+ public:
+  void add(const std::vector<TextLine>& lines) {
+    for (const auto& line : lines) {
+      for (const auto& item : line.items) {
+        auto found = faces_.find(item.base_font);
+        if (found == faces_.end()) found = faces_.emplace(item.base_font, Face{}).first;
+        Face& face = found->second;
+        const std::size_t n = visible_char_count(item.text);
+        face.chars += n;
+        all_ += n;
+        const std::string& t = item.text;
+        if (!(item.width > 0.0f) || !(item.font_size > 0.0f) || t.size() < 8) continue;
+        std::size_t letters = 0;
+        bool ascii = true;
+        for (unsigned char c : t) {
+          ascii = ascii && c >= 0x20 && c < 0x7F;
+          letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        }
+        // Digits share one width in most faces: they say nothing. A banner
+        // repeated on every page counts once.
+        if (!ascii || 2 * letters < t.size()) continue;
+        if (!face.seen.insert(std::hash<std::string_view>{}(t)).second) continue;
+        face.advances.push_back(item.width / (item.font_size * static_cast<float>(t.size())));
+      }
     }
   }
-  std::sort(sizes.begin(), sizes.end(), [](float x, float y) { return total_less(y, x); });
-  // Sorted descending, a size near any retained one is near the last retained.
-  for (float s : sizes) {
-    if (a.heading_sizes.empty() || !(std::fabs(a.heading_sizes.back() - s) <= 0.5f)) {
-      a.heading_sizes.push_back(s);
-    }
-  }
-  a.level_count = std::min<std::size_t>(a.heading_sizes.size(), 4);
 
-  // 3b. Runs of bold phrases. A heading heads text: bold short lines of one
-  // size that follow each other on a page as three phrases or more (a
-  // sidebar's key points) head nothing, so none of them is a heading. A
-  // phrase may wrap over lines set at the run's closest pitch; a wider gap
-  // parts two phrases, so one heading wrapped over three lines is no run.
-  // Found on the lines as laid out, before broken headings are joined.
+  std::set<std::string> faces() {
+    std::set<std::string> out;
+    for (auto& [name, face] : faces_) {
+      std::vector<float>& v = face.advances;
+      if (v.size() < 4 || 2 * face.chars > all_) continue;
+      std::sort(v.begin(), v.end(), total_less);
+      const float median = v[v.size() / 2];
+      std::size_t near = 0;
+      for (float a : v) near += std::fabs(a - median) <= kLayout.monospace_advance_spread * median;
+      if (5 * near >= 4 * v.size()) out.emplace(name);
+    }
+    return out;
+  }
+
+ private:
+  struct Face {
+    std::size_t chars = 0;
+    std::unordered_set<std::size_t> seen;  // hashes of the sampled texts
+    std::vector<float> advances;
+  };
+  std::unordered_map<std::string, Face> faces_;
+  std::size_t all_ = 0;
+};
+
+// Runs of bold phrases. A heading heads text: bold short lines of one size
+// that follow each other on a page as three phrases or more (a sidebar's key
+// points) head nothing, so none of them is a heading. A phrase may wrap over
+// lines set at the run's closest pitch; a wider gap parts two phrases, so
+// one heading wrapped over three lines is no run. Found on the lines as laid
+// out, before broken headings are joined; one page's lines.
+std::vector<bool> bold_phrase_runs(const std::vector<TextLine>& kept, float body) {
   std::vector<bool> in_run(kept.size(), false);
   auto phrase = [&](const TextLine& line) {
     return !line.items.empty() && line_all_bold(line) && count_words(plain_text(line)) <= 8;
@@ -241,9 +328,16 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     }
     i = j;
   }
+  return in_run;
+}
 
-  // 4. Headings broken over consecutive lines, joined in place: the lines
-  // that stay are compacted to the front.
+// Headings broken over consecutive lines of one page, joined in place: the
+// lines that stay are compacted to the front. Lines of a run of bold phrases
+// are entered in `phrase_runs`, numbered from `offset`.
+void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, const StructRoleMap* roles,
+                          std::size_t offset, std::set<std::size_t>& phrase_runs) {
+  const float body = a.body_size;
+  const std::vector<bool> in_run = bold_phrase_runs(kept, body);
   std::size_t merged_count = 0;
   std::size_t prev_words = 0;
   float last_y = 0.0f;
@@ -270,7 +364,7 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
         last_y = line.y;
         for (auto& item : line.items) prev.items.push_back(std::move(item));
         prev_words = count_words(plain_text(prev));
-        if (in_run[n]) a.phrase_runs.insert(merged_count - 1);
+        if (in_run[n]) phrase_runs.insert(offset + merged_count - 1);
         continue;
       }
     }
@@ -278,18 +372,100 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     if (merged_count != n) kept[merged_count] = std::move(line);
     ++merged_count;
     prev_words = words;
-    if (in_run[n]) a.phrase_runs.insert(merged_count - 1);
+    if (in_run[n]) phrase_runs.insert(offset + merged_count - 1);
   }
   kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(merged_count), kept.end());
-  std::vector<TextLine> merged = std::move(kept);
+}
+
+}  // namespace
+
+LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const MarkdownOptions& options,
+                           const StructRoleMap* roles, const PagePrepare& prepare) {
+  LineAnalysis a;
+  // 1. Body size.
+  tally.measure(a, options);
+  const float body = a.body_size;
+
+  // Each page is prepared the first time a pass takes it.
+  std::vector<char> prepared(pages.size());
+  // A packed page is read in place and packed again only when it changed:
+  // here a page changes only by losing lines (to the preparation, a drop cap
+  // or a joined heading).
+  auto take = [&](std::size_t slot) {
+    std::vector<TextLine> lines = pages.packed() ? pages.copy(slot) : pages.take(slot);
+    if (prepare && !prepared[slot]) prepare(slot, lines);
+    prepared[slot] = 1;
+    return lines;
+  };
+  auto put = [&](std::size_t slot, std::vector<TextLine> lines) {
+    if (!pages.packed() || lines.size() != pages.line_count(slot)) pages.put(slot, std::move(lines));
+  };
+
+  // 2. Drop caps, and 3. the sizes of the lines that may be headings: a
+  // pass over the pages where a line may be a drop cap, else the sizes as
+  // tallied.
+  SizeTally::SizeCounts sizes;
+  if (!tally.may_hold_drop_cap(body)) {
+    for (const auto& [size, count] : tally.line_sizes()) {
+      if (size_ratio(size, body) >= kLayout.heading_size_ratio) sizes.emplace(size, count);
+    }
+  } else {
+    DropCapFolder folder(body);
+    for (std::size_t slot = 0; slot < pages.size(); ++slot) {
+      std::vector<TextLine> lines = take(slot);
+      folder.fold(lines);
+      for (const auto& line : lines) {
+        if (!line.items.empty() && size_ratio(line_size(line, body), body) >= kLayout.heading_size_ratio) {
+          ++sizes[line_size(line, body)];
+        }
+      }
+      put(slot, std::move(lines));
+    }
+  }
+  // Descending, a size near any retained one is near the last retained.
+  for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
+    for (std::size_t k = 0; k < it->second; ++k) {
+      if (a.heading_sizes.empty() || !(std::fabs(a.heading_sizes.back() - it->first) <= 0.5f)) {
+        a.heading_sizes.push_back(it->first);
+      }
+    }
+  }
+  a.level_count = std::min<std::size_t>(a.heading_sizes.size(), 4);
+
+  // 3b and 4. Runs of bold phrases, and headings broken over lines joined;
+  // with the measures of the joined lines: the gaps between lines, the
+  // heading levels of the tags, the faces set in one width, the text.
+  std::vector<float> gaps;
+  std::size_t tagged = 0;
+  std::size_t per_level[7] = {};
+  MonospaceTally monospace;
+  for (std::size_t slot = 0; slot < pages.size(); ++slot) {
+    std::vector<TextLine> merged = take(slot);
+    join_broken_headings(merged, a, roles, a.line_count, a.phrase_runs);
+    a.line_count += merged.size();
+    for (std::size_t i = 1; i < merged.size(); ++i) {
+      if (merged[i].page != merged[i - 1].page) continue;
+      float gap = merged[i - 1].y - merged[i].y;
+      if (gap > 0.0f && gap < 10.0f * body) gaps.push_back(gap);
+    }
+    if (roles) {
+      for (const auto& line : merged) {
+        auto role = line_struct_role(line, roles);
+        if (!role) continue;
+        ++tagged;
+        int level = role_heading_level(*role);
+        if (level > 0) ++per_level[level];
+      }
+    }
+    if (options.detect_code) monospace.add(merged);
+    for (const auto& line : merged) {
+      a.text_bytes += 2;
+      for (const auto& item : line.items) a.text_bytes += item.text.size() + 1;
+    }
+    put(slot, std::move(merged));
+  }
 
   // 5. Paragraph gap.
-  std::vector<float> gaps;
-  for (std::size_t i = 1; i < merged.size(); ++i) {
-    if (merged[i].page != merged[i - 1].page) continue;
-    float gap = merged[i - 1].y - merged[i].y;
-    if (gap > 0.0f && gap < 10.0f * body) gaps.push_back(gap);
-  }
   if (gaps.size() > 4) {
     std::sort(gaps.begin(), gaps.end(), total_less);
     float median = gaps[gaps.size() / 2];
@@ -298,15 +474,29 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
     a.para_gap = kLayout.para_gap_default_sizes * body;
   }
 
-  // 6. Short isolated lines that may be headings.
+  // 7. Heading levels the tags use too often to be trusted.
+  if (roles && tagged >= 20) {
+    for (int level = 1; level <= 6; ++level) {
+      if (static_cast<float>(per_level[level]) / static_cast<float>(tagged) > 0.15f) {
+        a.suppressed_levels.insert(level);
+      }
+    }
+  }
+  if (options.detect_code) a.monospaced = monospace.faces();
+  return a;
+}
+
+void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineAnalysis& a) {
+  const float body = a.body_size;
+  // 6. Short isolated lines that may be headings: not where a page is made
+  // of them.
   static constexpr std::string_view kStopWords[] = {
       "the", "a",    "an",   "and",  "or",   "of",   "in",    "to",  "for", "with",
       "by",  "on",   "at",   "from", "as",   "is",   "are",   "was", "were", "be",
       "that", "this", "their", "its", "our", "your", "has",   "have", "had", "not"};
-  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> per_page;  // lines, candidates
+  std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < merged.size(); ++i) {
     const TextLine& line = merged[i];
-    ++per_page[line.page].first;
     std::string text = plain_text(line);
     auto words = split_words(text);
     if (words.empty() || words.size() > 6 || text.size() <= 3) continue;
@@ -322,84 +512,69 @@ std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLin
                  std::fabs(merged[i - 1].y - line.y) > a.para_gap;
     bool below = i + 1 == merged.size() || merged[i + 1].page != line.page ||
                  std::fabs(line.y - merged[i + 1].y) > a.para_gap;
-    if (above && below) {
-      a.short_headings.insert(i);
-      ++per_page[line.page].second;
-    }
+    if (above && below) candidates.push_back(i);
   }
-  for (auto it = a.short_headings.begin(); it != a.short_headings.end();) {
-    const auto& [count, candidates] = per_page[merged[*it].page];
-    if (static_cast<float>(candidates) / static_cast<float>(count) > 0.25f) {
-      it = a.short_headings.erase(it);
-    } else {
-      ++it;
-    }
-  }
-
-  // 7. Heading levels the tags use too often to be trusted.
-  if (roles) {
-    std::size_t n = 0;
-    std::size_t per_level[7] = {};
-    for (const auto& line : merged) {
-      auto role = line_struct_role(line, roles);
-      if (!role) continue;
-      ++n;
-      int level = role_heading_level(*role);
-      if (level > 0) ++per_level[level];
-    }
-    if (n >= 20) {
-      for (int level = 1; level <= 6; ++level) {
-        if (static_cast<float>(per_level[level]) / static_cast<float>(n) > 0.15f) {
-          a.suppressed_levels.insert(level);
-        }
-      }
-    }
+  if (!(static_cast<float>(candidates.size()) / static_cast<float>(merged.size()) > 0.25f)) {
+    for (std::size_t i : candidates) a.short_headings.insert(offset + i);
   }
 
   // 8. Page margins.
-  std::map<std::uint32_t, std::vector<std::pair<float, float>>> edges;
+  std::vector<std::pair<float, float>> list;
   for (const auto& line : merged) {
     if (line.items.size() < 3) continue;
     const auto& last = line.items.back();
-    edges[line.page].emplace_back(line.items[0].x, last.x + last.width);
+    list.emplace_back(line.items[0].x, last.x + last.width);
   }
-  for (auto& [page, list] : edges) {
-    const std::size_t n = list.size();
-    if (n < 3) continue;
-    std::map<std::int64_t, std::size_t> keys;
-    for (const auto& [left, right] : list) ++keys[round_key(left / 5.0f)];
-    std::int64_t best = 0;
-    std::size_t best_count = 0;
-    for (const auto& [key, count] : keys) {
-      if (count > best_count) {
-        best = key;
-        best_count = count;
-      }
+  const std::size_t n = list.size();
+  if (n < 3) return;
+  std::map<std::int64_t, std::size_t> keys;
+  for (const auto& [left, right] : list) ++keys[round_key(left / 5.0f)];
+  std::int64_t best = 0;
+  std::size_t best_count = 0;
+  for (const auto& [key, count] : keys) {
+    if (count > best_count) {
+      best = key;
+      best_count = count;
     }
-    PageMargins m;
-    m.left = static_cast<float>(best) * 5.0f;
-    std::size_t near = 0;
-    for (const auto& [key, count] : keys) {
-      if (std::llabs(key - best) <= 2) near += count;
-    }
-    m.left_share = static_cast<float>(near) / static_cast<float>(n);
-    std::size_t need = static_cast<std::size_t>(std::ceil(0.2 * static_cast<double>(n)));
-    std::optional<std::int64_t> prev;
-    for (const auto& [key, count] : keys) {
-      if (count < need) continue;
-      if (prev && (key - *prev) * 5 >= 120) m.two_left_margins = true;
-      prev = key;
-    }
-    std::vector<float> rights;
-    rights.reserve(n);
-    for (const auto& e : list) rights.push_back(e.second);
-    std::sort(rights.begin(), rights.end(), total_less);
-    float r = rights[n * 9 / 10];
-    m.width = std::max(r - m.left, 1.0f);
-    m.centre = m.left + m.width * 0.5f;
-    a.page_margins[page] = m;
   }
-  return {std::move(merged), std::move(a)};
+  PageMargins m;
+  m.left = static_cast<float>(best) * 5.0f;
+  std::size_t near = 0;
+  for (const auto& [key, count] : keys) {
+    if (std::llabs(key - best) <= 2) near += count;
+  }
+  m.left_share = static_cast<float>(near) / static_cast<float>(n);
+  std::size_t need = static_cast<std::size_t>(std::ceil(0.2 * static_cast<double>(n)));
+  std::optional<std::int64_t> prev;
+  for (const auto& [key, count] : keys) {
+    if (count < need) continue;
+    if (prev && (key - *prev) * 5 >= 120) m.two_left_margins = true;
+    prev = key;
+  }
+  std::vector<float> rights;
+  rights.reserve(n);
+  for (const auto& e : list) rights.push_back(e.second);
+  std::sort(rights.begin(), rights.end(), total_less);
+  float r = rights[n * 9 / 10];
+  m.width = std::max(r - m.left, 1.0f);
+  m.centre = m.left + m.width * 0.5f;
+  a.page_margins[merged.front().page] = m;
+}
+
+std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
+                                                             const MarkdownOptions& options,
+                                                             const StructRoleMap* roles) {
+  SizeTally tally;
+  for (const auto& line : lines) tally.add(SizeTally::of(line));
+  LinePages pages = LinePages::of(std::move(lines), false);
+  LineAnalysis a = analyse_pages(pages, tally, options, roles, {});
+  std::vector<TextLine> out;
+  for (std::size_t slot = 0; slot < pages.size(); ++slot) {
+    std::vector<TextLine> page = pages.take(slot);
+    if (!page.empty()) measure_page(page, out.size(), a);
+    for (auto& line : page) out.push_back(std::move(line));
+  }
+  return {std::move(out), std::move(a)};
 }
 
 }  // namespace tarnwick::pdf::markdown

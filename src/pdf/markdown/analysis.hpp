@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
 #include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "pdf/float_order.hpp"
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/markdown/options.hpp"
 #include "pdf/interpret/page_text.hpp"
@@ -37,7 +41,66 @@ struct LineAnalysis {
   std::set<std::size_t> phrase_runs;
   std::set<int> suppressed_levels;       // heading levels the tags use too often
   std::map<std::uint32_t, PageMargins> page_margins;
+  // Faces whose runs advance one width per character (with code detection).
+  std::set<std::string> monospaced;
+  std::size_t line_count = 0;  // the repaired lines
+  std::size_t text_bytes = 0;  // their items' text, a byte more per item and two per line
 };
+
+class LinePages;
+
+// The tally of line sizes that the body size is taken from, line by line:
+// a line found to go after it was counted (a running head) is taken out.
+class SizeTally {
+ public:
+  struct Entry {
+    bool counted = false;  // a line with items
+    float size = 0.0f;
+    std::uint64_t chars = 0;
+    bool drop_cap_shape = false;  // one or two characters, a capital first
+  };
+  static Entry of(const text::TextLine& line);
+  void add(const Entry& e) { change(e, true); }
+  void remove(const Entry& e) { change(e, false); }
+  // The body size, the size histogram and its total, into `a`.
+  void measure(LineAnalysis& a, const MarkdownOptions& options) const;
+  // Whether a line counted may be a drop cap beside text of size `body`.
+  bool may_hold_drop_cap(float body) const { return drop_cap_size_ >= 2.5f * body; }
+  // Lines by their size, in the order of the sizes' bits.
+  struct BitOrder {
+    bool operator()(float a, float b) const { return total_less(a, b); }
+  };
+  using SizeCounts = std::map<float, std::size_t, BitOrder>;
+  const SizeCounts& line_sizes() const { return line_sizes_; }
+
+ private:
+  void change(const Entry& e, bool add);
+  std::map<std::int32_t, std::uint64_t> lines_;  // size key -> lines, from 8.95 up
+  std::map<std::int32_t, std::uint64_t> chars_;  // size key -> visible characters
+  std::map<std::int32_t, std::uint64_t> small_lines_;  // the same below 8.95
+  std::map<std::int32_t, std::uint64_t> small_chars_by_size_;
+  std::uint64_t total_ = 0;
+  std::uint64_t counted_chars_ = 0;
+  std::uint64_t small_chars_ = 0;
+  SizeCounts line_sizes_;
+  float drop_cap_size_ = -std::numeric_limits<float>::infinity();  // the largest such line
+};
+
+// Run on a page's lines the first time a pass takes them (slot, lines).
+using PagePrepare = std::function<void(std::size_t, std::vector<text::TextLine>&)>;
+
+// The measurements over a document's pages, taken pass by pass with one page
+// held at a time; the pages' lines are repaired in place. `tally` counts
+// every line of the pages as they stand once `prepare` (may be empty) has
+// run on them. Short headings and page margins are measured page by page
+// with `measure_page` once the rest is known.
+LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const MarkdownOptions& options,
+                           const StructRoleMap* roles, const PagePrepare& prepare);
+
+// The short headings (numbered from `offset`, the index of the page's first
+// repaired line in the document) and the margins of one page's repaired
+// lines (at least one), into `a`.
+void measure_page(const std::vector<text::TextLine>& page_lines, std::size_t offset, LineAnalysis& a);
 
 // Takes the lines, returns the repaired list and the measurements.
 std::pair<std::vector<text::TextLine>, LineAnalysis> analyse_lines(

@@ -20,6 +20,7 @@
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/interpret/unicode.hpp"
+#include "pdf/markdown/line_pages.hpp"
 #include "pdf/markdown/line_text.hpp"
 #include "pdf/markdown/postprocess.hpp"
 
@@ -35,54 +36,6 @@ std::string page_marker(std::uint32_t page) {
 namespace {
 
 constexpr float kTop = std::numeric_limits<float>::max();
-
-// Faces whose runs of Latin text nearly all advance the same width per
-// character (within `kLayout.monospace_advance_spread`): monospaced faces
-// whose names do not say so. Long runs of any face advance nearly alike on
-// average: a few headings of a bold serif fall within 2% of each other, but
-// not within half a percent. A face that sets most of the document's text
-// is its body, never code.
-std::set<std::string> monospaced_faces(const std::vector<TextLine>& lines) {
-  struct Face {
-    std::size_t chars = 0;
-    std::unordered_set<std::size_t> seen;  // hashes of the sampled texts
-    std::vector<float> advances;
-  };
-  std::unordered_map<std::string_view, Face> faces;
-  std::size_t all = 0;
-  for (const auto& line : lines) {
-    for (const auto& item : line.items) {
-      Face& face = faces[item.base_font];
-      const std::size_t n = visible_char_count(item.text);
-      face.chars += n;
-      all += n;
-      const std::string& t = item.text;
-      if (!(item.width > 0.0f) || !(item.font_size > 0.0f) || t.size() < 8) continue;
-      std::size_t letters = 0;
-      bool ascii = true;
-      for (unsigned char c : t) {
-        ascii = ascii && c >= 0x20 && c < 0x7F;
-        letters += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-      }
-      // Digits share one width in most faces: they say nothing. A banner
-      // repeated on every page counts once.
-      if (!ascii || 2 * letters < t.size()) continue;
-      if (!face.seen.insert(std::hash<std::string_view>{}(t)).second) continue;
-      face.advances.push_back(item.width / (item.font_size * static_cast<float>(t.size())));
-    }
-  }
-  std::set<std::string> out;
-  for (auto& [name, face] : faces) {
-    std::vector<float>& v = face.advances;
-    if (v.size() < 4 || 2 * face.chars > all) continue;
-    std::sort(v.begin(), v.end(), total_less);
-    const float median = v[v.size() / 2];
-    std::size_t near = 0;
-    for (float a : v) near += std::fabs(a - median) <= kLayout.monospace_advance_spread * median;
-    if (5 * near >= 4 * v.size()) out.emplace(name);
-  }
-  return out;
-}
 
 // Most of the line's visible text is set in faces that `code_face` accepts:
 // a code word inside a prose line leaves the line prose.
@@ -757,6 +710,115 @@ struct Emitter {
   }
 };
 
+// The lines of the document as the rules read them, by their index in the
+// document: the page being written, the page before it and the page after
+// it are held (the rules look no further), each with its block edges and
+// measured once on arrival; the pages before go as the writing moves on. A
+// line of a page not held reads as an empty line of its page.
+class LineWindow {
+ public:
+  LineWindow(LinePages& pages, LineAnalysis& a) : pages_(pages), a_(a) {
+    starts_.reserve(pages.size() + 1);
+    starts_.push_back(0);
+    for (std::size_t s = 0; s < pages.size(); ++s) starts_.push_back(starts_.back() + pages.line_count(s));
+  }
+
+  std::size_t size() const { return starts_.back(); }
+
+  const TextLine& operator[](std::size_t k) const {
+    if (const Held* h = held_of(k)) return h->lines[k - h->begin];
+    // Not held: the empty line of its page.
+    const std::size_t slot = slot_of(k);
+    empty_.page = pages_.page(slot);
+    empty_.y = std::numeric_limits<float>::quiet_NaN();
+    return empty_;
+  }
+
+  const BlockEdge& edge(std::size_t k) const {
+    if (const Held* h = held_of(k)) return h->edges[k - h->begin];
+    return no_edge_;
+  }
+
+  // The lines [k, k + n) of one held page.
+  std::span<const TextLine> run(std::size_t k, std::size_t n) const {
+    const Held* h = held_of(k);
+    return std::span<const TextLine>(h->lines).subspan(k - h->begin, n);
+  }
+
+  // Holds the page of line k with its neighbours; returns how many pages
+  // were let go.
+  std::size_t focus(std::size_t k) {
+    if (current_ != kNone && k >= starts_[current_] && k < starts_[current_ + 1]) return 0;
+    current_ = slot_of(k);
+    std::size_t want[3] = {neighbour(current_, -1), current_, neighbour(current_, +1)};
+    std::size_t dropped = 0;
+    for (Held& h : held_) {
+      if (h.slot == kNone || std::find(std::begin(want), std::end(want), h.slot) != std::end(want)) continue;
+      h = Held{};
+      ++dropped;
+    }
+    for (std::size_t slot : want) {
+      if (slot == kNone || std::any_of(std::begin(held_), std::end(held_),
+                                       [&](const Held& h) { return h.slot == slot; })) {
+        continue;
+      }
+      Held& h = *std::find_if(std::begin(held_), std::end(held_), [](const Held& x) { return x.slot == kNone; });
+      h.slot = slot;
+      h.begin = starts_[slot];
+      h.lines = pages_.take(slot);
+      measure_page(h.lines, h.begin, a_);
+      h.edges = block_edges(h.lines, a_.para_gap, a_.body_size);
+    }
+    for (std::size_t n = 0; n < 3; ++n) {
+      if (held_[n].slot != current_) continue;
+      current_held_ = n;
+      current_begin_ = held_[n].begin;
+      current_size_ = held_[n].lines.size();
+    }
+    return dropped;
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Held {
+    std::size_t slot = kNone;
+    std::size_t begin = 0;
+    std::vector<TextLine> lines;
+    std::vector<BlockEdge> edges;
+  };
+
+  const Held* held_of(std::size_t k) const {
+    // Most lines read are of the page being written.
+    if (k - current_begin_ < current_size_) return &held_[current_held_];
+    for (const Held& h : held_) {
+      if (h.slot != kNone && k >= h.begin && k - h.begin < h.lines.size()) return &h;
+    }
+    return nullptr;
+  }
+  // The page that holds line k (k < size()).
+  std::size_t slot_of(std::size_t k) const {
+    return static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), k) - starts_.begin()) - 1;
+  }
+  // The nearest page before (-1) or after (+1) `slot` that has lines.
+  std::size_t neighbour(std::size_t slot, int step) const {
+    for (std::size_t s = slot + static_cast<std::size_t>(step); s < pages_.size(); s += static_cast<std::size_t>(step)) {
+      if (pages_.line_count(s) > 0) return s;
+    }
+    return kNone;
+  }
+
+  LinePages& pages_;
+  LineAnalysis& a_;
+  std::vector<std::size_t> starts_;  // each page's first line, and the end
+  std::size_t current_ = kNone;
+  Held held_[3];
+  std::size_t current_held_ = 0;  // the entry of held_ that holds the current page
+  std::size_t current_begin_ = 0;
+  std::size_t current_size_ = 0;
+  mutable TextLine empty_;
+  BlockEdge no_edge_;
+};
+
 // The block rules. Each line of the document, in reading order, is asked in
 // turn whether it ends the paragraph above it, and then whether it is a
 // caption, a heading, a list item or a list item's next line, a quote, a
@@ -765,7 +827,7 @@ struct Emitter {
 // state the rules share (what is open, the page's measures, the line
 // before) lives here.
 struct BlockRules {
-  BlockRules(const std::vector<TextLine>& lines_in, const LineAnalysis& analysis,
+  BlockRules(const LineWindow& lines_in, const LineAnalysis& analysis,
              const MarkdownOptions& opts, BlocksByPage& tables_by_page,
              BlocksByPage& images_by_page, const std::set<std::uint32_t>& split,
              const StructRoleMap* role_map, bool tag_markers)
@@ -776,22 +838,20 @@ struct BlockRules {
         roles(role_map),
         tag_page_markers(tag_markers),
         body(analysis.body_size),
-        monospaced(opts.detect_code ? monospaced_faces(lines_in) : std::set<std::string>{}),
-        edges(block_edges(lines_in, analysis.para_gap, analysis.body_size)),
+        monospaced(analysis.monospaced),
         e{tables_by_page, images_by_page, {}, {}, {}, false, false, false, false, {}, {}} {
     for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
     for (const auto& [page, blocks] : images_by_page) block_pages.insert(page);
   }
 
-  const std::vector<TextLine>& lines;
+  const LineWindow& lines;
   const LineAnalysis& a;
   const MarkdownOptions& options;
   const std::set<std::uint32_t>& split_pages;
   const StructRoleMap* roles;
   const bool tag_page_markers;
   const float body;
-  const std::set<std::string> monospaced;
-  const std::vector<BlockEdge> edges;
+  const std::set<std::string>& monospaced;
   std::set<std::uint32_t> block_pages;
   Emitter e;
   std::string& out = e.out;
@@ -888,7 +948,7 @@ struct BlockRules {
     std::size_t page_end = i;
     while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
     e.place_page_blocks(current_page,
-                        std::span<const TextLine>(lines).subspan(i, page_end - i), body);
+                        lines.run(i, page_end - i), body);
     // The size most lines of the page are set in.
     std::map<std::int32_t, std::size_t> page_sizes;
     for (std::size_t k = i; k < page_end; ++k) {
@@ -966,8 +1026,8 @@ struct BlockRules {
       // carries on the one above it in a block of prose (not of entries),
       // goes on at the head of the next column.
       const bool runs_on = e.paragraph_open && !e.quote_open && prev_text + 1 == i &&
-                           !prev_alone && !edges[prev_text].entries &&
-                           runs_on_into_next_column(lines[prev_text], prev_plain, edges[prev_text],
+                           !prev_alone && !lines.edge(prev_text).entries &&
+                           runs_on_into_next_column(lines[prev_text], prev_plain, lines.edge(prev_text),
                                                     line, plain, a.para_gap, body);
       if (!runs_on) e.close_paragraph();
       if (e.quote_open) {
@@ -1273,9 +1333,9 @@ struct BlockRules {
       return e.paragraph_open && prev_text + 1 == i && !marker_glyph && !dash_marker &&
              !starts_with_bullet(plain) && !first_item_marker(plain) &&
              same_block(lines[prev_text], line, a.para_gap) &&
-             std::fabs(left_edge(line) - edges[i].margin) <= 2.0f &&
+             std::fabs(left_edge(line) - lines.edge(i).margin) <= 2.0f &&
              !ends_with(prev_plain, ":") &&
-             wraps_into(lines[prev_text], line, edges[i].right, body);
+             wraps_into(lines[prev_text], line, lines.edge(i).right, body);
     };
     if (!(options.detect_lists &&
           (is_list_item(plain) || marker_glyph || dash_marker || !dash_lead.empty()) &&
@@ -1336,7 +1396,7 @@ struct BlockRules {
                             (ends_mid_phrase(list_plain) ||
                              (list_last + 1 == i && !ends_with_any(list_plain, ".:;!?") &&
                               same_block(lines[list_last], line, a.para_gap) &&
-                              wraps_into(lines[list_last], line, edges[i].right, body)));
+                              wraps_into(lines[list_last], line, lines.edge(i).right, body)));
     };
     note = opens_with_note_mark(line);
     // A bulleted item's text hangs right of its bullet, and so do its
@@ -1499,7 +1559,7 @@ struct BlockRules {
     // Entries set one under another stand apart, each its own paragraph.
     if (e.paragraph_open && !toc && !prev_toc && prev_text + 1 == i &&
         same_block(lines[prev_text], line, a.para_gap) &&
-        ends_entry(lines[prev_text], prev_plain, line, plain, edges[i], body, prev_alone)) {
+        ends_entry(lines[prev_text], prev_plain, line, plain, lines.edge(i), body, prev_alone)) {
       e.close_paragraph();
     }
     prev_alone = !e.paragraph_open;
@@ -1547,16 +1607,18 @@ struct BlockRules {
 
 }  // namespace
 
-std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions& options,
-                          BlocksByPage tables_by_page, BlocksByPage images_by_page,
-                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles,
-                          bool tag_page_markers) {
-  if (lines_in.empty() && tables_by_page.empty() && images_by_page.empty()) return std::string();
-
-  auto [lines, a] = analyse_lines(std::move(lines_in), options, roles);
+std::string convert_pages(LinePages pages, const SizeTally& tally, const PagePrepare& prepare,
+                          const MarkdownOptions& options, BlocksByPage tables_by_page,
+                          BlocksByPage images_by_page, const std::set<std::uint32_t>& split_pages,
+                          const StructRoleMap* roles, bool tag_page_markers) {
+  bool any_line = false;
+  for (std::size_t s = 0; s < pages.size(); ++s) any_line = any_line || pages.line_count(s) > 0;
+  if (!any_line && tables_by_page.empty() && images_by_page.empty()) return std::string();
+  LineAnalysis a = analyse_pages(pages, tally, options, roles, prepare);
   // What the measurements released goes back before the Markdown grows.
-  const bool large = lines.size() >= kLargeDocumentLines;
+  const bool large = a.line_count >= kLargeDocumentLines;
   if (large) core::return_free_memory();
+  LineWindow lines(pages, a);
   BlockRules r(lines, a, options, tables_by_page, images_by_page, split_pages, roles,
                tag_page_markers);
   r.prev_text = lines.size();
@@ -1564,11 +1626,7 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   // some to spare: grown by doubling, a long document's text would be held
   // twice over while it moves. Room never written costs no memory.
   {
-    std::size_t bytes = 4096;
-    for (const auto& line : lines) {
-      bytes += 2;
-      for (const auto& item : line.items) bytes += item.text.size() + 1;
-    }
+    std::size_t bytes = 4096 + a.text_bytes;
     for (const auto* blocks : {&tables_by_page, &images_by_page}) {
       for (const auto& [page, list] : *blocks) {
         for (const auto& block : list) bytes += block.markdown.size() + 2;
@@ -1577,22 +1635,21 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
     r.out.reserve(bytes + bytes / 2);
   }
   // The rules look back no further than the page before the one being
-  // written, and only at lines of their own page: the items of older pages
-  // are released as the writing goes on, so the Markdown grows in the room
-  // the written lines leave.
+  // written, and only at lines of their own page: older pages are let go as
+  // the writing goes on, so the Markdown grows in the room they leave.
   std::size_t released = 0;
   std::size_t trimmed = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    r.take_line(i);
-    if (lines[i].page != r.current_page) {
-      for (; released < r.page_first; ++released) std::vector<TextItem>().swap(lines[released].items);
+    if (lines.focus(i) > 0) {
+      released = i;
       // Every sixteenth of a large document, what they held goes back.
       if (large && released >= trimmed + lines.size() / 16) {
         core::return_free_memory();
         trimmed = released;
       }
-      r.start_page();
     }
+    r.take_line(i);
+    if (lines[i].page != r.current_page) r.start_page();
     // Tables and images that stand above the line.
     r.e.blocks_before(r.current_page, i - r.page_first);
     r.read_line();
@@ -1609,10 +1666,21 @@ std::string convert_lines(std::vector<TextLine> lines_in, const MarkdownOptions&
   r.finish();
   std::string out = std::move(r.out);
   // The lines are done with: released before the text passes copy the
-  // Markdown (on a long document they hold every item).
-  std::vector<TextLine>().swap(lines);
+  // Markdown.
+  { LinePages done = std::move(pages); }
   if (large) core::return_free_memory();
   return postprocess_markdown(std::move(out), options);
+}
+
+std::string convert_lines(std::vector<TextLine> lines, const MarkdownOptions& options,
+                          BlocksByPage tables_by_page, BlocksByPage images_by_page,
+                          const std::set<std::uint32_t>& split_pages, const StructRoleMap* roles,
+                          bool tag_page_markers) {
+  SizeTally tally;
+  for (const auto& line : lines) tally.add(SizeTally::of(line));
+  return convert_pages(LinePages::of(std::move(lines), false), tally, {}, options,
+                       std::move(tables_by_page), std::move(images_by_page), split_pages, roles,
+                       tag_page_markers);
 }
 
 }  // namespace tarnwick::pdf::markdown

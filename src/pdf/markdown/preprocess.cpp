@@ -12,6 +12,7 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/chars.hpp"
+#include "pdf/markdown/line_pages.hpp"
 #include "pdf/markdown/line_text.hpp"
 #include "pdf/interpret/unicode.hpp"
 
@@ -63,24 +64,26 @@ std::int32_t row_height_key(float y) {
   return static_cast<std::int32_t>(v);
 }
 
-// One occurrence of a candidate key: the page and height it stands at.
-struct KeyUse {
-  std::string_view key;
-  std::uint32_t page = 0;
-  float height = 0.0f;
-};
+}  // namespace
+
+std::uint32_t RunningLines::intern(std::string key) {
+  auto [it, fresh] = key_ids_.try_emplace(std::move(key), static_cast<std::uint32_t>(keys_.size()));
+  if (fresh) keys_.push_back(&it->first);  // map nodes stay put
+  return it->second;
+}
 
 // The keys that recur on at least `t` pages at nearly one height. `uses` in
 // the order they were met: a key's heights are summed in that order.
-std::set<std::string> repeated_keys(std::vector<KeyUse> uses, std::uint32_t t, float mean_span) {
+std::vector<char> RunningLines::repeated(std::vector<KeyUse> uses, std::uint32_t t,
+                                         float mean_span) const {
   std::stable_sort(uses.begin(), uses.end(),
                    [](const KeyUse& a, const KeyUse& b) { return a.key < b.key; });
-  std::set<std::string> out;
+  std::vector<char> out(keys_.size());
   std::vector<std::uint32_t> pages;
   for (std::size_t first = 0, last = 0; first < uses.size(); first = last) {
     last = first + 1;
     while (last < uses.size() && uses[last].key == uses[first].key) ++last;
-    const std::string_view key = uses[first].key;
+    const std::string_view key = *keys_[uses[first].key];
     pages.clear();
     for (std::size_t k = first; k < last; ++k) pages.push_back(uses[k].page);
     std::sort(pages.begin(), pages.end());
@@ -93,53 +96,44 @@ std::set<std::string> repeated_keys(std::vector<KeyUse> uses, std::uint32_t t, f
     float sq = 0.0f;
     for (std::size_t k = first; k < last; ++k) sq += (uses[k].height - m) * (uses[k].height - m);
     const float s = std::sqrt(sq / n);
-    if (s / mean_span < 0.05f) out.emplace(key);
+    if (s / mean_span < 0.05f) out[uses[first].key] = 1;
   }
   return out;
 }
 
-}  // namespace
-
-std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_t page_count) {
-  if (page_count < 3 || lines.empty()) return lines;
+void RunningLines::scan(const std::vector<TextLine>& lines) {
+  pages_.emplace_back();
+  PageScan& scan = pages_.back();
+  if (page_count_ < 3 || lines.empty()) return;
   const std::size_t n = lines.size();
+  const std::uint32_t page = lines.front().page;
+  scan.page = page;
 
-  std::map<std::uint32_t, std::vector<float>> heights;
-  for (const auto& line : lines) heights[line.page].push_back(line.y);
-  float span_sum = 0.0f;
-  for (auto& [page, h] : heights) {
-    std::sort(h.begin(), h.end(), total_less);
-    h.erase(std::unique(h.begin(), h.end(), [](float a, float b) { return a == b; }), h.end());
-    float lo = std::numeric_limits<float>::infinity();
-    float hi = -std::numeric_limits<float>::infinity();
-    for (float y : h) {
-      lo = std::min(lo, y);
-      hi = std::max(hi, y);
-    }
-    span_sum += hi - lo;
+  std::vector<float> h;
+  h.reserve(n);
+  for (const auto& line : lines) h.push_back(line.y);
+  std::sort(h.begin(), h.end(), total_less);
+  h.erase(std::unique(h.begin(), h.end(), [](float a, float b) { return a == b; }), h.end());
+  float lo_y = std::numeric_limits<float>::infinity();
+  float hi_y = -std::numeric_limits<float>::infinity();
+  for (float y : h) {
+    lo_y = std::min(lo_y, y);
+    hi_y = std::max(hi_y, y);
   }
-  const float mean_span = std::max(span_sum / static_cast<float>(heights.size()), 1.0f);
-  // Per page, the range of the sorted heights that are not NaN.
-  std::map<std::uint32_t, std::pair<std::size_t, std::size_t>> finite_bounds;
-  for (const auto& [page, h] : heights) {
-    auto lo = std::find_if(h.begin(), h.end(), [](float v) { return !std::isnan(v); });
-    auto hi = std::find_if(lo, h.end(), [](float v) { return std::isnan(v); });
-    finite_bounds[page] = {static_cast<std::size_t>(lo - h.begin()),
-                           static_cast<std::size_t>(hi - h.begin())};
-  }
+  span_sum_ += hi_y - lo_y;
+  ++pages_with_lines_;
+  // The range of the sorted heights that are not NaN.
+  const auto finite_lo = std::find_if(h.begin(), h.end(), [](float v) { return !std::isnan(v); });
+  const auto finite_hi = std::find_if(finite_lo, h.end(), [](float v) { return std::isnan(v); });
 
   auto near_edge = [&](const TextLine& line) {
-    const auto& h = heights[line.page];
     if (h.size() < 11) return true;
     if (std::isnan(line.y)) return false;
     // The heights within 0.1 of y form one run of the sorted list; find its
     // start by bisection over the non-NaN part.
-    const auto& bounds = finite_bounds[line.page];
-    auto lo = h.begin() + static_cast<std::ptrdiff_t>(bounds.first);
-    auto hi = h.begin() + static_cast<std::ptrdiff_t>(bounds.second);
     auto it = std::partition_point(
-        lo, hi, [&](float v) { return v < line.y && !(std::fabs(v - line.y) < 0.1f); });
-    if (it == hi || !(std::fabs(*it - line.y) < 0.1f)) return false;
+        finite_lo, finite_hi, [&](float v) { return v < line.y && !(std::fabs(v - line.y) < 0.1f); });
+    if (it == finite_hi || !(std::fabs(*it - line.y) < 0.1f)) return false;
     std::size_t i = static_cast<std::size_t>(it - h.begin());
     return i < 5 || i >= h.size() - 5;
   };
@@ -147,133 +141,153 @@ std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_
   std::vector<char> edge(n);
   for (std::size_t i = 0; i < n; ++i) edge[i] = near_edge(lines[i]);
 
-  // Rows: the lines of one page at one rounded height, in order of page and
-  // height, each row's lines in line order; held flat, a few bytes a line.
+  // Rows: the lines at one rounded height, in order of height, each row's
+  // lines in line order.
   std::vector<std::int32_t> row_key(n);
-  std::vector<std::size_t> order(n);
+  std::vector<std::uint32_t> order(n);
   for (std::size_t i = 0; i < n; ++i) {
     row_key[i] = row_height_key(lines[i].y);
-    order[i] = i;
+    order[i] = static_cast<std::uint32_t>(i);
   }
-  auto same_row = [&](std::size_t a, std::size_t b) {
-    return lines[a].page == lines[b].page && row_key[a] == row_key[b];
-  };
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (lines[a].page != lines[b].page) return lines[a].page < lines[b].page;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
     if (row_key[a] != row_key[b]) return row_key[a] < row_key[b];
     return a < b;
   });
-  // Where each row starts in that order, and a last entry at the end.
-  std::vector<std::size_t> row_starts;
-  for (std::size_t s = 0; s < n;) {
-    std::size_t e = s + 1;
-    while (e < n && same_row(order[e], order[s])) ++e;
-    row_starts.push_back(s);
-    s = e;
-  }
-  row_starts.push_back(n);
-  const std::size_t row_count = row_starts.size() - 1;
-  auto row = [&](std::size_t r) {
-    return std::span<const std::size_t>(order.data() + row_starts[r], row_starts[r + 1] - row_starts[r]);
-  };
 
   auto usable = [](const std::string& key) { return key.size() >= 10 && !is_repeated_char_line(key); };
   auto plain = [&](std::size_t i) { return std::string(trim(line_text(lines[i], false, false))); };
 
   // The keys of the lines near an edge: only those that can be candidates
-  // are kept (most lines of a long document are not near one), each in a
-  // slot of its own.
-  constexpr std::uint32_t kNoKey = std::numeric_limits<std::uint32_t>::max();
-  std::vector<std::uint32_t> key_slot(n, kNoKey);
-  std::vector<std::string> line_keys;
+  // are kept (most lines of a long document are not near one).
   for (std::size_t i = 0; i < n; ++i) {
     if (!edge[i]) continue;
     std::string key = normalize_line_key(plain(i));
     if (!usable(key)) continue;
-    key_slot[i] = static_cast<std::uint32_t>(line_keys.size());
-    line_keys.push_back(std::move(key));
-  }
-  std::vector<KeyUse> line_uses;
-  line_uses.reserve(line_keys.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (key_slot[i] != kNoKey) line_uses.push_back({line_keys[key_slot[i]], lines[i].page, lines[i].y});
+    const std::uint32_t id = intern(std::move(key));
+    scan.keyed_lines.emplace_back(static_cast<std::uint32_t>(i), id);
+    line_uses_.push_back({id, page, lines[i].y});
   }
 
-  struct RowCandidate {
-    std::span<const std::size_t> members;
-    std::string key;
-  };
-  std::vector<RowCandidate> row_candidates;
-  for (std::size_t r = 0; r < row_count; ++r) {
-    const auto members = row(r);
-    if (members.size() < 2 || !edge[members[0]]) continue;
-    std::string joined;
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      if (k) joined.push_back(' ');
-      joined += plain(members[k]);
+  for (std::size_t s = 0; s < n;) {
+    std::size_t e = s + 1;
+    while (e < n && row_key[order[e]] == row_key[order[s]]) ++e;
+    const std::uint32_t first = order[s];
+    if (edge[first]) {
+      EdgeRow row;
+      row.begin = static_cast<std::uint32_t>(scan.row_members.size());
+      scan.row_members.insert(scan.row_members.end(), order.begin() + static_cast<std::ptrdiff_t>(s),
+                              order.begin() + static_cast<std::ptrdiff_t>(e));
+      row.end = static_cast<std::uint32_t>(scan.row_members.size());
+      if (e - s >= 2) {
+        std::string joined;
+        for (std::size_t k = s; k < e; ++k) {
+          if (k > s) joined.push_back(' ');
+          joined += plain(order[k]);
+        }
+        std::string key = normalize_line_key(joined);
+        if (usable(key)) {
+          row.key = intern(std::move(key));
+          row.keyed = true;
+          row_uses_.push_back({row.key, page, lines[first].y});
+        }
+      }
+      scan.rows.push_back(row);
     }
-    std::string key = normalize_line_key(joined);
-    if (!usable(key)) continue;
-    row_candidates.push_back({members, std::move(key)});
+    s = e;
   }
-  std::vector<KeyUse> row_uses;
-  for (const auto& c : row_candidates) {
-    row_uses.push_back({c.key, lines[c.members[0]].page, lines[c.members[0]].y});
-  }
+}
 
+void RunningLines::decide() {
+  if (page_count_ < 3 || pages_with_lines_ == 0) return;
+  const float mean_span = std::max(span_sum_ / static_cast<float>(pages_with_lines_), 1.0f);
   const std::uint32_t t = static_cast<std::uint32_t>(
-      std::max<std::uint64_t>(3, static_cast<std::uint64_t>(page_count) * 30 / 100));
-  const std::set<std::string> rep_lines = repeated_keys(std::move(line_uses), t, mean_span);
-  const std::set<std::string> rep_rows = repeated_keys(std::move(row_uses), t, mean_span);
-  if (rep_lines.empty() && rep_rows.empty()) return lines;
+      std::max<std::uint64_t>(3, static_cast<std::uint64_t>(page_count_) * 30 / 100));
+  line_repeated_ = repeated(line_uses_, t, mean_span);
+  row_repeated_ = repeated(row_uses_, t, mean_span);
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  line_first_.assign(keys_.size(), kNone);
+  row_first_.assign(keys_.size(), kNone);
+  for (const KeyUse& use : line_uses_) {
+    if (line_repeated_[use.key] && line_first_[use.key] == kNone) line_first_[use.key] = use.page;
+  }
+  for (const KeyUse& use : row_uses_) {
+    if (row_repeated_[use.key]) row_first_[use.key] = std::min(row_first_[use.key], use.page);
+  }
+  any_ = std::find(line_repeated_.begin(), line_repeated_.end(), 1) != line_repeated_.end() ||
+         std::find(row_repeated_.begin(), row_repeated_.end(), 1) != row_repeated_.end();
+  std::vector<KeyUse>().swap(line_uses_);
+  std::vector<KeyUse>().swap(row_uses_);
+  std::vector<const std::string*>().swap(keys_);
+  std::unordered_map<std::string, std::uint32_t>().swap(key_ids_);
+}
 
-  std::vector<char> removed(n);
-  bool any = false;
-  std::map<std::string, std::uint32_t> first_page;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (key_slot[i] == kNoKey || !rep_lines.count(line_keys[key_slot[i]])) continue;
-    auto [it, fresh] = first_page.emplace(line_keys[key_slot[i]], lines[i].page);
-    if (lines[i].page > it->second) {
-      removed[i] = 1;
-      any = true;
+std::vector<std::size_t> RunningLines::candidates(std::size_t slot) const {
+  const PageScan& scan = pages_[slot];
+  std::vector<std::size_t> out;
+  for (const auto& [line, key] : scan.keyed_lines) out.push_back(line);
+  for (std::uint32_t m : scan.row_members) out.push_back(m);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<std::size_t> RunningLines::removed(std::size_t slot) const {
+  std::vector<std::size_t> out;
+  if (!any_) return out;
+  const PageScan& scan = pages_[slot];
+  std::vector<std::uint32_t> gone;
+  for (const auto& [line, key] : scan.keyed_lines) {
+    if (line_repeated_[key] && scan.page > line_first_[key]) gone.push_back(line);
+  }
+  for (const EdgeRow& row : scan.rows) {
+    if (!row.keyed || !row_repeated_[row.key] || !(scan.page > row_first_[row.key])) continue;
+    gone.insert(gone.end(), scan.row_members.begin() + row.begin, scan.row_members.begin() + row.end);
+  }
+  if (gone.empty()) return out;
+  // A row near an edge goes whole when any of its lines goes.
+  std::sort(gone.begin(), gone.end());
+  for (const EdgeRow& row : scan.rows) {
+    const auto begin = scan.row_members.begin() + row.begin;
+    const auto end = scan.row_members.begin() + row.end;
+    if (std::any_of(begin, end, [&](std::uint32_t m) { return std::binary_search(gone.begin(), gone.end(), m); })) {
+      gone.insert(gone.end(), begin, end);
     }
   }
-  std::map<std::string, std::uint32_t> row_first;
-  for (const auto& c : row_candidates) {
-    if (!rep_rows.count(c.key)) continue;
-    std::uint32_t page = lines[c.members[0]].page;
-    auto [it, fresh] = row_first.emplace(c.key, page);
-    if (!fresh) it->second = std::min(it->second, page);
-  }
-  for (const auto& c : row_candidates) {
-    if (!rep_rows.count(c.key)) continue;
-    for (std::size_t i : c.members) {
-      if (lines[i].page > row_first[c.key]) {
-        removed[i] = 1;
-        any = true;
-      }
-    }
-  }
-  if (any) {
-    for (std::size_t r = 0; r < row_count; ++r) {
-      const auto members = row(r);
-      if (!edge[members[0]]) continue;
-      bool marked = std::any_of(members.begin(), members.end(), [&](std::size_t i) { return removed[i]; });
-      if (marked) {
-        for (std::size_t i : members) removed[i] = 1;
-      }
-    }
-  }
-  // Kept lines close up in place: a second list of every line would double
-  // what a long document holds here.
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  out.assign(gone.begin(), gone.end());
+  return out;
+}
+
+void RunningLines::remove(std::size_t slot, std::vector<TextLine>& lines) const {
+  const std::vector<std::size_t> gone = removed(slot);
+  if (gone.empty()) return;
+  // Kept lines close up in place.
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (removed[i]) continue;
+  for (std::size_t i = 0, g = 0; i < lines.size(); ++i) {
+    if (g < gone.size() && gone[g] == i) {
+      ++g;
+      continue;
+    }
     if (kept != i) lines[kept] = std::move(lines[i]);
     ++kept;
   }
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
-  return lines;
+}
+
+std::vector<TextLine> preprocess_lines(std::vector<TextLine> lines, std::uint32_t page_count) {
+  if (page_count < 3 || lines.empty()) return lines;
+  LinePages pages = LinePages::of(std::move(lines), false);
+  RunningLines running(page_count);
+  for (std::size_t s = 0; s < pages.size(); ++s) running.scan(pages.copy(s));
+  running.decide();
+  std::vector<TextLine> out;
+  for (std::size_t s = 0; s < pages.size(); ++s) {
+    std::vector<TextLine> page = pages.take(s);
+    running.remove(s, page);
+    for (auto& line : page) out.push_back(std::move(line));
+  }
+  return out;
 }
 
 }  // namespace tarnwick::pdf::markdown

@@ -7,11 +7,75 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "pdf/interpret/page_text.hpp"
 
 namespace tarnwick::pdf::markdown {
+
+// The finder page by page: each page is scanned once, in ascending page
+// order, and only what the decision needs of it is kept (the keys of the few
+// lines near its top and bottom edges); the document's decision is taken once
+// every page is scanned, and then says which lines of each page go.
+class RunningLines {
+ public:
+  // `page_count` is the largest page + 1; below 3, no line goes.
+  explicit RunningLines(std::uint32_t page_count) : page_count_(page_count) {}
+
+  // The lines of the next page (all of one page), as they will be handed to
+  // `removed`.
+  void scan(const std::vector<text::TextLine>& page_lines);
+  // After the last page.
+  void decide();
+  // The lines of the `slot`th page scanned that may go: a superset of what
+  // `removed` gives, known before the decision. Ascending indices.
+  std::vector<std::size_t> candidates(std::size_t slot) const;
+  // The lines of the `slot`th page scanned that go, ascending indices.
+  std::vector<std::size_t> removed(std::size_t slot) const;
+  // Removes them from the page's lines.
+  void remove(std::size_t slot, std::vector<text::TextLine>& page_lines) const;
+
+ private:
+  // One occurrence of a key: the page and height it stands at.
+  struct KeyUse {
+    std::uint32_t key = 0;
+    std::uint32_t page = 0;
+    float height = 0.0f;
+  };
+  // A row of a page near an edge: its lines, and its key when it makes a
+  // candidate (two lines or more whose joined text is a usable key).
+  struct EdgeRow {
+    std::uint32_t begin = 0;  // into the page's row members
+    std::uint32_t end = 0;
+    std::uint32_t key = 0;
+    bool keyed = false;
+  };
+  struct PageScan {
+    std::uint32_t page = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keyed_lines;  // line, key
+    std::vector<std::uint32_t> row_members;
+    std::vector<EdgeRow> rows;
+  };
+  std::uint32_t intern(std::string key);
+  std::vector<char> repeated(std::vector<KeyUse> uses, std::uint32_t t, float mean_span) const;
+
+  std::uint32_t page_count_;
+  float span_sum_ = 0.0f;
+  std::size_t pages_with_lines_ = 0;
+  std::vector<const std::string*> keys_;  // by id, into key_ids_
+  std::unordered_map<std::string, std::uint32_t> key_ids_;
+  std::vector<KeyUse> line_uses_;
+  std::vector<KeyUse> row_uses_;
+  std::vector<PageScan> pages_;
+  // Decided: which keys recur, and the first page of each.
+  bool any_ = false;
+  std::vector<char> line_repeated_;
+  std::vector<char> row_repeated_;
+  std::vector<std::uint32_t> line_first_;
+  std::vector<std::uint32_t> row_first_;
+};
 
 // `lines` in ascending page order; `page_count` is the largest page + 1.
 std::vector<text::TextLine> preprocess_lines(std::vector<text::TextLine> lines,

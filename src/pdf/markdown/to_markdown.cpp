@@ -14,6 +14,7 @@
 #include "pdf/markdown/analysis.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/convert.hpp"
+#include "pdf/markdown/line_pages.hpp"
 #include "pdf/markdown/preprocess.hpp"
 #include "pdf/layout/page.hpp"
 #include "pdf/layout/params.hpp"
@@ -39,23 +40,6 @@ FontSizeStats compute_font_size_stats(std::span<const TextItem> items) {
 namespace {
 
 using ItemPages = std::vector<std::vector<TextItem>>;
-
-// The body size of all the items: the tally of their sizes, summed page by page.
-float document_body_size(const ItemPages& pages) {
-  std::map<std::int32_t, std::uint64_t> histogram;
-  for (const auto& page : pages) {
-    for (const auto& [key, count] : compute_font_size_stats(page).histogram) histogram[key] += count;
-  }
-  return body_size_from(histogram);
-}
-
-bool has_boxed_field(const ItemPages& pages) {
-  return std::any_of(pages.begin(), pages.end(), [](const std::vector<TextItem>& page) {
-    return std::any_of(page.begin(), page.end(), [](const TextItem& item) {
-      return item.kind == TextItemKind::FormField && item.height > 0.0f;
-    });
-  });
-}
 
 // The items of runs that follow each other, regrouped by page with each
 // page's items in their order. A run that holds one page's items alone
@@ -233,12 +217,321 @@ void place_form_fields(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
-std::string convert_document(ItemPages item_pages, const MarkdownOptions& options,
+// The Markdown without its marker tags, and where the markers start.
+MarkdownDocument untag(std::string tagged) {
+  MarkdownDocument doc;
+  // Closed up in place: the text is not held twice.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < tagged.size(); ++i) {
+    if (tagged[i] == kMarkerTag) {
+      doc.page_marker_offsets.push_back(kept);
+    } else {
+      tagged[kept++] = tagged[i];
+    }
+  }
+  tagged.resize(kept);
+  doc.markdown = std::move(tagged);
+  return doc;
+}
+
+// A document's item runs as the conversion reads them: held as records, or
+// packed as the extraction keeps them (read in place, and unpacked and freed
+// when taken). Their text comes without the marker tag byte; a run taken
+// keeps its text and form-field items only.
+class ItemRuns {
+ public:
+  ItemRuns(ItemPages held, bool tag_markers) : held_(std::move(held)), tag_markers_(tag_markers) {}
+  ItemRuns(std::vector<text::PackedItems> packed, bool tag_markers)
+      : packed_(std::move(packed)), tag_markers_(tag_markers), is_packed_(true) {}
+
+  std::size_t size() const { return is_packed_ ? packed_.size() : held_.size(); }
+
+  // Calls `fn` with each item of run r in place, its text without the tag byte.
+  template <class Fn>
+  void scan(std::size_t r, Fn fn) {
+    views_.clear();
+    if (is_packed_) {
+      packed_[r].scan(views_);
+    } else {
+      for (const TextItem& item : held_[r]) {
+        views_.push_back({item.kind, item.x, item.y, item.width, item.height, item.font_size, item.tracking,
+                          item.page, item.mcid, item.text});
+      }
+    }
+    std::string untagged;
+    for (text::PackedItems::View& v : views_) {
+      if (tag_markers_ && v.text.find(kMarkerTag) != std::string_view::npos) {
+        untagged.assign(v.text);
+        untagged.erase(std::remove(untagged.begin(), untagged.end(), kMarkerTag), untagged.end());
+        v.text = untagged;
+      }
+      fn(v);
+    }
+  }
+
+  // Run r's items, taken out.
+  std::vector<TextItem> take(std::size_t r) {
+    std::vector<TextItem> items;
+    if (is_packed_) {
+      items = packed_[r].unpack();
+      packed_[r].release();
+    } else {
+      items = std::exchange(held_[r], {});
+    }
+    clean(items);
+    return items;
+  }
+
+ private:
+  void clean(std::vector<TextItem>& items) const {
+    // The tag byte is a control character that shown text never keeps; drop
+    // it from the other items too so that only real markers carry it.
+    if (tag_markers_) {
+      for (auto& item : items) {
+        if (item.text.find(kMarkerTag) != std::string::npos) {
+          item.text.erase(std::remove(item.text.begin(), item.text.end(), kMarkerTag), item.text.end());
+        }
+      }
+    }
+    std::erase_if(items, [](const TextItem& item) {
+      return item.kind != TextItemKind::Text && item.kind != TextItemKind::FormField;
+    });
+  }
+
+  ItemPages held_;
+  std::vector<text::PackedItems> packed_;
+  std::vector<text::PackedItems::View> views_;  // of the run being read
+  bool tag_markers_;
+  bool is_packed_ = false;
+};
+
+// The conversion of the items, held as consecutive runs of the document's
+// item list (a page each, or one run of all). A first pass over the runs
+// measures what the tables need of the whole document; then each page's
+// items are taken, their tables placed and their lines laid out, and the
+// lines wait (packed, in a long document) with what the later passes need of
+// them noted, so that no page's items and lines are held beside the others'.
+std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
                              std::span<const text::PdfRect> rects,
                              std::span<const text::PdfSegment> segments,
                              const std::map<std::uint32_t, float>& word_gaps,
                              const StructRoleMap* struct_roles,
-                             std::span<const TaggedTable> tagged_tables, bool tag_markers);
+                             std::span<const TaggedTable> tagged_tables, bool tag_markers) {
+  // What the whole document's items tell, read in place: the body size by
+  // their text, the page of each run, the items the tags reach, and the
+  // image placeholders (image items are set apart, link items never written).
+  BlocksByPage images_by_page;
+  std::map<std::int32_t, std::uint64_t> histogram;
+  bool boxed_field = false;
+  bool one_page_runs = true;
+  std::vector<std::pair<std::uint32_t, std::size_t>> run_pages;  // page, run
+  std::set<std::uint32_t> run_page_set;
+  std::size_t item_count = 0;
+  std::size_t matched = 0;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    bool any = false;
+    std::uint32_t first = 0;
+    runs.scan(r, [&](const text::PackedItems::View& v) {
+      if (v.kind == TextItemKind::Image) {
+        if (!options.image_placeholders) return;
+        std::string_view name = v.text;
+        if (name.size() > 8 && name.substr(0, 8) == "[Image: " && name.back() == ']') {
+          name = name.substr(8, name.size() - 9);
+        }
+        images_by_page[v.page].push_back(
+            PlacedBlock{v.y, "![Image: " + std::string(name) + "](image)\n", v.x, v.x + v.width});
+        return;
+      }
+      if (v.kind != TextItemKind::Text && v.kind != TextItemKind::FormField) return;
+      if (!any) {
+        any = true;
+        first = v.page;
+      }
+      one_page_runs = one_page_runs && v.page == first;
+      ++item_count;
+      if (v.font_size >= 9.0f) histogram[size_key(v.font_size)] += visible_char_count(v.text);
+      boxed_field = boxed_field || (v.kind == TextItemKind::FormField && v.height > 0.0f);
+      if (struct_roles && v.mcid) {
+        auto page_roles = struct_roles->find(v.page);
+        matched += page_roles != struct_roles->end() && page_roles->second.count(*v.mcid);
+      }
+    });
+    if (!any) continue;
+    one_page_runs = one_page_runs && run_page_set.insert(first).second;
+    run_pages.emplace_back(first, r);
+  }
+  if (item_count == 0 && images_by_page.empty()) return std::string();
+  const float body_size = options.base_font_size ? *options.base_font_size : body_size_from(histogram);
+
+  // Pages in order, each with its items. Runs of one page each are read
+  // one at a time; otherwise (form fields after every page's text, or all
+  // the items in one run) the items are regrouped by page first, with
+  // form-field values placed beside their labels: the one step that moves
+  // items between pages works on the document's list.
+  std::map<std::uint32_t, std::vector<TextItem>> regrouped;
+  if (!one_page_runs || boxed_field) {
+    ItemPages all_runs;
+    for (const auto& [page, r] : run_pages) all_runs.push_back(runs.take(r));
+    if (boxed_field) {
+      std::vector<TextItem> all;
+      all.reserve(item_count);
+      for (auto& run : all_runs) {
+        for (auto& item : run) all.push_back(std::move(item));
+        std::vector<TextItem>().swap(run);
+      }
+      place_form_fields(all);
+      all_runs.clear();
+      all_runs.push_back(std::move(all));
+    }
+    regrouped = group_by_page(std::move(all_runs));
+    run_pages.clear();
+    for (const auto& [page, items] : regrouped) run_pages.emplace_back(page, 0);
+  } else {
+    std::stable_sort(run_pages.begin(), run_pages.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  auto page_items = [&](std::uint32_t page, std::size_t r) {
+    if (regrouped.empty()) return runs.take(r);
+    return std::exchange(regrouped.at(page), {});
+  };
+  const std::uint32_t page_count =
+      run_pages.empty() ? 1
+                        : static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                              static_cast<std::uint64_t>(run_pages.back().first) + 1,
+                              std::numeric_limits<std::uint32_t>::max()));
+
+  // The tags are trusted when they reach at least half of the items.
+  const StructRoleMap* roles = nullptr;
+  if (struct_roles && item_count > 0 && static_cast<float>(matched) / static_cast<float>(item_count) >= 0.5f) {
+    roles = struct_roles;
+  }
+
+  // Painted rectangles that may frame a note beside the text.
+  text::NoteBoxesByPage boxes;
+  for (const text::PdfRect& r : rects) {
+    const float x2 = r.x + r.width;
+    const float y2 = r.y + r.height;
+    boxes[r.page].push_back({std::min(r.x, x2), std::max(r.x, x2), std::min(r.y, y2), std::max(r.y, y2)});
+  }
+
+  // Page by page: the tables take their items (tilted text, a watermark
+  // across a table, is no cell's text and stays with the running text;
+  // items are numbered in page order), the rest is laid out into lines (a
+  // split page per column range, its lines merged top down), and the lines
+  // wait with what the document's passes need noted.
+  BlocksByPage tables_by_page;
+  std::set<std::uint32_t> table_pages;
+  std::set<std::uint32_t> split_pages;
+  LinePages pages(item_count >= kLargeDocumentLines);
+  RunningLines running(page_count);
+  SizeTally tally;
+  // The tally of the lines that may turn out to be running heads or feet.
+  std::vector<std::vector<std::pair<std::size_t, SizeTally::Entry>>> pending;
+  std::size_t line_count = 0;
+  std::size_t index = 0;
+  for (const auto& [page, r] : run_pages) {
+    std::vector<TextItem> items = page_items(page, r);
+    if (items.empty()) continue;
+    std::vector<tables::IndexedItem> table_items;
+    const std::size_t first_index = index;
+    for (const TextItem& item : items) {
+      if (!item.tilted) table_items.emplace_back(index, &item);
+      ++index;
+    }
+    tables::PageTables found;
+    if (!table_items.empty()) {
+      found = tables::detect_page_tables(
+          page, table_items, rects, segments, tagged_tables,
+          options.base_font_size ? body_size : page_body_size(table_items, body_size));
+    }
+    table_items.clear();
+    // The x extent of the table that took each used item.
+    std::map<std::size_t, std::pair<float, float>> table_extent;
+    for (auto& t : found.tables) {
+      if (t.right > t.left) {
+        for (std::size_t i : t.items) table_extent.emplace(i, std::make_pair(t.left, t.right));
+      }
+      tables_by_page[page].push_back(PlacedBlock{t.top, std::move(t.markdown), t.left, t.right});
+    }
+    if (!tables_by_page[page].empty()) table_pages.insert(page);
+    else tables_by_page.erase(page);
+    // The items no table took stay, in place and in order.
+    text::SetApartByPage table_text;
+    if (!found.used_items.empty()) {
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const TextItem& item = items[i];
+        if (found.used_items.count(first_index + i)) {
+          const float right = item.x + text::estimated_item_width(item);
+          auto extent = table_extent.find(first_index + i);
+          table_text[item.page].push_back(
+              {item.x, right, item.y, extent == table_extent.end() ? item.x : extent->second.first,
+               extent == table_extent.end() ? right : extent->second.second});
+        } else {
+          if (kept != i) items[kept] = std::move(items[i]);
+          ++kept;
+        }
+      }
+      items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    }
+    std::vector<TextLine> lines;
+    if (found.column_ranges.empty()) {
+      lines = text::layout_page(std::move(items), word_gaps, table_pages, table_text, boxes);
+    } else {
+      split_pages.insert(page);
+      for (const auto& [left, right] : found.column_ranges) {
+        std::vector<TextItem> in_range;
+        for (const auto& item : items) {
+          if (left - 2.0f <= item.x && item.x < right + 2.0f) in_range.push_back(item);
+        }
+        if (in_range.empty()) continue;
+        for (auto& line : text::layout_page(std::move(in_range), word_gaps, table_pages, table_text)) {
+          lines.push_back(std::move(line));
+        }
+      }
+      std::vector<TextItem>().swap(items);
+      if (lines.size() >= 2) {
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
+      }
+    }
+    if (lines.empty()) continue;
+    line_count += lines.size();
+    std::vector<SizeTally::Entry> entries;
+    entries.reserve(lines.size());
+    for (const auto& line : lines) {
+      entries.push_back(SizeTally::of(line));
+      tally.add(entries.back());
+    }
+    if (options.strip_headers_footers) {
+      running.scan(lines);
+      pending.emplace_back();
+      for (std::size_t k : running.candidates(pending.size() - 1)) pending.back().emplace_back(k, entries[k]);
+    }
+    pages.push(page, std::move(lines));
+  }
+  // What the layout of the pages released goes back before the document-wide passes.
+  if (line_count >= kLargeDocumentLines) core::return_free_memory();
+
+  // The running heads and feet: their lines leave the tally now, and each
+  // page's when a pass first takes it.
+  PagePrepare prepare;
+  if (options.strip_headers_footers) {
+    running.decide();
+    for (std::size_t slot = 0; slot < pending.size(); ++slot) {
+      const auto& entries = pending[slot];
+      for (std::size_t k : running.removed(slot)) {
+        auto it = std::lower_bound(entries.begin(), entries.end(), k,
+                                   [](const auto& e, std::size_t v) { return e.first < v; });
+        tally.remove(it->second);
+      }
+    }
+    pending.clear();
+    prepare = [&running](std::size_t slot, std::vector<TextLine>& lines) { running.remove(slot, lines); };
+  }
+  return convert_pages(std::move(pages), tally, prepare, options, std::move(tables_by_page),
+                       std::move(images_by_page), split_pages, roles, tag_markers);
+}
 
 }  // namespace
 
@@ -250,8 +543,8 @@ std::string to_markdown(std::vector<TextItem> items, const MarkdownOptions& opti
                         std::span<const TaggedTable> tagged_tables) {
   ItemPages pages;
   pages.push_back(std::move(items));
-  return convert_document(std::move(pages), options, rects, segments, word_gaps, struct_roles,
-                          tagged_tables, false);
+  return convert_document(ItemRuns(std::move(pages), false), options, rects, segments, word_gaps,
+                          struct_roles, tagged_tables, false);
 }
 
 MarkdownDocument to_markdown_document(std::vector<TextItem> items, const MarkdownOptions& options,
@@ -273,224 +566,19 @@ MarkdownDocument to_markdown_document(std::vector<std::vector<TextItem>> item_pa
                                       const std::map<std::uint32_t, float>& word_gaps,
                                       const StructRoleMap* struct_roles,
                                       std::span<const TaggedTable> tagged_tables) {
-  // The tag byte is a control character that shown text never keeps; drop
-  // it from the other items too so that only real markers carry it.
-  for (auto& page : item_pages) {
-    for (auto& item : page) {
-      if (item.text.find(kMarkerTag) != std::string::npos) {
-        item.text.erase(std::remove(item.text.begin(), item.text.end(), kMarkerTag),
-                        item.text.end());
-      }
-    }
-  }
-  std::string tagged = convert_document(std::move(item_pages), options, rects, segments, word_gaps,
-                                        struct_roles, tagged_tables, true);
-  MarkdownDocument doc;
-  doc.markdown.reserve(tagged.size());
-  for (char c : tagged) {
-    if (c == kMarkerTag) {
-      doc.page_marker_offsets.push_back(doc.markdown.size());
-    } else {
-      doc.markdown.push_back(c);
-    }
-  }
-  return doc;
+  return untag(convert_document(ItemRuns(std::move(item_pages), true), options, rects, segments,
+                                word_gaps, struct_roles, tagged_tables, true));
 }
 
-namespace {
-
-// The conversion of the items, held as consecutive runs of the document's
-// item list (a page each, or one run of all). Each page's items are laid
-// out on their own and released once their lines are made, so that the
-// items of the document and their lines are never held twice.
-std::string convert_document(ItemPages item_pages, const MarkdownOptions& options,
-                             std::span<const text::PdfRect> rects,
-                             std::span<const text::PdfSegment> segments,
-                             const std::map<std::uint32_t, float>& word_gaps,
-                             const StructRoleMap* struct_roles,
-                             std::span<const TaggedTable> tagged_tables, bool tag_markers) {
-  if (std::all_of(item_pages.begin(), item_pages.end(),
-                  [](const std::vector<TextItem>& page) { return page.empty(); })) {
-    return std::string();
-  }
-
-  // Items by kind, sorted in place: image items are set aside, link items
-  // are never written.
-  std::vector<TextItem> image_items;
-  for (auto& page : item_pages) {
-    for (auto& item : page) {
-      if (item.kind == TextItemKind::Image) image_items.push_back(std::move(item));
-    }
-    std::erase_if(page, [](const TextItem& item) {
-      return item.kind != TextItemKind::Text && item.kind != TextItemKind::FormField;
-    });
-  }
-  // Form-field values placed beside their labels: the one step that moves
-  // items between pages' runs works on the document's list.
-  if (has_boxed_field(item_pages)) {
-    std::vector<TextItem> all;
-    std::size_t total = 0;
-    for (const auto& page : item_pages) total += page.size();
-    all.reserve(total);
-    for (auto& page : item_pages) {
-      for (auto& item : page) all.push_back(std::move(item));
-      std::vector<TextItem>().swap(page);
-    }
-    place_form_fields(all);
-    item_pages.clear();
-    item_pages.push_back(std::move(all));
-  }
-
-  const float body_size =
-      options.base_font_size ? *options.base_font_size : document_body_size(item_pages);
-
-  BlocksByPage images_by_page;
-  if (options.image_placeholders) {
-    for (const auto& item : image_items) {
-      std::string_view name = item.text;
-      if (name.size() > 8 && name.substr(0, 8) == "[Image: " && name.back() == ']') {
-        name = name.substr(8, name.size() - 9);
-      }
-      images_by_page[item.page].push_back(
-          PlacedBlock{item.y, "![Image: " + std::string(name) + "](image)\n", item.x,
-                      item.x + item.width});
-    }
-  }
-  image_items.clear();
-
-  std::map<std::uint32_t, std::vector<TextItem>> pages = group_by_page(std::move(item_pages));
-  std::size_t item_count = 0;
-  for (const auto& [page, items] : pages) item_count += items.size();
-
-  // The items that tables may take: tilted text (a watermark across a
-  // table) is no cell's text and stays with the running text. Items are
-  // numbered in page order.
-  std::map<std::uint32_t, std::vector<tables::IndexedItem>> items_by_page;
-  std::size_t index = 0;
-  for (auto& [page, items] : pages) {
-    for (const TextItem& item : items) {
-      if (!item.tilted) items_by_page[page].emplace_back(index, &item);
-      ++index;
-    }
-  }
-  const std::uint32_t page_count =
-      pages.empty() ? 1
-                    : static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                          static_cast<std::uint64_t>(pages.rbegin()->first) + 1,
-                          std::numeric_limits<std::uint32_t>::max()));
-
-  BlocksByPage tables_by_page;
-  std::set<std::size_t> used_items;
-  // The x extent of the table that took each used item.
-  std::map<std::size_t, std::pair<float, float>> table_extent;
-  std::map<std::uint32_t, std::vector<tables::ColumnRange>> column_ranges_by_page;
-  for (const auto& [page, page_items] : items_by_page) {
-    tables::PageTables found = tables::detect_page_tables(
-        page, page_items, rects, segments, tagged_tables,
-        options.base_font_size ? body_size : page_body_size(page_items, body_size));
-    for (auto& t : found.tables) {
-      if (t.right > t.left) {
-        for (std::size_t i : t.items) table_extent.emplace(i, std::make_pair(t.left, t.right));
-      }
-      tables_by_page[page].push_back(PlacedBlock{t.top, std::move(t.markdown), t.left, t.right});
-    }
-    used_items.merge(found.used_items);
-    if (!found.column_ranges.empty()) column_ranges_by_page[page] = std::move(found.column_ranges);
-  }
-
-  // The tags are trusted when they reach at least half of the items.
-  const StructRoleMap* roles = nullptr;
-  if (struct_roles && item_count > 0) {
-    std::size_t matched = 0;
-    for (const auto& [page, items] : pages) {
-      auto page_roles = struct_roles->find(page);
-      if (page_roles == struct_roles->end()) continue;
-      for (const auto& item : items) matched += item.mcid && page_roles->second.count(*item.mcid);
-    }
-    if (static_cast<float>(matched) / static_cast<float>(item_count) >= 0.5f) {
-      roles = struct_roles;
-    }
-  }
-
-  // The items no table took stay, in place and in order.
-  items_by_page.clear();
-  text::SetApartByPage table_text;
-  index = 0;
-  for (auto& [page, items] : pages) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < items.size(); ++i, ++index) {
-      const TextItem& item = items[i];
-      if (used_items.count(index)) {
-        const float right = item.x + text::estimated_item_width(item);
-        auto extent = table_extent.find(index);
-        table_text[item.page].push_back(
-            {item.x, right, item.y, extent == table_extent.end() ? item.x : extent->second.first,
-             extent == table_extent.end() ? right : extent->second.second});
-      } else {
-        if (kept != i) items[kept] = std::move(items[i]);
-        ++kept;
-      }
-    }
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
-  }
-
-  std::set<std::uint32_t> table_pages;
-  for (const auto& [page, blocks] : tables_by_page) table_pages.insert(page);
-
-  std::set<std::uint32_t> split_pages;
-  for (const auto& [page, ranges] : column_ranges_by_page) split_pages.insert(page);
-
-  // Painted rectangles that may frame a note beside the text.
-  text::NoteBoxesByPage boxes;
-  for (const text::PdfRect& r : rects) {
-    const float x2 = r.x + r.width;
-    const float y2 = r.y + r.height;
-    boxes[r.page].push_back({std::min(r.x, x2), std::max(r.x, x2), std::min(r.y, y2), std::max(r.y, y2)});
-  }
-
-  // Lines page by page; each page's items are released once laid out. A
-  // split page is laid out per column range, its lines merged top down.
-  // Room for a line per item at most: taken at once, as the pages' lines
-  // arrive, rather than moved along as a growing list; room no line uses
-  // is never touched.
-  std::vector<TextLine> lines;
-  lines.reserve(item_count);
-  for (auto& [page, items] : pages) {
-    if (!split_pages.count(page)) {
-      for (auto& line : text::layout_page(std::move(items), word_gaps, table_pages, table_text, boxes)) {
-        lines.push_back(std::move(line));
-      }
-      continue;
-    }
-    auto ranges_it = column_ranges_by_page.find(page);
-    if (ranges_it == column_ranges_by_page.end()) throw std::logic_error("no entry found for key");
-    std::vector<TextLine> page_lines;
-    for (const auto& [left, right] : ranges_it->second) {
-      std::vector<TextItem> in_range;
-      for (const auto& item : items) {
-        if (left - 2.0f <= item.x && item.x < right + 2.0f) in_range.push_back(item);
-      }
-      if (in_range.empty()) continue;
-      for (auto& line : text::layout_page(std::move(in_range), word_gaps, table_pages, table_text)) {
-        page_lines.push_back(std::move(line));
-      }
-    }
-    std::vector<TextItem>().swap(items);
-    if (page_lines.size() >= 2) {
-      std::stable_sort(page_lines.begin(), page_lines.end(),
-                       [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
-    }
-    for (auto& line : page_lines) lines.push_back(std::move(line));
-  }
-  pages.clear();
-  // What the layout of the pages released goes back before the document-wide passes.
-  if (lines.size() >= kLargeDocumentLines) core::return_free_memory();
-
-  if (options.strip_headers_footers) lines = preprocess_lines(std::move(lines), page_count);
-  return convert_lines(std::move(lines), options, std::move(tables_by_page),
-                       std::move(images_by_page), split_pages, roles, tag_markers);
+MarkdownDocument to_markdown_document(std::vector<text::PackedItems> item_pages,
+                                      const MarkdownOptions& options,
+                                      std::span<const text::PdfRect> rects,
+                                      std::span<const text::PdfSegment> segments,
+                                      const std::map<std::uint32_t, float>& word_gaps,
+                                      const StructRoleMap* struct_roles,
+                                      std::span<const TaggedTable> tagged_tables) {
+  return untag(convert_document(ItemRuns(std::move(item_pages), true), options, rects, segments,
+                                word_gaps, struct_roles, tagged_tables, true));
 }
-
-}  // namespace
 
 }  // namespace tarnwick::pdf::markdown

@@ -63,4 +63,14 @@ MarkdownDocument to_markdown_document(std::vector<std::vector<text::TextItem>> i
                                       const StructRoleMap* struct_roles,
                                       std::span<const TaggedTable> tagged_tables);
 
+// The same with each page's items packed as the extraction keeps them:
+// each page is unpacked when it is laid out and its packing freed.
+MarkdownDocument to_markdown_document(std::vector<text::PackedItems> item_pages,
+                                      const MarkdownOptions& options,
+                                      std::span<const text::PdfRect> rects,
+                                      std::span<const text::PdfSegment> segments,
+                                      const std::map<std::uint32_t, float>& word_gaps,
+                                      const StructRoleMap* struct_roles,
+                                      std::span<const TaggedTable> tagged_tables);
+
 }  // namespace tarnwick::pdf::markdown

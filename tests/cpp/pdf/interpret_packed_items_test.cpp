@@ -17,6 +17,27 @@ namespace {
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+void expect_same(const std::vector<TextItem>& items, const std::vector<TextItem>& back) {
+  ASSERT_EQ(back.size(), items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& a = items[i];
+    const TextItem& b = back[i];
+    EXPECT_EQ(a.mcid, b.mcid) << i;
+    EXPECT_EQ(a.text, b.text) << i;
+    EXPECT_EQ(a.font_name, b.font_name) << i;
+    EXPECT_EQ(a.base_font, b.base_font) << i;
+    EXPECT_EQ(a.kind, b.kind) << i;
+    for (auto [x, y] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.width, b.width}, {a.height, b.height},
+                        {a.font_size, b.font_size}, {a.tracking, b.tracking}}) {
+      EXPECT_TRUE(same_bits(x, y)) << i;
+    }
+    EXPECT_EQ(a.page, b.page) << i;
+    EXPECT_EQ(std::tuple(a.bold, a.italic, a.mixed_bold, a.mixed_italic, a.tilted),
+              std::tuple(b.bold, b.italic, b.mixed_bold, b.mixed_italic, b.tilted))
+        << i;
+  }
+}
+
 TEST(PackedItems, EveryFieldComesBack) {
   TextItem plain;
   plain.text = "word";
@@ -51,25 +72,42 @@ TEST(PackedItems, EveryFieldComesBack) {
   EXPECT_TRUE(released.empty());
   EXPECT_TRUE(released.unpack().empty());
 
-  const std::vector<TextItem> back = packed.unpack();
-  ASSERT_EQ(back.size(), items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const TextItem& a = items[i];
-    const TextItem& b = back[i];
-    EXPECT_EQ(a.mcid, b.mcid) << i;
-    EXPECT_EQ(a.text, b.text) << i;
-    EXPECT_EQ(a.font_name, b.font_name) << i;
-    EXPECT_EQ(a.base_font, b.base_font) << i;
-    EXPECT_EQ(a.kind, b.kind) << i;
-    for (auto [x, y] : {std::pair{a.x, b.x}, {a.y, b.y}, {a.width, b.width}, {a.height, b.height},
-                        {a.font_size, b.font_size}, {a.tracking, b.tracking}}) {
-      EXPECT_TRUE(same_bits(x, y)) << i;
-    }
-    EXPECT_EQ(a.page, b.page) << i;
-    EXPECT_EQ(std::tuple(a.bold, a.italic, a.mixed_bold, a.mixed_italic, a.tilted),
-              std::tuple(b.bold, b.italic, b.mixed_bold, b.mixed_italic, b.tilted))
-        << i;
+  expect_same(items, packed.unpack());
+}
+
+// The fields left out when they repeat another (a height equal to the size,
+// no tracking, a font pair met before) come back bit for bit, and so do the
+// near misses; past the table of font pairs the names are written out.
+TEST(PackedItems, ShortenedFieldsComeBackBitForBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<TextItem> items;
+  auto add = [&](float height, float size, float tracking, std::string font, std::string base) {
+    TextItem item;
+    item.text = "t" + std::to_string(items.size());
+    item.height = height;
+    item.font_size = size;
+    item.tracking = tracking;
+    item.font_name = std::move(font);
+    item.base_font = std::move(base);
+    item.page = static_cast<std::uint32_t>(items.size() * 1000);
+    items.push_back(item);
+  };
+  add(10.0f, 10.0f, 0.0f, "F1", "Helvetica");
+  add(10.0f, 10.5f, -0.0f, "F1", "Helvetica");
+  add(-0.0f, 0.0f, nan, "F1", "Times");
+  add(nan, -nan, 0.0f, "F2", "Helvetica");
+  // More font pairs than the table numbers, each met twice.
+  for (int round = 0; round < 2; ++round) {
+    for (int f = 0; f < 40; ++f) add(8.0f, 8.0f, 0.0f, "F" + std::to_string(f), "Face" + std::to_string(f));
   }
+  add(10.0f, 10.0f, 0.0f, "F1", "Helvetica");
+  expect_same(items, PackedItems(items).unpack());
+
+  // Packed from lines: the items of every line, in order.
+  std::vector<TextLine> lines(3);
+  lines[0].items.assign(items.begin(), items.begin() + 2);
+  lines[2].items.assign(items.begin() + 2, items.end());
+  expect_same(items, PackedItems(lines).unpack());
 }
 
 }  // namespace

@@ -699,6 +699,27 @@ TEST(LayoutPage, ShortProseColumnsAreReadColumnByColumn) {
   }
 }
 
+TEST(LayoutPage, HeadingOverTheBandUnderTheColumnsIsReadWithIt) {
+  // Two columns of 12 lines, then a heading short enough to fall in the
+  // left column and a paragraph across the page under it: the heading is
+  // read after both columns, over its paragraph. At the body size the same
+  // line is the left column's last.
+  for (const float size : {14.0f, 10.0f}) {
+    std::vector<TextItem> items;
+    add_lines(items, "L", " text runs on here", 12, 50, 700, 14, 200);
+    add_lines(items, "R", " text runs on here", 12, 320, 700, 14, 200);
+    items.push_back(item("Claim for Bird", 50, 510, 100, 1, size));
+    for (int r = 0; r < 3; ++r) {
+      items.push_back(item("P" + std::to_string(r) + " runs across the whole page", 50, 490 - 14.0f * r, 470));
+    }
+    const std::string d = dump(layout(items));
+    EXPECT_NE(d.find(size > 10.0f ? "R11 text runs on here|Claim for Bird|P0"
+                                  : "L11 text runs on here|Claim for Bird|R0"),
+              std::string::npos)
+        << size << ": " << d;
+  }
+}
+
 TEST(LayoutPage, ParagraphsAcrossThePageKeepTheirMarksAndShortLastLines) {
   // Two columns of running text; under them a heading and two paragraphs
   // across the page whose last lines stop short within the left column,

@@ -131,6 +131,33 @@ TEST(ToMarkdown, ItemsHeldPageByPageReadAsOneList) {
   }
 }
 
+TEST(ToMarkdown, PackedPagesOfALongDocumentReadAsHeld) {
+  // Forty pages under one running head, enough lines for the pages to wait
+  // packed: the runs as the extraction packs them give the Markdown of the
+  // runs held, and the running head is written once.
+  std::vector<std::vector<text::TextItem>> runs;
+  for (std::uint32_t page = 1; page <= 40; ++page) {
+    std::vector<text::TextItem> run{item("Annual report of the society", 72, 760, 200, 9, page)};
+    for (int k = 0; k < 30; ++k) {
+      const float y = 720.0f - 14.0f * static_cast<float>(k);
+      run.push_back(item("line " + std::to_string(k) + " of page " + std::to_string(page) + " of the text", 72,
+                         y, 220, 10, page));
+    }
+    runs.push_back(std::move(run));
+  }
+  std::vector<text::PackedItems> packed;
+  for (const auto& run : runs) packed.emplace_back(run);
+  const std::string held = to_markdown_document(runs, {}, {}, {}, {}, nullptr, {}).markdown;
+  EXPECT_EQ(to_markdown_document(std::move(packed), {}, {}, {}, {}, nullptr, {}).markdown, held);
+  std::size_t heads = 0;
+  for (std::size_t at = held.find("Annual report"); at != std::string::npos;
+       at = held.find("Annual report", at + 1)) {
+    ++heads;
+  }
+  EXPECT_EQ(heads, 1u);
+  EXPECT_NE(held.find("line 29 of page 40 of the text"), std::string::npos);
+}
+
 TEST(ToMarkdown, RightToLeftParagraphsAreNoTable) {
   // Three justified Hebrew paragraphs whose words are items of their own,
   // spread by wide word spaces: running text, never the cells of a table.

@@ -174,20 +174,23 @@ TEST(PdfLoad, RepairsAndLeniency) {
 }
 
 TEST(PdfLoad, PageTreeWalk) {
-  // Root -> [Pages(Kids p1 p2), p3]: three pages in tree order.
-  std::string nested = make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                 "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
-                                 "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
-                                 "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 3 0 R >>",
-                                 "<< /Type /Page /Parent 2 0 R >>"});
-  auto r = load_document(nested);
-  ASSERT_TRUE(r);
-  ASSERT_EQ(r->page_count, 3u);
-  EXPECT_EQ(r->pages.find(1)->number, 4u);
-  EXPECT_EQ(r->pages.find(2)->number, 5u);
-  EXPECT_EQ(r->pages.find(3)->number, 6u);
-  EXPECT_FALSE(r->pages.find(0));
-  EXPECT_FALSE(r->pages.find(4));
+  // Root -> [Pages(Kids p1 p2), p3]: three pages in tree order, the nodes
+  // written in the file or stored in an object stream.
+  const std::vector<std::string> tree = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 >>",
+      "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 3 0 R >>", "<< /Type /Page /Parent 3 0 R >>",
+      "<< /Type /Page /Parent 2 0 R >>"};
+  for (const std::string& nested : {make_pdf(tree), testing::make_packed_pdf(tree, 2)}) {
+    auto r = load_document(nested);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->page_count, 3u);
+    EXPECT_EQ(r->pages.find(1)->number, 4u);
+    EXPECT_EQ(r->pages.find(2)->number, 5u);
+    EXPECT_EQ(r->pages.find(3)->number, 6u);
+    EXPECT_FALSE(r->pages.find(0));
+    EXPECT_FALSE(r->pages.find(4));
+  }
 
   // A /Kids array holding its own node, and a page listed twice.
   std::string loop = make_pdf({"<< /Type /Catalog /Pages 2 0 R >>",

@@ -220,6 +220,22 @@ TEST(TablesProse, DrawingLabelsSideBySideAreNoTable) {
             1u);
 }
 
+// Columns of lines at 10 points, 12 apart from y 700, the columns `pitch`
+// apart from x 60, each line as wide as its text (5 a character).
+std::vector<text::TextItem> set_in_columns(const std::vector<std::vector<std::string>>& columns,
+                                           float pitch) {
+  std::vector<text::TextItem> items;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    for (std::size_t r = 0; r < columns[c].size(); ++r) {
+      const std::string& t = columns[c][r];
+      items.push_back(testing::item(t, 60.0f + pitch * static_cast<float>(c),
+                                    700.0f - 12.0f * static_cast<float>(r),
+                                    5.0f * static_cast<float>(t.size()), 10.0f));
+    }
+  }
+  return items;
+}
+
 TEST(TablesProse, NarrowColumnsOfProseSideBySideAreNoTable) {
   // Three ragged columns of running sentences, their lines at one leading:
   // they line up as a grid, but every column runs on as prose.
@@ -227,15 +243,11 @@ TEST(TablesProse, NarrowColumnsOfProseSideBySideAreNoTable) {
                          "return every double",     "limit. The different",      "insects quickly update",
                          "office signal along",     "those distances. The",      "absolute loan images",
                          "study several animal"};
-  std::vector<text::TextItem> items;
+  std::vector<std::vector<std::string>> columns(3);
   for (int c = 0; c < 3; ++c) {
-    for (int r = 0; r < 10; ++r) {
-      const char* t = lines[(r + 3 * c) % 10];
-      const float w = 5.0f * static_cast<float>(std::string_view(t).size());
-      items.push_back(testing::item(t, 60.0f + 130.0f * c, 700.0f - 12.0f * r, w, 10.0f));
-    }
+    for (int r = 0; r < 10; ++r) columns[c].push_back(lines[(r + 3 * c) % 10]);
   }
-  EXPECT_TRUE(detect_heuristic_tables(items, false, 10.0f).empty());
+  EXPECT_TRUE(detect_heuristic_tables(set_in_columns(columns, 130.0f), false, 10.0f).empty());
   // The same grid of phrases with no sentence inside any line stays a table.
   EXPECT_EQ(detect_heuristic_tables(phrase_rows(40.0f), false, 11.0f).size(), 1u);
 }
@@ -292,29 +304,22 @@ TEST(TablesProse, ShortSectionInColumnsIsNoTable) {
                         "determines the",     "values through one", "narrow century",
                         "weather. This",      "possible note",      "ensures one",
                         "standard impact."};
-  std::vector<text::TextItem> items;
+  std::vector<std::vector<std::string>> columns(4);
   for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < (c == 3 ? 4 : 10); ++r) {
-      const char* t = text[r];
-      if (c == 3 && r == 3) t = "ends the section.";
-      const float w = 5.0f * static_cast<float>(std::string_view(t).size());
-      items.push_back(testing::item(t, 60.0f + 120.0f * c, 700.0f - 12.0f * r, w, 10.0f));
-    }
+    for (int r = 0; r < (c == 3 ? 4 : 10); ++r) columns[c].push_back(text[r]);
   }
-  EXPECT_TRUE(detect_heuristic_tables(items, false, 10.0f).empty());
+  columns[3][3] = "ends the section.";
+  EXPECT_TRUE(detect_heuristic_tables(set_in_columns(columns, 120.0f), false, 10.0f).empty());
   // Three rows of a label and lower-case descriptions run on from row to
   // row too, but the labels stop at every row: still a table.
   const char* rows[][3] = {{"Problem tool", "some points modified", "the fair garden"},
                            {"Position border", "a natural level", "visits some districts"},
                            {"Animal original", "a culture joined", "these styles along"}};
-  items.clear();
+  std::vector<std::vector<std::string>> table(3);
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) {
-      const float w = 5.0f * static_cast<float>(std::string_view(rows[r][c]).size());
-      items.push_back(testing::item(rows[r][c], 60.0f + 140.0f * c, 700.0f - 14.0f * r, w, 10.0f));
-    }
+    for (int c = 0; c < 3; ++c) table[c].push_back(rows[r][c]);
   }
-  EXPECT_EQ(detect_heuristic_tables(items, false, 10.0f).size(), 1u);
+  EXPECT_EQ(detect_heuristic_tables(set_in_columns(table, 140.0f), false, 10.0f).size(), 1u);
 }
 
 }  // namespace tarnwick::pdf::tables
