@@ -402,7 +402,12 @@ std::vector<float> seated_heights(std::span<const TextItem> items) {
       return total_order_key(items[i].y) < total_order_key(y);
     });
     const TextItem* seat = nullptr;
-    for (auto it = lo; it != by_y.end() && !(items[*it].y > mark.y + reach); ++it) {
+    // A line of countless items puts them all within reach: the search
+    // stops after a named number of them, lowest first.
+    std::size_t visited = 0;
+    for (auto it = lo; it != by_y.end() && !(items[*it].y > mark.y + reach) &&
+                       visited < kLayout.mark_seat_budget;
+         ++it, ++visited) {
       const TextItem& base = items[*it];
       if (*it == m || base.page != mark.page) continue;
       if (!raised_mark(base, mark) && !lowered_mark(base, mark)) continue;

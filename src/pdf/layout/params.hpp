@@ -73,6 +73,10 @@ struct LayoutParams {
   float mark_size_ratio = 0.98f;
   float mark_max_rise = 0.6f;
   float mark_max_drop = 0.5f;
+  // A mark looks for its text among at most `mark_seat_budget` items within
+  // reach of its height (a page line holds far fewer), so a line of
+  // countless items costs no pass over the line for each of them.
+  std::size_t mark_seat_budget = 200;
   // Right-to-left words shown as items of their own inside a left-to-right
   // line read from the right when at most `rtl_phrase_gap` type sizes part
   // them (word spaces, however wide a justified line sets them); a wider
