@@ -455,15 +455,30 @@ bool rule_crosses_gutter(std::span<const TextItem> items, std::span<const PdfSeg
       joined.push_back(r);
     }
   }
+  // The page's items by height, so each rule looks only at the items within
+  // the reach of the largest type.
+  std::vector<const TextItem*> by_y;
+  float largest = 0.0f;
+  for (const auto& it : items) {
+    if (it.page != page || !(it.font_size > 0.0f)) continue;
+    by_y.push_back(&it);
+    largest = std::max(largest, it.font_size);
+  }
+  std::sort(by_y.begin(), by_y.end(),
+            [](const TextItem* a, const TextItem* b) { return total_less(a->y, b->y); });
+  const float widest_reach = kLayout.rule_line_reach * largest;
   for (const auto& rule : joined) {
+    const auto first = std::lower_bound(
+        by_y.begin(), by_y.end(), rule.y1 - widest_reach,
+        [](const TextItem* it, float y) { return total_less(it->y, y); });
     for (std::size_t c = 1; c < columns.size(); ++c) {
       const float gutter_left = columns[c - 1].second;
       const float gutter_right = columns[c].first;
       if (!(rule.x1 < gutter_left && rule.x2 > gutter_right)) continue;
       // Text of each column within a line's reach above and below the rule.
       bool seen[2][2] = {{false, false}, {false, false}};
-      for (const auto& it : items) {
-        if (it.page != page || !(it.font_size > 0.0f)) continue;
+      for (auto at = first; at != by_y.end() && !((*at)->y > rule.y1 + widest_reach); ++at) {
+        const TextItem& it = **at;
         const float reach = kLayout.rule_line_reach * it.font_size;
         const float dy = it.y - rule.y1;
         const int side = dy > 0.0f ? 0 : 1;
