@@ -200,7 +200,8 @@ struct LayoutParams {
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
-  // text (baselines `note_line_step` apart), one of them running text, stand
+  // text (baselines `note_line_step` apart), one of them running text or most
+  // of them phrases (a list of short items), stand
   // inside it, within `note_edge_slack` of its edges, as many stand beside
   // it, and the box is a sidebar beside the page's text (above).
   std::size_t note_min_lines = 3;
