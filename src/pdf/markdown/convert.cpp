@@ -1091,9 +1091,13 @@ struct BlockRules {
       // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
       // entries and listing lines are never headings by their size or rarity.
       // A line in a face found monospaced by its widths is a listing line
-      // too, or an address set like one: it stays text, and no heading.
+      // too, or an address set like one: it stays text, and no heading. A
+      // line set as large as a heading is none: a few headings of one
+      // proportional face can advance alike by chance, and a listing is
+      // set at the body's size.
       const bool monospaced_line =
-          !monospaced.empty() && mostly_in(line, [&](const text::TextItem& item) {
+          !monospaced.empty() && size_ratio(size, body) < kLayout.heading_size_ratio &&
+          mostly_in(line, [&](const text::TextItem& item) {
             return monospaced.count(item.base_font) > 0;
           });
       if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
