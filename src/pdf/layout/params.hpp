@@ -174,6 +174,13 @@ struct LayoutParams {
   // sections (a figure between two stretches of text).
   float section_blank_sizes = 3.0f;
   float section_blank_min = 36.0f;
+  // Text under such a strip that keeps within one column, this far over
+  // its edges at most, while the lowest text above the strip is that
+  // column's, is that column going on past a figure: the strip cuts
+  // nothing. At the page's foot it takes this many lines of running text
+  // (a page's number or running foot is a line).
+  float section_column_slack = 2.0f;
+  std::size_t section_goes_on_lines = 2;
   // On a page not split as a whole, a blank strip taller than this times
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;
