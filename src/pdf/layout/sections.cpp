@@ -104,6 +104,34 @@ namespace {
 // the median font size, and its columns are parted by clear gutters.
 constexpr float kStretchBlank = kLayout.stretch_blank_sizes;
 
+// The items of a stretch's top line when that line is a heading, set at
+// least `heading_size_ratio` times the stretch's median type size: a
+// heading over a section's columns may run across their gutters, and the
+// columns are found under it.
+std::vector<bool> opening_heading(std::span<const TextItem* const> items) {
+  std::vector<bool> head(items.size(), false);
+  if (items.empty()) return head;
+  std::vector<float> sizes;
+  float top = -kInf;
+  for (const TextItem* item : items) {
+    sizes.push_back(item->font_size);
+    top = max_skip_nan(top, item->y);
+  }
+  std::nth_element(
+      sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end(),
+      [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float body = sizes[sizes.size() / 2];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!(std::fabs(items[i]->y - top) < kLayout.row_height)) continue;
+    // Body type on the top line: no heading.
+    if (!(items[i]->font_size >= kLayout.heading_size_ratio * body)) {
+      return std::vector<bool>(items.size(), false);
+    }
+    head[i] = true;
+  }
+  return head;
+}
+
 // Column ranges of one stretch, cut at every gap at least 8 wide (or at
 // the edge of a column's lines, see below) that no item's glyphs cross and
 // that lies away from the stretch's edges, each
@@ -118,10 +146,11 @@ std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) 
   std::vector<Ink> inks;
   float left = kInf;
   float right = -kInf;
-  for (const TextItem* item : items) {
-    const InkSpan ink = ink_span(*item);
-    if (ink.blank || !(ink.right >= ink.left)) continue;
-    inks.push_back({ink.left, ink.right, item->y});
+  const std::vector<bool> head = opening_heading(items);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const InkSpan ink = ink_span(*items[i]);
+    if (head[i] || ink.blank || !(ink.right >= ink.left)) continue;
+    inks.push_back({ink.left, ink.right, items[i]->y});
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }
@@ -213,13 +242,16 @@ bool within_columns(std::span<const TextItem* const> items, const std::vector<Co
 // (where a glyph crosses a gutter of the page's, fewer of them).
 bool cuts_elsewhere(std::span<const TextItem* const> items, const std::vector<ColumnRange>& a,
                     const std::vector<ColumnRange>& b) {
+  // A heading over the stretch's columns crosses its gutters as it may the page's.
+  const std::vector<bool> head = opening_heading(items);
   auto clear_between = [&](float x0, float x1) {
     const float lo = min_skip_nan(x0, x1);
     const float hi = max_skip_nan(x0, x1);
-    return std::none_of(items.begin(), items.end(), [&](const TextItem* item) {
-      const InkSpan ink = ink_span(*item);
-      return !ink.blank && ink.left < hi && ink.right > lo;
-    });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const InkSpan ink = ink_span(*items[i]);
+      if (!head[i] && !ink.blank && ink.left < hi && ink.right > lo) return false;
+    }
+    return true;
   };
   for (std::size_t k = 0; k + 1 < a.size(); ++k) {
     const bool shared = std::any_of(b.begin(), b.end() - 1, [&](const ColumnRange& r) {
@@ -307,9 +339,31 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
   for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
   std::vector<std::vector<ColumnRange>> ranges(count);
   std::vector<std::vector<std::vector<TextLine>>> columns(count);
-  auto read_columns = [&](std::span<const TextItem* const> stretch, const std::vector<ColumnRange>& r) {
+  // A heading over the columns that runs across a gutter is read above
+  // them (`above`); every other item in the column its glyphs' middle
+  // falls in.
+  std::vector<std::vector<TextLine>> heads(count);
+  auto read_columns = [&](std::span<const TextItem* const> stretch,
+                          const std::vector<ColumnRange>& r, std::vector<TextLine>& above) {
     std::vector<std::vector<TextItem>> column_items(r.size());
-    for (const TextItem* item : stretch) {
+    std::vector<TextItem> across;
+    // The whole heading line goes above when any of its words runs across a gutter.
+    const std::vector<bool> head = opening_heading(stretch);
+    bool heading_across = false;
+    for (std::size_t i = 0; i < stretch.size(); ++i) {
+      const InkSpan ink = ink_span(*stretch[i]);
+      if (!head[i] || ink.blank) continue;
+      heading_across =
+          heading_across || std::any_of(r.begin(), r.end() - 1, [&](const ColumnRange& g) {
+            return ink.left < g.second && ink.right > g.second;
+          });
+    }
+    for (std::size_t i = 0; i < stretch.size(); ++i) {
+      const TextItem* item = stretch[i];
+      if (heading_across && head[i]) {
+        across.push_back(*item);
+        continue;
+      }
       const InkSpan ink = ink_span(*item);
       std::size_t c = 0;
       while (c + 1 < r.size() && !((ink.left + ink.right) * 0.5f < r[c].second)) ++c;
@@ -317,7 +371,12 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     }
     std::vector<std::vector<TextLine>> lines;
     for (auto& col : column_items) lines.push_back(group_items_into_lines(std::move(col), word_gap));
-    if (!(prose_columns(lines) && filled_columns(lines))) lines.clear();
+    above.clear();
+    if (!(prose_columns(lines) && filled_columns(lines))) {
+      lines.clear();
+    } else {
+      above = group_items_into_lines(std::move(across), word_gap);
+    }
     return lines;
   };
   bool any = false;
@@ -325,7 +384,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     ranges[s] = stretch_ranges(members[s]);
     if (one_width && !of_one_width(ranges[s])) ranges[s].clear();
     if (ranges[s].empty()) continue;
-    columns[s] = read_columns(members[s], ranges[s]);
+    columns[s] = read_columns(members[s], ranges[s], heads[s]);
     if (columns[s].empty()) continue;
     any = true;
     // The stretches below that keep within these columns (a long column
@@ -340,9 +399,12 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     if (end == s + 1 || !of_one_width(ranges[s])) continue;
     std::vector<const TextItem*> joined = members[s];
     for (std::size_t t = s + 1; t < end; ++t) joined.insert(joined.end(), members[t].begin(), members[t].end());
-    std::vector<std::vector<TextLine>> joined_columns = read_columns(joined, ranges[s]);
+    std::vector<TextLine> joined_heads;
+    std::vector<std::vector<TextLine>> joined_columns =
+        read_columns(joined, ranges[s], joined_heads);
     if (joined_columns.empty()) continue;
     columns[s] = std::move(joined_columns);
+    heads[s] = std::move(joined_heads);
     for (std::size_t t = s + 1; t < end; ++t) members[t].clear();
     members[s] = std::move(joined);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -378,7 +440,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
       }
       if (!run.empty()) (*rest)(std::move(run));
       run.clear();
-      if (s < count) append_columns({}, std::move(columns[s]), ranges[s], out);
+      if (s < count) append_columns(std::move(heads[s]), std::move(columns[s]), ranges[s], out);
     }
     return true;
   }
@@ -388,7 +450,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
         out.push_back(std::move(line));
       }
     } else {
-      append_columns({}, std::move(columns[s]), ranges[s], out);
+      append_columns(std::move(heads[s]), std::move(columns[s]), ranges[s], out);
     }
   }
   return true;

@@ -143,6 +143,48 @@ TEST(LayoutStretches, StretchInColumnsOtherThanThePagesIsReadOnItsOwn) {
   EXPECT_FALSE(layout_detail::layout_column_stretches_beside(items, four, 0.1f, rest, lines));
 }
 
+TEST(LayoutStretches, HeadingAcrossAGutterStandsAboveItsSectionsColumns) {
+  // Two lines in two columns ending a section (x 50..286 and 302..535),
+  // a heading in larger type running across the first gutter of the four
+  // columns under it (116 wide, 10 apart; the last one short), then a
+  // second heading over one narrow column. Each stretch is read in its
+  // own columns, each heading above its section.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 2; ++r) {
+    const std::string n = std::to_string(r);
+    items.push_back(item("T" + n + " and the left column ends", 50, 780 - 12.0f * r, 236));
+  }
+  for (int r = 0; r < 2; ++r) {
+    const std::string n = std::to_string(r);
+    items.push_back(item("U" + n + " and the right column ends", 302, 780 - 12.0f * r, 233));
+  }
+  items.push_back(item("Heading over four columns", 50, 730, 200, 1, 14));
+  // Row by row across the columns, as a page is written out.
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 4 && (c < 3 || r < 4); ++c) {
+      const std::string word = std::string("x") + static_cast<char>('a' + c) + "." +
+                               static_cast<char>('a' + r);
+      const char* lead = r == 0 ? "The " : r % 2 == 0 ? "ends. The " : "and ";
+      items.push_back(item(lead + word, 50 + 126.0f * static_cast<float>(c), 710 - 12.0f * r,
+                           c == 3 && r == 3 ? 60.0f : 116.0f));
+    }
+  }
+  items.push_back(item("Second heading here", 50, 610, 150, 1, 14));
+  for (int r = 0; r < 10; ++r) {
+    items.push_back(
+        item("N" + std::to_string(r) + " and the narrow column runs on", 50, 590 - 12.0f * r, 200));
+  }
+  const std::string d = dump(layout_page(items, {}, {}));
+  std::vector<std::size_t> at;
+  for (const char* mark : {"T0 ", "T1 ", "U0 ", "U1 ", "Heading over", "The xa.a", "ends. The xa.e",
+                           "and xa.f", "The xb.a", "and xb.f", "The xc.a", "and xc.f", "The xd.a",
+                           "and xd.d", "Second heading", "N0 ", "N9 "}) {
+    at.push_back(d.find(mark));
+    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << d;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << d;
+}
+
 TEST(LayoutStretches, ColumnGoesOnUnderACentredCaptionBesideAShortColumn) {
   // A caption of two lines centred in the left column (x 80..240) beside
   // the right column's six lines (x 300..520), a table's blank under it,
