@@ -184,6 +184,12 @@ struct LayoutParams {
   // `stretch_width_ratio` as wide as the widest.
   float stretch_heading_blank_sizes = 1.7f;
   float stretch_width_ratio = 0.75f;
+  // A section stacked under another within the page's columns, each filled
+  // column by column, opens with a heading atop its first column and its
+  // next column's first line within `flow_section_top_sizes` type sizes of
+  // that heading's height (a column of one flow resumes past a figure or a
+  // gap at any height).
+  float flow_section_top_sizes = 2.0f;
   // A stretch below a stretch in columns whose text keeps within those
   // columns, `stretch_column_slack` over their edges at most, is read with
   // them: a long column goes on past a gap beside a short one.

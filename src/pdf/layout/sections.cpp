@@ -10,6 +10,9 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/float_order.hpp"
@@ -93,6 +96,129 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
     section[order[k]] = count - 1;
   }
   return section;
+}
+
+namespace {
+
+// The text of a column's top or bottom line that holds a word (a line of
+// marks alone is passed over), its height and the largest type on it.
+struct EdgeLine {
+  std::string text;
+  float y = 0.0f;
+  float size = 0.0f;
+};
+
+// The top and bottom lines of each of `ranges` in one stretch of a page;
+// an empty text where the column holds none.
+void column_edge_lines(std::span<const TextItem* const> stretch,
+                       const std::vector<ColumnRange>& ranges, std::vector<EdgeLine>& tops,
+                       std::vector<EdgeLine>& bottoms) {
+  std::vector<std::vector<TextItem>> column_items(ranges.size());
+  for (const TextItem* item : stretch) {
+    const InkSpan ink = ink_span(*item);
+    std::size_t c = 0;
+    while (c + 1 < ranges.size() && !((ink.left + ink.right) * 0.5f < ranges[c].second)) ++c;
+    column_items[c].push_back(*item);
+  }
+  tops.assign(ranges.size(), {});
+  bottoms.assign(ranges.size(), {});
+  auto edge = [](const TextLine& line) {
+    EdgeLine e;
+    e.y = line.y;
+    for (const TextItem& item : line.items) {
+      const std::string_view t = trim_white_space(item.text);
+      if (t.empty()) continue;
+      if (!e.text.empty()) e.text += ' ';
+      e.text += t;
+      e.size = max_skip_nan(e.size, item.font_size);
+    }
+    return e;
+  };
+  for (std::size_t c = 0; c < ranges.size(); ++c) {
+    std::vector<TextLine> lines = group_items_into_lines(std::move(column_items[c]), 0.1f);
+    std::erase_if(lines, [](const TextLine& line) { return !has_word(line); });
+    if (lines.empty()) continue;
+    sort_top_down(lines);
+    tops[c] = edge(lines.front());
+    bottoms[c] = edge(lines.back());
+  }
+}
+
+}  // namespace
+
+// Sections stacked within a page's columns, each filled column by column
+// (a section's columns balanced, the next section set under them). Such a
+// section begins under a blank strip across the columns taller than
+// `stretch_heading_blank_sizes` type sizes, with a heading at the head of
+// its first column, and the text runs on from the foot of one column
+// (stopping mid-sentence) into the head of the next (going on in lower
+// case): in the section above the strip, or in this one, whose next
+// column then opens within `flow_section_top_sizes` type sizes of the
+// heading's height. Read as one flow, the first column would run on down
+// into the next section. (In one flow down the columns, the line above a
+// heading ends its paragraph, and a column's foot runs on into the head
+// of the next column at the page's top, not beside a heading.) Returns
+// each item's section, the sections of `section` parted at each such
+// strip (top first), and their number.
+std::vector<std::size_t> flowing_sections(const std::vector<TextItem>& items,
+                                          const std::vector<std::size_t>& section,
+                                          std::span<const SetApartText> set_apart,
+                                          const std::vector<ColumnRange>& ranges,
+                                          std::size_t& count) {
+  std::size_t parts = 1;
+  const std::vector<std::size_t> part = page_sections(
+      items, kLayout.stretch_heading_blank_sizes, 0.0f, set_apart, ranges, parts);
+  if (parts < 2 || ranges.size() < 2) return section;
+  std::vector<std::vector<const TextItem*>> members(parts);
+  std::vector<float> sizes;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    members[part[i]].push_back(&items[i]);
+    sizes.push_back(items[i].font_size);
+  }
+  std::nth_element(
+      sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end(),
+      [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float body = sizes[sizes.size() / 2];
+  // The first column holding text and the next one, in each part.
+  std::vector<std::vector<EdgeLine>> tops(parts);
+  std::vector<std::vector<EdgeLine>> bottoms(parts);
+  std::vector<std::pair<std::size_t, std::size_t>> pair(parts);
+  for (std::size_t p = 0; p < parts; ++p) {
+    column_edge_lines(members[p], ranges, tops[p], bottoms[p]);
+    std::size_t first = 0;
+    while (first < ranges.size() && tops[p][first].text.empty()) ++first;
+    std::size_t next = first + 1;
+    while (next < ranges.size() && tops[p][next].text.empty()) ++next;
+    pair[p] = {first, next};
+  }
+  auto flows = [&](std::size_t p) {
+    const auto [first, next] = pair[p];
+    return next < ranges.size() && ends_open(bottoms[p][first].text) &&
+           starts_lower(tops[p][next].text);
+  };
+  // cut[p]: a new section begins with part p.
+  std::vector<bool> cut(parts, false);
+  for (std::size_t p = 1; p < parts; ++p) {
+    const auto [first, next] = pair[p];
+    if (first >= ranges.size()) continue;
+    const EdgeLine& head = tops[p][first];
+    if (!(head.size >= kLayout.heading_size_ratio * body)) continue;
+    const bool level = next < ranges.size() &&
+                       std::fabs(tops[p][next].y - head.y) <= kLayout.flow_section_top_sizes * body;
+    cut[p] = (level && flows(p)) || flows(p - 1);
+  }
+  // Sections of `section` parted further at each cut, top first.
+  std::vector<std::size_t> cuts_above(parts, 0);
+  for (std::size_t p = 1; p < parts; ++p) cuts_above[p] = cuts_above[p - 1] + (cut[p] ? 1 : 0);
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> ids;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ids.emplace(std::pair{section[i], cuts_above[part[i]]}, 0);
+  }
+  count = 0;
+  for (auto& [key, id] : ids) id = count++;
+  std::vector<std::size_t> out(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) out[i] = ids[{section[i], cuts_above[part[i]]}];
+  return out;
 }
 
 namespace {
