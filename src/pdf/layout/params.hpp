@@ -73,6 +73,10 @@ struct LayoutParams {
   float mark_size_ratio = 0.98f;
   float mark_max_rise = 0.6f;
   float mark_max_drop = 0.5f;
+  // A mark inside a run with no space within 0.75 of the run's size is
+  // put at a gap of two spaces or more (the room left for it) within this
+  // many sizes: the spaces' places are estimated, and drift over a line.
+  float mark_gap_reach = 1.5f;
   // A mark looks for its text among at most `mark_seat_budget` items within
   // reach of its height (a page line holds far fewer), so a line of
   // countless items costs no pass over the line for each of them.
