@@ -70,6 +70,9 @@ const ScannedContent& scanned_content(const PdfDocument& doc, ContentCache& cach
     if (auto content = doc.content_or_raw(stream)) {
       it->second.counts = scan_content_bytes(*content, it->second.bytes, it->second.names);
     }
+    // The extraction reads the content again later: kept until then, a long
+    // document's content would all be held at once.
+    doc.drop_kept_bytes(stream);
   }
   return it->second;
 }
