@@ -56,7 +56,7 @@ class PlainValues {
 
   const PlainNode& node(std::uint32_t index) const { return nodes_[index]; }
   std::string_view text(const PlainNode& n) const {
-    return std::string_view(text_).substr(n.text_at, n.text_size);
+    return std::string_view(text_.data() + n.text_at, n.text_size);  // always within the text
   }
   // A dictionary's value for `key`; kNone when absent or `dict` is none.
   std::uint32_t entry(std::uint32_t dict, std::string_view key) const;
