@@ -200,7 +200,8 @@ struct LayoutParams {
 
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
-  // text (baselines `note_line_step` apart), one of them running text, stand
+  // text (baselines `note_line_step` apart), one of them running text or most
+  // of them phrases (a list of short items), stand
   // inside it, within `note_edge_slack` of its edges, as many stand beside
   // it, and the box is a sidebar beside the page's text (above).
   std::size_t note_min_lines = 3;
@@ -360,9 +361,12 @@ struct LayoutParams {
   float gutter_pair_share = 0.4f;
   // A wrapped line of a cell lies at most `wrap_leading_sizes` type sizes
   // under the line above and closer than `wrap_pitch_share` of the row pitch
-  // (taken at the upper quartile of the gaps).
+  // (the gap above the lines that fill a table row's cells). A table row
+  // fills as many cells as `wrap_full_row_share` of the lines of two cells
+  // or more fill at least (the wrapped lines of several cells fill fewer).
   float wrap_leading_sizes = 1.35f;
   float wrap_pitch_share = 0.85f;
+  float wrap_full_row_share = 1.0f / 3.0f;
   // A bold header line continues the header line above when it lies at
   // most `header_leading_sizes` type sizes under it (one line's leading, at
   // the looser leading of some table styles) and closer to it than

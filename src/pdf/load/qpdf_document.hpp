@@ -125,6 +125,9 @@ inline constexpr std::size_t kMaxCachedStreamBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxObjectStreamBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxObjectStreamBytesPerDocument = std::size_t{256} << 20;
 inline constexpr std::size_t kObjectStreamCheckBytes = std::size_t{1} << 20;
+// What the load keeps of the object streams it decoded to check them, for
+// the first reader that asks (a document's structure tree lives in them).
+inline constexpr std::size_t kMaxKeptObjectStreamBytes = std::size_t{4} << 20;
 
 class PdfDocument {
  public:
