@@ -1091,9 +1091,13 @@ struct BlockRules {
       // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
       // entries and listing lines are never headings by their size or rarity.
       // A line in a face found monospaced by its widths is a listing line
-      // too, or an address set like one: it stays text, and no heading.
+      // too, or an address set like one: it stays text, and no heading. A
+      // line set as large as a heading is none: a few headings of one
+      // proportional face can advance alike by chance, and a listing is
+      // set at the body's size.
       const bool monospaced_line =
-          !monospaced.empty() && mostly_in(line, [&](const text::TextItem& item) {
+          !monospaced.empty() && size_ratio(size, body) < kLayout.heading_size_ratio &&
+          mostly_in(line, [&](const text::TextItem& item) {
             return monospaced.count(item.base_font) > 0;
           });
       if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
@@ -1401,9 +1405,12 @@ struct BlockRules {
     note = opens_with_note_mark(line);
     // A bulleted item's text hangs right of its bullet, and so do its
     // wrapped lines: a line back at the bullet, after the item's line ended
-    // its sentence, opens a paragraph of its own.
-    const bool back_at_bullet = list_bulleted && !ran_left && std::fabs(x - list_x) < 2.0f &&
-                                ends_closed(list_plain) && !is_lower(first_char(plain));
+    // its sentence or stopped short of the block's edge (an item of a few
+    // words), opens a paragraph of its own.
+    const bool back_at_bullet =
+        list_bulleted && !ran_left && std::fabs(x - list_x) < 2.0f && !is_lower(first_char(plain)) &&
+        (ends_closed(list_plain) ||
+         !(list_last + 1 == i && wraps_into(lines[list_last], line, lines.edge(i).right, body)));
     if (!(e.list_open && !line.items.empty() && !note && !back_at_bullet &&
           ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
           x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= a.para_gap &&

@@ -342,13 +342,20 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   FirstWithin row_of(8.0f);
   std::vector<float> row_y;
   std::vector<std::vector<float>> row_xs;
+  std::vector<std::vector<std::pair<float, float>>> row_spans;  // each item's left and right end
+  std::vector<float> row_size;
   for (std::size_t i : cands) {
-    const std::size_t r = row_of.assign(work[i].item.y);
+    const TextItem& it = work[i].item;
+    const std::size_t r = row_of.assign(it.y);
     if (r == row_y.size()) {
-      row_y.push_back(work[i].item.y);
+      row_y.push_back(it.y);
       row_xs.emplace_back();
+      row_spans.emplace_back();
+      row_size.push_back(0.0f);
     }
-    row_xs[r].push_back(work[i].item.x);
+    row_xs[r].push_back(it.x);
+    row_spans[r].emplace_back(it.x, it.x + std::max(it.width, 0.0f));
+    row_size[r] = std::max(row_size[r], it.font_size);
   }
   struct StartRow {
     float y;
@@ -375,9 +382,51 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   detail::sort_ascending(dists);
   const float spacing = std::max(3.0f * dists[dists.size() / 2], 25.0f);
 
+  // Row `r` stands in the columns that begin at `starts`: each of its items
+  // begins at one of them and ends before one of `column_starts` further
+  // right begins (the wrapped lines of cells, not a line across the
+  // columns).
+  auto in_columns = [&](std::size_t r, const std::vector<float>& starts,
+                        const std::vector<float>& column_starts) {
+    for (const auto& [left, right] : row_spans[r]) {
+      const bool at = std::any_of(starts.begin(), starts.end(),
+                                  [&](float x) { return std::fabs(left - x) < 10.0f; });
+      if (!at) return false;
+      for (float x : column_starts) {
+        if (x > left + 20.0f && right > x) return false;
+      }
+    }
+    return true;
+  };
+  // The rows of candidates between two rows of starts far apart carry the
+  // table's columns down from one to the other when all of them stand in
+  // the columns of the two and follow each other at less than the spacing
+  // (the wrapped lines of a header or of a cell).
+  auto bridged = [&](const StartRow& lower, const StartRow& upper) {
+    std::vector<std::size_t> between;
+    for (std::size_t r = 0; r < row_y.size(); ++r) {
+      if (row_y[r] > lower.y + 1.0f && row_y[r] < upper.y - 1.0f) between.push_back(r);
+    }
+    if (between.empty()) return false;
+    std::stable_sort(between.begin(), between.end(), [&](std::size_t a, std::size_t b) {
+      return detail::total_less(row_y[a], row_y[b]);
+    });
+    std::vector<float> starts = lower.starts;
+    starts.insert(starts.end(), upper.starts.begin(), upper.starts.end());
+    float below = lower.y;
+    for (std::size_t r : between) {
+      if (!(row_y[r] - below <= spacing) || !in_columns(r, starts, starts)) return false;
+      below = row_y[r];
+    }
+    return upper.y - below <= spacing;
+  };
+
   std::vector<std::vector<const StartRow*>> groups{{&start_rows[0]}};
   for (std::size_t i = 1; i < start_rows.size(); ++i) {
-    if (start_rows[i].y - start_rows[i - 1].y > spacing) groups.emplace_back();
+    if (start_rows[i].y - start_rows[i - 1].y > spacing &&
+        !bridged(start_rows[i - 1], start_rows[i])) {
+      groups.emplace_back();
+    }
     groups.back().push_back(&start_rows[i]);
   }
   auto matched = [](const std::vector<float>& a, const std::vector<float>& b) {
@@ -401,14 +450,48 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
       for (std::size_t j = i + 1; j < g.size(); ++j) {
         const std::size_t a = matched(g[i]->starts, g[j]->starts);
         const std::size_t b = matched(g[j]->starts, g[i]->starts);
-        const std::size_t larger = std::max(g[i]->starts.size(), g[j]->starts.size());
-        total += static_cast<float>(a + b) / static_cast<float>(2 * larger);
+        total += static_cast<float>(a + b) /
+                 static_cast<float>(g[i]->starts.size() + g[j]->starts.size());
         ++pairs;
       }
     }
-    if (total / static_cast<float>(pairs) >= 0.5f) {
-      regions.emplace_back(g.front()->y - 5.0f, g.back()->y + 5.0f);
+    if (!(total / static_cast<float>(pairs) >= 0.5f)) continue;
+    // The wrapped lines of the last row's cells start at the group's columns
+    // alone, one line's leading under the line above: the region takes them.
+    // A column begins where two rows or more start (a heading over several
+    // columns starts where none does).
+    std::vector<float> starts;
+    std::vector<float> column_starts;
+    for (const StartRow* row : g) {
+      for (float x : row->starts) {
+        if (std::any_of(starts.begin(), starts.end(),
+                        [&](float y) { return std::fabs(x - y) < 10.0f; })) {
+          column_starts.push_back(x);
+        }
+        starts.push_back(x);
+      }
     }
+    float bottom = g.front()->y;
+    float size = 0.0f;
+    for (std::size_t r = 0; r < row_y.size(); ++r) {
+      if (std::fabs(row_y[r] - bottom) < 1.0f) size = row_size[r];
+    }
+    for (bool extended = true; extended;) {
+      extended = false;
+      std::optional<std::size_t> next;  // the row right under the bottom
+      for (std::size_t r = 0; r < row_y.size(); ++r) {
+        if (row_y[r] < bottom && (!next || row_y[r] > row_y[*next])) next = r;
+      }
+      if (!next || !in_columns(*next, starts, column_starts) ||
+          !(bottom - row_y[*next] <=
+            kLayout.wrap_leading_sizes * std::max(size, row_size[*next]))) {
+        break;
+      }
+      bottom = row_y[*next];
+      size = row_size[*next];
+      extended = true;
+    }
+    regions.emplace_back(bottom - 5.0f, g.back()->y + 5.0f);
   }
   for (const auto& [lo, hi] : regions) {
     std::vector<std::size_t> entries;

@@ -461,33 +461,61 @@ bool stays_in_columns(const PlacedGrid& g, std::size_t r,
 }
 
 // A wrapped cell is one cell of one row: a line set one line's leading
-// under the line above (at most 1.35 times its type size), closer than the
-// table's rows follow each other (under 0.85 of the row pitch, taken at the
-// upper quartile of the gaps so that wrapped lines do not set it), continues
-// the row above when one of the two lines leaves cells empty that the
-// table's rows fill. Rows that all fill their cells
-// (lines of a header set on two lines) are joined by the header rule.
+// under the last line of the row above (at most 1.35 times its type size),
+// closer than the table's rows follow each other (under 0.85 of the row
+// pitch, which wrapped lines do not set), continues the row above when one
+// of the two lines leaves cells empty that the table's rows fill, however
+// many lines the cell takes. Rows that all fill their cells (lines of a
+// header set on two lines) are joined by the header rule.
 void join_wrapped_rows(PlacedGrid& g) {
   const std::size_t n = g.rows.size();
   if (n < 3) return;
-  std::vector<float> gaps;
-  for (std::size_t r = 0; r + 1 < n; ++r) gaps.push_back(g.rows[r] - g.rows[r + 1]);
-  std::vector<float> sorted = gaps;
-  detail::sort_ascending(sorted);
-  const float pitch = sorted[(3 * sorted.size()) / 4];
-  if (!(pitch > 0.0f)) return;
-  // The fill most rows have: the most common count, the larger on a tie.
+  // The fill of the table's rows: the most cells that a share of the lines
+  // of two cells or more fill (wrapped lines fill fewer, however many they
+  // are).
   std::vector<std::size_t> counts(g.columns.size() + 1, 0);
   for (const auto& row : g.grid) ++counts[filled_cells(row)];
+  std::size_t rows_of_cells = 0;
+  for (std::size_t k = 2; k < counts.size(); ++k) rows_of_cells += counts[k];
+  if (rows_of_cells < 2) return;
+  const float needed = std::max(2.0f, kLayout.wrap_full_row_share * static_cast<float>(rows_of_cells));
   std::size_t mode = 0;
-  for (std::size_t k = 0; k < counts.size(); ++k) {
-    if (counts[k] >= counts[mode]) mode = k;
+  std::size_t reaching = 0;  // the lines that fill k cells or more
+  for (std::size_t k = counts.size(); k-- > 2;) {
+    reaching += counts[k];
+    if (static_cast<float>(reaching) >= needed) {
+      mode = k;
+      break;
+    }
   }
   if (mode < 2) return;
+  // The row pitch: the median gap above the rows that fill their cells (the
+  // first line of a table row); the upper quartile of all gaps when none
+  // follows another line.
+  std::vector<float> sorted;
+  for (std::size_t r = 1; r < n; ++r) {
+    if (filled_cells(g.grid[r]) >= mode) sorted.push_back(g.rows[r - 1] - g.rows[r]);
+  }
+  const bool from_rows = !sorted.empty();
+  if (!from_rows) {
+    for (std::size_t r = 0; r + 1 < n; ++r) sorted.push_back(g.rows[r] - g.rows[r + 1]);
+  }
+  detail::sort_ascending(sorted);
+  const float pitch = sorted[from_rows ? sorted.size() / 2 : (3 * sorted.size()) / 4];
+  if (!(pitch > 0.0f)) return;
   const auto extents = column_extents(g);
+  // The lowest baseline of row `r`: a row that took a wrapped line already
+  // ends there, and its next line follows from it.
+  auto last_line = [&](std::size_t r) {
+    float y = g.rows[r];
+    for (const auto& cell : g.grid[r]) {
+      for (const TextItem* it : cell) y = std::min(y, it->y);
+    }
+    return y;
+  };
   std::size_t r = 0;
   while (r + 1 < g.rows.size()) {
-    const float gap = g.rows[r] - g.rows[r + 1];
+    const float gap = last_line(r) - g.rows[r + 1];
     const bool partial = filled_cells(g.grid[r]) < mode || filled_cells(g.grid[r + 1]) < mode;
     bool figures = false;
     for (const auto& cell : g.grid[r + 1]) {
@@ -828,7 +856,8 @@ float overlap_of(std::pair<float, float> a, std::pair<float, float> b) {
 // Entries whose left end lies far from every column position because the
 // column is centred or set flush right (a wide header over narrow figures):
 // an entry that lies across the entries of exactly one column joins it.
-// One that reaches across two columns (a caption) stays out.
+// One that reaches across two columns stays out (a caption), unless it is a
+// heading over the run of columns it spans.
 void place_by_extent(PlacedGrid& g, const std::vector<std::pair<IndexedItem, std::size_t>>& off) {
   if (off.empty()) return;
   const auto extents = column_extents(g);
@@ -843,7 +872,15 @@ void place_by_extent(PlacedGrid& g, const std::vector<std::pair<IndexedItem, std
         col = c;
       }
     }
-    if (hits != 1) continue;
+    if (hits > 1) {
+      // A heading over a run of columns goes to the first column it spans.
+      const TextItem* one[] = {it};
+      auto spanned = spanned_columns(one, extents);
+      if (!spanned) continue;
+      col = spanned->front();
+    } else if (hits != 1) {
+      continue;
+    }
     g.grid[row][col].push_back(it);
     g.placed.push_back(entry);
     g.placed_row.push_back(row);
@@ -1423,7 +1460,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   join_wrapped_rows(g);
   drop_empty_columns(g);
   ncols = columns.size();
-  if (ncols < 2) return std::nullopt;
+  if (ncols < 2 || rows.size() < 2) return std::nullopt;
   put_back_headings(g, heading_ys, headings);
 
   std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));

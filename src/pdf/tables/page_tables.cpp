@@ -243,10 +243,12 @@ std::vector<ColumnRange> prose_columns(std::span<const TextItem> items, std::uin
 }
 
 // True when a table of `found` spans a boundary between `ranges`, none of
-// its items reaches over that boundary, and beside it, within its height,
-// stand `table_beside_lines` lines or more of text that no table took: the
-// table pairs its rows with those of the column beside it. A table across
-// the columns takes all the text of its height.
+// its items reaches over that boundary, and either beside it, within its
+// height, stand `table_beside_lines` lines or more of text that no table
+// took, or its text on one side of the boundary is a column of sentences
+// (the column of prose it took whole): the table pairs its rows with those of
+// the column beside it. A table across the columns takes all the text of
+// its height, and breaks its cells' sentences at its rows.
 bool straddles_gutter(const PageTables& found, std::span<const IndexedItem> page_items,
                       std::span<const ColumnRange> ranges) {
   for (const PageTable& t : found.tables) {
@@ -259,17 +261,26 @@ bool straddles_gutter(const PageTables& found, std::span<const IndexedItem> page
       if (!(t.left < boundary && boundary < t.right)) continue;
       bool reached_over = false;
       std::vector<float> beside;
+      std::vector<const TextItem*> taken_left;
+      std::vector<const TextItem*> taken_right;
       for (const auto& [index, item] : page_items) {
         const text::InkSpan ink = text::ink_span(*item);
         if (ink.blank || item->y < t.bottom || item->y > t.top) continue;
         const bool over = ink.left < boundary && boundary < ink.right;
         if (found.used_items.count(index)) {
           reached_over = reached_over || (over && inside(ink));
+          if (!over && inside(ink)) (ink.right <= boundary ? taken_left : taken_right).push_back(item);
         } else if (!over && ink.left < t.right && ink.right > t.left) {
           beside.push_back(item->y);
         }
       }
       if (reached_over) continue;
+      // A column of prose long enough to end its sentences: a table's short
+      // column of phrases runs on from row to row as well.
+      for (auto* side : {&taken_left, &taken_right}) {
+        const std::vector<RegionLine> lines = lines_down_column(std::move(*side));
+        if (lines.size() >= kLayout.table_sentence_lines && runs_on_as_sentences(lines)) return true;
+      }
       std::sort(beside.begin(), beside.end(), total_greater);
       std::size_t lines = 0;
       for (std::size_t i = 0; i < beside.size(); ++i) {

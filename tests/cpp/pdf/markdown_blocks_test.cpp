@@ -603,6 +603,39 @@ TEST(MarkdownBlocks, LineOfAMonospacedFaceIsNoHeading) {
   }
 }
 
+TEST(MarkdownBlocks, HeadingsOfAFaceThatAdvancesAlikeByChanceStayHeadings) {
+  // A bold face that sets only the headings, their runs advancing within a
+  // hair of one width per character, as a few title-case runs of one face
+  // can: set larger than the body, they head the text all the same.
+  auto run = [](const char* text, float y, const char* face, float size, float advance) {
+    auto l = text_line(text, 72, y, 1, size);
+    l.items[0].base_font = face;
+    l.items[0].bold = std::string_view(face).ends_with("Bold");
+    l.items[0].width = advance * size * static_cast<float>(l.items[0].text.size());
+    return l;
+  };
+  const char* prose[] = {"plain body text line of the report goes", "on with more words in the body",
+                         "and another body line here that runs", "on for a while to its end."};
+  const std::pair<const char*, float> heads[] = {{"Target Total Museum for Plain Loans", 20.0f},
+                                                 {"Chemical Page Large Stone of Test", 14.5f},
+                                                 {"Original Chapters", 12.0f},
+                                                 {"Limitations", 14.5f}};
+  std::vector<text::TextLine> lines;
+  float y = 740;
+  for (const auto& [head, size] : heads) {
+    lines.push_back(run(head, y, "Sans-Bold", size, 0.519f + 0.0002f * (size - 14.0f)));
+    y -= 2.0f * size;
+    for (int i = 0; i < 4; ++i, y -= 12) {
+      lines.push_back(run(prose[i], y, "Sans", 10.0f, 0.45f + 0.03f * static_cast<float>(i)));
+    }
+    y -= 20;
+  }
+  const std::string md = convert(lines);
+  for (const auto& [head, size] : heads) {
+    EXPECT_NE(md.find("# " + std::string(head) + "\n"), std::string::npos) << md;
+  }
+}
+
 TEST(MarkdownBlocks, HeadingsOfAProportionalFaceAreNoListing) {
   // A paper's title and section heads in a bold serif: their runs advance
   // within a few hundredths of an em per character of each other, as long

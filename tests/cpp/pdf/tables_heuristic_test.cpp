@@ -665,5 +665,75 @@ TEST(TablesHeuristic, BodySizePassNeedsAgreeingRowGroups) {
   EXPECT_TRUE(detect_heuristic_tables(pairs, false, 10).empty());
 }
 
+TEST(TablesHeuristic, BodySizeTableWithTallHeaderAndWrappedCells) {
+  // A table in the body size: a bold heading centred over its second and
+  // third columns, a bold header whose cells take up to four lines (the
+  // lines under the second take only some columns), and rows whose cells
+  // wrap over up to four lines, the last row's too. Prose above and below.
+  auto bold = [](std::string text, float x, float y, float width) {
+    TextItem it = item(std::move(text), x, y, width, 9.9f);
+    it.bold = true;
+    return it;
+  };
+  auto plain = [](std::string text, float x, float y, float width) {
+    return item(std::move(text), x, y, width, 9.9f);
+  };
+  std::vector<TextItem> items = {
+      plain("The board orders the direct height design and the survey", 69, 610, 300),
+      plain("replaced its dry user, but the highway often detected", 69, 596, 290),
+      plain("some shallow pipe delays of their classes.", 69, 582, 220),
+      bold("Global Week", 199.1f, 565.2f, 61.4f), bold("Answer", 373.3f, 565.2f, 40),
+      bold("Cold Links Rare", 133.7f, 548.8f, 78), bold("Negative", 245.8f, 548.8f, 45),
+      bold("Quick", 373.3f, 548.8f, 28.6f), bold("Social", 412, 548.8f, 28.7f),
+      bold("Pipe and", 74, 536.4f, 42.7f), bold("Speaker", 133.7f, 536.4f, 40),
+      bold("Highway Stones", 245.8f, 536.4f, 79.2f), bold("Counties", 358.4f, 536.4f, 43.5f),
+      bold("Farmer for", 412, 536.4f, 53), bold("Lands of", 74, 524.1f, 41.8f),
+      bold("in General Issue", 245.8f, 524.1f, 79.4f), bold("Train and", 355.6f, 524.1f, 46.4f),
+      bold("Animal", 412, 524.1f, 35.1f), bold("Issue", 74, 511.7f, 26),
+      bold("Idea", 380, 511.7f, 22), bold("Mills", 412, 511.7f, 23.3f)};
+  struct Row {
+    std::vector<std::string> name, text;
+    std::string kind, share, code;
+  };
+  const std::vector<Row> rows = {
+      {{"Ticket", "formal", "node"},
+       {"different parent", "reduces all similar", "markets from our", "owners"},
+       "Summer quiet", "57.6%", "E30"},
+      {{"Rule", "matter", "pipe"},
+       {"the ancient phase", "combines one slow", "organ in one natural", "student"},
+       "Soil text", "30.0%", "F31"},
+      {{"Table", "quick local"}, {"street studied their", "cost"}, "Permit northern", "99.6%", "F15"},
+      {{"Busy"}, {"the cloud clearly", "handles sensor over", "every meal"}, "Careful carbon",
+       "95.8%", "K62"}};
+  float y = 495.3f;
+  for (const auto& r : rows) {
+    for (std::size_t k = 0; k < r.name.size(); ++k) {
+      items.push_back(plain(r.name[k], 74, y - 12.4f * static_cast<float>(k), 30));
+    }
+    for (std::size_t k = 0; k < r.text.size(); ++k) {
+      items.push_back(plain(r.text[k], 133.7f, y - 12.4f * static_cast<float>(k), 90));
+    }
+    items.push_back(plain(r.kind, 245.8f, y, 70));
+    items.push_back(plain(r.share, 374.1f, y, 27.9f));
+    items.push_back(plain(r.code, 412, y, 17));
+    y -= 12.4f * static_cast<float>(std::max(r.name.size(), r.text.size())) + 4;
+  }
+  items.push_back(plain("Weight supplies preserve a trail under the local culture", 69, 300, 300));
+  items.push_back(plain("and a band processes several ancient flowers.", 69, 286, 240));
+  auto tables = detect_heuristic_tables(items, false, 9.9f);
+  ASSERT_EQ(tables.size(), 1u);
+  const Grid want = {
+      {"", "Global Week", "", "Answer", ""},
+      {"Pipe and Lands of Issue", "Cold Links Rare Speaker", "Negative Highway Stones in General Issue",
+       "Quick Counties Train and Idea", "Social Farmer for Animal Mills"},
+      {"Ticket formal node", "different parent reduces all similar markets from our owners",
+       "Summer quiet", "57.6%", "E30"},
+      {"Rule matter pipe", "the ancient phase combines one slow organ in one natural student",
+       "Soil text", "30.0%", "F31"},
+      {"Table quick local", "street studied their cost", "Permit northern", "99.6%", "F15"},
+      {"Busy", "the cloud clearly handles sensor over every meal", "Careful carbon", "95.8%", "K62"}};
+  EXPECT_EQ(tables[0].cells, want);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables

@@ -345,5 +345,102 @@ TEST(PageTables, TablesSideBySideInTwoColumnsOfProseKeepToTheirColumns) {
   }
 }
 
+TEST(PageTables, AChartBesideAColumnOfReferencesTakesNoneOfIt) {
+  // A page of a paper in two columns: in the left one a chart's labels (a
+  // scale, its years, its captions), beside them in the right one a list of
+  // references whose lines run on as sentences. The labels' rows are never
+  // paired with the references, though the table would leave no line of
+  // text beside it.
+  struct Line {
+    const char* text;
+    float x, y, width, size;
+  };
+  const Line lines[] = {
+      {"Module Error in Speaker", 59.00f, 794.29f, 94.35f, 8.00f},
+      {"Preprint", 504.18f, 794.29f, 32.10f, 8.00f},
+      {"One national load observes all units. A quick", 59.00f, 766.75f, 225.64f, 10.00f},
+      {"ered the shallow index students in posts. Lands", 310.64f, 766.75f, 225.64f, 10.00f},
+      {"record joined display, but the river raised the", 59.00f, 753.11f, 225.64f, 10.00f},
+      {"strongly assigned this impact street along some", 310.64f, 753.11f, 225.64f, 10.00f},
+      {"digital voice between this stone. This soft motor", 59.00f, 739.47f, 225.64f, 10.00f},
+      {"negative nodes. Steady summer shapes the", 310.64f, 739.47f, 225.64f, 10.00f},
+      {"meeting loaded one slow report across a basin.", 59.00f, 725.83f, 225.64f, 10.00f},
+      {"terms. Each of 𝑦 3", 310.64f, 725.83f, 82.53f, 10.00f},
+      {" deep component maintained", 393.72f, 725.83f, 142.55f, 10.00f},
+      {"One direct field partly creates the pumps of the", 59.00f, 712.19f, 225.64f, 10.00f},
+      {"every complex subject by their panels. One daily", 310.64f, 712.19f, 225.64f, 10.00f},
+      {"sensors. Threads still visit hard post through", 59.00f, 698.55f, 225.64f, 10.00f},
+      {"harbor monitored these future modules.", 310.64f, 698.55f, 192.29f, 10.00f},
+      {"the internal class, although each engine returns", 59.00f, 684.91f, 225.64f, 10.00f},
+      {"several options. A western folder with 𝑐", 59.00f, 671.27f, 184.18f, 10.00f},
+      {" usually", 247.99f, 671.27f, 36.65f, 10.00f},
+      {"improved a where 𝑛 = 57 response port under", 59.00f, 657.63f, 225.64f, 10.00f},
+      {"our pieces.", 59.00f, 643.99f, 51.40f, 10.00f},
+      {"References", 310.64f, 637.01f, 67.24f, 12.00f},
+      {"Chart graph", 95.02f, 625.25f, 38.92f, 6.50f},
+      {"page", 208.62f, 621.25f, 16.22f, 6.50f},
+      {"[1] M. Bailey, L. Hall and A. Green. Code in chart use-", 310.64f, 624.15f, 224.63f, 9.00f},
+      {"50", 79.75f, 618.75f, 8.27f, 6.50f},
+      {"charge", 208.62f, 611.25f, 22.34f, 6.50f},
+      {"ful profile. Journal of Smooth Wave, 1995.", 321.44f, 611.88f, 178.36f, 9.00f},
+      {"37", 79.75f, 594.75f, 8.27f, 6.50f},
+      {"[2] T. Cook and D. Clark. Uniform industry simple la-", 310.64f, 594.65f, 222.95f, 9.00f},
+      {"bel possible teams. Review of Point, 2021.", 321.44f, 582.38f, 176.89f, 9.00f},
+      {"25", 79.75f, 570.75f, 8.27f, 6.50f},
+      {"[3] P. Watson, J. Turner and A. Brown. Exchanges", 310.64f, 565.15f, 208.63f, 9.00f},
+      {"physical response. Review of Southern Team,", 321.44f, 552.87f, 192.98f, 9.00f},
+      {"12", 79.75f, 546.75f, 8.27f, 6.50f},
+      {"1990.", 321.44f, 540.60f, 22.37f, 9.00f},
+      {"0", 83.88f, 522.75f, 4.13f, 6.50f},
+      {"[4] A. Young and M. Brown. Study in technical road", 310.64f, 523.37f, 218.13f, 9.00f},
+      {"1994", 84.75f, 515.25f, 16.54f, 6.50f},
+      {"1996", 128.15f, 515.25f, 16.54f, 6.50f},
+      {"1998", 171.55f, 515.25f, 16.54f, 6.50f},
+      {"2000", 214.95f, 515.25f, 16.54f, 6.50f},
+      {"2002", 258.35f, 515.25f, 16.54f, 6.50f},
+      {"report dry root of flower. Review of Future Ex-", 321.44f, 511.10f, 198.56f, 9.00f},
+      {"changes, 1999.", 321.44f, 498.82f, 61.69f, 9.00f},
+      {"Figure  2: Warm Indexes. Their rich cost re-", 59.90f, 488.35f, 225.54f, 10.00f},
+      {"flected the likely pool hospital before rapid list.", 60.90f, 474.71f, 223.83f, 10.00f},
+      {"Conclusion", 59.00f, 450.71f, 67.37f, 12.00f},
+      {"Some direct estimates record many errors of the", 59.00f, 437.14f, 225.64f, 10.00f},
+      {"busy owner. A language nearly varied genes, but", 59.00f, 423.50f, 225.64f, 10.00f},
+      {"our useful with 𝑟", 59.00f, 409.86f, 78.63f, 10.00f},
+      {" ranges resolved article before", 142.31f, 409.86f, 142.33f, 10.00f},
+      {"some safe chain incomes. Several shift canals", 59.00f, 396.22f, 225.64f, 10.00f},
+      {"sort site. Some pipes included its minor moun-", 59.00f, 382.58f, 227.34f, 10.00f},
+      {"tain. This complex protein obtains a meeting", 59.00f, 368.94f, 225.64f, 10.00f},
+      {"over stable keys. A sample problem processes", 59.00f, 355.30f, 225.64f, 10.00f},
+      {"many main towers at their pumps. Our hard", 59.00f, 341.66f, 225.64f, 10.00f},
+      {"pressure revealed these busy solutions. Some", 59.00f, 328.02f, 225.64f, 10.00f},
+      {"tunnel ranges strongly connected this complex", 59.00f, 314.38f, 225.64f, 10.00f},
+      {"session within the direct months. An internal", 59.00f, 300.74f, 225.64f, 10.00f},
+      {"cycle shared some elements.", 59.00f, 287.10f, 135.09f, 10.00f},
+      {"Their houses start the direct plant by their for-", 59.00f, 267.96f, 227.34f, 10.00f},
+      {"mal output. The impact needed school across", 59.00f, 254.32f, 225.64f, 10.00f},
+      {"every complex museum. Every device explains", 59.00f, 240.68f, 225.64f, 10.00f},
+      {"their year limit, although the codes recover the", 59.00f, 227.04f, 225.64f, 10.00f},
+      {"final bridges within stable record. One reason", 59.00f, 213.40f, 225.64f, 10.00f},
+      {"quickly considers one long slope through their", 59.00f, 199.76f, 225.64f, 10.00f},
+      {"grain response. A protein ensures the charge", 59.00f, 186.12f, 225.64f, 10.00f},
+      {"through every general gene. Several central", 59.00f, 172.48f, 225.64f, 10.00f},
+      {"shares order the open code. The economic win-", 59.00f, 158.84f, 227.34f, 10.00f},
+      {"ter located the details for the ancient loads. Our", 59.00f, 145.20f, 225.64f, 10.00f},
+      {"pool gathered a harvest between many pres-", 59.00f, 131.56f, 227.34f, 10.00f},
+      {"sures, but these supplies developed the narrow", 59.00f, 117.92f, 225.64f, 10.00f},
+      {"roads for some surveys. The tunnels handled a", 59.00f, 104.28f, 225.64f, 10.00f},
+      {"reason claim, because the warm test ensured", 59.00f, 90.64f, 225.64f, 10.00f},
+      {"this public team. Our of 𝜇", 59.00f, 77.00f, 128.99f, 10.00f},
+      {" share charts gath-", 193.49f, 77.00f, 92.85f, 10.00f},
+      {"2", 295.40f, 41.89f, 4.47f, 8.00f},
+  };
+  std::vector<TextItem> items;
+  for (const Line& l : lines) items.push_back(item(l.text, l.x, l.y, l.width, l.size));
+  for (const PageTable& t : tables_of_page(items, {}).tables) {
+    EXPECT_EQ(t.markdown.find("Bailey"), std::string::npos) << t.markdown;
+    EXPECT_EQ(t.markdown.find("profile"), std::string::npos) << t.markdown;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
