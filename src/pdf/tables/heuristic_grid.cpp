@@ -668,7 +668,7 @@ std::pair<float, float> run_cells(const std::vector<ColumnBox>& boxes, std::size
 // The first column of the run that each of `items` heads as a heading that
 // spans columns: set bold and centred (within its type size) over the cells
 // of a run of two columns or more of `boxes`, lying within them, and not
-// centred closer over one column alone. None when one of them is no such
+// centred clearly closer over one column alone. None when one of them is no such
 // heading (a caption or title set from the table's left edge, a column's
 // header).
 std::optional<std::vector<std::size_t>> spanned_columns(std::span<const TextItem* const> items,
@@ -698,8 +698,10 @@ std::optional<std::vector<std::size_t>> spanned_columns(std::span<const TextItem
         }
       }
     }
-    // Centred closer over one column alone: that column's header.
-    if (!first || best_single < best) return std::nullopt;
+    // Centred clearly closer over one column alone: that column's header.
+    // Where the cells end is only estimated, so a run fitting nearly as
+    // well keeps the heading.
+    if (!first || best_single + kLayout.heading_single_slack * size < best) return std::nullopt;
     out.push_back(*first);
   }
   if (out.empty()) return std::nullopt;
