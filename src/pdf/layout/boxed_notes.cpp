@@ -86,14 +86,37 @@ bool is_beside(const TextLine& line, const NoteBox& box) {
          (line_right(line) <= box.left || line_left(line) >= box.right);
 }
 
-// Whether some line of the items is running text: a note is read, where a
-// figure's frame round its axis labels holds numbers and short labels.
-bool holds_prose(std::span<const TextItem> items, const std::vector<std::size_t>& inside) {
+// Whether the items read as a note: some line of them is running text, or
+// most of its lines are phrases, as many as a note holds (a list of short
+// items). A figure's frame round its axis holds figures and labels spread
+// along it, a word or two of a title or a legend among them.
+bool reads_as_note(std::span<const TextItem> items, const std::vector<std::size_t>& inside) {
   std::vector<TextItem> copies;
   copies.reserve(inside.size());
   for (std::size_t i : inside) copies.push_back(items[i]);
   const std::vector<TextLine> lines = group_items_into_lines(std::move(copies), kDefaultWordGap);
-  return std::any_of(lines.begin(), lines.end(), [](const TextLine& line) { return is_running_prose(line); });
+  if (std::any_of(lines.begin(), lines.end(), [](const TextLine& line) { return is_running_prose(line); })) {
+    return true;
+  }
+  const auto phrases = std::count_if(lines.begin(), lines.end(), [](const TextLine& line) { return is_phrase(line); });
+  const auto count = static_cast<std::size_t>(phrases);
+  return count >= kLayout.note_min_lines && 2 * count > lines.size();
+}
+
+// The line pitch of the text around line `at` of `lines[first..]`: the
+// median of the drops from line to line within `note_edge_lines` lines of
+// it (a paragraph's wider gap is the odd one out); 0 without one.
+float line_pitch_near(const std::vector<TextLine>& lines, std::size_t first, std::size_t at) {
+  std::vector<float> drops;
+  const std::size_t from = at >= first + kLayout.note_edge_lines ? at - kLayout.note_edge_lines : first;
+  const std::size_t to = std::min(lines.size(), at + kLayout.note_edge_lines + 1);
+  for (std::size_t k = from; k + 1 < to; ++k) {
+    const float drop = lines[k].y - lines[k + 1].y;
+    if (drop > 0.0f) drops.push_back(drop);
+  }
+  if (drops.empty()) return 0.0f;
+  std::nth_element(drops.begin(), drops.begin() + static_cast<std::ptrdiff_t>((drops.size() - 1) / 2), drops.end());
+  return drops[(drops.size() - 1) / 2];
 }
 
 }  // namespace
@@ -162,7 +185,7 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
       }
     }
     if (crossed || baseline_count(inside_ys) < kLayout.note_min_lines ||
-        baseline_count(beside_ys) < kLayout.note_min_lines || !holds_prose(items, inside)) {
+        baseline_count(beside_ys) < kLayout.note_min_lines || !reads_as_note(items, inside)) {
       continue;
     }
     BoxedNote note;
@@ -229,8 +252,7 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     }
     // The paragraph goes on below the box while the next line follows at
     // the line pitch and the line before it runs to the text's right edge.
-    float pitch = 0.0f;
-    if (at > first && lines[at - 1].y > lines[at].y) pitch = lines[at - 1].y - lines[at].y;
+    const float pitch = line_pitch_near(lines, first, at);
     float size = 0.0f;
     for (const TextItem& item : lines[at].items) size = max_skip_nan(size, item.font_size);
     // The right edge of the text around line k on its own side: clear of

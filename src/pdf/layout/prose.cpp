@@ -43,13 +43,13 @@ std::size_t word_count(const TextLine& line) {
   return n;
 }
 
-// The glyph extent of a line when it reads as running text: three words or
-// more and no gap between its items wider than twice its font size (a gap
-// that wide parts table cells or form fields); otherwise nothing (-1). A
-// gap with a space set in it is a word space, as wide as a narrow justified
-// line stretches it.
-float prose_extent(const TextLine& line) {
-  const std::size_t words = word_count(line);
+namespace {
+
+// The glyph extent of a line whose items run on as words: no gap between
+// them wider than twice its font size (a gap that wide parts table cells or
+// form fields); otherwise nothing (-1). A gap with a space set in it is a
+// word space, as wide as a narrow justified line stretches it.
+float unbroken_extent(const TextLine& line) {
   float left = kInf;
   float right = -kInf;
   float size = 0.0f;
@@ -67,9 +67,20 @@ float prose_extent(const TextLine& line) {
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }
-  if (words < kLayout.prose_min_words || !(right > left)) return -1.0f;
-  return right - left;
+  return right > left ? right - left : -1.0f;
 }
+
+}  // namespace
+
+// The glyph extent of a line when it reads as running text: three words or
+// more that run on without a gap wide enough to part cells; otherwise
+// nothing (-1).
+float prose_extent(const TextLine& line) {
+  if (word_count(line) < kLayout.prose_min_words) return -1.0f;
+  return unbroken_extent(line);
+}
+
+bool is_phrase(const TextLine& line) { return has_word(line) && unbroken_extent(line) > 0.0f; }
 
 bool is_running_prose(const TextLine& line) { return prose_extent(line) > 0.0f; }
 

@@ -28,6 +28,11 @@ float prose_extent(const TextLine& line);
 // enough to part cells or fields.
 bool is_running_prose(const TextLine& line);
 
+// A phrase: a line of words that run on (a list item, a title), holding a
+// word of three letters or more and no gap wide enough to part cells. A
+// chart's scale of figures or its labels spread along an axis is none.
+bool is_phrase(const TextLine& line);
+
 // A text that stops mid-sentence: it ends in a letter, a comma or a hyphen
 // (ASCII, Unicode or soft).
 bool ends_open(std::string_view text);

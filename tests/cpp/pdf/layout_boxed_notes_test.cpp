@@ -72,6 +72,24 @@ TEST(BoxedNotes, NoteIsReadAfterTheParagraphBesideWhichItEnds) {
   EXPECT_EQ(read(page_with_note(reaching), true), "B0|B1|B2|B3|B4|B5|C0|C1|N0|N1|N2|N3|P0|P1");
 }
 
+// A note of short list items beside text whose paragraph beside the box's
+// foot opens a line pitch and a paragraph's gap under the one above: the
+// note is one block after that paragraph, however near the text's right
+// edge its last line ends, and the next paragraph follows it.
+TEST(BoxedNotes, NoteOfShortItemsFollowsTheParagraphItEndsBeside) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 4; ++r) items.push_back(item("B" + std::to_string(r), 50, 620 - 14.0f * r, 290));
+  const float para[][2] = {{556, 290}, {542, 490}, {528, 490}, {514, 450}, {492, 490}, {478, 490}};
+  const char* names[] = {"Q0", "Q1", "Q2", "Q3", "R0", "R1"};
+  for (int r = 0; r < 6; ++r) items.push_back(item(names[r], 50, para[r][0], para[r][1]));
+  const char* phrases[] = {"Red apples", "Green pears", "Plums", "Blue grapes", "Cherries"};
+  for (int r = 0; r < 5; ++r) items.push_back(item(phrases[r], 385, 612 - 14.0f * r, 60, 1, 9));
+  NoteBoxesByPage boxes;
+  boxes[1] = {{380, 540, 545, 625}};
+  EXPECT_EQ(dump(layout_page(std::move(items), {}, {}, {}, boxes)),
+            "B0|B1|B2|B3|Q0|Q1|Q2|Q3|Red apples|Green pears|Plums|Blue grapes|Cherries|R0|R1");
+}
+
 // A note at the left of the text, whose paragraph wraps round it: beside
 // the box the text stands right of a blank, under it the paragraph runs on
 // across the page. The text reads top down, the short last lines of its
@@ -154,8 +172,12 @@ TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
     labels.push_back(it);
     if (it.text[0] == 'N') labels.back().text = std::to_string(10 * (it.text[1] - '0'));
   }
+  std::vector<TextItem> legend = labels;  // a scale under a title and a legend of words
+  legend.push_back(item("Harvest", 385, 620, 40, 1, 9));
+  legend.push_back(item("wheat", 480, 600, 30, 1, 9));
   const Case cases[] = {{"text across its edge", crossing},
                         {"labels, no running text", labels},
+                        {"labels, a title and a legend", legend},
                         {"nothing beside it", alone},
                         {"one line inside", one_line}};
   for (const Case& c : cases) {
