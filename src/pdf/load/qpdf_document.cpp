@@ -591,6 +591,12 @@ struct StreamCacheEntry {
   bool decode_tried = false;
   std::shared_ptr<const std::string> decoded;  // null when decoding failed
   std::shared_ptr<const std::string> raw;
+  // Bytes let go of (drop_kept_bytes) while the cache still counts them:
+  // made again on the next request, at no charge to the decode budget.
+  std::size_t dropped_decoded = 0;
+  std::size_t dropped_raw = 0;
+  bool decoded_dropped = false;
+  bool raw_dropped = false;
 };
 
 }  // namespace
@@ -936,6 +942,17 @@ std::shared_ptr<const std::string> PdfDocument::decoded(const Object& stream) co
     }
     return result;
   }
+  if (entry.decoded_dropped) {
+    // Decoded once within its cap and charged then: the same bytes again.
+    entry.decoded = decode_whole(ObjectAccess::handle(stream), entry.dropped_decoded).data;
+    ++st.decode_count;
+    st.drain();
+    entry.decoded_dropped = false;
+    if (!entry.decoded || entry.decoded->size() != entry.dropped_decoded) {
+      entry.decoded.reset();
+      st.cached_bytes -= entry.dropped_decoded;
+    }
+  }
   return entry.decoded;
 }
 
@@ -952,10 +969,47 @@ void PdfDocument::release_decoded(const Object& stream) const {
   State& st = *state_;
   auto it = st.streams.find(*key);
   if (it == st.streams.end()) return;
-  if (it->second.decoded) st.cached_bytes -= it->second.decoded->size();
-  if (it->second.raw) st.cached_bytes -= it->second.raw->size();
+  const StreamCacheEntry& e = it->second;
+  if (e.decoded) st.cached_bytes -= e.decoded->size();
+  if (e.decoded_dropped) st.cached_bytes -= e.dropped_decoded;
+  if (e.raw) st.cached_bytes -= e.raw->size();
+  if (e.raw_dropped) st.cached_bytes -= e.dropped_raw;
   st.streams.erase(it);
 }
+
+void PdfDocument::drop_kept_bytes(const Object& stream) const {
+  std::optional<ObjectKey> key = stream.reference();
+  if (!key) return;
+  State& st = *state_;
+  auto it = st.streams.find(*key);
+  if (it == st.streams.end()) return;
+  StreamCacheEntry& e = it->second;
+  if (e.decoded) {
+    e.dropped_decoded = e.decoded->size();
+    e.decoded_dropped = true;
+    e.decoded.reset();
+  }
+  if (e.raw) {
+    e.dropped_raw = e.raw->size();
+    e.raw_dropped = true;
+    e.raw.reset();
+  }
+}
+
+namespace {
+
+std::shared_ptr<const std::string> read_raw(const Object& stream) {
+  return guarded(
+      [&]() -> std::shared_ptr<const std::string> {
+        auto buf = QPDFObjectHandle(ObjectAccess::handle(stream)).getRawStreamData();
+        if (!buf) return std::make_shared<const std::string>();
+        return std::make_shared<const std::string>(reinterpret_cast<const char*>(buf->getBuffer()),
+                                                   buf->getSize());
+      },
+      std::shared_ptr<const std::string>(std::make_shared<const std::string>()));
+}
+
+}  // namespace
 
 std::shared_ptr<const std::string> PdfDocument::content_or_raw(const Object& stream) const {
   if (!stream.is_stream()) return nullptr;
@@ -966,15 +1020,15 @@ std::shared_ptr<const std::string> PdfDocument::content_or_raw(const Object& str
   if (key) {
     auto it = st.streams.find(*key);
     if (it != st.streams.end() && it->second.raw) return it->second.raw;
+    if (it != st.streams.end() && it->second.raw_dropped) {
+      StreamCacheEntry& e = it->second;
+      e.raw = read_raw(stream);
+      st.drain();
+      e.raw_dropped = false;
+      return e.raw;
+    }
   }
-  auto raw = guarded(
-      [&]() -> std::shared_ptr<const std::string> {
-        auto buf = QPDFObjectHandle(ObjectAccess::handle(stream)).getRawStreamData();
-        if (!buf) return std::make_shared<const std::string>();
-        return std::make_shared<const std::string>(reinterpret_cast<const char*>(buf->getBuffer()),
-                                                   buf->getSize());
-      },
-      std::shared_ptr<const std::string>(std::make_shared<const std::string>()));
+  auto raw = read_raw(stream);
   st.drain();
   if (key && st.cached_bytes + raw->size() <= kMaxCachedStreamBytes) {
     st.cached_bytes += raw->size();

@@ -183,6 +183,11 @@ class PdfDocument {
   // Drops what is kept of one stream (a page's content, read once the page
   // is interpreted); asked for again, it is decoded again in the same way.
   void release_decoded(const Object& stream) const;
+  // Lets go of the bytes kept of one stream (content scanned for the
+  // classification, read again for its text later) but not of its place in
+  // the cache nor of its charge to the decode budget: asked for again, it is
+  // made again, uncharged, with the same bytes.
+  void drop_kept_bytes(const Object& stream) const;
 
   // Total bytes produced by stream decoding so far (for benchmarks).
   std::size_t decoded_bytes() const noexcept;
