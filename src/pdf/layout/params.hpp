@@ -377,6 +377,14 @@ struct LayoutParams {
   float wrap_leading_sizes = 1.35f;
   float wrap_pitch_share = 0.85f;
   float wrap_full_row_share = 1.0f / 3.0f;
+  // A column's entries are set flush left (or right) when their left (or
+  // right) ends lie within `flush_edge_sizes` of their type size of the
+  // column's.
+  float flush_edge_sizes = 0.15f;
+  // A bold line over a table's header that is centred over a run of
+  // columns is a heading spanning them unless it is centred over one of
+  // them alone closer by more than `heading_single_slack` of its type size.
+  float heading_single_slack = 0.5f;
   // A bold header line continues the header line above when it lies at
   // most `header_leading_sizes` type sizes under it (one line's leading, at
   // the looser leading of some table styles) and closer to it than
