@@ -5,6 +5,7 @@
 #include "core/docling.hpp"
 #include "core/errors.hpp"
 #include "core/format.hpp"
+#include "core/free_memory.hpp"
 #include "core/ir_json.hpp"
 #include "core/markdown_render.hpp"
 #include "core/thread_pool.hpp"
@@ -48,6 +49,16 @@ WorkerResult<core::DocumentIr> read_pdf(std::span<const std::byte> content, bool
 }
 
 // ---- workers ----
+
+// The Markdown of `doc`, which is let go before the text is returned: with
+// what it held handed back to the system, a long document's text is not made
+// into a str on top of the memory that its conversion left behind.
+std::string render_and_release(core::DocumentIr doc, const core::RenderSettings& settings) {
+  std::string md = core::render_document_markdown(doc, settings);
+  { core::DocumentIr done = std::move(doc); }
+  if (md.size() >= core::kReturnMemoryFromBytes) core::return_free_memory();
+  return md;
+}
 
 // The reader error texts, as the caller shows them.
 std::string error_text(const core::DocxError& e) { return core::format_docx_error(e); }
@@ -128,7 +139,7 @@ WorkerResult<std::string> render_markdown(std::span<const std::byte> content,
     case core::DocumentFormat::Pdf: {
       auto doc = read_pdf(content, force_extract, owned);
       if (!doc) return unexpected(std::move(doc).error());
-      return core::render_document_markdown(*doc, settings);
+      return render_and_release(std::move(*doc), settings);
     }
   }
   return unexpected(std::string(kBadFormat));

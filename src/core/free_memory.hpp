@@ -1,6 +1,8 @@
 // Handing memory a finished stage released back to the system.
 #pragma once
 
+#include <cstddef>
+
 namespace tarnwick::core {
 
 // Returns the allocator's free pages to the system. A long document's
@@ -9,5 +11,10 @@ namespace tarnwick::core {
 // Costs a walk over the allocator's free lists: called between stages of
 // large conversions only. Does nothing where the allocator offers no way.
 void return_free_memory() noexcept;
+
+// The size of a result (a Markdown text, say) from which on the memory its
+// making released is worth handing back before the next stage: below it, a
+// conversion leaves too little behind to matter.
+inline constexpr std::size_t kReturnMemoryFromBytes = std::size_t{64} << 10;
 
 }  // namespace tarnwick::core

@@ -1208,8 +1208,10 @@ void layout_in_ranges(std::vector<TextItem> items, const std::vector<ColumnRange
   split_items_at_gutters(items, ranges);
   const std::vector<bool> flags = full_width_bands(items, ranges);
   std::size_t count = 1;
+  const std::vector<std::size_t> blank_parted = page_sections(
+      items, kLayout.section_blank_sizes, kLayout.section_blank_min, set_apart, ranges, count);
   const std::vector<std::size_t> section =
-      page_sections(items, kLayout.section_blank_sizes, kLayout.section_blank_min, set_apart, ranges, count);
+      layout_detail::flowing_sections(items, blank_parted, set_apart, ranges, count);
   if (count == 1) {
     layout_columns(std::move(items), flags, ranges, word_gap, false, set_apart, out);
     return;

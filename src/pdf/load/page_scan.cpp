@@ -59,16 +59,31 @@ struct PageState {
   FontInfoMap font_info;
 };
 
-using ContentCache = std::unordered_map<ObjectKey, ScannedContent, ObjectKeyHash>;
+using ContentCache = PageScanner::ContentScans;
+
+// The decoded content of filtered streams that the scan leaves kept for the
+// extraction, which reads the same streams again: past it, a long document's
+// content is let go as it is scanned (and inflated again when read), not all
+// held at once.
+constexpr std::size_t kKeptScannedBytes = std::size_t{4} << 20;
 
 // The scan of one content stream, from the cache when another page or form
 // already scanned it.
 const ScannedContent& scanned_content(const PdfDocument& doc, ContentCache& cache, ObjectKey id,
                                       const Object& stream) {
-  auto [it, fresh] = cache.try_emplace(id);
+  auto [it, fresh] = cache.by_stream.try_emplace(id);
   if (fresh) {
+    std::size_t size = 0;
     if (auto content = doc.content_or_raw(stream)) {
       it->second.counts = scan_content_bytes(*content, it->second.bytes, it->second.names);
+      size = content->size();
+    }
+    // An unfiltered stream is read again at the cost of a copy: never kept.
+    const bool filtered = stream.stream_dict().has_key("Filter");
+    if (filtered && size <= kKeptScannedBytes - cache.kept_bytes) {
+      cache.kept_bytes += size;
+    } else {
+      doc.drop_kept_bytes(stream);
     }
   }
   return it->second;

@@ -54,13 +54,20 @@ class PageScanner {
   bool type0_font_has_unicode(const Object& font_dict, std::optional<ObjectKey> font_key);
   bool embedded_font_has_cmap(ObjectKey program);
 
+  // Scans of content streams by object, and the decoded bytes of the
+  // filtered ones left kept for the extraction.
+  struct ContentScans {
+    std::unordered_map<ObjectKey, ScannedContent, ObjectKeyHash> by_stream;
+    std::size_t kept_bytes = 0;
+  };
+
  private:
   const LoadedPdf& pdf_;
   std::unordered_map<ObjectKey, bool, ObjectKeyHash> type0_cache_;
   std::unordered_map<ObjectKey, bool, ObjectKeyHash> program_cache_;
   // Scans of content streams by object: pages and forms that share one
   // stream cost one scan, not one per page.
-  std::unordered_map<ObjectKey, ScannedContent, ObjectKeyHash> content_cache_;
+  ContentScans content_cache_;
 };
 
 }  // namespace tarnwick::pdf

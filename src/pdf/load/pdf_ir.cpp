@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "core/free_memory.hpp"
 #include "core/text.hpp"
 
 namespace tarnwick::pdf {
@@ -136,7 +137,12 @@ Result<core::DocumentIr, PdfError> pdf_to_document(std::string_view bytes, bool 
   options.force_extraction = force_extract;
   options.input_done = std::move(input_done);
   TW_TRY_ASSIGN(PdfProcessResult result, inspect_pdf(bytes, std::move(options)));
-  return document_from_result(std::move(result));
+  const bool large = result.markdown && result.markdown->size() >= core::kReturnMemoryFromBytes;
+  core::DocumentIr doc = document_from_result(std::move(result));
+  // The Markdown was cut into pages and let go: what the conversion's
+  // stages released goes back before the rendering builds its text.
+  if (large) core::return_free_memory();
+  return doc;
 }
 
 }  // namespace tarnwick::pdf

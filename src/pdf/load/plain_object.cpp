@@ -19,10 +19,13 @@ enum class Word : std::uint8_t { Integer, Real, True, False, Null, R, Other };
 
 // Integers of up to 18 digits (no overflow), reals with one point.
 Word classify_word(std::string_view w, std::int64_t& value) {
-  if (w == "true") return Word::True;
-  if (w == "false") return Word::False;
-  if (w == "null") return Word::Null;
-  if (w == "R") return Word::R;
+  if (!w.empty() && (w[0] >= 'A')) {  // no number starts with a letter
+    if (w == "true") return Word::True;
+    if (w == "false") return Word::False;
+    if (w == "null") return Word::Null;
+    if (w == "R") return Word::R;
+    return Word::Other;
+  }
   std::size_t i = 0;
   bool negative = false;
   if (i < w.size() && (w[i] == '+' || w[i] == '-')) negative = w[i++] == '-';
@@ -272,19 +275,21 @@ class PlainParser {
     bool sorted = true;
     for (std::size_t i = 1; i < n && sorted; ++i) sorted = key(i - 1) < key(i);
     if (sorted) return true;
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    // Pairs put in place one by one: dictionaries are short.
     for (std::size_t i = 1; i < n; ++i) {
-      if (key(order[i - 1]) == key(order[i])) return false;
+      const PlainNode k = pending[mark + 2 * i], v = pending[mark + 2 * i + 1];
+      const std::string_view name = pool_.text(k);
+      std::size_t j = i;
+      for (; j > 0; --j) {
+        const std::string_view before = key(j - 1);
+        if (before == name) return false;
+        if (before < name) break;
+        pending[mark + 2 * j] = pending[mark + 2 * j - 2];
+        pending[mark + 2 * j + 1] = pending[mark + 2 * j - 1];
+      }
+      pending[mark + 2 * j] = k;
+      pending[mark + 2 * j + 1] = v;
     }
-    std::vector<PlainNode> pairs;
-    pairs.reserve(2 * n);
-    for (std::size_t i : order) {
-      pairs.push_back(pending[mark + 2 * i]);
-      pairs.push_back(pending[mark + 2 * i + 1]);
-    }
-    std::copy(pairs.begin(), pairs.end(), pending.begin() + static_cast<std::ptrdiff_t>(mark));
     return true;
   }
 
@@ -316,6 +321,13 @@ std::uint32_t PlainValues::entry(std::uint32_t dict, std::string_view key) const
   if (dict == kNone) return kNone;
   const PlainNode& d = nodes_[dict];
   if (d.type != ObjectType::Dictionary) return kNone;
+  if (d.count <= 8) {  // a short dictionary is searched in turn, by length first
+    for (std::uint32_t i = 0; i < d.count; ++i) {
+      const PlainNode& k = nodes_[d.first + 2 * i];
+      if (k.text_size == key.size() && text(k) == key) return d.first + 2 * i + 1;
+    }
+    return kNone;
+  }
   std::uint32_t lo = 0, hi = d.count;
   while (lo < hi) {
     const std::uint32_t mid = lo + (hi - lo) / 2;
@@ -329,27 +341,42 @@ std::uint32_t PlainValues::entry(std::uint32_t dict, std::string_view key) const
   return d.first + 2 * lo + 1;
 }
 
-std::optional<std::unordered_map<std::uint32_t, std::size_t>> object_stream_offsets(
-    std::string_view data, std::int64_t count, std::int64_t first) {
+std::optional<ObjectOffsets> object_stream_offsets(std::string_view data, std::int64_t count,
+                                                   std::int64_t first) {
   if (count < 0 || first < 0 || static_cast<std::uint64_t>(first) > data.size()) {
     return std::nullopt;
   }
-  std::unordered_map<std::uint32_t, std::size_t> out;
+  ObjectOffsets out;
+  // Each pair takes four bytes at least: a count past that is false anyway.
+  out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, first / 4 + 1)));
   std::size_t p = 0;
+  // A run of digits (up to 18) ended by white space, a delimiter or the end.
   auto next = [&](std::int64_t& v) {
     while (p < data.size() && is_white(data[p])) ++p;
     const std::size_t start = p;
-    while (p < data.size() && !is_white(data[p]) && !is_delimiter(data[p])) ++p;
-    std::string_view w = data.substr(start, p - start);
-    return !w.empty() && std::all_of(w.begin(), w.end(), is_digit) &&
-           classify_word(w, v) == Word::Integer;
+    v = 0;
+    for (; p < data.size() && is_digit(data[p]); ++p) {
+      if (p - start < 18) v = v * 10 + (data[p] - '0');
+    }
+    const std::size_t digits = p - start;
+    if (digits == 0 || digits > 18) return false;
+    return p == data.size() || is_white(data[p]) || is_delimiter(data[p]);
   };
+  bool ordered = true;
   for (std::int64_t i = 0; i < count; ++i) {
     std::int64_t number = 0, offset = 0;
     if (!next(number) || !next(offset)) return std::nullopt;
     if (number > 0x7FFFFFFF || offset > static_cast<std::int64_t>(data.size())) return std::nullopt;
     const std::size_t at = static_cast<std::size_t>(first) + static_cast<std::size_t>(offset);
-    if (!out.emplace(static_cast<std::uint32_t>(number), at).second) return std::nullopt;
+    const auto n = static_cast<std::uint32_t>(number);
+    ordered = ordered && (out.empty() || out.back().first < n);
+    out.emplace_back(n, at);
+  }
+  if (!ordered) {
+    std::sort(out.begin(), out.end());
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      if (out[i - 1].first == out[i].first) return std::nullopt;
+    }
   }
   return out;
 }
@@ -377,8 +404,9 @@ std::uint32_t PlainReader::packed(ObjectKey key) {
   if (!number) return PlainValues::kNone;
   const StreamIndex* index = stream_index(*number);
   if (!index) return PlainValues::kNone;
-  auto at = index->offsets.find(key.number);
-  if (at == index->offsets.end()) return PlainValues::kNone;
+  auto at = std::lower_bound(index->offsets.begin(), index->offsets.end(),
+                             std::pair<std::uint32_t, std::size_t>(key.number, 0));
+  if (at == index->offsets.end() || at->first != key.number) return PlainValues::kNone;
   return values_.parse(*index->data, at->second).value_or(PlainValues::kNone);
 }
 
@@ -457,12 +485,22 @@ PlainHandle PlainReader::wrap(const Object& obj) {
 PlainHandle::Target PlainHandle::target() const {
   if (object_) return {PlainValues::kNone, &*object_};
   if (ref_) {
-    const PlainReader::Read& r = reader_->read(*ref_);
-    if (r.plain != PlainValues::kNone) return {r.plain, nullptr};
-    return {PlainValues::kNone, &r.object};
+    if (!resolved_) {
+      cached_ = resolve();
+      resolved_ = true;
+    }
+    return cached_;
   }
   if (plain_ != PlainValues::kNone) return {plain_, nullptr};
   return {};
+}
+
+PlainHandle::Target PlainHandle::resolve() const {
+  // The reader keeps what it read where it stays: its map's entries do not
+  // move, and a node's index holds.
+  const PlainReader::Read& r = reader_->read(*ref_);
+  if (r.plain != PlainValues::kNone) return {r.plain, nullptr};
+  return {PlainValues::kNone, &r.object};
 }
 
 PlainHandle PlainHandle::child(std::uint32_t node) const {
@@ -514,6 +552,30 @@ PlainHandle PlainHandle::get(std::string_view key) const {
   if (t.object) return t.object->is_dictionary() ? child(t.object->get(key)) : PlainHandle();
   const std::uint32_t v = reader_ ? reader_->values_.entry(t.plain, key) : PlainValues::kNone;
   return v != PlainValues::kNone ? child(v) : PlainHandle();
+}
+
+void PlainHandle::get_sorted(std::span<const std::string_view> keys,
+                             std::span<PlainHandle> out) const {
+  Target t = target();
+  if (t.plain == PlainValues::kNone || !reader_) {
+    for (std::size_t i = 0; i < keys.size() && i < out.size(); ++i) out[i] = get(keys[i]);
+    return;
+  }
+  const PlainValues& values = reader_->values_;
+  const PlainNode& d = values.node(t.plain);
+  for (auto& o : out) o = PlainHandle();
+  if (d.type != ObjectType::Dictionary) return;
+  // Both lists are in byte order: walk them side by side.
+  const std::uint32_t first = d.first, count = d.count;
+  std::size_t k = 0;
+  for (std::uint32_t i = 0; i < count && k < keys.size(); ++i) {
+    const std::string_view name = values.text(values.node(first + 2 * i));
+    while (k < keys.size() && keys[k] < name) ++k;
+    if (k < keys.size() && keys[k] == name) {
+      if (k < out.size()) out[k] = child(first + 2 * i + 1);
+      ++k;
+    }
+  }
 }
 
 std::size_t PlainHandle::size() const {

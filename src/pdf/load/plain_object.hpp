@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,7 +56,7 @@ class PlainValues {
 
   const PlainNode& node(std::uint32_t index) const { return nodes_[index]; }
   std::string_view text(const PlainNode& n) const {
-    return std::string_view(text_).substr(n.text_at, n.text_size);
+    return std::string_view(text_.data() + n.text_at, n.text_size);  // always within the text
   }
   // A dictionary's value for `key`; kNone when absent or `dict` is none.
   std::uint32_t entry(std::uint32_t dict, std::string_view key) const;
@@ -78,10 +79,12 @@ class PlainValues {
 };
 
 // The object offsets of an object stream: its header's object numbers and
-// where each object starts in `data`; absent for a header that is not N
-// pairs of non-negative integers with distinct object numbers.
-std::optional<std::unordered_map<std::uint32_t, std::size_t>> object_stream_offsets(
-    std::string_view data, std::int64_t count, std::int64_t first);
+// where each object starts in `data`, in order of object number; absent for
+// a header that is not N pairs of non-negative integers with distinct
+// object numbers.
+using ObjectOffsets = std::vector<std::pair<std::uint32_t, std::size_t>>;
+std::optional<ObjectOffsets> object_stream_offsets(std::string_view data, std::int64_t count,
+                                                   std::int64_t first);
 
 class PlainHandle;
 
@@ -107,7 +110,7 @@ class PlainReader {
   friend class PlainHandle;
   struct StreamIndex {
     std::shared_ptr<const std::string> data;
-    std::unordered_map<std::uint32_t, std::size_t> offsets;
+    ObjectOffsets offsets;
   };
   // An object read: its plain value's node when parsed, else the library's
   // handle.
@@ -147,6 +150,10 @@ class PlainHandle {
   PlainHandle get(std::string_view key) const;
   // Present with a value that is not null (after resolving).
   bool has_key(std::string_view key) const { return !get(key).is_null(); }
+  // The entries for `keys` (in byte order, each once) all at once: out[i]
+  // is what get(keys[i]) gives. One pass over a plain dictionary instead of
+  // a search per key.
+  void get_sorted(std::span<const std::string_view> keys, std::span<PlainHandle> out) const;
   // Calls `fn(key, value)` for each dictionary entry, in key order.
   template <class F>
   void for_each_entry(F&& fn) const;
@@ -164,6 +171,7 @@ class PlainHandle {
     const Object* object = nullptr;
   };
   Target target() const;
+  Target resolve() const;
   const PlainNode* plain_node(const Target& t) const {
     return t.plain == PlainValues::kNone ? nullptr : &reader_->values_.node(t.plain);
   }
@@ -174,6 +182,9 @@ class PlainHandle {
   std::optional<ObjectKey> ref_;                // this handle is this reference
   std::uint32_t plain_ = PlainValues::kNone;  // a direct plain value
   std::optional<Object> object_;                // a library value (the reference's, with ref_)
+  // A reference's target once read: a handle is asked again and again.
+  mutable bool resolved_ = false;
+  mutable Target cached_;
 };
 
 template <class F>

@@ -72,25 +72,36 @@ std::string key_name(std::string_view key) {
 // past its cap.
 class CappedSink final : public Pipeline {
  public:
-  CappedSink(std::string* out, std::size_t cap)
-      : Pipeline("decoded", nullptr), out_(out), cap_(cap) {}
+  // Counts up to `cap` bytes and keeps them in `out` (when given) as long as
+  // they number at most `keep`; past that the bytes are only counted.
+  CappedSink(std::string* out, std::size_t cap, std::size_t keep = SIZE_MAX)
+      : Pipeline("decoded", nullptr), out_(out), cap_(cap), keep_(keep) {}
   void write(unsigned char const* data, size_t len) override {
     if (len > cap_ - count_) {
       overflow_ = true;
       throw std::length_error("decoded stream over its size limit");
     }
     count_ += len;
+    if (out_ && count_ > keep_) {
+      std::string().swap(*out_);
+      out_ = nullptr;
+      let_go_ = true;
+    }
     if (out_) out_->append(reinterpret_cast<const char*>(data), len);
   }
   void finish() override {}
   std::size_t count() const { return count_; }
   bool overflow() const { return overflow_; }
+  // The bytes went past `keep` and were not kept.
+  bool let_go() const { return let_go_; }
 
  private:
   std::string* out_;
   std::size_t cap_;
+  std::size_t keep_;
   std::size_t count_ = 0;
   bool overflow_ = false;
+  bool let_go_ = false;
 };
 
 // How many bytes one encoded byte can become under a filter at most; 0 when
@@ -252,6 +263,40 @@ class RawReader {
   std::size_t tokens_left_ = 4'000'000;  // for dict_references, per document
 };
 
+// Decodes the stream whole into a string capped at `cap`, kept while it
+// holds at most `keep` bytes; the data is null when the decoding fails, a
+// filter is not applied, the cap is reached or the data was not kept.
+struct Decoded {
+  std::shared_ptr<const std::string> data;
+  std::size_t produced = 0;  // the bytes decoded (up to the cap)
+  bool over = false;         // the cap was reached
+};
+Decoded decode_whole(const QPDFObjectHandle& h, std::size_t cap, std::size_t keep = SIZE_MAX) {
+  auto out = std::make_shared<std::string>();
+  CappedSink sink(out.get(), cap, keep);
+  bool attempted = false;
+  bool ok = false;
+  try {
+    QPDFObjectHandle stream(h);
+    QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+    bool has_filter = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
+    ok = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false);
+    if (has_filter && !attempted) ok = false;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    ok = false;
+  }
+  Decoded d;
+  d.produced = sink.count();
+  d.over = sink.overflow();
+  if (ok && !d.over && !sink.let_go()) {
+    if (out->capacity() - out->size() > out->size() / 4) out->shrink_to_fit();  // it is kept
+    d.data = std::move(out);
+  }
+  return d;
+}
+
 // Decodes the stream into a counter capped at `cap`; the count, and whether
 // the cap was reached.
 std::pair<std::size_t, bool> decoded_size(QPDFObjectHandle stream, std::size_t cap) {
@@ -290,8 +335,10 @@ class ObjectStreamGuard {
       : qpdf_(qpdf), bytes_(bytes), xref_(qpdf.getXRefTable()) {}
 
   // Checks the object streams; `packed` receives the objects stored in one
-  // (the table comes in id order, so the list is sorted as filled).
-  void run(std::vector<ObjectPlace>& packed) {
+  // (the table comes in id order, so the list is sorted as filled), `kept`
+  // the decoded data of checked streams up to kMaxKeptObjectStreamBytes.
+  void run(std::vector<ObjectPlace>& packed,
+           std::unordered_map<std::uint32_t, std::shared_ptr<const std::string>>& kept) {
     std::set<int> numbers;
     for (const auto& [og, entry] : xref_) {
       if (entry.getType() != 2) continue;
@@ -302,6 +349,7 @@ class ObjectStreamGuard {
       }
     }
     for (int number : numbers) check(number, 0);
+    kept = std::move(kept_);
   }
 
  private:
@@ -354,9 +402,17 @@ class ObjectStreamGuard {
           std::size_t room = total_ < kMaxObjectStreamBytesPerDocument
                                  ? kMaxObjectStreamBytesPerDocument - total_
                                  : 0;
-          auto [count, over] = decoded_size(stream, std::min(kMaxObjectStreamBytes, room));
-          total_ += count;
-          if (over) drop(number);
+          // Decoded whole, as a reader would decode it, and kept while the
+          // room lasts: the first reader then need not decode it again.
+          Decoded d = decode_whole(stream, std::min(kMaxObjectStreamBytes, room),
+                                   kMaxKeptObjectStreamBytes - kept_bytes_);
+          total_ += d.produced;
+          if (d.over) {
+            drop(number);
+          } else if (d.data) {
+            kept_bytes_ += d.data->size();
+            kept_.emplace(static_cast<std::uint32_t>(number), std::move(d.data));
+          }
         }
       }
     } catch (const std::bad_alloc&) {
@@ -373,6 +429,8 @@ class ObjectStreamGuard {
   std::map<int, State> state_;
   std::map<qpdf_offset_t, std::vector<QPDFObjGen>> references_;
   std::size_t total_ = 0;
+  std::unordered_map<std::uint32_t, std::shared_ptr<const std::string>> kept_;
+  std::size_t kept_bytes_ = 0;
 };
 
 // The offset after the last "startxref"; absent when there is none.
@@ -533,6 +591,12 @@ struct StreamCacheEntry {
   bool decode_tried = false;
   std::shared_ptr<const std::string> decoded;  // null when decoding failed
   std::shared_ptr<const std::string> raw;
+  // Bytes let go of (drop_kept_bytes) while the cache still counts them:
+  // made again on the next request, at no charge to the decode budget.
+  std::size_t dropped_decoded = 0;
+  std::size_t dropped_raw = 0;
+  bool decoded_dropped = false;
+  bool raw_dropped = false;
 };
 
 }  // namespace
@@ -691,6 +755,8 @@ struct PdfDocument::State {
   bool offsets_read = false;
   std::vector<ObjectPlace> offsets;
   std::unique_ptr<PlainReader> plain;
+  // Object streams decoded whole at load, by number, each until first read.
+  std::unordered_map<std::uint32_t, std::shared_ptr<const std::string>> checked_object_streams;
 
   static std::optional<std::uint64_t> find(const std::vector<ObjectPlace>& places, ObjectKey key) {
     const std::uint64_t id = place_id(key.number, key.generation);
@@ -758,7 +824,7 @@ Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
     state->qpdf->setLogger(silent_logger());
     state->qpdf->setSuppressWarnings(true);
     state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
-    ObjectStreamGuard(*state->qpdf, bytes).run(state->packed);
+    ObjectStreamGuard(*state->qpdf, bytes).run(state->packed, state->checked_object_streams);
     state->drain();
     return PdfDocument(std::move(state));
   } catch (const QPDFExc& e) {
@@ -834,32 +900,6 @@ PlainReader& PdfDocument::plain_reader() const {
   return *st.plain;
 }
 
-namespace {
-
-std::shared_ptr<const std::string> run_decode(const QPDFObjectHandle& h, std::size_t cap,
-                                              std::size_t& produced) {
-  auto out = std::make_shared<std::string>();
-  CappedSink sink(out.get(), cap);
-  bool attempted = false;
-  bool ok = false;
-  try {
-    QPDFObjectHandle stream(h);
-    QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-    bool has_filter = !filter.isNull() && !(filter.isArray() && filter.getArrayNItems() == 0);
-    ok = stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_specialized, true, false);
-    if (has_filter && !attempted) ok = false;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    ok = false;
-  }
-  produced = out->size();
-  if (!ok || sink.overflow()) return nullptr;
-  return out;
-}
-
-}  // namespace
-
 std::shared_ptr<const std::string> PdfDocument::decoded(const Object& stream) const {
   if (!stream.is_stream()) return nullptr;
   State& st = *state_;
@@ -873,7 +913,22 @@ std::shared_ptr<const std::string> PdfDocument::decoded(const Object& stream) co
                            : 0;
     std::size_t cap = std::min(kMaxDecodedStreamBytes, room);
     std::size_t produced = 0;
-    auto result = run_decode(ObjectAccess::handle(stream), cap, produced);
+    std::shared_ptr<const std::string> result;
+    auto checked = key && key->generation == 0 ? st.checked_object_streams.find(key->number)
+                                               : st.checked_object_streams.end();
+    if (checked != st.checked_object_streams.end()) {
+      // Decoded at load: the same bytes, unless this cap is the tighter.
+      if (checked->second->size() <= cap) {
+        result = std::move(checked->second);
+        produced = result->size();
+      }
+      st.checked_object_streams.erase(checked);
+    }
+    if (!result) {
+      Decoded d = decode_whole(ObjectAccess::handle(stream), cap);
+      result = std::move(d.data);
+      produced = d.produced;
+    }
     ++st.decode_count;
     st.decoded_total += produced;
     st.drain();
@@ -887,12 +942,24 @@ std::shared_ptr<const std::string> PdfDocument::decoded(const Object& stream) co
     }
     return result;
   }
+  if (entry.decoded_dropped) {
+    // Decoded once within its cap and charged then: the same bytes again.
+    entry.decoded = decode_whole(ObjectAccess::handle(stream), entry.dropped_decoded).data;
+    ++st.decode_count;
+    st.drain();
+    entry.decoded_dropped = false;
+    if (!entry.decoded || entry.decoded->size() != entry.dropped_decoded) {
+      entry.decoded.reset();
+      st.cached_bytes -= entry.dropped_decoded;
+    }
+  }
   return entry.decoded;
 }
 
 void PdfDocument::release_decoded_streams() const {
   State& st = *state_;
   st.streams.clear();
+  st.checked_object_streams.clear();
   st.cached_bytes = 0;
 }
 
@@ -902,10 +969,47 @@ void PdfDocument::release_decoded(const Object& stream) const {
   State& st = *state_;
   auto it = st.streams.find(*key);
   if (it == st.streams.end()) return;
-  if (it->second.decoded) st.cached_bytes -= it->second.decoded->size();
-  if (it->second.raw) st.cached_bytes -= it->second.raw->size();
+  const StreamCacheEntry& e = it->second;
+  if (e.decoded) st.cached_bytes -= e.decoded->size();
+  if (e.decoded_dropped) st.cached_bytes -= e.dropped_decoded;
+  if (e.raw) st.cached_bytes -= e.raw->size();
+  if (e.raw_dropped) st.cached_bytes -= e.dropped_raw;
   st.streams.erase(it);
 }
+
+void PdfDocument::drop_kept_bytes(const Object& stream) const {
+  std::optional<ObjectKey> key = stream.reference();
+  if (!key) return;
+  State& st = *state_;
+  auto it = st.streams.find(*key);
+  if (it == st.streams.end()) return;
+  StreamCacheEntry& e = it->second;
+  if (e.decoded) {
+    e.dropped_decoded = e.decoded->size();
+    e.decoded_dropped = true;
+    e.decoded.reset();
+  }
+  if (e.raw) {
+    e.dropped_raw = e.raw->size();
+    e.raw_dropped = true;
+    e.raw.reset();
+  }
+}
+
+namespace {
+
+std::shared_ptr<const std::string> read_raw(const Object& stream) {
+  return guarded(
+      [&]() -> std::shared_ptr<const std::string> {
+        auto buf = QPDFObjectHandle(ObjectAccess::handle(stream)).getRawStreamData();
+        if (!buf) return std::make_shared<const std::string>();
+        return std::make_shared<const std::string>(reinterpret_cast<const char*>(buf->getBuffer()),
+                                                   buf->getSize());
+      },
+      std::shared_ptr<const std::string>(std::make_shared<const std::string>()));
+}
+
+}  // namespace
 
 std::shared_ptr<const std::string> PdfDocument::content_or_raw(const Object& stream) const {
   if (!stream.is_stream()) return nullptr;
@@ -916,15 +1020,15 @@ std::shared_ptr<const std::string> PdfDocument::content_or_raw(const Object& str
   if (key) {
     auto it = st.streams.find(*key);
     if (it != st.streams.end() && it->second.raw) return it->second.raw;
+    if (it != st.streams.end() && it->second.raw_dropped) {
+      StreamCacheEntry& e = it->second;
+      e.raw = read_raw(stream);
+      st.drain();
+      e.raw_dropped = false;
+      return e.raw;
+    }
   }
-  auto raw = guarded(
-      [&]() -> std::shared_ptr<const std::string> {
-        auto buf = QPDFObjectHandle(ObjectAccess::handle(stream)).getRawStreamData();
-        if (!buf) return std::make_shared<const std::string>();
-        return std::make_shared<const std::string>(reinterpret_cast<const char*>(buf->getBuffer()),
-                                                   buf->getSize());
-      },
-      std::shared_ptr<const std::string>(std::make_shared<const std::string>()));
+  auto raw = read_raw(stream);
   st.drain();
   if (key && st.cached_bytes + raw->size() <= kMaxCachedStreamBytes) {
     st.cached_bytes += raw->size();

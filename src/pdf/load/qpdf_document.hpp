@@ -125,6 +125,9 @@ inline constexpr std::size_t kMaxCachedStreamBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxObjectStreamBytes = std::size_t{16} << 20;
 inline constexpr std::size_t kMaxObjectStreamBytesPerDocument = std::size_t{256} << 20;
 inline constexpr std::size_t kObjectStreamCheckBytes = std::size_t{1} << 20;
+// What the load keeps of the object streams it decoded to check them, for
+// the first reader that asks (a document's structure tree lives in them).
+inline constexpr std::size_t kMaxKeptObjectStreamBytes = std::size_t{4} << 20;
 
 class PdfDocument {
  public:
@@ -180,6 +183,11 @@ class PdfDocument {
   // Drops what is kept of one stream (a page's content, read once the page
   // is interpreted); asked for again, it is decoded again in the same way.
   void release_decoded(const Object& stream) const;
+  // Lets go of the bytes kept of one stream (content scanned for the
+  // classification, read again for its text later) but not of its place in
+  // the cache nor of its charge to the decode budget: asked for again, it is
+  // made again, uncharged, with the same bytes.
+  void drop_kept_bytes(const Object& stream) const;
 
   // Total bytes produced by stream decoding so far (for benchmarks).
   std::size_t decoded_bytes() const noexcept;

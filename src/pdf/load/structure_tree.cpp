@@ -37,10 +37,22 @@ bool seen_before(StructReadState& state, std::optional<ObjectKey> key) {
 // What a dictionary met in the tree stands for, by its direct /Type name.
 enum class DictKind : std::uint8_t { Mcr, Objr, Other };
 
-DictKind dict_kind(const PlainHandle& dict) {
-  // Elements mostly carry no /Type: a missing key is not fetched.
-  if (!dict.has_key("Type")) return DictKind::Other;
-  PlainHandle t = dict.get("Type");
+// The entries the tree is read by, in byte order, and where each lands in
+// `Entries`.
+constexpr std::array<std::string_view, 8> kEntryKeys = {"ActualText", "Alt", "K",  "Lang",
+                                                        "MCID",       "Pg",  "S", "Type"};
+enum Entry : std::size_t { kActualText, kAlt, kK, kLang, kMcid, kPg, kS, kType };
+
+// A dictionary of the tree with its entries looked up once.
+struct Entries {
+  explicit Entries(const PlainHandle& dict) { dict.get_sorted(kEntryKeys, values); }
+  const PlainHandle& operator[](Entry e) const { return values[e]; }
+  std::array<PlainHandle, kEntryKeys.size()> values;
+};
+
+DictKind dict_kind(const Entries& dict) {
+  // An indirect /Type does not count.
+  const PlainHandle& t = dict[kType];
   if (t.reference()) return DictKind::Other;
   auto name = t.name();
   if (name == "MCR") return DictKind::Mcr;
@@ -55,10 +67,8 @@ StructElement span_element(std::int64_t mcid, std::optional<ObjectKey> page) {
   return e;
 }
 
-std::optional<std::string> direct_text(const PlainHandle& dict, std::string_view key) {
-  // Most elements carry none of these: a missing key is not fetched.
-  if (!dict.has_key(key)) return std::nullopt;
-  PlainHandle v = dict.get(key);
+// A direct text string entry; an indirect one does not count.
+std::optional<std::string> direct_text(const PlainHandle& v) {
   if (v.reference()) return std::nullopt;
   auto bytes = v.string_bytes();
   if (!bytes) return std::nullopt;
@@ -66,17 +76,17 @@ std::optional<std::string> direct_text(const PlainHandle& dict, std::string_view
 }
 
 // An MCR's reference: its /MCID and its own /Pg, else the current page.
-std::optional<McidRef> mcr_ref(const PlainHandle& mcr, std::optional<ObjectKey> page) {
-  auto mcid = mcr.get("MCID").integer();
+std::optional<McidRef> mcr_ref(const Entries& mcr, std::optional<ObjectKey> page) {
+  auto mcid = mcr[kMcid].integer();
   if (!mcid) return std::nullopt;
-  if (auto own = read_page_ref(mcr)) page = own;
+  if (auto own = mcr[kPg].reference()) page = own;
   return McidRef{*mcid, page};
 }
 
 void read_element(const PlainHandle& dict, std::optional<ObjectKey> key,
                   const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
                   std::vector<StructElement>& out, StructReadState& state,
-                  std::optional<DictKind> known = std::nullopt);
+                  const Entries* known = nullptr);
 
 // While alive, and when `shared`, the reading is inside a shared subtree.
 class SharedScope {
@@ -96,10 +106,10 @@ class SharedScope {
 };
 
 // A kid met inside an element's /K array (or as the /K itself) that is read
-// as a child element.
+// as a child element; `known` holds its entries when they were looked up.
 void read_child(const PlainHandle& kid, const StructRoleNames& roles,
                 std::optional<ObjectKey> page, unsigned depth, std::vector<StructElement>& out,
-                StructReadState& state, std::optional<DictKind> known = std::nullopt) {
+                StructReadState& state, const Entries* known = nullptr) {
   if (kid.is_stream()) {
     read_element(kid.stream_dict(), kid.reference(), roles, page, depth, out, state);
   } else {
@@ -107,49 +117,62 @@ void read_child(const PlainHandle& kid, const StructRoleNames& roles,
   }
 }
 
+// A dictionary among an element's kids: a marked-content reference joins
+// the element's own, anything else is read as a child element. An object
+// reference in a /K array is passed over; as the /K itself it is read as a
+// child (and so counted as read) that yields nothing.
+void read_kid_dict(const PlainHandle& kid, StructElement& e, const StructRoleNames& roles,
+                   std::optional<ObjectKey> page, unsigned depth, StructReadState& state,
+                   bool in_array) {
+  const Entries entries(kid);
+  const DictKind kind = dict_kind(entries);
+  if (kind == DictKind::Mcr) {
+    if (auto ref = mcr_ref(entries, page)) e.mcids.push_back(*ref);
+  } else if (kind == DictKind::Other || !in_array) {
+    read_child(kid, roles, page, depth + 1, e.children, state, &entries);
+  }
+}
+
 void read_element(const PlainHandle& dict, std::optional<ObjectKey> key,
                   const StructRoleNames& roles, std::optional<ObjectKey> page, unsigned depth,
                   std::vector<StructElement>& out, StructReadState& state,
-                  std::optional<DictKind> known) {
+                  const Entries* known) {
   if (depth > kMaxStructDepth || !dict.is_dictionary()) return;
   // An element that refers back to one of its ancestors is not read again.
   if (key && std::find(state.path.begin(), state.path.end(), *key) != state.path.end()) return;
   SharedScope shared(state, seen_before(state, key));
   if (!budget_left(state)) return;
 
-  const DictKind kind = known ? *known : dict_kind(dict);
+  std::optional<Entries> own;
+  if (!known) known = &own.emplace(dict);
+  const Entries& entries = *known;
+  const DictKind kind = dict_kind(entries);
   if (kind == DictKind::Mcr) {
-    if (auto ref = mcr_ref(dict, page)) out.push_back(span_element(ref->mcid, ref->page));
+    if (auto ref = mcr_ref(entries, page)) out.push_back(span_element(ref->mcid, ref->page));
     return;
   }
   if (kind == DictKind::Objr) return;
-  auto s = dict.get("S").name();
+  auto s = entries[kS].name();
   if (!s) return;
 
   StructElement e;
   e.role = map_struct_role(lossy_utf8(*s), roles);
-  if (auto own = read_page_ref(dict)) page = own;
-  e.alt = direct_text(dict, "Alt");
-  e.actual_text = direct_text(dict, "ActualText");
-  e.lang = direct_text(dict, "Lang");
+  if (auto own_page = entries[kPg].reference()) page = own_page;
+  e.alt = direct_text(entries[kAlt]);
+  e.actual_text = direct_text(entries[kActualText]);
+  e.lang = direct_text(entries[kLang]);
 
   if (key) state.path.push_back(*key);
   // The handle resolves on access and keeps its object id for the path check.
-  PlainHandle k = dict.get("K");
+  const PlainHandle& k = entries[kK];
   SharedScope shared_kids(state, k.is_array() && seen_before(state, k.reference()));
   switch (k.type()) {
     case ObjectType::Integer:
       e.mcids.push_back({*k.integer(), page});
       break;
-    case ObjectType::Dictionary: {
-      const DictKind kind = dict_kind(k);
-      if (kind == DictKind::Mcr) {
-        if (auto ref = mcr_ref(k, page)) e.mcids.push_back(*ref);
-      } else {
-        read_child(k, roles, page, depth + 1, e.children, state, kind);
-      }
+    case ObjectType::Dictionary:
+      read_kid_dict(k, e, roles, page, depth, state, false);
       break;
-    }
     case ObjectType::Array: {
       const std::size_t n = k.size();
       for (std::size_t i = 0; i < n; ++i) {
@@ -159,15 +182,9 @@ void read_element(const PlainHandle& dict, std::optional<ObjectKey> key,
           case ObjectType::Integer:
             e.mcids.push_back({*item.integer(), page});
             break;
-          case ObjectType::Dictionary: {
-            const DictKind kind = dict_kind(item);
-            if (kind == DictKind::Mcr) {
-              if (auto ref = mcr_ref(item, page)) e.mcids.push_back(*ref);
-            } else if (kind == DictKind::Other) {
-              read_child(item, roles, page, depth + 1, e.children, state, kind);
-            }
+          case ObjectType::Dictionary:
+            read_kid_dict(item, e, roles, page, depth, state, true);
             break;
-          }
           case ObjectType::Stream:
             read_child(item, roles, page, depth + 1, e.children, state);
             break;
@@ -197,13 +214,23 @@ void walk(const StructElement& e, const PageNumberMap& pages, StructRoleMap& out
 }  // namespace
 
 std::optional<StructRole::Kind> standard_struct_kind(std::string_view name) {
-  for (std::size_t i = 0; i < kStandardNames.size(); ++i) {
-    if (kStandardNames[i] == name) return static_cast<Kind>(i);
-  }
-  return std::nullopt;
+  // The names' indexes in byte order of the names, searched by halves.
+  static const std::array<std::uint8_t, kStandardNames.size()> order = [] {
+    std::array<std::uint8_t, kStandardNames.size()> o{};
+    for (std::size_t i = 0; i < o.size(); ++i) o[i] = static_cast<std::uint8_t>(i);
+    std::sort(o.begin(), o.end(),
+              [](std::uint8_t a, std::uint8_t b) { return kStandardNames[a] < kStandardNames[b]; });
+    return o;
+  }();
+  auto it = std::lower_bound(order.begin(), order.end(), name, [](std::uint8_t i, std::string_view n) {
+    return kStandardNames[i] < n;
+  });
+  if (it == order.end() || kStandardNames[*it] != name) return std::nullopt;
+  return static_cast<Kind>(*it);
 }
 
 StructRole map_struct_role(std::string_view name, const StructRoleNames& roles) {
+  if (auto k = standard_struct_kind(name)) return StructRole::standard(*k);
   std::string current(name);
   unsigned lookups = 0;
   while (true) {

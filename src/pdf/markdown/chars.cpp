@@ -7,6 +7,7 @@
 namespace tarnwick::pdf::markdown {
 
 bool is_upper(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';  // ASCII text never needs the tables
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
 }
 bool is_alnum(char32_t c) {

@@ -1405,9 +1405,12 @@ struct BlockRules {
     note = opens_with_note_mark(line);
     // A bulleted item's text hangs right of its bullet, and so do its
     // wrapped lines: a line back at the bullet, after the item's line ended
-    // its sentence, opens a paragraph of its own.
-    const bool back_at_bullet = list_bulleted && !ran_left && std::fabs(x - list_x) < 2.0f &&
-                                ends_closed(list_plain) && !is_lower(first_char(plain));
+    // its sentence or stopped short of the block's edge (an item of a few
+    // words), opens a paragraph of its own.
+    const bool back_at_bullet =
+        list_bulleted && !ran_left && std::fabs(x - list_x) < 2.0f && !is_lower(first_char(plain)) &&
+        (ends_closed(list_plain) ||
+         !(list_last + 1 == i && wraps_into(lines[list_last], line, lines.edge(i).right, body)));
     if (!(e.list_open && !line.items.empty() && !note && !back_at_bullet &&
           ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
           x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= a.para_gap &&

@@ -103,6 +103,16 @@ TEST(LayoutPage, KeepsColumnsOfMarginLineNumbersBesideTheirWords) {
   }
 }
 
+// A subscript of the last line of text, lowered into the bottom margin, is
+// no page number: it stays in its line.
+TEST(LayoutPage, SubscriptInTheMarginStaysInItsLine) {
+  const std::vector<TextLine> lines = layout(
+      {item("the mission. Its memory tests N  a certain idea", 72, 99.19f, 233.46f, 1, 11.0f),
+       item("2", 228.58f, 93.86f, 5.93f, 1, 10.67f)});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(dump(lines), "the mission. Its memory tests N 2  a certain idea");
+}
+
 // A margin number that heads the text after it on its line is no page
 // number: a footnote's number at a word space from its note, a smaller mark
 // raised before it, a section number in a heading's size just before the

@@ -312,7 +312,19 @@ TEST(ConvertLines, LineBackAtTheBulletOpensAParagraph) {
   EXPECT_NE(md.find("- Its measure received those private waters.\n\nRegional motor"),
             std::string::npos)
       << md;
+  // So is the line after an item of a few words that ends no sentence
+  // (phrases in a list), but not the line an item wrapped into at the
+  // block's edge.
+  lines[1] = text_line("\u2022 Its measure of private waters", 55, 757);
+  md = convert(lines);
+  EXPECT_NE(md.find("- Its measure of private waters\n\nRegional motor"), std::string::npos) << md;
+  lines[1] = text_line("\u2022 Its measure received those private waters of the bright", 55, 757);
+  md = convert(lines);
+  EXPECT_NE(md.find("- Its measure received those private waters of the bright Regional motor"),
+            std::string::npos)
+      << md;
   // An item that goes on in lower case at the bullet is still one item.
+  lines[1] = text_line("\u2022 Its measure received those private waters.", 55, 757);
   lines[2] = text_line("and the regional motor mentions the article", 55, 740.5f);
   md = convert(lines);
   EXPECT_NE(md.find("- Its measure received those private waters. and the regional motor"),

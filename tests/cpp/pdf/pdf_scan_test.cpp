@@ -346,5 +346,29 @@ TEST(PdfPageScan, UnfilteredAndBrokenStreams) {
   EXPECT_EQ(*hex, "AB");
 }
 
+TEST(PdfPageScan, DroppedStreamsComeBackUncharged) {
+  std::string doc = testing::make_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+       testing::stream("plain bytes"), testing::stream("not flate", " /Filter /FlateDecode"),
+       testing::stream("41 42>", " /Filter /ASCIIHexDecode")});
+  auto r = load_document(doc);
+  ASSERT_TRUE(r);
+  const PdfDocument& d = r->document;
+  const std::vector<std::pair<ObjectKey, std::string>> cases = {
+      {{3, 0}, "plain bytes"}, {{4, 0}, "not flate"}, {{5, 0}, "AB"}};
+  for (const auto& [key, bytes] : cases) EXPECT_EQ(*d.content_or_raw(d.fetch(key)), bytes);
+  const std::size_t charged = d.decoded_bytes();
+  for (const auto& [key, bytes] : cases) d.drop_kept_bytes(d.fetch(key));
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& [key, bytes] : cases) EXPECT_EQ(*d.content_or_raw(d.fetch(key)), bytes);
+  }
+  EXPECT_EQ(d.decoded_bytes(), charged);
+  EXPECT_EQ(d.decoded(d.fetch({4, 0})), nullptr);  // the failure is still remembered
+  // Released, a stream is decoded and charged again.
+  d.release_decoded(d.fetch({3, 0}));
+  EXPECT_EQ(*d.content_or_raw(d.fetch({3, 0})), "plain bytes");
+  EXPECT_EQ(d.decoded_bytes(), charged + std::string("plain bytes").size());
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf

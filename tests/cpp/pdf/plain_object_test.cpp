@@ -29,6 +29,15 @@ bool same(const PlainHandle& a, const Object& b, bool top) {
   a.for_each_entry([&](std::string_view k, const PlainHandle& v) {
     ok = ok && v.reference() == b.get(k).reference() && a.has_key(k) == b.has_key(k);
   });
+  // Keys looked up at once, present or not, give what one lookup each gives.
+  const std::string_view keys[] = {"A", "Alt", "B", "K", "Nil", "S", "Z", "Zz"};
+  PlainHandle got[std::size(keys)];
+  a.get_sorted(keys, got);
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    ok = ok && got[i].type() == a.get(keys[i]).type() &&
+         got[i].reference() == a.get(keys[i]).reference() &&
+         got[i].integer() == a.get(keys[i]).integer();
+  }
   return ok;
 }
 
@@ -101,8 +110,9 @@ TEST(PlainObject, FileObjectsTheLibraryMustRead) {
 }
 
 TEST(PlainObject, StreamHeaders) {
-  using Offsets = std::unordered_map<std::uint32_t, std::size_t>;
+  using Offsets = ObjectOffsets;
   EXPECT_EQ(object_stream_offsets("5 0 6 10 <<>>", 2, 9), (Offsets{{5, 9}, {6, 19}}));
+  EXPECT_EQ(object_stream_offsets("6 10 5 0 <<>>", 2, 9), (Offsets{{5, 9}, {6, 19}}));
   EXPECT_EQ(object_stream_offsets("5 0 6 10 ", 0, 9), Offsets{});
   EXPECT_FALSE(object_stream_offsets("5 0 5 10 ", 2, 9));   // one number twice
   EXPECT_FALSE(object_stream_offsets("5 0 6 ", 2, 6));      // a pair short

@@ -19,4 +19,17 @@ std::string encrypt_pdf(const std::string& pdf, const char* user, const char* ow
   return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
 }
 
+std::string pack_objects(const std::string& pdf) {
+  QPDF q;
+  q.setSuppressWarnings(true);
+  q.processMemoryFile("fixture", pdf.data(), pdf.size());
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.setObjectStreamMode(qpdf_o_generate);
+  w.setCompressStreams(true);
+  w.write();
+  auto buf = w.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());
+}
+
 }  // namespace tarnwick::pdf::testing

@@ -1,4 +1,4 @@
-// Encrypted fixtures written with the PDF object library's writer.
+// Fixtures rewritten with the PDF object library's writer.
 #pragma once
 
 #include <string>
@@ -7,5 +7,8 @@ namespace tarnwick::pdf::testing {
 
 // `pdf` encrypted with AES-256 under the given user and owner passwords.
 std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner);
+
+// `pdf` rewritten with its objects gathered in compressed object streams.
+std::string pack_objects(const std::string& pdf);
 
 }  // namespace tarnwick::pdf::testing

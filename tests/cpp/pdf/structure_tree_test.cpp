@@ -7,6 +7,7 @@
 #include "pdf/load/loader.hpp"
 #include "pdf/load/structure_tree.hpp"
 #include "pdf_fixtures.hpp"
+#include "qpdf_fixture.hpp"
 
 namespace tarnwick::pdf {
 namespace {
@@ -37,9 +38,12 @@ bool same_tables(const std::vector<TaggedTable>& a, const std::vector<TaggedTabl
 
 // Objects 1 catalog, 2 pages, 3 and 4 two pages, 5 the tree root with
 // `root_extra` inside, then `elements` as objects 6, 7, ... The tree is read
-// twice, from objects stored on their own and from the root and elements
-// kept in an object stream; both readings must agree.
-StructureTree read(const std::string& root_extra, const std::vector<std::string>& elements = {}) {
+// three times, from objects stored on their own, from the root and elements
+// kept in an object stream, and from the library's rewrite of the file into
+// compressed object streams (which the load decodes and keeps when large);
+// all readings must agree.
+StructureTree read(const std::string& root_extra, const std::vector<std::string>& elements = {},
+                   bool rewrite = true) {
   std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
@@ -51,6 +55,11 @@ StructureTree read(const std::string& root_extra, const std::vector<std::string>
   StructureTree packed = read_file(testing::make_packed_pdf(objs, 5));
   EXPECT_EQ(loose.roles, packed.roles);
   EXPECT_TRUE(same_tables(loose.tables, packed.tables));
+  if (rewrite) {
+    StructureTree rewritten = read_file(testing::pack_objects(testing::make_pdf(objs)));
+    EXPECT_EQ(loose.roles, rewritten.roles);
+    EXPECT_TRUE(same_tables(loose.tables, rewritten.tables));
+  }
   return loose;
 }
 
@@ -152,8 +161,30 @@ TEST(StructureTree, LargeTreeWithoutSharingIsReadWhole) {
   std::string kids;
   kids.reserve(100'000 * 32);
   for (int i = 0; i < 100'000; ++i) kids += "<</S/P/K[0 0 0 0 0 0 0 0 0 0]>>";
-  auto t = read("/K [ << /S /Div /K [" + kids + "] >> << /S /H1 /Pg 3 0 R /K 1 >> ]");
+  auto t = read("/K [ << /S /Div /K [" + kids + "] >> << /S /H1 /Pg 3 0 R /K 1 >> ]", {}, false);
   EXPECT_EQ(role(t, 1, 1), StructRole::standard(Kind::H1));
+}
+
+TEST(StructureTree, ElementsInLargeCompressedObjectStreams) {
+  // Elements with text that packs poorly, so that their object streams
+  // are large enough to be decoded at load (and the data kept for the tree).
+  std::vector<std::string> elements;
+  std::string kids;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 600; ++i) {
+    std::string alt;
+    for (int k = 0; k < 48; ++k) {
+      x = x * 1103515245u + 12345u;
+      alt += "0123456789abcdef"[(x >> 16) & 15];
+    }
+    elements.push_back("<< /S /" + std::string(i % 3 ? "P" : "H2") + " /Pg " +
+                       std::to_string(3 + i % 2) + " 0 R /K " + std::to_string(i) + " /Alt (" +
+                       alt + ") >>");
+    kids += std::to_string(6 + i) + " 0 R ";
+  }
+  auto t = read("/K [" + kids + "]", elements);
+  EXPECT_EQ(role(t, 1, 0), StructRole::standard(Kind::H2));
+  EXPECT_EQ(role(t, 2, 599), StructRole::standard(Kind::P));
 }
 
 TEST(StructureTree, TaggedTables) {
