@@ -1256,5 +1256,60 @@ TEST(LayoutPage, MeanLineGap) {
   EXPECT_EQ(mean_line_gap(std::span<const TextLine>(lines).first(1)), 0.0f);
 }
 
+TEST(LayoutPage, ColumnGoesOnPastItsFigureBelowAShortColumn) {
+  // Two columns of running text; the right one (R, x 300..520) ends high.
+  // The left one (L, x 50..270) breaks for a figure: a blank strip across
+  // the page (the right column has ended), the figure's labels in a row,
+  // another blank, its caption and the column's text going on (M). The
+  // left column is read whole, its figure in place, before the right one;
+  // a running foot under the columns stays last.
+  std::vector<TextItem> items;
+  add_lines(items, "L", " line of the left column runs on", 12, 50, 700, 14, 220);
+  add_lines(items, "R", " line of the right column runs on", 6, 300, 700, 14, 220);
+  for (const float x : {60.0f, 140.0f, 220.0f}) items.push_back(item("label", x, 480, 30, 1, 7));
+  items.push_back(item("Figure 1. The caption of the drawing above", 50, 420, 200, 1, 9));
+  add_lines(items, "M", " line of the left column goes on", 8, 50, 400, 14, 220);
+  items.push_back(item("Running foot of the page", 400, 40, 120, 1, 8));
+  const std::string d = dump(layout(std::move(items)));
+  EXPECT_LT(d.find("L11 "), d.find("label"));
+  EXPECT_LT(d.find("label"), d.find("Figure 1."));
+  EXPECT_LT(d.find("M7 "), d.find("R0 ")) << d;
+  EXPECT_LT(d.find("R5 "), d.find("Running foot")) << d;
+  // Columns that end side by side end their section: text under the strip
+  // that keeps within the left column is read after both.
+  std::vector<TextItem> ended;
+  add_lines(ended, "L", " line of the left column runs on", 12, 50, 700, 14, 220);
+  add_lines(ended, "R", " line of the right column runs on", 12, 300, 700, 14, 220);
+  ended.push_back(item("Summary", 50, 480, 70, 1, 14));
+  add_lines(ended, "M", " line of the next section", 8, 50, 460, 14, 120);
+  const std::string e = dump(layout(std::move(ended)));
+  EXPECT_LT(e.find("R11 "), e.find("Summary")) << e;
+  EXPECT_LT(e.find("Summary"), e.find("M0 ")) << e;
+}
+
+TEST(LayoutPage, BandUnderTheColumnsKeepsItsFigureAndHeading) {
+  // Two columns of running text, the left one (x 50..270) ending lower;
+  // under them a larger heading in the left column, a paragraph across the
+  // page, a chart whose scale and labels stand in both columns, and its
+  // caption across the page. The columns are read first, then the heading,
+  // the paragraph, the chart's labels and the caption.
+  std::vector<TextItem> items;
+  add_lines(items, "L", " line of the left column runs on here", 14, 50, 700, 14, 220);
+  add_lines(items, "R", " line of the right column runs on here", 12, 300, 700, 14, 220);
+  items.push_back(item("Discussion", 50, 480, 80, 1, 14));
+  add_lines(items, "B", " line of the paragraph across the whole page", 3, 50, 460, 14, 480);
+  const float scale[][2] = {{60, 405}, {60, 390}, {60, 375}, {130, 362}, {330, 362}, {460, 362}};
+  const char* labels[] = {"50", "25", "0", "farm", "sample", "figure"};
+  for (int k = 0; k < 6; ++k) items.push_back(item(labels[k], scale[k][0], scale[k][1], 20, 1, 7));
+  add_lines(items, "C", " line of the caption of the figure across the page", 2, 50, 340, 12, 480);
+  const std::string d = dump(layout(std::move(items)));
+  for (const char* before : {"L13 ", "R11 ", "Discussion", "B2 ", "farm", "figure"}) {
+    EXPECT_LT(d.find(before), d.find("C0 ")) << before << ": " << d;
+  }
+  EXPECT_LT(d.find("R11 "), d.find("Discussion")) << d;
+  EXPECT_LT(d.find("Discussion"), d.find("B0 ")) << d;
+  EXPECT_LT(d.find("B2 "), d.find("farm")) << d;
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text

@@ -545,6 +545,38 @@ TEST(TablesHeuristicGrid, HeadingsSpanningColumnsStandInTheirFirstColumn) {
   EXPECT_EQ(title->cells[0][0], "Name of the item");
 }
 
+TEST(TablesHeuristicGrid, HeadingOverFlushRightColumns) {
+  // A bold heading over two columns of figures set flush right, under
+  // headers set flush right too: the second column's header on two lines
+  // is wider than its figures and begins far left of them, its second line
+  // nearer them. The heading is centred over the columns' cells (the first
+  // begins midway across the gutter before it), not over their text.
+  auto bold = [](std::string text, float x, float y, float width) {
+    TextItem it = item(std::move(text), x, y, width, 8.1f);
+    it.bold = true;
+    return it;
+  };
+  std::vector<TextItem> items = {
+      bold("Manual Roads", 238.5f, 327.7f, 57.9f), bold("File and", 172.4f, 313.6f, 33),
+      bold("Load Walls Absolute Spaces of Quick", 236.4f, 313.6f, 149.9f),
+      bold("Chart Area", 61, 303.4f, 45.1f), bold("Article", 177.1f, 303.4f, 28.2f),
+      bold("Roots (days)", 336.2f, 303.4f, 50.1f)};
+  const char* names[] = {"Topic program", "Document", "Moment", "Central morning", "Frame"};
+  for (int r = 0; r < 5; ++r) {
+    const float y = 289.3f - 14.1f * static_cast<float>(r);
+    items.push_back(item(names[r], 61, y, 60, 8.1f));
+    items.push_back(item(std::to_string(20 + r) + ".6%", 182.5f, y, 22.9f, 8.1f));
+    items.push_back(item(std::to_string(135 + r), 372.7f, y, 13.6f, 8.1f));
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 7u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"", "Manual Roads", ""}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Chart Area", "File and Article",
+                                                   "Load Walls Absolute Spaces of Quick Roots (days)"}));
+  EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Topic program", "20.6%", "135"}));
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
