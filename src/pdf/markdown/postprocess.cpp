@@ -244,10 +244,14 @@ std::string link_bare_urls(std::string_view text) {
         continue;
       }
     }
-    open += ch == '[';
-    close += ch == ']';
-    out.push_back(ch);
-    ++i;
+    // Up to the next "h" nothing starts a URL: copied whole, its brackets
+    // counted.
+    const std::size_t next = std::min(text.find('h', i + 1), text.size());
+    const std::string_view plain = text.substr(i, next - i);
+    open += static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '['));
+    close += static_cast<std::size_t>(std::count(plain.begin(), plain.end(), ']'));
+    out.append(plain);
+    i = next;
   }
   return out;
 }
@@ -283,13 +287,18 @@ std::string collapse_blank_line_runs(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t run = 0;
-  for (char c : text) {
-    if (c == '\n') {
-      if (++run > 2) continue;
-    } else {
-      run = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n') {
+      if (++run <= 2) out.push_back('\n');
+      ++i;
+      continue;
     }
-    out.push_back(c);
+    // A line's text is copied whole.
+    run = 0;
+    const std::size_t lf = std::min(text.find('\n', i), text.size());
+    out.append(text.substr(i, lf - i));
+    i = lf;
   }
   return out;
 }
