@@ -577,6 +577,38 @@ TEST(TablesHeuristicGrid, HeadingOverFlushRightColumns) {
   EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Topic program", "20.6%", "135"}));
 }
 
+TEST(TablesHeuristicGrid, FlushRightHeadersOnTwoLinesKeepTheirColumns) {
+  // Columns of figures set flush right under headers on two lines, flush
+  // right too: a header's second line, wider, reaches left under the header
+  // before; once it stands over its figures, each header and its figures
+  // are one column.
+  auto bold = [](std::string text, float x, float y, float width) {
+    TextItem it = item(std::move(text), x, y, width, 8.1f);
+    it.bold = true;
+    return it;
+  };
+  std::vector<TextItem> items = {
+      bold("Levels Poor", 56, 486.3f, 47.7f),      bold("Likely", 143.9f, 486.3f, 25.3f),
+      bold("Economic Genes", 181.2f, 486.3f, 66.9f), bold("Films in", 275.6f, 486.3f, 33),
+      bold("Roots", 56, 476.2f, 22.9f),            bold("Chapters", 132.2f, 476.2f, 37),
+      bold("Late Street", 203.2f, 476.2f, 44.9f),  bold("Energy (ms)", 259.3f, 476.2f, 49.3f)};
+  const char* names[] = {"Sharp", "Trail forest", "Profile service", "Group", "Concept"};
+  for (int r = 0; r < 5; ++r) {
+    const float y = 451.3f - 14.1f * static_cast<float>(r);
+    items.push_back(item(names[r], 56, y, 45, 8.1f));
+    items.push_back(item(std::to_string(100 + r) + ",709", 140, y, 29.2f, 8.1f));
+    items.push_back(item(std::to_string(403 + r), 234.5f, y, 13.6f, 8.1f));
+    items.push_back(item(std::to_string(10 + r) + ".1%", 285.8f, y, 22.9f, 8.1f));
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 6u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Levels Poor Roots", "Likely Chapters",
+                                                   "Economic Genes Late Street",
+                                                   "Films in Energy (ms)"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Sharp", "100,709", "403", "10.1%"}));
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
