@@ -38,6 +38,11 @@ std::optional<Operand> parse_number(std::string_view tok) {
   if (digits == 0 || dots > 1) return std::nullopt;
   std::string_view body = tok.substr(i);
   Operand o;
+  if (dots == 0 && digits <= 15) {  // the digits, as read, are the value
+    o.kind = Operand::Kind::Integer;
+    o.integer = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
+    return o;
+  }
   if (dots == 0) {
     std::uint64_t v = 0;
     auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
@@ -176,7 +181,12 @@ class Parser {
 
   // Number, boolean, null, or "n g R" folded into a reference.
   std::optional<Operand> keyword_value(std::string_view tok, std::vector<Operand>& list) {
-    if (auto n = parse_number(tok)) return n;
+    const char first = tok.empty() ? '\0' : tok[0];
+    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
+      return parse_number(tok);
+    }
+    // Otherwise only these words are values; operators are the rest.
+    if (first != 't' && first != 'f' && first != 'n' && first != 'R') return std::nullopt;
     Operand o;
     if (tok == "true" || tok == "false") {
       o.kind = Operand::Kind::Boolean;

@@ -111,15 +111,16 @@ class FormInterpreter {
 
   void dispatch(std::string_view op, Args args) {
     const std::size_t n = args.size();
-    if (op == "cm") {
+    const std::uint32_t code = detail::op_code(op);
+    if (code == detail::op_code("cm")) {
       if (n >= 6) {
         Matrix zero{0, 0, 0, 0, 0, 0};
         ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
       }
-    } else if (op == "q") {
+    } else if (code == detail::op_code("q")) {
       saved_.push_back(
           {ctm_, white_fill_, char_spacing_, word_spacing_, h_scale_, font_, font_size_, leading_});
-    } else if (op == "Q") {
+    } else if (code == detail::op_code("Q")) {
       if (!saved_.empty()) {
         ctm_ = saved_.back().ctm;
         white_fill_ = saved_.back().white_fill;
@@ -131,36 +132,36 @@ class FormInterpreter {
         leading_ = saved_.back().leading;
         saved_.pop_back();
       }
-    } else if (op == "BT") {
+    } else if (code == detail::op_code("BT")) {
       tm_ = lm_ = Matrix{};
       in_text_ = true;
-    } else if (op == "ET") {
+    } else if (code == detail::op_code("ET")) {
       in_text_ = false;
-    } else if (op == "Tf") {
+    } else if (code == detail::op_code("Tf")) {
       if (n >= 2) {
         if (args[0].kind == Operand::Kind::Name) font_ = detail::font_resource_name(ops_.text(args[0]));
         font_size_ = num(args[1]).value_or(12.0f);
       }
-    } else if (op == "Td" || op == "TD") {
+    } else if (code == detail::op_code("Td") || code == detail::op_code("TD")) {
       if (n >= 2) {
         float ty = num(args[1]).value_or(0.0f);
         detail::move_line(lm_, tm_, num(args[0]).value_or(0.0f), ty);
-        if (op == "TD") leading_ = -ty;
+        if (code == detail::op_code("TD")) leading_ = -ty;
       }
-    } else if (op == "TL") {
+    } else if (code == detail::op_code("TL")) {
       if (n >= 1) leading_ = num(args[0]).value_or(leading_);
-    } else if (op == "T*") {
+    } else if (code == detail::op_code("T*")) {
       detail::next_line(lm_, tm_, leading_, font_size_);
-    } else if (op == "Tc") {
+    } else if (code == detail::op_code("Tc")) {
       if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
-    } else if (op == "Tw") {
+    } else if (code == detail::op_code("Tw")) {
       if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
-    } else if (op == "Tz") {
+    } else if (code == detail::op_code("Tz")) {
       if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
-    } else if (op == "'") {
+    } else if (code == detail::op_code("'")) {
       detail::next_line(lm_, tm_, leading_, font_size_);
       if (n >= 1) show_tj(args[0]);
-    } else if (op == "\"") {
+    } else if (code == detail::op_code("\"")) {
       // aw ac string: the spacings, then as "'".
       if (n >= 3) {
         word_spacing_ = num(args[0]).value_or(word_spacing_);
@@ -168,23 +169,23 @@ class FormInterpreter {
         detail::next_line(lm_, tm_, leading_, font_size_);
         show_tj(args[2]);
       }
-    } else if (op == "Tm") {
+    } else if (code == detail::op_code("Tm")) {
       if (n >= 6) tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
-    } else if (op == "Tj") {
+    } else if (code == detail::op_code("Tj")) {
       if (n >= 1 && in_text_) show_tj(args[0]);
-    } else if (op == "TJ") {
+    } else if (code == detail::op_code("TJ")) {
       if (n >= 1 && in_text_) show_tj_array(args[0]);
-    } else if (op == "Do") {
+    } else if (code == detail::op_code("Do")) {
       if (n >= 1) draw(args[0]);
-    } else if (op == "g") {
+    } else if (code == detail::op_code("g")) {
       if (n >= 1) {
         if (auto v = num(args[0])) white_fill_ = *v > 0.95f;
       }
-    } else if (op == "rg") {
+    } else if (code == detail::op_code("rg")) {
       if (n >= 3) white_fill_ = all_numbers(args.first(3), [](float v) { return v > 0.95f; });
-    } else if (op == "k") {
+    } else if (code == detail::op_code("k")) {
       if (n >= 4) white_fill_ = all_numbers(args.first(4), [](float v) { return v < 0.05f; });
-    } else if (op == "sc" || op == "scn") {
+    } else if (code == detail::op_code("sc") || code == detail::op_code("scn")) {
       std::vector<float> v;
       for (const Operand& a : args) {
         if (auto x = num(a)) v.push_back(*x);

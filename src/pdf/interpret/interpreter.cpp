@@ -109,12 +109,13 @@ class PageInterpreter {
 
   void dispatch(std::string_view op, Args args) {
     const std::size_t n = args.size();
-    if (op == "cm") {
+    const std::uint32_t code = detail::op_code(op);
+    if (code == detail::op_code("cm")) {
       if (n >= 6) ctm_ = multiply_matrices(detail::matrix_operands(*ops_, args, Matrix{}), ctm_);
-    } else if (op == "q") {
+    } else if (code == detail::op_code("q")) {
       gstack_.push_back(
           {ctm_, render_mode_, char_spacing_, word_spacing_, h_scale_, font_, font_size_, leading_});
-    } else if (op == "Q") {
+    } else if (code == detail::op_code("Q")) {
       if (!gstack_.empty()) {
         const GraphicsStateEntry& g = gstack_.back();
         ctm_ = g.ctm;
@@ -127,48 +128,48 @@ class PageInterpreter {
         leading_ = g.leading;
         gstack_.pop_back();
       }
-    } else if (op == "BT") {
+    } else if (code == detail::op_code("BT")) {
       tm_ = lm_ = Matrix{};
       in_text_ = true;
       render_mode_ = 0;
-    } else if (op == "ET") {
+    } else if (code == detail::op_code("ET")) {
       in_text_ = false;
-    } else if (op == "Tf") {
+    } else if (code == detail::op_code("Tf")) {
       if (n >= 2) {
         if (args[0].kind == Operand::Kind::Name) font_ = detail::font_resource_name(ops_->text(args[0]));
         if (auto s = num(args[1])) font_size_ = *s;
       }
-    } else if (op == "TL") {
+    } else if (code == detail::op_code("TL")) {
       if (n >= 1) leading_ = num(args[0]).value_or(leading_);
-    } else if (op == "Tc") {
+    } else if (code == detail::op_code("Tc")) {
       if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
-    } else if (op == "Tw") {
+    } else if (code == detail::op_code("Tw")) {
       if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
-    } else if (op == "Tz") {
+    } else if (code == detail::op_code("Tz")) {
       if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
-    } else if (op == "Tr") {
+    } else if (code == detail::op_code("Tr")) {
       if (n >= 1) {
         if (auto v = num(args[0])) render_mode_ = detail::saturate_i32(*v);
       }
-    } else if (op == "Td" || op == "TD") {
+    } else if (code == detail::op_code("Td") || code == detail::op_code("TD")) {
       if (n >= 2) {
         float tx = num(args[0]).value_or(0.0f);
         float ty = num(args[1]).value_or(0.0f);
         move_line(tx, ty);
-        if (op == "TD") leading_ = -ty;
+        if (code == detail::op_code("TD")) leading_ = -ty;
       }
-    } else if (op == "Tm") {
+    } else if (code == detail::op_code("Tm")) {
       if (n >= 6) tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
-    } else if (op == "T*") {
+    } else if (code == detail::op_code("T*")) {
       next_line();
-    } else if (op == "Tj") {
+    } else if (code == detail::op_code("Tj")) {
       if (n >= 1) show_tj(args[0]);
-    } else if (op == "TJ") {
+    } else if (code == detail::op_code("TJ")) {
       if (n >= 1) show_tj_array(args[0]);
-    } else if (op == "'") {
+    } else if (code == detail::op_code("'")) {
       next_line();
       show_quote(args);
-    } else if (op == "\"") {
+    } else if (code == detail::op_code("\"")) {
       // aw ac string: the spacings, then as "'".
       if (n >= 3) {
         word_spacing_ = num(args[0]).value_or(word_spacing_);
@@ -176,35 +177,35 @@ class PageInterpreter {
         next_line();
         show_quote(args.subspan(2));
       }
-    } else if (op == "BMC") {
+    } else if (code == detail::op_code("BMC")) {
       marked_.push_back({});
-    } else if (op == "BDC") {
+    } else if (code == detail::op_code("BDC")) {
       begin_marked(args);
-    } else if (op == "EMC") {
+    } else if (code == detail::op_code("EMC")) {
       end_marked();
-    } else if (op == "Do") {
+    } else if (code == detail::op_code("Do")) {
       if (n >= 1) draw_xobject(args[0]);
-    } else if (op == "re") {
+    } else if (code == detail::op_code("re")) {
       if (n >= 4) {
         rect_ops_.push_back(transform_rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
                                            num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f)));
       }
-    } else if (op == "m") {
+    } else if (code == detail::op_code("m")) {
       if (n >= 2) move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
-    } else if (op == "l") {
+    } else if (code == detail::op_code("l")) {
       if (n >= 2) line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
-    } else if (op == "h") {
+    } else if (code == detail::op_code("h")) {
       close_subpath();
-    } else if (op == "S" || op == "B" || op == "B*") {
+    } else if (code == detail::op_code("S") || code == detail::op_code("B") || code == detail::op_code("B*")) {
       stroke();
-    } else if (op == "s" || op == "b" || op == "b*") {
+    } else if (code == detail::op_code("s") || code == detail::op_code("b") || code == detail::op_code("b*")) {
       close_for_stroke();
       stroke();
-    } else if (op == "f" || op == "F" || op == "f*") {
+    } else if (code == detail::op_code("f") || code == detail::op_code("F") || code == detail::op_code("f*")) {
       fill();
-    } else if (op == "n") {
+    } else if (code == detail::op_code("n")) {
       end_path();
-    } else if (op == "W" || op == "W*") {
+    } else if (code == detail::op_code("W") || code == detail::op_code("W*")) {
       clip();
     }
   }

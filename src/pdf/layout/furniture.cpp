@@ -108,6 +108,13 @@ void remove_page_numbers(std::vector<TextItem>& items) {
     if (is_page_number(items[i])) bare.push_back(i);
   }
   if (bare.empty()) return;
+  // A sub- or superscript of a line in the margin (a formula's index in the
+  // last line of the text) is set against a word of that line: it stays.
+  {
+    const std::vector<float> seated = seated_heights(items);
+    std::erase_if(bare, [&](std::size_t i) { return !(seated[i] == items[i].y); });
+    if (bare.empty()) return;
+  }
   // The words, by page and baseline, to find what shares a number's line.
   std::vector<std::size_t> words;
   for (std::size_t i = 0; i < items.size(); ++i) {

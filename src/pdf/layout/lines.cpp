@@ -105,23 +105,35 @@ std::size_t space_slot(const TextItem& base, const TextItem& mark) {
   const float scale = estimated_item_width(base) / total;
   std::size_t best = kNone;
   float best_distance = 0.75f * size;
+  // A gap of two spaces or more is the room a writer left for a mark; the
+  // estimate drifts over a long run, so it is sought farther off, and taken
+  // over a single space unless that lies nearer by the reach of a space.
+  std::size_t gap = kNone;
+  float gap_distance = kLayout.mark_gap_reach * size;
   float before = 0.0f;
   bool after_word = false;
   for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
     const char32_t c = utf8_at(text, i, len);
     const bool space = is_white_space(c);
     const float at = base.x + before * scale;
-    if (at - mark.x >= best_distance) break;  // past the mark: no nearer space follows
+    if (at - mark.x >= std::max(best_distance, gap_distance)) break;  // past the mark
     if (space && after_word) {
       const float distance = std::fabs(at - mark.x);
       if (distance < best_distance) {
         best_distance = distance;
         best = i;
       }
+      std::size_t next_len = 0;
+      if (distance < gap_distance && i + len < text.size() &&
+          is_white_space(utf8_at(text, i + len, next_len))) {
+        gap_distance = distance;
+        gap = i;
+      }
     }
     after_word = !space;
     before += weight(c);
   }
+  if (gap != kNone && (best == kNone || gap_distance <= best_distance + 0.75f * size)) return gap;
   return best;
 }
 

@@ -73,6 +73,10 @@ struct LayoutParams {
   float mark_size_ratio = 0.98f;
   float mark_max_rise = 0.6f;
   float mark_max_drop = 0.5f;
+  // A mark inside a run with no space within 0.75 of the run's size is
+  // put at a gap of two spaces or more (the room left for it) within this
+  // many sizes: the spaces' places are estimated, and drift over a line.
+  float mark_gap_reach = 1.5f;
   // A mark looks for its text among at most `mark_seat_budget` items within
   // reach of its height (a page line holds far fewer), so a line of
   // countless items costs no pass over the line for each of them.
@@ -174,6 +178,13 @@ struct LayoutParams {
   // sections (a figure between two stretches of text).
   float section_blank_sizes = 3.0f;
   float section_blank_min = 36.0f;
+  // Text under such a strip that keeps within one column, this far over
+  // its edges at most, while the lowest text above the strip is that
+  // column's, is that column going on past a figure: the strip cuts
+  // nothing. At the page's foot it takes this many lines of running text
+  // (a page's number or running foot is a line).
+  float section_column_slack = 2.0f;
+  std::size_t section_goes_on_lines = 2;
   // On a page not split as a whole, a blank strip taller than this times
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;
@@ -184,6 +195,12 @@ struct LayoutParams {
   // `stretch_width_ratio` as wide as the widest.
   float stretch_heading_blank_sizes = 1.7f;
   float stretch_width_ratio = 0.75f;
+  // A section stacked under another within the page's columns, each filled
+  // column by column, opens with a heading atop its first column and its
+  // next column's first line within `flow_section_top_sizes` type sizes of
+  // that heading's height (a column of one flow resumes past a figure or a
+  // gap at any height).
+  float flow_section_top_sizes = 2.0f;
   // A stretch below a stretch in columns whose text keeps within those
   // columns, `stretch_column_slack` over their edges at most, is read with
   // them: a long column goes on past a gap beside a short one.
@@ -367,6 +384,14 @@ struct LayoutParams {
   float wrap_leading_sizes = 1.35f;
   float wrap_pitch_share = 0.85f;
   float wrap_full_row_share = 1.0f / 3.0f;
+  // A column's entries are set flush left (or right) when their left (or
+  // right) ends lie within `flush_edge_sizes` of their type size of the
+  // column's.
+  float flush_edge_sizes = 0.15f;
+  // A bold line over a table's header that is centred over a run of
+  // columns is a heading spanning them unless it is centred over one of
+  // them alone closer by more than `heading_single_slack` of its type size.
+  float heading_single_slack = 0.5f;
   // A bold header line continues the header line above when it lies at
   // most `header_leading_sizes` type sizes under it (one line's leading, at
   // the looser leading of some table styles) and closer to it than

@@ -360,7 +360,10 @@ void join_unruled_columns(std::vector<std::vector<std::string>>& cells,
 
 // A cell whose rule stops short of it spans the neighbouring cell: its text
 // joins that of the cell above, or of the cell to its left, which starts the
-// span; the cells it spans are left empty.
+// span; the cells it spans are left empty. Text set wholly in the lower part
+// of a cell spanning rows (a header label set at the foot of a cell over a
+// row of spanning headings and the row under them) stays in the row where it
+// is set.
 void join_spanned_cells(std::vector<std::vector<std::string>>& cells,
                         const std::vector<float>& col_edges, const std::vector<float>& row_edges,
                         const std::vector<RulingLine>& horizontal,
@@ -370,7 +373,7 @@ void join_spanned_cells(std::vector<std::vector<std::string>>& cells,
   const auto ruled_rows = ruled_intervals(horizontal, row_edges, col_edges, false);
   for (std::size_t r = cells.size(); r-- > 1;) {
     for (std::size_t c = 0; c < cells[r].size(); ++c) {
-      if (!ruled_rows[r][c]) join_cell(cells[r - 1][c], cells[r][c]);
+      if (!ruled_rows[r][c] && !cells[r - 1][c].empty()) join_cell(cells[r - 1][c], cells[r][c]);
     }
   }
 }

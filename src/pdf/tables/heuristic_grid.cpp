@@ -317,6 +317,7 @@ struct PlacedGrid {
   std::vector<IndexedItem> placed;
   std::vector<std::size_t> placed_row;
   std::vector<std::size_t> placed_col;
+  std::vector<IndexedItem> unplaced;  // entries set off every column, left out so far
 };
 
 // The filled cells of a row of item lists.
@@ -596,13 +597,82 @@ void drop_column(PlacedGrid& g, std::size_t drop) {
   g.placed_col.resize(kept);
 }
 
+// Where the columns' cells lie, from the entries placed in them: each
+// column's left and right ends, and whether its entries are set flush left
+// or flush right.
+struct ColumnBox {
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  bool flush_left = true;
+  bool flush_right = true;
+  bool empty() const { return !(left <= right); }
+};
+
+// The column boxes over the rows with two or more cells from row `from` up
+// to `to` (a caption or title row stands alone).
+std::vector<ColumnBox> column_boxes(const PlacedGrid& g, std::size_t from, std::size_t to) {
+  std::vector<ColumnBox> out(g.columns.size());
+  std::vector<std::vector<const TextItem*>> entries(g.columns.size());
+  for (std::size_t r = from; r < to && r < g.grid.size(); ++r) {
+    if (filled_cells(g.grid[r]) < 2) continue;
+    for (std::size_t c = 0; c < g.grid[r].size(); ++c) {
+      entries[c].insert(entries[c].end(), g.grid[r][c].begin(), g.grid[r][c].end());
+    }
+  }
+  for (std::size_t c = 0; c < out.size(); ++c) {
+    ColumnBox& box = out[c];
+    for (const TextItem* it : entries[c]) {
+      box.left = std::min(box.left, it->x);
+      box.right = std::max(box.right, it->x + std::max(it->width, 0.0f));
+    }
+    for (const TextItem* it : entries[c]) {
+      const float slack = kLayout.flush_edge_sizes * std::max(it->font_size, 1.0f);
+      box.flush_left = box.flush_left && it->x - box.left <= slack;
+      box.flush_right = box.flush_right && box.right - (it->x + std::max(it->width, 0.0f)) <= slack;
+    }
+  }
+  return out;
+}
+
+// The ends of the cells of the run of columns `a` to `b`: a column set
+// flush left begins its cell where its text begins, and one set flush
+// right ends it where its text ends (as do the outer columns); elsewhere
+// the cell ends where the next column's cell begins, or midway across the
+// gutter.
+std::pair<float, float> run_cells(const std::vector<ColumnBox>& boxes, std::size_t a,
+                                  std::size_t b) {
+  std::optional<std::size_t> before;
+  for (std::size_t k = a; k-- > 0;) {
+    if (!boxes[k].empty()) {
+      before = k;
+      break;
+    }
+  }
+  std::optional<std::size_t> after;
+  for (std::size_t k = b + 1; k < boxes.size(); ++k) {
+    if (!boxes[k].empty()) {
+      after = k;
+      break;
+    }
+  }
+  float lo = boxes[a].left;
+  if (before && !boxes[a].flush_left) lo = 0.5f * (boxes[*before].right + boxes[a].left);
+  float hi = boxes[b].right;
+  if (after && !(boxes[b].flush_right && !boxes[b].flush_left)) {
+    hi = boxes[*after].flush_left ? boxes[*after].left
+                                  : 0.5f * (boxes[b].right + boxes[*after].left);
+  }
+  return {lo, hi};
+}
+
 // The first column of the run that each of `items` heads as a heading that
-// spans columns: set bold and centred (within its type size) over a run of
-// two columns or more of `extents`, lying within them, and not centred so
-// over one column alone. None when one of them is no such heading (a
-// caption or title set from the table's left edge, a column's header).
-std::optional<std::vector<std::size_t>> spanned_columns(
-    std::span<const TextItem* const> items, const std::vector<std::pair<float, float>>& extents) {
+// spans columns: set bold and centred (within its type size) over the cells
+// of a run of two columns or more of `boxes`, lying within them, and not
+// centred clearly closer over one column alone. None when one of them is no such
+// heading (a caption or title set from the table's left edge, a column's
+// header).
+std::optional<std::vector<std::size_t>> spanned_columns(std::span<const TextItem* const> items,
+                                                        const std::vector<ColumnBox>& boxes) {
   std::vector<std::size_t> out;
   for (const TextItem* it : items) {
     if (!it->bold) return std::nullopt;
@@ -612,24 +682,26 @@ std::optional<std::vector<std::size_t>> spanned_columns(
     const float centre = 0.5f * (left + right);
     std::optional<std::size_t> first;
     float best = std::numeric_limits<float>::infinity();
-    for (std::size_t a = 0; a < extents.size(); ++a) {
-      if (!(extents[a].first <= extents[a].second)) continue;
-      const float own = std::fabs(0.5f * (extents[a].first + extents[a].second) - centre);
-      if (left >= extents[a].first - size && right <= extents[a].second + size && own <= size) {
-        return std::nullopt;
-      }
-      for (std::size_t b = a + 1; b < extents.size(); ++b) {
-        if (!(extents[b].first <= extents[b].second)) continue;
-        const float lo = extents[a].first;
-        const float hi = extents[b].second;
+    float best_single = std::numeric_limits<float>::infinity();
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+      if (boxes[a].empty()) continue;
+      for (std::size_t b = a; b < boxes.size(); ++b) {
+        if (boxes[b].empty()) continue;
+        const auto [lo, hi] = run_cells(boxes, a, b);
         const float off = std::fabs(0.5f * (lo + hi) - centre);
-        if (left >= lo - size && right <= hi + size && off <= size && off < best) {
+        if (!(left >= lo - size && right <= hi + size && off <= size)) continue;
+        if (b == a) {
+          best_single = std::min(best_single, off);
+        } else if (off < best) {
           best = off;
           first = a;
         }
       }
     }
-    if (!first) return std::nullopt;
+    // Centred clearly closer over one column alone: that column's header.
+    // Where the cells end is only estimated, so a run fitting nearly as
+    // well keeps the heading.
+    if (!first || best_single + kLayout.heading_single_slack * size < best) return std::nullopt;
     out.push_back(*first);
   }
   if (out.empty()) return std::nullopt;
@@ -650,12 +722,12 @@ std::vector<const TextItem*> row_items(const CellItems& grid, std::size_t r) {
 void put_back_headings(PlacedGrid& g, const std::vector<float>& ys,
                        const std::vector<std::vector<IndexedItem>>& entries) {
   if (ys.empty()) return;
-  const auto extents = column_extents(g);
+  const auto boxes = column_boxes(g, 0, g.grid.size());
   std::vector<std::vector<std::size_t>> columns;
   for (const auto& row : entries) {
     std::vector<const TextItem*> items;
     for (const auto& e : row) items.push_back(e.second);
-    auto placed = spanned_columns(items, extents);
+    auto placed = spanned_columns(items, boxes);
     if (!placed) return;
     columns.push_back(std::move(*placed));
   }
@@ -858,34 +930,62 @@ float overlap_of(std::pair<float, float> a, std::pair<float, float> b) {
 // an entry that lies across the entries of exactly one column joins it.
 // One that reaches across two columns stays out (a caption), unless it is a
 // heading over the run of columns it spans.
-void place_by_extent(PlacedGrid& g, const std::vector<std::pair<IndexedItem, std::size_t>>& off) {
-  if (off.empty()) return;
-  const auto extents = column_extents(g);
-  for (const auto& [entry, row] : off) {
-    const TextItem* it = entry.second;
-    const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
-    std::size_t hits = 0;
-    std::size_t col = 0;
-    for (std::size_t c = 0; c < extents.size(); ++c) {
-      if (overlap_of(span, extents[c]) > 0.0f) {
-        ++hits;
-        col = c;
+void place_by_extent(PlacedGrid& g, std::vector<std::pair<IndexedItem, std::size_t>> off) {
+  // An entry placed widens its column: those left out are tried again
+  // against the wider columns, until no more are placed.
+  for (bool placed_any = !off.empty(); placed_any;) {
+    placed_any = false;
+    const auto extents = column_extents(g);
+    const auto boxes = column_boxes(g, 0, g.grid.size());
+    std::vector<std::pair<IndexedItem, std::size_t>> left_out;
+    for (const auto& [entry, row] : off) {
+      const TextItem* it = entry.second;
+      const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+      std::size_t hits = 0;
+      std::size_t col = 0;
+      for (std::size_t c = 0; c < extents.size(); ++c) {
+        if (overlap_of(span, extents[c]) > 0.0f) {
+          ++hits;
+          col = c;
+        }
+      }
+      if (hits > 1) {
+        // A heading over a run of columns goes to the first column it spans.
+        const TextItem* one[] = {it};
+        auto spanned = spanned_columns(one, boxes);
+        hits = spanned ? 1 : 0;
+        if (spanned) col = spanned->front();
+      }
+      if (hits != 1) {
+        left_out.push_back({entry, row});
+        continue;
+      }
+      g.grid[row][col].push_back(it);
+      g.placed.push_back(entry);
+      g.placed_row.push_back(row);
+      g.placed_col.push_back(col);
+      placed_any = true;
+    }
+    off = std::move(left_out);
+  }
+  g.unplaced.clear();
+  for (const auto& [entry, row] : off) g.unplaced.push_back(entry);
+}
+
+// The entries left out of every column, tried again once the columns have
+// settled (the two halves of a column joined, say): each on the row whose
+// line it shares.
+void place_left_out(PlacedGrid& g) {
+  std::vector<std::pair<IndexedItem, std::size_t>> off;
+  for (const IndexedItem& entry : g.unplaced) {
+    for (std::size_t r = 0; r < g.rows.size(); ++r) {
+      if (std::fabs(g.rows[r] - entry.second->y) < kLayout.row_height) {
+        off.push_back({entry, r});
+        break;
       }
     }
-    if (hits > 1) {
-      // A heading over a run of columns goes to the first column it spans.
-      const TextItem* one[] = {it};
-      auto spanned = spanned_columns(one, extents);
-      if (!spanned) continue;
-      col = spanned->front();
-    } else if (hits != 1) {
-      continue;
-    }
-    g.grid[row][col].push_back(it);
-    g.placed.push_back(entry);
-    g.placed_row.push_back(row);
-    g.placed_col.push_back(col);
   }
+  place_by_extent(g, std::move(off));
 }
 
 // Entries placed by their left end in a column whose entries in the other
@@ -1416,11 +1516,11 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   {
     std::size_t from = start;
     while (start + 1 < end &&
-           spanned_columns(row_items(grid, start), column_extents(g, start + 1, end))) {
+           spanned_columns(row_items(grid, start), column_boxes(g, start + 1, end))) {
       ++start;
     }
     while (from > 0 && start < end &&
-           spanned_columns(row_items(grid, from - 1), column_extents(g, start, end))) {
+           spanned_columns(row_items(grid, from - 1), column_boxes(g, start, end))) {
       --from;
     }
     heading_ys.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
@@ -1456,7 +1556,11 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   // Once the title rows above are cut, a heading that spanned columns no
   // longer keeps a header set flush right from the figures it heads.
   join_aligned_halves(g);
+  place_left_out(g);
   realign_by_extent(g);
+  // A header moved over the figures it heads may leave the two halves of
+  // a column apart no longer.
+  join_aligned_halves(g);
   join_wrapped_rows(g);
   drop_empty_columns(g);
   ncols = columns.size();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -261,6 +262,26 @@ std::vector<TextItem> cut_figure_runs(std::span<const TextItem> items, std::uint
   return out;
 }
 
+// Whether the text of `page` in the box `b` between `left` and `right`
+// stands nearer the box's foot than its head.
+bool sits_low(std::span<const TextItem> items, std::uint32_t page, float left, float right,
+              const RectBox& b) {
+  const float bottom = std::min(b.y, b.y + b.height);
+  const float top = std::max(b.y, b.y + b.height);
+  std::optional<float> text_top;
+  std::optional<float> text_bottom;
+  for (const TextItem& it : items) {
+    if (it.page != page) continue;
+    const float centre = it.x + 0.5f * std::max(it.width, 0.0f);
+    if (!(centre >= left && centre <= right && it.y >= bottom && it.y <= top)) continue;
+    const float head = it.y + std::max(it.font_size, 0.0f);
+    text_top = text_top ? std::max(*text_top, head) : head;
+    text_bottom = text_bottom ? std::min(*text_bottom, it.y) : it.y;
+  }
+  if (!text_top) return false;
+  return top - *text_top > *text_bottom - bottom;
+}
+
 }  // namespace
 
 GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<const RectBox> boxes,
@@ -380,13 +401,23 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
         }
         if (first >= last) continue;
         std::string joined;
+        std::optional<std::size_t> first_text;
+        std::size_t last_text = first;
         for (std::size_t r = first; r <= last; ++r) {
           std::string_view t = detail::trim(cells[r][c]);
           if (t.empty()) continue;
           text::join_wrapped_line(joined, t);
+          if (!first_text) first_text = r;
+          last_text = r;
         }
-        cells[first][c] = std::move(joined);
-        for (std::size_t r = first + 1; r <= last; ++r) cells[r][c].clear();
+        if (!first_text) continue;
+        // The text stands in the row where it is set: a label set at the
+        // foot of a box spanning rows (a header cell over a row of spanning
+        // headings and the row under them) belongs to the lower row.
+        const std::size_t target =
+            sits_low(items, page, x[c], x[c + 1], b) ? last_text : *first_text;
+        for (std::size_t r = first; r <= last; ++r) cells[r][c].clear();
+        cells[target][c] = std::move(joined);
       }
     }
   }

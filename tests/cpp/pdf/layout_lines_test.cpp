@@ -154,6 +154,13 @@ TEST(LayoutLines, SubscriptsStayInTheirLine) {
       {"a subscript in a space of a run",
        {item("decade by H O rules.", 0, 281.07f, 88), sub("2", 48.5f, 277.47f)},
        "decade by H 2 O rules."},
+      // The room left for it in a long run lies farther from where the
+      // run's spaces are reckoned to be than a space next to a mark may.
+      {"a subscript at the gap its run left for it",
+       {item("The late network expands the N  late cards. The old records simplified the county. The",
+              72, 192.29f, 496.3f, 1, 11.0f),
+        item("2", 238.42f, 186.95f, 5.93f, 1, 10.67f)},
+       "The late network expands the N 2  late cards. The old records simplified the county. The"},
       {"small text lowered half the size or more is a line of its own",
        {item("x", 0, 700, 10), sub("i", 10, 695)}, "x|i"},
       {"lowered text of the text's own size is no subscript",

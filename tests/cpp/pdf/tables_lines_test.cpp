@@ -277,6 +277,16 @@ TEST(TablesLines, RulesStoppingShortMakeSpannedCells) {
                                                                      {"# layers", "Scores", ""},
                                                                      {"", "low", "high"},
                                                                      {"6", "0.9", "0.8"}}));
+  // "#" set at the foot of its cell over both header rows stays in the
+  // lower one, beside the labels under "Scores".
+  items[1] = item("#", 120, 748);
+  items[3] = item("rank", 150, 748);
+  tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (std::vector<std::vector<std::string>>{{"Results", "", ""},
+                                                                     {"", "Scores", ""},
+                                                                     {"# rank", "low", "high"},
+                                                                     {"6", "0.9", "0.8"}}));
 }
 
 TEST(TablesLines, ShadedHeaderBoxesDivideTheOpenBand) {

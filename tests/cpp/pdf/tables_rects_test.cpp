@@ -191,6 +191,16 @@ TEST(TablesRectGrid, SpanningBoxJoinsItsRows) {
   auto t = detect_cluster_table(items, boxes, 1);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->cells, (Grid{{"H1", "H2"}, {"top low", "a"}, {"", "b"}, {"", "c"}}));
+  // A header label set at the foot of a box over a row of spanning headings
+  // and the row under them stands in the lower row, where it is set.
+  boxes = {{100, 640, 80, 40}, {180, 660, 160, 20}, {180, 640, 80, 20}, {260, 640, 80, 20},
+           {100, 620, 80, 20}, {180, 620, 80, 20},  {260, 620, 80, 20}};
+  items = {item("Name", 110, 646), item("Prices", 240, 666), item("Low", 190, 646),
+           item("High", 270, 646), item("Tea", 110, 626),    item("1", 190, 626),
+           item("2", 270, 626)};
+  t = detect_cluster_table(items, boxes, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells, (Grid{{"", "Prices", ""}, {"Name", "Low", "High"}, {"Tea", "1", "2"}}));
 }
 
 // Shaded bands each holding three rows of a table, and a box over two
