@@ -178,6 +178,13 @@ struct LayoutParams {
   // sections (a figure between two stretches of text).
   float section_blank_sizes = 3.0f;
   float section_blank_min = 36.0f;
+  // Text under such a strip that keeps within one column, this far over
+  // its edges at most, while the lowest text above the strip is that
+  // column's, is that column going on past a figure: the strip cuts
+  // nothing. At the page's foot it takes this many lines of running text
+  // (a page's number or running foot is a line).
+  float section_column_slack = 2.0f;
+  std::size_t section_goes_on_lines = 2;
   // On a page not split as a whole, a blank strip taller than this times
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;
@@ -188,6 +195,12 @@ struct LayoutParams {
   // `stretch_width_ratio` as wide as the widest.
   float stretch_heading_blank_sizes = 1.7f;
   float stretch_width_ratio = 0.75f;
+  // A section stacked under another within the page's columns, each filled
+  // column by column, opens with a heading atop its first column and its
+  // next column's first line within `flow_section_top_sizes` type sizes of
+  // that heading's height (a column of one flow resumes past a figure or a
+  // gap at any height).
+  float flow_section_top_sizes = 2.0f;
   // A stretch below a stretch in columns whose text keeps within those
   // columns, `stretch_column_slack` over their edges at most, is read with
   // them: a long column goes on past a gap beside a short one.

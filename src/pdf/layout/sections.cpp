@@ -10,11 +10,15 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/lines.hpp"
+#include "pdf/layout/prose.hpp"
 #include "pdf/layout/skip_nan.hpp"
 
 namespace tarnwick::pdf::text::layout_detail {
@@ -22,6 +26,8 @@ namespace tarnwick::pdf::text::layout_detail {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// The word gap lines are grouped with where only their words are asked.
+constexpr float kDefaultWordGap = 0.1f;
 
 }  // namespace
 
@@ -57,6 +63,33 @@ bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
 
 }  // namespace
 
+namespace {
+
+// The one of `ranges` whose x extent (`section_column_slack` over its edges
+// at most; the outer ones run on to the page's edges) holds the glyphs of
+// every item of `order[from..to)`; none when they spread over two or more.
+std::optional<std::size_t> one_column_of(const std::vector<TextItem>& items,
+                                         std::span<const std::size_t> order,
+                                         const std::vector<ColumnRange>& ranges) {
+  std::optional<std::size_t> column;
+  const float slack = kLayout.section_column_slack;
+  for (std::size_t i : order) {
+    const InkSpan ink = ink_span(items[i]);
+    if (ink.blank) continue;
+    std::optional<std::size_t> own;
+    for (std::size_t r = 0; r < ranges.size() && !own; ++r) {
+      const bool left = r == 0 || ink.left >= ranges[r].first - slack;
+      const bool right = r + 1 == ranges.size() || ink.right <= ranges[r].second + slack;
+      if (left && right) own = r;
+    }
+    if (!own || (column && *column != *own)) return std::nullopt;
+    column = own;
+  }
+  return column;
+}
+
+}  // namespace
+
 // Cuts a page into sections stacked from the top down at every blank strip
 // across the whole page taller than `sizes_tall` times the median font size
 // and than `at_least` units: a figure or a wide space between two stretches
@@ -64,6 +97,11 @@ bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
 // Returns each item's section, 0 for the top one; `count` receives the
 // number of sections.
 // A strip beside table text that stands in some of `ranges` only cuts nothing.
+// Nor does a strip across the page only because the other columns' text
+// ended above it: when the text between it and the next strip keeps within
+// one of `ranges`, and so does the lowest text above it, beside a blank as
+// tall in the other columns, that column goes on past a figure or a gap of
+// its own.
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
                                        float at_least, std::span<const SetApartText> set_apart,
                                        const std::vector<ColumnRange>& ranges, std::size_t& count) {
@@ -81,18 +119,177 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
   const float median = sizes[sizes.size() / 2];
-  for (std::size_t k = 0; k < order.size(); ++k) {
+  // Where each section starts in `order`.
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t k = 1; k < order.size(); ++k) {
     // Text larger than the median rises higher into the strip above it: a
     // large heading under a paragraph leaves no figure-sized strip however
     // far apart the baselines are.
     const float rise = 0.7f * max_skip_nan(0.0f, items[order[k]].font_size - median);
-    if (k > 0 && items[order[k - 1]].y - items[order[k]].y - rise > blank &&
+    if (items[order[k - 1]].y - items[order[k]].y - rise > blank &&
         !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
-      ++count;
+      starts.push_back(k);
     }
-    section[order[k]] = count - 1;
+  }
+  if (ranges.size() >= 2) {
+    const std::span<const std::size_t> all(order);
+    std::vector<std::size_t> kept = {0};
+    for (std::size_t s = 1; s < starts.size(); ++s) {
+      const std::size_t end = s + 1 < starts.size() ? starts[s + 1] : order.size();
+      const std::span<const std::size_t> segment = all.subspan(starts[s], end - starts[s]);
+      std::optional<std::size_t> below = one_column_of(items, segment, ranges);
+      // The last text of the page goes on only as lines of running text: a
+      // page's number or running foot under the columns keeps its strip.
+      if (below && end == order.size()) {
+        std::vector<TextItem> copies;
+        for (std::size_t i : segment) copies.push_back(items[i]);
+        const std::vector<TextLine> lines = group_items_into_lines(std::move(copies), kDefaultWordGap);
+        const auto prose = std::count_if(lines.begin(), lines.end(), [](const TextLine& l) { return is_running_prose(l); });
+        if (static_cast<std::size_t>(prose) < kLayout.section_goes_on_lines) below.reset();
+      }
+      // The column's text runs on right above the strip (the lowest text
+      // above it keeps within that column) beside the other columns' blank:
+      // their text ended a strip's height higher at least. Columns that end
+      // side by side end a section.
+      bool goes_on = below && one_column_of(items, all.subspan(starts[s] - 1, 1), ranges) == below;
+      const float last = items[order[starts[s] - 1]].y;
+      for (std::size_t k = kept.back(); k < starts[s] && goes_on; ++k) {
+        const std::optional<std::size_t> own = one_column_of(items, all.subspan(k, 1), ranges);
+        if (own && own != below && !(items[order[k]].y - last > blank)) goes_on = false;
+      }
+      if (!goes_on) kept.push_back(starts[s]);
+    }
+    starts = std::move(kept);
+  }
+  count = starts.size();
+  for (std::size_t s = 0; s < starts.size(); ++s) {
+    const std::size_t end = s + 1 < starts.size() ? starts[s + 1] : order.size();
+    for (std::size_t k = starts[s]; k < end; ++k) section[order[k]] = s;
   }
   return section;
+}
+
+namespace {
+
+// The text of a column's top or bottom line that holds a word (a line of
+// marks alone is passed over), its height and the largest type on it.
+struct EdgeLine {
+  std::string text;
+  float y = 0.0f;
+  float size = 0.0f;
+};
+
+// The top and bottom lines of each of `ranges` in one stretch of a page;
+// an empty text where the column holds none.
+void column_edge_lines(std::span<const TextItem* const> stretch,
+                       const std::vector<ColumnRange>& ranges, std::vector<EdgeLine>& tops,
+                       std::vector<EdgeLine>& bottoms) {
+  std::vector<std::vector<TextItem>> column_items(ranges.size());
+  for (const TextItem* item : stretch) {
+    const InkSpan ink = ink_span(*item);
+    std::size_t c = 0;
+    while (c + 1 < ranges.size() && !((ink.left + ink.right) * 0.5f < ranges[c].second)) ++c;
+    column_items[c].push_back(*item);
+  }
+  tops.assign(ranges.size(), {});
+  bottoms.assign(ranges.size(), {});
+  auto edge = [](const TextLine& line) {
+    EdgeLine e;
+    e.y = line.y;
+    for (const TextItem& item : line.items) {
+      const std::string_view t = trim_white_space(item.text);
+      if (t.empty()) continue;
+      if (!e.text.empty()) e.text += ' ';
+      e.text += t;
+      e.size = max_skip_nan(e.size, item.font_size);
+    }
+    return e;
+  };
+  for (std::size_t c = 0; c < ranges.size(); ++c) {
+    std::vector<TextLine> lines = group_items_into_lines(std::move(column_items[c]), 0.1f);
+    std::erase_if(lines, [](const TextLine& line) { return !has_word(line); });
+    if (lines.empty()) continue;
+    sort_top_down(lines);
+    tops[c] = edge(lines.front());
+    bottoms[c] = edge(lines.back());
+  }
+}
+
+}  // namespace
+
+// Sections stacked within a page's columns, each filled column by column
+// (a section's columns balanced, the next section set under them). Such a
+// section begins under a blank strip across the columns taller than
+// `stretch_heading_blank_sizes` type sizes, with a heading at the head of
+// its first column, and the text runs on from the foot of one column
+// (stopping mid-sentence) into the head of the next (going on in lower
+// case): in the section above the strip, or in this one, whose next
+// column then opens within `flow_section_top_sizes` type sizes of the
+// heading's height. Read as one flow, the first column would run on down
+// into the next section. (In one flow down the columns, the line above a
+// heading ends its paragraph, and a column's foot runs on into the head
+// of the next column at the page's top, not beside a heading.) Returns
+// each item's section, the sections of `section` parted at each such
+// strip (top first), and their number.
+std::vector<std::size_t> flowing_sections(const std::vector<TextItem>& items,
+                                          const std::vector<std::size_t>& section,
+                                          std::span<const SetApartText> set_apart,
+                                          const std::vector<ColumnRange>& ranges,
+                                          std::size_t& count) {
+  std::size_t parts = 1;
+  const std::vector<std::size_t> part = page_sections(
+      items, kLayout.stretch_heading_blank_sizes, 0.0f, set_apart, ranges, parts);
+  if (parts < 2 || ranges.size() < 2) return section;
+  std::vector<std::vector<const TextItem*>> members(parts);
+  std::vector<float> sizes;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    members[part[i]].push_back(&items[i]);
+    sizes.push_back(items[i].font_size);
+  }
+  std::nth_element(
+      sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end(),
+      [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float body = sizes[sizes.size() / 2];
+  // The first column holding text and the next one, in each part.
+  std::vector<std::vector<EdgeLine>> tops(parts);
+  std::vector<std::vector<EdgeLine>> bottoms(parts);
+  std::vector<std::pair<std::size_t, std::size_t>> pair(parts);
+  for (std::size_t p = 0; p < parts; ++p) {
+    column_edge_lines(members[p], ranges, tops[p], bottoms[p]);
+    std::size_t first = 0;
+    while (first < ranges.size() && tops[p][first].text.empty()) ++first;
+    std::size_t next = first + 1;
+    while (next < ranges.size() && tops[p][next].text.empty()) ++next;
+    pair[p] = {first, next};
+  }
+  auto flows = [&](std::size_t p) {
+    const auto [first, next] = pair[p];
+    return next < ranges.size() && ends_open(bottoms[p][first].text) &&
+           starts_lower(tops[p][next].text);
+  };
+  // cut[p]: a new section begins with part p.
+  std::vector<bool> cut(parts, false);
+  for (std::size_t p = 1; p < parts; ++p) {
+    const auto [first, next] = pair[p];
+    if (first >= ranges.size()) continue;
+    const EdgeLine& head = tops[p][first];
+    if (!(head.size >= kLayout.heading_size_ratio * body)) continue;
+    const bool level = next < ranges.size() &&
+                       std::fabs(tops[p][next].y - head.y) <= kLayout.flow_section_top_sizes * body;
+    cut[p] = (level && flows(p)) || flows(p - 1);
+  }
+  // Sections of `section` parted further at each cut, top first.
+  std::vector<std::size_t> cuts_above(parts, 0);
+  for (std::size_t p = 1; p < parts; ++p) cuts_above[p] = cuts_above[p - 1] + (cut[p] ? 1 : 0);
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> ids;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    ids.emplace(std::pair{section[i], cuts_above[part[i]]}, 0);
+  }
+  count = 0;
+  for (auto& [key, id] : ids) id = count++;
+  std::vector<std::size_t> out(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) out[i] = ids[{section[i], cuts_above[part[i]]}];
+  return out;
 }
 
 namespace {
@@ -103,6 +300,34 @@ namespace {
 // stretch lies between blank strips across the page taller than 2.5 times
 // the median font size, and its columns are parted by clear gutters.
 constexpr float kStretchBlank = kLayout.stretch_blank_sizes;
+
+// The items of a stretch's top line when that line is a heading, set at
+// least `heading_size_ratio` times the stretch's median type size: a
+// heading over a section's columns may run across their gutters, and the
+// columns are found under it.
+std::vector<bool> opening_heading(std::span<const TextItem* const> items) {
+  std::vector<bool> head(items.size(), false);
+  if (items.empty()) return head;
+  std::vector<float> sizes;
+  float top = -kInf;
+  for (const TextItem* item : items) {
+    sizes.push_back(item->font_size);
+    top = max_skip_nan(top, item->y);
+  }
+  std::nth_element(
+      sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end(),
+      [](float a, float b) { return total_order_key(a) < total_order_key(b); });
+  const float body = sizes[sizes.size() / 2];
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!(std::fabs(items[i]->y - top) < kLayout.row_height)) continue;
+    // Body type on the top line: no heading.
+    if (!(items[i]->font_size >= kLayout.heading_size_ratio * body)) {
+      return std::vector<bool>(items.size(), false);
+    }
+    head[i] = true;
+  }
+  return head;
+}
 
 // Column ranges of one stretch, cut at every gap at least 8 wide (or at
 // the edge of a column's lines, see below) that no item's glyphs cross and
@@ -118,10 +343,11 @@ std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) 
   std::vector<Ink> inks;
   float left = kInf;
   float right = -kInf;
-  for (const TextItem* item : items) {
-    const InkSpan ink = ink_span(*item);
-    if (ink.blank || !(ink.right >= ink.left)) continue;
-    inks.push_back({ink.left, ink.right, item->y});
+  const std::vector<bool> head = opening_heading(items);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const InkSpan ink = ink_span(*items[i]);
+    if (head[i] || ink.blank || !(ink.right >= ink.left)) continue;
+    inks.push_back({ink.left, ink.right, items[i]->y});
     left = min_skip_nan(left, ink.left);
     right = max_skip_nan(right, ink.right);
   }
@@ -213,13 +439,16 @@ bool within_columns(std::span<const TextItem* const> items, const std::vector<Co
 // (where a glyph crosses a gutter of the page's, fewer of them).
 bool cuts_elsewhere(std::span<const TextItem* const> items, const std::vector<ColumnRange>& a,
                     const std::vector<ColumnRange>& b) {
+  // A heading over the stretch's columns crosses its gutters as it may the page's.
+  const std::vector<bool> head = opening_heading(items);
   auto clear_between = [&](float x0, float x1) {
     const float lo = min_skip_nan(x0, x1);
     const float hi = max_skip_nan(x0, x1);
-    return std::none_of(items.begin(), items.end(), [&](const TextItem* item) {
-      const InkSpan ink = ink_span(*item);
-      return !ink.blank && ink.left < hi && ink.right > lo;
-    });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const InkSpan ink = ink_span(*items[i]);
+      if (!head[i] && !ink.blank && ink.left < hi && ink.right > lo) return false;
+    }
+    return true;
   };
   for (std::size_t k = 0; k + 1 < a.size(); ++k) {
     const bool shared = std::any_of(b.begin(), b.end() - 1, [&](const ColumnRange& r) {
@@ -307,9 +536,31 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
   for (std::size_t i = 0; i < items.size(); ++i) members[section[i]].push_back(&items[i]);
   std::vector<std::vector<ColumnRange>> ranges(count);
   std::vector<std::vector<std::vector<TextLine>>> columns(count);
-  auto read_columns = [&](std::span<const TextItem* const> stretch, const std::vector<ColumnRange>& r) {
+  // A heading over the columns that runs across a gutter is read above
+  // them (`above`); every other item in the column its glyphs' middle
+  // falls in.
+  std::vector<std::vector<TextLine>> heads(count);
+  auto read_columns = [&](std::span<const TextItem* const> stretch,
+                          const std::vector<ColumnRange>& r, std::vector<TextLine>& above) {
     std::vector<std::vector<TextItem>> column_items(r.size());
-    for (const TextItem* item : stretch) {
+    std::vector<TextItem> across;
+    // The whole heading line goes above when any of its words runs across a gutter.
+    const std::vector<bool> head = opening_heading(stretch);
+    bool heading_across = false;
+    for (std::size_t i = 0; i < stretch.size(); ++i) {
+      const InkSpan ink = ink_span(*stretch[i]);
+      if (!head[i] || ink.blank) continue;
+      heading_across =
+          heading_across || std::any_of(r.begin(), r.end() - 1, [&](const ColumnRange& g) {
+            return ink.left < g.second && ink.right > g.second;
+          });
+    }
+    for (std::size_t i = 0; i < stretch.size(); ++i) {
+      const TextItem* item = stretch[i];
+      if (heading_across && head[i]) {
+        across.push_back(*item);
+        continue;
+      }
       const InkSpan ink = ink_span(*item);
       std::size_t c = 0;
       while (c + 1 < r.size() && !((ink.left + ink.right) * 0.5f < r[c].second)) ++c;
@@ -317,7 +568,12 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     }
     std::vector<std::vector<TextLine>> lines;
     for (auto& col : column_items) lines.push_back(group_items_into_lines(std::move(col), word_gap));
-    if (!(prose_columns(lines) && filled_columns(lines))) lines.clear();
+    above.clear();
+    if (!(prose_columns(lines) && filled_columns(lines))) {
+      lines.clear();
+    } else {
+      above = group_items_into_lines(std::move(across), word_gap);
+    }
     return lines;
   };
   bool any = false;
@@ -325,7 +581,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     ranges[s] = stretch_ranges(members[s]);
     if (one_width && !of_one_width(ranges[s])) ranges[s].clear();
     if (ranges[s].empty()) continue;
-    columns[s] = read_columns(members[s], ranges[s]);
+    columns[s] = read_columns(members[s], ranges[s], heads[s]);
     if (columns[s].empty()) continue;
     any = true;
     // The stretches below that keep within these columns (a long column
@@ -340,9 +596,12 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     if (end == s + 1 || !of_one_width(ranges[s])) continue;
     std::vector<const TextItem*> joined = members[s];
     for (std::size_t t = s + 1; t < end; ++t) joined.insert(joined.end(), members[t].begin(), members[t].end());
-    std::vector<std::vector<TextLine>> joined_columns = read_columns(joined, ranges[s]);
+    std::vector<TextLine> joined_heads;
+    std::vector<std::vector<TextLine>> joined_columns =
+        read_columns(joined, ranges[s], joined_heads);
     if (joined_columns.empty()) continue;
     columns[s] = std::move(joined_columns);
+    heads[s] = std::move(joined_heads);
     for (std::size_t t = s + 1; t < end; ++t) members[t].clear();
     members[s] = std::move(joined);
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -378,7 +637,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
       }
       if (!run.empty()) (*rest)(std::move(run));
       run.clear();
-      if (s < count) append_columns({}, std::move(columns[s]), ranges[s], out);
+      if (s < count) append_columns(std::move(heads[s]), std::move(columns[s]), ranges[s], out);
     }
     return true;
   }
@@ -388,7 +647,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
         out.push_back(std::move(line));
       }
     } else {
-      append_columns({}, std::move(columns[s]), ranges[s], out);
+      append_columns(std::move(heads[s]), std::move(columns[s]), ranges[s], out);
     }
   }
   return true;

@@ -143,6 +143,107 @@ TEST(LayoutStretches, StretchInColumnsOtherThanThePagesIsReadOnItsOwn) {
   EXPECT_FALSE(layout_detail::layout_column_stretches_beside(items, four, 0.1f, rest, lines));
 }
 
+TEST(LayoutStretches, HeadingAcrossAGutterStandsAboveItsSectionsColumns) {
+  // Two lines in two columns ending a section (x 50..286 and 302..535),
+  // a heading in larger type running across the first gutter of the four
+  // columns under it (116 wide, 10 apart; the last one short), then a
+  // second heading over one narrow column. Each stretch is read in its
+  // own columns, each heading above its section.
+  std::vector<TextItem> items;
+  for (int r = 0; r < 2; ++r) {
+    const std::string n = std::to_string(r);
+    items.push_back(item("T" + n + " and the left column ends", 50, 780 - 12.0f * r, 236));
+  }
+  for (int r = 0; r < 2; ++r) {
+    const std::string n = std::to_string(r);
+    items.push_back(item("U" + n + " and the right column ends", 302, 780 - 12.0f * r, 233));
+  }
+  items.push_back(item("Heading over four columns", 50, 730, 200, 1, 14));
+  // Row by row across the columns, as a page is written out.
+  for (int r = 0; r < 6; ++r) {
+    for (int c = 0; c < 4 && (c < 3 || r < 4); ++c) {
+      const std::string word = std::string("x") + static_cast<char>('a' + c) + "." +
+                               static_cast<char>('a' + r);
+      const char* lead = r == 0 ? "The " : r % 2 == 0 ? "ends. The " : "and ";
+      items.push_back(item(lead + word, 50 + 126.0f * static_cast<float>(c), 710 - 12.0f * r,
+                           c == 3 && r == 3 ? 60.0f : 116.0f));
+    }
+  }
+  items.push_back(item("Second heading here", 50, 610, 150, 1, 14));
+  for (int r = 0; r < 10; ++r) {
+    items.push_back(
+        item("N" + std::to_string(r) + " and the narrow column runs on", 50, 590 - 12.0f * r, 200));
+  }
+  const std::string d = dump(layout_page(items, {}, {}));
+  std::vector<std::size_t> at;
+  for (const char* mark : {"T0 ", "T1 ", "U0 ", "U1 ", "Heading over", "The xa.a", "ends. The xa.e",
+                           "and xa.f", "The xb.a", "and xb.f", "The xc.a", "and xc.f", "The xd.a",
+                           "and xd.d", "Second heading", "N0 ", "N9 "}) {
+    at.push_back(d.find(mark));
+    ASSERT_NE(at.back(), std::string::npos) << mark << " in " << d;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << d;
+}
+
+// Two sections stacked in two columns (x 50..270 and 300..520), each
+// filled column by column: eight lines a column above, then a strip 22
+// high across the page, a heading atop the left column, eight lines under
+// it and nine in the right column, whose first line `right_first` stands 8
+// above the heading; the left column's last line is `left_last`.
+std::vector<TextItem> stacked_sections(const std::string& left_last,
+                                       const std::string& right_first) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 8; ++r) {
+    const std::string n = std::to_string(r);
+    const float y = 760 - 14.0f * static_cast<float>(r);
+    items.push_back(
+        item("L" + n + (r == 7 ? " ends its paragraph here." : " the upper left column runs on and"),
+             50, y, 220));
+    items.push_back(
+        item("U" + n + (r == 7 ? " ends the upper section." : " the upper right column runs on"),
+             300, y, 220));
+  }
+  items.push_back(item("Overview", 50, 632, 80, 1, 14));
+  for (int r = 0; r < 8; ++r) {
+    const std::string text = "M" + std::to_string(r) + " the lower left column runs on and";
+    items.push_back(item(r == 7 ? left_last : text, 50, 612 - 14.0f * static_cast<float>(r), 220));
+  }
+  for (int r = 0; r < 9; ++r) {
+    const std::string text = "R" + std::to_string(r) + " the lower right column runs on";
+    items.push_back(item(r == 0 ? right_first : text, 300, 640 - 14.0f * static_cast<float>(r), 220));
+  }
+  return items;
+}
+
+TEST(LayoutStretches, SectionsStackedInTheColumnsAreReadOneAfterTheOther) {
+  // The lower section's text runs on from the foot of its left column into
+  // the head of its right one: each section is read column by column, the
+  // upper first. Where nothing runs on so, the page is one flow down each
+  // column in turn.
+  struct Case {
+    std::string left_last;
+    std::string right_first;
+    std::vector<const char*> order;
+  };
+  const Case cases[] = {
+      {"M7 and the sentence runs on into", "the right column going on here",
+       {"L7 ", "U0 ", "U7 ", "Overview", "M0 ", "M7 ", "the right column", "R8 "}},
+      {"M7 and the sentence runs on into", "The right column opens anew",
+       {"L7 ", "Overview", "M0 ", "M7 ", "U0 ", "U7 ", "The right column", "R8 "}},
+      {"M7 and the paragraph ends here.", "the right column going on here",
+       {"L7 ", "Overview", "M0 ", "M7 ", "U0 ", "U7 ", "the right column", "R8 "}},
+  };
+  for (const Case& c : cases) {
+    const std::string d = dump(layout_page(stacked_sections(c.left_last, c.right_first), {}, {}));
+    std::vector<std::size_t> at;
+    for (const char* mark : c.order) {
+      at.push_back(d.find(mark));
+      ASSERT_NE(at.back(), std::string::npos) << mark << " in " << d;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << c.right_first << ": " << d;
+  }
+}
+
 TEST(LayoutStretches, ColumnGoesOnUnderACentredCaptionBesideAShortColumn) {
   // A caption of two lines centred in the left column (x 80..240) beside
   // the right column's six lines (x 300..520), a table's blank under it,
