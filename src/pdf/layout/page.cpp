@@ -478,7 +478,8 @@ void keep_amid_lines_in_place(std::vector<TextLine>& trailing,
 
 // A heading over the band under the columns is short enough to fall in one
 // column: the last lines of a column, below the text of every other column,
-// set in type `heading_size_ratio` times the column's or larger and more
+// set in type `heading_size_ratio` times the column's or larger (the
+// column's text may end below the other columns' too) and more
 // than `band_gap_pitches` line pitches under its text, right above the
 // band's top line `top`. They head the band, read with it after the
 // columns, not as the end of that column.
@@ -500,13 +501,17 @@ void lift_heading_onto_band(float top, std::vector<TextLine>& trailing,
     std::map<int, std::size_t> chars;
     for (std::size_t k = 0; k < from; ++k) layout_detail::tally_type_sizes(lines[k], chars);
     const float body = layout_detail::most_common_size(chars);
-    const bool larger = std::all_of(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
-                                    [&](const TextLine& line) {
-                                      return layout_detail::line_type_size(line) >=
-                                             kLayout.heading_size_ratio * body;
-                                    });
+    // The heading is the run of larger lines that ends the column: the
+    // column's own last lines may reach below the other columns' text.
+    auto larger = [&](const TextLine& line) {
+      return layout_detail::line_type_size(line) >= kLayout.heading_size_ratio * body;
+    };
+    std::size_t head = lines.size();
+    while (head > from && larger(lines[head - 1])) --head;
+    if (head == lines.size()) continue;
+    from = head;
     const float pitch = mean_line_gap({lines.data(), from});
-    if (!larger || !(body > 0.0f) || !(pitch > 0.0f) ||
+    if (!(body > 0.0f) || !(pitch > 0.0f) ||
         !(lines[from - 1].y - lines[from].y > kLayout.band_gap_pitches * pitch)) {
       continue;
     }
@@ -522,7 +527,9 @@ void lift_heading_onto_band(float top, std::vector<TextLine>& trailing,
 // lines, set off from that column's text above by more than the column's
 // line pitch (a row running on at the pitch is part of the column). That
 // column's lines below it are the band's, read with it after the columns,
-// not with the column's text.
+// not with the column's text. A figure in the band leaves its labels under
+// its top in several columns: lines below the top that are no running text,
+// with a line of the band under them, own no column and go with the band.
 void take_band_under_columns(std::vector<TextLine>& trailing,
                              std::vector<std::vector<TextLine>>& bodies,
                              std::vector<std::vector<TextLine>>& leftovers) {
@@ -532,8 +539,31 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
     if (!std::isnan(line.y)) tops.push_back(line.y);
   }
   std::sort(tops.begin(), tops.end(), std::greater<>());
-  auto below = [](const std::vector<TextLine>& lines, float y) {
-    return std::any_of(lines.begin(), lines.end(), [&](const TextLine& l) { return l.y < y; });
+  if (tops.empty()) return;
+  // A line of no running text with a line of the band under it: a label.
+  const float lowest = tops.back();
+  auto label = [&](const TextLine& l) { return l.y > lowest && !is_running_prose(l); };
+  auto below = [&](const std::vector<TextLine>& lines, float y) {
+    return std::any_of(lines.begin(), lines.end(), [&](const TextLine& l) { return l.y < y && !label(l); });
+  };
+  // Moves the lines below `top` of the columns (all of column `owner`'s,
+  // only the labels of the others) into the band.
+  auto take = [&](float top, std::size_t owner) {
+    for (std::size_t c = 0; c < bodies.size(); ++c) {
+      for (auto* lines : {&bodies[c], &leftovers[c]}) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < lines->size(); ++k) {
+          TextLine& line = (*lines)[k];
+          if (line.y < top && (c == owner || label(line))) {
+            trailing.push_back(std::move(line));
+            continue;
+          }
+          if (kept != k) (*lines)[kept] = std::move(line);
+          ++kept;
+        }
+        lines->resize(kept);
+      }
+    }
   };
   for (float top : tops) {
     std::size_t owner = bodies.size();
@@ -545,6 +575,7 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
       }
     }
     if (owners == 0) {
+      take(top, bodies.size());
       lift_heading_onto_band(top, trailing, bodies);
       return;
     }
@@ -564,19 +595,7 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
     std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
     const float pitch = steps[steps.size() / 2];
     if (!(above.back() - top > kLayout.band_gap_pitches * pitch)) continue;
-    for (auto* lines : {&bodies[owner], &leftovers[owner]}) {
-      std::size_t kept = 0;
-      for (std::size_t k = 0; k < lines->size(); ++k) {
-        TextLine& line = (*lines)[k];
-        if (line.y < top) {
-          trailing.push_back(std::move(line));
-          continue;
-        }
-        if (kept != k) (*lines)[kept] = std::move(line);
-        ++kept;
-      }
-      lines->resize(kept);
-    }
+    take(top, owner);
     return;
   }
 }
@@ -1142,6 +1161,46 @@ void layout_in_ranges(std::vector<TextItem> items, const std::vector<ColumnRange
                       float word_gap, std::span<const SetApartText> set_apart,
                       std::vector<TextLine>& out);
 
+// The page's column ranges. Where its text alone shows none, its tables
+// stand in for the text they took: each row of a table fills the table's
+// whole width at its height, so a table that fills one column of a paper
+// keeps that column's gutter clear down the page (the text beside its
+// caption is no line of the caption's), and a table across the page
+// crosses every gutter as prose does. Only the tables' rows within the
+// height of `items` count.
+std::vector<ColumnRange> detect_column_ranges_beside_tables(std::span<const TextItem> items,
+                                                            std::uint32_t page, bool gutters_only,
+                                                            std::span<const SetApartText> set_apart) {
+  std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  if (ranges.size() >= 2 || set_apart.empty() || items.empty()) return ranges;
+  float top = -kInf;
+  float bottom = kInf;
+  std::vector<float> sizes;
+  for (const TextItem& item : items) {
+    top = max_skip_nan(top, item.y);
+    bottom = min_skip_nan(bottom, item.y);
+    if (item.font_size > 0.0f) sizes.push_back(item.font_size);
+  }
+  if (sizes.empty()) return ranges;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+  const float size = sizes[sizes.size() / 2];
+  std::vector<TextItem> with_rows(items.begin(), items.end());
+  std::set<std::pair<std::uint32_t, std::uint32_t>> rows;
+  for (const SetApartText& t : set_apart) {
+    if (!(t.y <= top && t.y >= bottom) || !(t.table_right > t.table_left)) continue;
+    if (!rows.emplace(total_order_key(t.y), total_order_key(t.table_left)).second) continue;
+    TextItem row;
+    row.page = page;
+    row.x = t.table_left;
+    row.y = t.y;
+    row.width = t.table_right - t.table_left;
+    row.font_size = size;
+    row.text = "row";
+    with_rows.push_back(std::move(row));
+  }
+  return detect_column_ranges(with_rows, page, gutters_only);
+}
+
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
                      std::span<const NoteBox> notes, std::vector<TextLine>& out) {
@@ -1154,7 +1213,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, notes, out);
     return;
   }
-  std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  std::vector<ColumnRange> ranges = detect_column_ranges_beside_tables(items, page, gutters_only, set_apart);
   settle_cuts(items, ranges);
   join_ranges_round_notes(items, ranges, notes);
   // The notes shape the page's columns as text beside the rest does, but

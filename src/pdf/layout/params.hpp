@@ -77,6 +77,11 @@ struct LayoutParams {
   // put at a gap of two spaces or more (the room left for it) within this
   // many sizes: the spaces' places are estimated, and drift over a line.
   float mark_gap_reach = 1.5f;
+  // Columns (layout/column_ranges.cpp): a short column beside the text of
+  // another lies within that text's height, its first and last baselines
+  // no more than this past the other's (the two set side by side differ by
+  // a hair, a chart's label beside a reference).
+  float short_side_overhang = 3.0f;
   // A mark looks for its text among at most `mark_seat_budget` items within
   // reach of its height (a page line holds far fewer), so a line of
   // countless items costs no pass over the line for each of them.
@@ -178,6 +183,13 @@ struct LayoutParams {
   // sections (a figure between two stretches of text).
   float section_blank_sizes = 3.0f;
   float section_blank_min = 36.0f;
+  // Text under such a strip that keeps within one column, this far over
+  // its edges at most, while the lowest text above the strip is that
+  // column's, is that column going on past a figure: the strip cuts
+  // nothing. At the page's foot it takes this many lines of running text
+  // (a page's number or running foot is a line).
+  float section_column_slack = 2.0f;
+  std::size_t section_goes_on_lines = 2;
   // On a page not split as a whole, a blank strip taller than this times
   // the median type size bounds a stretch that may be set in columns.
   float stretch_blank_sizes = 2.5f;

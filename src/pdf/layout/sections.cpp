@@ -18,6 +18,7 @@
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/lines.hpp"
+#include "pdf/layout/prose.hpp"
 #include "pdf/layout/skip_nan.hpp"
 
 namespace tarnwick::pdf::text::layout_detail {
@@ -25,6 +26,8 @@ namespace tarnwick::pdf::text::layout_detail {
 namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+// The word gap lines are grouped with where only their words are asked.
+constexpr float kDefaultWordGap = 0.1f;
 
 }  // namespace
 
@@ -60,6 +63,33 @@ bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
 
 }  // namespace
 
+namespace {
+
+// The one of `ranges` whose x extent (`section_column_slack` over its edges
+// at most; the outer ones run on to the page's edges) holds the glyphs of
+// every item of `order[from..to)`; none when they spread over two or more.
+std::optional<std::size_t> one_column_of(const std::vector<TextItem>& items,
+                                         std::span<const std::size_t> order,
+                                         const std::vector<ColumnRange>& ranges) {
+  std::optional<std::size_t> column;
+  const float slack = kLayout.section_column_slack;
+  for (std::size_t i : order) {
+    const InkSpan ink = ink_span(items[i]);
+    if (ink.blank) continue;
+    std::optional<std::size_t> own;
+    for (std::size_t r = 0; r < ranges.size() && !own; ++r) {
+      const bool left = r == 0 || ink.left >= ranges[r].first - slack;
+      const bool right = r + 1 == ranges.size() || ink.right <= ranges[r].second + slack;
+      if (left && right) own = r;
+    }
+    if (!own || (column && *column != *own)) return std::nullopt;
+    column = own;
+  }
+  return column;
+}
+
+}  // namespace
+
 // Cuts a page into sections stacked from the top down at every blank strip
 // across the whole page taller than `sizes_tall` times the median font size
 // and than `at_least` units: a figure or a wide space between two stretches
@@ -67,6 +97,11 @@ bool strip_beside_set_apart(std::span<const SetApartText> set_apart,
 // Returns each item's section, 0 for the top one; `count` receives the
 // number of sections.
 // A strip beside table text that stands in some of `ranges` only cuts nothing.
+// Nor does a strip across the page only because the other columns' text
+// ended above it: when the text between it and the next strip keeps within
+// one of `ranges`, and so does the lowest text above it, beside a blank as
+// tall in the other columns, that column goes on past a figure or a gap of
+// its own.
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
                                        float at_least, std::span<const SetApartText> set_apart,
                                        const std::vector<ColumnRange>& ranges, std::size_t& count) {
@@ -84,16 +119,52 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
     return total_order_key(items[a].y) > total_order_key(items[b].y);
   });
   const float median = sizes[sizes.size() / 2];
-  for (std::size_t k = 0; k < order.size(); ++k) {
+  // Where each section starts in `order`.
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t k = 1; k < order.size(); ++k) {
     // Text larger than the median rises higher into the strip above it: a
     // large heading under a paragraph leaves no figure-sized strip however
     // far apart the baselines are.
     const float rise = 0.7f * max_skip_nan(0.0f, items[order[k]].font_size - median);
-    if (k > 0 && items[order[k - 1]].y - items[order[k]].y - rise > blank &&
+    if (items[order[k - 1]].y - items[order[k]].y - rise > blank &&
         !strip_beside_set_apart(set_apart, ranges, items[order[k]].y, items[order[k - 1]].y)) {
-      ++count;
+      starts.push_back(k);
     }
-    section[order[k]] = count - 1;
+  }
+  if (ranges.size() >= 2) {
+    const std::span<const std::size_t> all(order);
+    std::vector<std::size_t> kept = {0};
+    for (std::size_t s = 1; s < starts.size(); ++s) {
+      const std::size_t end = s + 1 < starts.size() ? starts[s + 1] : order.size();
+      const std::span<const std::size_t> segment = all.subspan(starts[s], end - starts[s]);
+      std::optional<std::size_t> below = one_column_of(items, segment, ranges);
+      // The last text of the page goes on only as lines of running text: a
+      // page's number or running foot under the columns keeps its strip.
+      if (below && end == order.size()) {
+        std::vector<TextItem> copies;
+        for (std::size_t i : segment) copies.push_back(items[i]);
+        const std::vector<TextLine> lines = group_items_into_lines(std::move(copies), kDefaultWordGap);
+        const auto prose = std::count_if(lines.begin(), lines.end(), [](const TextLine& l) { return is_running_prose(l); });
+        if (static_cast<std::size_t>(prose) < kLayout.section_goes_on_lines) below.reset();
+      }
+      // The column's text runs on right above the strip (the lowest text
+      // above it keeps within that column) beside the other columns' blank:
+      // their text ended a strip's height higher at least. Columns that end
+      // side by side end a section.
+      bool goes_on = below && one_column_of(items, all.subspan(starts[s] - 1, 1), ranges) == below;
+      const float last = items[order[starts[s] - 1]].y;
+      for (std::size_t k = kept.back(); k < starts[s] && goes_on; ++k) {
+        const std::optional<std::size_t> own = one_column_of(items, all.subspan(k, 1), ranges);
+        if (own && own != below && !(items[order[k]].y - last > blank)) goes_on = false;
+      }
+      if (!goes_on) kept.push_back(starts[s]);
+    }
+    starts = std::move(kept);
+  }
+  count = starts.size();
+  for (std::size_t s = 0; s < starts.size(); ++s) {
+    const std::size_t end = s + 1 < starts.size() ? starts[s + 1] : order.size();
+    for (std::size_t k = starts[s]; k < end; ++k) section[order[k]] = s;
   }
   return section;
 }
