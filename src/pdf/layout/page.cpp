@@ -1161,6 +1161,46 @@ void layout_in_ranges(std::vector<TextItem> items, const std::vector<ColumnRange
                       float word_gap, std::span<const SetApartText> set_apart,
                       std::vector<TextLine>& out);
 
+// The page's column ranges. Where its text alone shows none, its tables
+// stand in for the text they took: each row of a table fills the table's
+// whole width at its height, so a table that fills one column of a paper
+// keeps that column's gutter clear down the page (the text beside its
+// caption is no line of the caption's), and a table across the page
+// crosses every gutter as prose does. Only the tables' rows within the
+// height of `items` count.
+std::vector<ColumnRange> detect_column_ranges_beside_tables(std::span<const TextItem> items,
+                                                            std::uint32_t page, bool gutters_only,
+                                                            std::span<const SetApartText> set_apart) {
+  std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  if (ranges.size() >= 2 || set_apart.empty() || items.empty()) return ranges;
+  float top = -kInf;
+  float bottom = kInf;
+  std::vector<float> sizes;
+  for (const TextItem& item : items) {
+    top = max_skip_nan(top, item.y);
+    bottom = min_skip_nan(bottom, item.y);
+    if (item.font_size > 0.0f) sizes.push_back(item.font_size);
+  }
+  if (sizes.empty()) return ranges;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+  const float size = sizes[sizes.size() / 2];
+  std::vector<TextItem> with_rows(items.begin(), items.end());
+  std::set<std::pair<std::uint32_t, std::uint32_t>> rows;
+  for (const SetApartText& t : set_apart) {
+    if (!(t.y <= top && t.y >= bottom) || !(t.table_right > t.table_left)) continue;
+    if (!rows.emplace(total_order_key(t.y), total_order_key(t.table_left)).second) continue;
+    TextItem row;
+    row.page = page;
+    row.x = t.table_left;
+    row.y = t.y;
+    row.width = t.table_right - t.table_left;
+    row.font_size = size;
+    row.text = "row";
+    with_rows.push_back(std::move(row));
+  }
+  return detect_column_ranges(with_rows, page, gutters_only);
+}
+
 void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word_gap,
                      bool gutters_only, std::span<const SetApartText> set_apart,
                      std::span<const NoteBox> notes, std::vector<TextLine>& out) {
@@ -1173,7 +1213,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
     layout_one_page(std::move(lower), page, word_gap, gutters_only, set_apart, notes, out);
     return;
   }
-  std::vector<ColumnRange> ranges = detect_column_ranges(items, page, gutters_only);
+  std::vector<ColumnRange> ranges = detect_column_ranges_beside_tables(items, page, gutters_only, set_apart);
   settle_cuts(items, ranges);
   join_ranges_round_notes(items, ranges, notes);
   // The notes shape the page's columns as text beside the rest does, but

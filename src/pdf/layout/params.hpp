@@ -77,6 +77,11 @@ struct LayoutParams {
   // put at a gap of two spaces or more (the room left for it) within this
   // many sizes: the spaces' places are estimated, and drift over a line.
   float mark_gap_reach = 1.5f;
+  // Columns (layout/column_ranges.cpp): a short column beside the text of
+  // another lies within that text's height, its first and last baselines
+  // no more than this past the other's (the two set side by side differ by
+  // a hair, a chart's label beside a reference).
+  float short_side_overhang = 3.0f;
   // A mark looks for its text among at most `mark_seat_budget` items within
   // reach of its height (a page line holds far fewer), so a line of
   // countless items costs no pass over the line for each of them.

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "pdf/interpret/item_text.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/table_text.hpp"
 
@@ -279,19 +280,35 @@ std::vector<std::size_t> place_by_extent(const std::vector<const CellContent*>& 
 
 // A header cell that spans rows (a column header beside a row of headings
 // that span columns) stands where its text is set: one whose first line
-// lies below the first line of the next header row, in a column that row
-// leaves empty, reads in that row. `header_rows` tells the rows of header
-// cells alone.
+// lies below the first line of the next header row, or level with it, in a
+// column that row leaves empty, reads in that row. `header_rows` tells the
+// rows of header cells alone.
 void move_down_spanning_cells(DetectedTable& g,
                               std::vector<std::vector<std::optional<float>>>& tops,
                               const std::vector<bool>& header_rows) {
   for (std::size_t r = 0; r + 1 < g.cells.size() && header_rows[r] && header_rows[r + 1]; ++r) {
+    std::vector<bool> moved(g.cells[r].size(), false);
     for (std::size_t c = 0; c < g.cells[r].size() && c < g.cells[r + 1].size(); ++c) {
       if (g.cells[r][c].empty() || !g.cells[r + 1][c].empty() || !tops[r][c]) continue;
-      if (!(*tops[r][c] < g.rows[r + 1])) continue;
+      if (!(*tops[r][c] < g.rows[r + 1] + kLayout.row_height)) continue;
       g.cells[r + 1][c] = std::move(g.cells[r][c]);
       g.cells[r][c].clear();
       tops[r + 1][c] = tops[r][c];
+      moved[c] = true;
+    }
+    // The cell that a column spanning both rows leaves on its right, over
+    // a header of the row below, is covered by the next cell of the row,
+    // which spans columns from there (a heading set nearer the end of its
+    // run than its start).
+    for (std::size_t c = 1; c < g.cells[r].size() && c < g.cells[r + 1].size(); ++c) {
+      if (!moved[c - 1] || !g.cells[r][c].empty() || g.cells[r + 1][c].empty()) continue;
+      std::size_t next = c + 1;
+      while (next < g.cells[r].size() && g.cells[r][next].empty() && !moved[next]) ++next;
+      if (next == g.cells[r].size() || moved[next]) continue;
+      g.cells[r][c] = std::move(g.cells[r][next]);
+      g.cells[r][next].clear();
+      tops[r][c] = tops[r][next];
+      tops[r][next].reset();
     }
   }
 }

@@ -1558,6 +1558,9 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   join_aligned_halves(g);
   place_left_out(g);
   realign_by_extent(g);
+  // A header moved over the figures it heads may leave the two halves of
+  // a column apart no longer.
+  join_aligned_halves(g);
   join_wrapped_rows(g);
   drop_empty_columns(g);
   ncols = columns.size();

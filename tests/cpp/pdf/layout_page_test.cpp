@@ -1053,6 +1053,75 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
   }
 }
 
+// The first page of a paper in two columns whose right column holds only a
+// table: the lines of its caption share baselines with lines of the left
+// column's text, and the table's rows (taken out of the text) fill the
+// column below them. The rows keep the gutter clear, so the caption is read
+// after the left column, never glued to the heading or text beside it.
+TEST(LayoutPage, CaptionOfATableFillingOneColumnIsNoLineOfTheTextBeside) {
+  struct Line {
+    const char* text;
+    float x, y, width, size;
+  };
+  const Line lines[] = {
+      {"Average Grains of Phases Quick Block", 127.58f, 765.82f, 340.10f, 17.60f},
+      {"Paul Green, Clara Walker, Martin Green, Laura Clark", 166.35f, 743.10f, 262.57f, 11.00f},
+      {"Department of Heavy Devices, University of Oslo", 190.84f, 729.19f, 213.60f, 9.90f},
+      {"Abstract. Object hospital records quality. One indirect current typically turned a border", 72.00f, 708.45f, 451.28f, 11.00f},
+      {"under the sharp storms, but some full damage decisions revealed the class. A chemical period", 72.00f, 693.78f, 451.28f, 11.00f},
+      {"matched their farmer. Our folder planned a physical mineral, whereas these sharp organs largely", 72.00f, 679.12f, 451.28f, 11.00f},
+      {"matched their transfer. Their bright elements clearly handle their useful factor near one western", 72.00f, 664.46f, 451.28f, 11.00f},
+      {"rule, and those museums study our political class in our corner. Its rare target reviews physical", 72.00f, 649.79f, 451.28f, 11.00f},
+      {"organs about our general farm. Garden avoided the future trade between the theory. A meal", 72.00f, 635.13f, 451.28f, 11.00f},
+      {"allowed all sensors over the market. Solution shares the single target. Our rivers expressed a", 72.00f, 620.47f, 451.28f, 11.00f},
+      {"recent colony. The loan returned rich chapter root after the short trail. Some prices reduce", 72.00f, 605.80f, 451.28f, 11.00f},
+      {"deep hospital. The detail reduced the borders. Our index confirmed those relative rivers, but", 72.00f, 591.14f, 451.28f, 11.00f},
+      {"harbors represented these graphs. Its negative chapter joins those plates.", 123.60f, 576.48f, 350.52f, 11.00f},
+      {"1 Introduction", 62.00f, 551.42f, 95.22f, 13.20f},
+      {"Table 1: An old school recovers the area across", 305.45f, 552.97f, 225.52f, 11.00f},
+      {"Their late partner directly sorts the weight", 62.00f, 536.84f, 207.13f, 11.00f},
+      {"effects.", 403.06f, 538.30f, 32.74f, 11.00f},
+      {"within all limits, but the specific option stores", 62.00f, 522.18f, 222.42f, 11.00f},
+      {"every sensor. Direct volume generally estimated", 62.00f, 507.51f, 229.90f, 11.00f},
+      {"a train, and an organ avoided most young cen-", 62.00f, 492.85f, 225.32f, 11.00f},
+      {"ter lists. Every insect slowly compares every", 62.00f, 478.19f, 212.60f, 11.00f},
+      {"sharp limit on its topic. Each issue measures", 62.00f, 463.52f, 214.75f, 11.00f},
+      {"their negative systems across each regional", 62.00f, 448.86f, 205.69f, 11.00f},
+      {"force. Each pattern explained the plant. Each", 62.00f, 434.20f, 219.47f, 11.00f},
+      {"fund stores some busy currents of these global", 62.00f, 419.53f, 222.28f, 11.00f},
+      {"materials, and the rapid weathers cover all", 62.00f, 404.87f, 205.57f, 11.00f},
+      {"early companies under our certain basins. Sev-", 62.00f, 390.21f, 224.59f, 11.00f},
+      {"eral soft areas directly modify their secondary", 62.00f, 375.55f, 221.46f, 11.00f},
+      {"grain between the harvest. Wet server starts", 62.00f, 360.88f, 213.35f, 11.00f},
+      {"the young customers across standard minutes.", 62.00f, 346.22f, 221.97f, 11.00f},
+      {"2 Sizes Busy Journal", 62.00f, 320.19f, 137.39f, 13.20f},
+      {"The chemical sensors fully produced every", 62.00f, 305.61f, 203.46f, 11.00f},
+      {"panel, although one thread district examined", 62.00f, 290.95f, 216.79f, 11.00f},
+      {"section from an ancient growth. Several sum-", 62.00f, 276.28f, 217.45f, 11.00f},
+      {"mers identify every climate reader of the mis-", 62.00f, 261.62f, 219.30f, 11.00f},
+      {"sion market. Most blocks generated a new door", 62.00f, 246.96f, 227.90f, 11.00f},
+      {"over the judge. Our report largely requires the", 62.00f, 232.29f, 223.65f, 11.00f},
+      {"record, and the month directly obtains several", 62.00f, 217.63f, 222.70f, 11.00f},
+      {"answers. The skills varied every degree with", 62.00f, 202.97f, 211.17f, 11.00f},
+      {"many stream islands. The double permits deliv-", 62.00f, 188.30f, 230.08f, 11.00f},
+      {"ered the annual space number. Technical insect", 62.00f, 173.64f, 227.50f, 11.00f},
+      {"label ignores the load, and their indirect card", 62.00f, 158.98f, 218.68f, 11.00f},
+      {"joins many climates. This private text expands", 62.00f, 144.32f, 225.76f, 11.00f},
+      {"the building. The secondary border targets", 62.00f, 129.65f, 206.82f, 11.00f},
+      {"loaded a tool over the paper, although its", 62.00f, 114.99f, 200.28f, 11.00f},
+      {"building modified all late test funds.", 62.00f, 100.33f, 174.93f, 11.00f},
+  };
+  std::vector<TextItem> items;
+  for (const Line& l : lines) items.push_back(item(l.text, l.x, l.y, l.width, 1, l.size));
+  SetApartByPage table;
+  for (float y : {520.86f, 507.63f, 494.41f, 481.18f, 467.96f, 454.73f, 441.50f, 428.28f, 414.51f, 401.32f, 388.12f, 374.92f, 361.73f, 348.53f, 335.33f, 322.14f, 308.38f, 295.18f, 281.98f, 268.79f, 255.59f, 242.39f, 229.20f, 215.43f, 202.24f, 189.04f, 175.84f, 162.65f, 149.45f, 136.25f, 122.49f, 109.30f, 96.10f, 82.90f, 69.71f, 56.51f, 43.31f, 29.55f, 16.35f, 3.16f, -10.04f, -23.24f, -36.43f, -49.63f, -62.83f, -76.02f, -89.22f}) {
+    table[1].push_back({306.64f, 533.57f, y, 306.64f, 533.57f});
+  }
+  const std::string d = dump(layout_page(items, {}, {}, table));
+  EXPECT_NE(d.find("|Table 1: An old school recovers the area across|effects."), std::string::npos) << d;
+  EXPECT_EQ(d.find("Introduction Table"), std::string::npos) << d;
+}
+
 TEST(LayoutPage, LoneLineBesideRunningTextFollowsIt) {
   // Upper section: four lines of running text and, in the other column, one
   // title between two of their heights; it is read after the text rather

@@ -1,6 +1,7 @@
 // Tables from aligned text: the validation tests, the grid and the two passes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,28 @@ std::optional<DetectedTable> grid_of(const std::vector<TextItem>& items, bool bo
   std::vector<IndexedItem> entries;
   for (std::size_t i = 0; i < items.size(); ++i) entries.emplace_back(i * 10, &items[i]);
   return build_heuristic_grid(entries, body);
+}
+
+// A bold item of a header line.
+TextItem bold(std::string text, float x, float y, float width, float size = 8.1f) {
+  TextItem it = item(std::move(text), x, y, width, size);
+  it.bold = true;
+  return it;
+}
+
+// Five rows of a label and figures at size 8.1, 14.1 apart from `top`: the
+// label at `label_x`, figure column c (its x and width in `columns`) showing
+// text(c, r) in row r.
+void add_figure_rows(std::vector<TextItem>& items, const std::vector<std::string>& labels,
+                     float label_x, float top, const std::vector<std::pair<float, float>>& columns,
+                     const std::function<std::string(std::size_t, int)>& text) {
+  for (int r = 0; r < static_cast<int>(labels.size()); ++r) {
+    const float y = top - 14.1f * static_cast<float>(r);
+    items.push_back(item(labels[static_cast<std::size_t>(r)], label_x, y, 50, 8.1f));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      items.push_back(item(text(c, r), columns[c].first, y, columns[c].second, 8.1f));
+    }
+  }
 }
 
 TEST(TablesHeuristicGrid, FiguresTable) {
@@ -504,11 +527,6 @@ TEST(TablesHeuristicGrid, HeadingsSpanningColumnsStandInTheirFirstColumn) {
   // on two lines (figures and their headers flush right): a row of the
   // table, each heading in the first column it spans. A bold title set
   // from the table's left edge is no such row.
-  auto bold = [](std::string text, float x, float y, float width) {
-    TextItem it = item(std::move(text), x, y, width, 8.1f);
-    it.bold = true;
-    return it;
-  };
   auto table = [&](bool spanning) {
     std::vector<TextItem> items;
     if (spanning) {
@@ -551,23 +569,15 @@ TEST(TablesHeuristicGrid, HeadingOverFlushRightColumns) {
   // is wider than its figures and begins far left of them, its second line
   // nearer them. The heading is centred over the columns' cells (the first
   // begins midway across the gutter before it), not over their text.
-  auto bold = [](std::string text, float x, float y, float width) {
-    TextItem it = item(std::move(text), x, y, width, 8.1f);
-    it.bold = true;
-    return it;
-  };
   std::vector<TextItem> items = {
       bold("Manual Roads", 238.5f, 327.7f, 57.9f), bold("File and", 172.4f, 313.6f, 33),
       bold("Load Walls Absolute Spaces of Quick", 236.4f, 313.6f, 149.9f),
       bold("Chart Area", 61, 303.4f, 45.1f), bold("Article", 177.1f, 303.4f, 28.2f),
       bold("Roots (days)", 336.2f, 303.4f, 50.1f)};
-  const char* names[] = {"Topic program", "Document", "Moment", "Central morning", "Frame"};
-  for (int r = 0; r < 5; ++r) {
-    const float y = 289.3f - 14.1f * static_cast<float>(r);
-    items.push_back(item(names[r], 61, y, 60, 8.1f));
-    items.push_back(item(std::to_string(20 + r) + ".6%", 182.5f, y, 22.9f, 8.1f));
-    items.push_back(item(std::to_string(135 + r), 372.7f, y, 13.6f, 8.1f));
-  }
+  add_figure_rows(items, {"Topic program", "Document", "Moment", "Central morning", "Frame"},
+                  61, 289.3f, {{182.5f, 22.9f}, {372.7f, 13.6f}}, [](std::size_t c, int r) {
+                    return c == 0 ? std::to_string(20 + r) + ".6%" : std::to_string(135 + r);
+                  });
   auto t = grid_of(items, false);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->cells.size(), 7u);
@@ -575,6 +585,31 @@ TEST(TablesHeuristicGrid, HeadingOverFlushRightColumns) {
   EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Chart Area", "File and Article",
                                                    "Load Walls Absolute Spaces of Quick Roots (days)"}));
   EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Topic program", "20.6%", "135"}));
+}
+
+TEST(TablesHeuristicGrid, FlushRightHeadersOnTwoLinesKeepTheirColumns) {
+  // Columns of figures set flush right under headers on two lines, flush
+  // right too: a header's second line, wider, reaches left under the header
+  // before; once it stands over its figures, each header and its figures
+  // are one column.
+  std::vector<TextItem> items = {
+      bold("Levels Poor", 56, 486.3f, 47.7f),      bold("Likely", 143.9f, 486.3f, 25.3f),
+      bold("Economic Genes", 181.2f, 486.3f, 66.9f), bold("Films in", 275.6f, 486.3f, 33),
+      bold("Roots", 56, 476.2f, 22.9f),            bold("Chapters", 132.2f, 476.2f, 37),
+      bold("Late Street", 203.2f, 476.2f, 44.9f),  bold("Energy (ms)", 259.3f, 476.2f, 49.3f)};
+  add_figure_rows(items, {"Sharp", "Trail forest", "Profile service", "Group", "Concept"}, 56,
+                  451.3f, {{140, 29.2f}, {234.5f, 13.6f}, {285.8f, 22.9f}},
+                  [](std::size_t c, int r) {
+                    if (c == 0) return std::to_string(100 + r) + ",709";
+                    return c == 1 ? std::to_string(403 + r) : std::to_string(10 + r) + ".1%";
+                  });
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 6u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Levels Poor Roots", "Likely Chapters",
+                                                   "Economic Genes Late Street",
+                                                   "Films in Energy (ms)"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Sharp", "100,709", "403", "10.1%"}));
 }
 
 TEST(TablesHeuristic, TooFewItems) {
@@ -702,10 +737,8 @@ TEST(TablesHeuristic, BodySizeTableWithTallHeaderAndWrappedCells) {
   // third columns, a bold header whose cells take up to four lines (the
   // lines under the second take only some columns), and rows whose cells
   // wrap over up to four lines, the last row's too. Prose above and below.
-  auto bold = [](std::string text, float x, float y, float width) {
-    TextItem it = item(std::move(text), x, y, width, 9.9f);
-    it.bold = true;
-    return it;
+  auto head = [](std::string text, float x, float y, float width) {
+    return bold(std::move(text), x, y, width, 9.9f);
   };
   auto plain = [](std::string text, float x, float y, float width) {
     return item(std::move(text), x, y, width, 9.9f);
@@ -714,15 +747,15 @@ TEST(TablesHeuristic, BodySizeTableWithTallHeaderAndWrappedCells) {
       plain("The board orders the direct height design and the survey", 69, 610, 300),
       plain("replaced its dry user, but the highway often detected", 69, 596, 290),
       plain("some shallow pipe delays of their classes.", 69, 582, 220),
-      bold("Global Week", 199.1f, 565.2f, 61.4f), bold("Answer", 373.3f, 565.2f, 40),
-      bold("Cold Links Rare", 133.7f, 548.8f, 78), bold("Negative", 245.8f, 548.8f, 45),
-      bold("Quick", 373.3f, 548.8f, 28.6f), bold("Social", 412, 548.8f, 28.7f),
-      bold("Pipe and", 74, 536.4f, 42.7f), bold("Speaker", 133.7f, 536.4f, 40),
-      bold("Highway Stones", 245.8f, 536.4f, 79.2f), bold("Counties", 358.4f, 536.4f, 43.5f),
-      bold("Farmer for", 412, 536.4f, 53), bold("Lands of", 74, 524.1f, 41.8f),
-      bold("in General Issue", 245.8f, 524.1f, 79.4f), bold("Train and", 355.6f, 524.1f, 46.4f),
-      bold("Animal", 412, 524.1f, 35.1f), bold("Issue", 74, 511.7f, 26),
-      bold("Idea", 380, 511.7f, 22), bold("Mills", 412, 511.7f, 23.3f)};
+      head("Global Week", 199.1f, 565.2f, 61.4f), head("Answer", 373.3f, 565.2f, 40),
+      head("Cold Links Rare", 133.7f, 548.8f, 78), head("Negative", 245.8f, 548.8f, 45),
+      head("Quick", 373.3f, 548.8f, 28.6f), head("Social", 412, 548.8f, 28.7f),
+      head("Pipe and", 74, 536.4f, 42.7f), head("Speaker", 133.7f, 536.4f, 40),
+      head("Highway Stones", 245.8f, 536.4f, 79.2f), head("Counties", 358.4f, 536.4f, 43.5f),
+      head("Farmer for", 412, 536.4f, 53), head("Lands of", 74, 524.1f, 41.8f),
+      head("in General Issue", 245.8f, 524.1f, 79.4f), head("Train and", 355.6f, 524.1f, 46.4f),
+      head("Animal", 412, 524.1f, 35.1f), head("Issue", 74, 511.7f, 26),
+      head("Idea", 380, 511.7f, 22), head("Mills", 412, 511.7f, 23.3f)};
   struct Row {
     std::vector<std::string> name, text;
     std::string kind, share, code;

@@ -139,6 +139,16 @@ TEST(TablesStruct, HeadersThatSpanRowsAndColumns) {
   EXPECT_EQ(out[0].cells, (Grid{{"", "Prices", "", ""},
                                 {"Name", "Low", "High", "Supplier"},
                                 {"Tea", "1.00", "2.00", "Acme"}}));
+  // The heading set flush right over its two columns, the first header set
+  // on the second row's line: the heading still starts its run of columns,
+  // beside the header that spans both rows.
+  items[0] = wide("Prices", 240, 720, 40, 1);
+  items[1] = wide("Name", 100, 700, 30, 0);
+  out = detect_struct_tables(items, std::vector<TaggedTable>{t}, 1);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].cells, (Grid{{"", "Prices", "", ""},
+                                {"Name", "Low", "High", "Supplier"},
+                                {"Tea", "1.00", "2.00", "Acme"}}));
 }
 
 TEST(TablesStruct, SplitTableKeepsThisPagesRows) {
