@@ -13,6 +13,7 @@
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/item_extent.hpp"
 #include "pdf/layout/lines.hpp"
+#include "pdf/layout/page_parts.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/layout/prose.hpp"
 #include "pdf/layout/sidebars.hpp"
@@ -71,25 +72,9 @@ bool is_inside(const TextItem& item, const NoteBox& box) {
 
 // The type most of the items' characters are set in (0 without items).
 float common_type(std::span<const TextItem> items, const std::vector<std::size_t>& which) {
-  std::vector<std::pair<float, std::size_t>> sizes;
-  for (std::size_t i : which) {
-    const float size = items[i].font_size;
-    auto at = std::find_if(sizes.begin(), sizes.end(), [&](const auto& s) { return s.first == size; });
-    if (at == sizes.end()) {
-      sizes.emplace_back(size, items[i].text.size());
-    } else {
-      at->second += items[i].text.size();
-    }
-  }
-  float best = 0.0f;
-  std::size_t most = 0;
-  for (const auto& [size, chars] : sizes) {
-    if (chars > most) {
-      best = size;
-      most = chars;
-    }
-  }
-  return best;
+  TextLine all;
+  for (std::size_t i : which) all.items.push_back(items[i]);
+  return layout_detail::line_type_size(all);
 }
 
 // Whether no two lines stand side by side at one height.
