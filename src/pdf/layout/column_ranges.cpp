@@ -175,13 +175,18 @@ class SideIndex {
 // the page high and hold 8 items or more, and fewer than half of its items
 // may stand at the height of an item of the other side: a table's label
 // column shares its rows' baselines, a sidebar keeps its own line pitch.
+// Its first or last line may stand a little past the other side's (by
+// `short_side_overhang`): baselines beside each other differ by a hair.
 bool short_side_beside(ItemRefs items, float c, bool by_centre, const SideIndex::Side& l,
                        const SideIndex::Side& r, float height) {
   const bool left_short = l.count <= r.count;
   const SideIndex::Side& small = left_short ? l : r;
   const SideIndex::Side& large = left_short ? r : l;
   if (small.count < 8 || !(small.ys.top - small.ys.bottom >= 0.15f * height)) return false;
-  if (!(small.ys.bottom >= large.ys.bottom && small.ys.top <= large.ys.top)) return false;
+  const float overhang = kLayout.short_side_overhang;
+  if (!(small.ys.bottom >= large.ys.bottom - overhang && small.ys.top <= large.ys.top + overhang)) {
+    return false;
+  }
   std::vector<const TextItem*> short_items;
   std::vector<const TextItem*> other_items;
   for (const TextItem* it : items) {

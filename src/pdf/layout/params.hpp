@@ -77,6 +77,11 @@ struct LayoutParams {
   // put at a gap of two spaces or more (the room left for it) within this
   // many sizes: the spaces' places are estimated, and drift over a line.
   float mark_gap_reach = 1.5f;
+  // Columns (layout/column_ranges.cpp): a short column beside the text of
+  // another lies within that text's height, its first and last baselines
+  // no more than this past the other's (the two set side by side differ by
+  // a hair, a chart's label beside a reference).
+  float short_side_overhang = 3.0f;
   // A mark looks for its text among at most `mark_seat_budget` items within
   // reach of its height (a page line holds far fewer), so a line of
   // countless items costs no pass over the line for each of them.
@@ -224,6 +229,9 @@ struct LayoutParams {
   std::size_t note_min_lines = 3;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
+  // Text across the box's edge in a type this far or more from the note's
+  // is the page's text printed over the note, not a sign of no note.
+  float note_type_tolerance = 0.5f;
   // Item visits all boxes of a page may take together; a page of countless
   // painted rectangles stops trying boxes past it.
   std::size_t note_scan_budget = 4'000'000;

@@ -81,6 +81,21 @@ class PlainParser {
     if (is_delimiter(c)) return false;
     std::int64_t v = 0;
     PlainNode n;
+    if (is_digit(c)) {
+      // Most words are short unsigned integers (object numbers among them):
+      // read as they come, the rest as words.
+      std::size_t q = p_;
+      while (q < d_.size() && q - p_ < 18 && is_digit(d_[q])) v = v * 10 + (d_[q++] - '0');
+      if (q == d_.size() || !is_regular(d_[q])) {
+        p_ = q;
+        n.type = ObjectType::Integer;
+        n.integer = v;
+        if (!(v > 0 && reference_tail(n, v))) p_ = q;
+        pool_.pending_.push_back(n);
+        return true;
+      }
+      v = 0;
+    }
     switch (classify_word(word(), v)) {
       case Word::Integer: {
         n.type = ObjectType::Integer;
@@ -145,8 +160,11 @@ class PlainParser {
 
   bool name() {
     ++p_;
-    std::string_view n = word();
-    if (n.find('#') != std::string_view::npos) return false;
+    const std::size_t start = p_;
+    for (; p_ < d_.size() && is_regular(d_[p_]); ++p_) {
+      if (d_[p_] == '#') return false;  // escapes are left to the library
+    }
+    const std::string_view n = d_.substr(start, p_ - start);
     const std::size_t from = pool_.text_.size();
     pool_.text_.append(n);
     return push_text(ObjectType::Name, from);

@@ -1,5 +1,6 @@
 #include "pdf/markdown/postprocess.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "pdf/markdown/chars.hpp"
@@ -106,18 +107,19 @@ std::string replace_dot_leaders_in(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
-    if (text[i] == '.') {
-      std::size_t j = i;
-      while (j < text.size() && text[j] == '.') ++j;
-      if (j - i >= 4) {
-        out += " ... ";
-      } else {
-        out.append(text.substr(i, j - i));
-      }
-      i = j;
+    // The text up to the next dot is copied whole.
+    const std::size_t dot = std::min(text.find('.', i), text.size());
+    out.append(text.substr(i, dot - i));
+    i = dot;
+    if (i == text.size()) break;
+    std::size_t j = i;
+    while (j < text.size() && text[j] == '.') ++j;
+    if (j - i >= 4) {
+      out += " ... ";
     } else {
-      out.push_back(text[i++]);
+      out.append(text.substr(i, j - i));
     }
+    i = j;
   }
   return out;
 }
@@ -125,24 +127,28 @@ std::string replace_dot_leaders_in(std::string_view text) {
 std::string join_spaced_hyphens_in(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
+  // Characters in turn; the text between two joins is copied whole.
+  std::size_t i = 0, from = 0;
   while (i < text.size()) {
     std::size_t len = 0;
-    char32_t c = text::utf8_at(text, i, len);
-    if (is_hyphen_letter(c) && text.compare(i + len, 3, " - ") == 0 && i + len + 3 < text.size()) {
+    const char32_t c = text::utf8_at(text, i, len);
+    const std::size_t after = i + len;
+    if (after + 3 < text.size() && text[after] == ' ' && text[after + 1] == '-' &&
+        text[after + 2] == ' ' && is_hyphen_letter(c)) {
       std::size_t len2 = 0;
-      char32_t d = text::utf8_at(text, i + len + 3, len2);
+      const char32_t d = text::utf8_at(text, after + 3, len2);
       if (is_hyphen_letter(d)) {
-        out.append(text.substr(i, len));
+        out.append(text.substr(from, after - from));
         out.push_back('-');
-        out.append(text.substr(i + len + 3, len2));
-        i += len + 3 + len2;
+        out.append(text.substr(after + 3, len2));
+        i = after + 3 + len2;
+        from = i;
         continue;
       }
     }
-    out.append(text.substr(i, len));
-    i += len;
+    i = after;
   }
+  out.append(text.substr(from));
   return out;
 }
 
@@ -238,10 +244,14 @@ std::string link_bare_urls(std::string_view text) {
         continue;
       }
     }
-    open += ch == '[';
-    close += ch == ']';
-    out.push_back(ch);
-    ++i;
+    // Up to the next "h" nothing starts a URL: copied whole, its brackets
+    // counted.
+    const std::size_t next = std::min(text.find('h', i + 1), text.size());
+    const std::string_view plain = text.substr(i, next - i);
+    open += static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '['));
+    close += static_cast<std::size_t>(std::count(plain.begin(), plain.end(), ']'));
+    out.append(plain);
+    i = next;
   }
   return out;
 }
@@ -255,11 +265,16 @@ std::string collapse_space_runs(std::string_view text) {
     std::string_view piece = text.substr(pos, lf == std::string_view::npos ? text.npos : lf - pos);
     std::string_view rest = trim_start(piece);
     out.append(piece.substr(0, piece.size() - rest.size()));
-    bool prev_space = false;
-    for (char c : rest) {
-      if (c == ' ' && prev_space) continue;
-      prev_space = c == ' ';
-      out.push_back(c);
+    // Runs of spaces become one; the text between them is copied whole.
+    for (std::size_t k = 0; k < rest.size();) {
+      const std::size_t two = rest.find("  ", k);
+      if (two == std::string_view::npos) {
+        out.append(rest.substr(k));
+        break;
+      }
+      out.append(rest.substr(k, two + 1 - k));
+      k = two + 1;
+      while (k < rest.size() && rest[k] == ' ') ++k;
     }
     if (lf == std::string_view::npos) break;
     out.push_back('\n');
@@ -272,13 +287,18 @@ std::string collapse_blank_line_runs(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t run = 0;
-  for (char c : text) {
-    if (c == '\n') {
-      if (++run > 2) continue;
-    } else {
-      run = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '\n') {
+      if (++run <= 2) out.push_back('\n');
+      ++i;
+      continue;
     }
-    out.push_back(c);
+    // A line's text is copied whole.
+    run = 0;
+    const std::size_t lf = std::min(text.find('\n', i), text.size());
+    out.append(text.substr(i, lf - i));
+    i = lf;
   }
   return out;
 }

@@ -504,5 +504,72 @@ TEST(LayoutColumns, HostileGeometryStaysBounded) {
   EXPECT_TRUE(detect_columns(odd).empty() || detect_columns(odd).size() == 2);
 }
 
+TEST(LayoutColumns, ShortRightColumnWhoseFirstLineStandsAHairHigher) {
+  // A paper's last page: the left column runs down the page under a chart,
+  // the right one holds four references at its top, its first baseline a
+  // quarter of a unit above the chart's first label. It is a column still.
+  struct Line {
+    const char* text;
+    float x, y, width, size;
+  };
+  const Line lines[] = {
+      {"Theory", 82.00f, 716.26f, 22.56f, 6.50f},
+      {"[8] M. Cooper. Wide network long figure political total. Pro-", 313.00f, 716.52f, 240.27f, 9.90f},
+      {"50", 66.73f, 709.76f, 8.27f, 6.50f},
+      {"ceedings of the Flow for Effort, 1979.", 324.88f, 703.60f, 149.94f, 9.90f},
+      {"37", 66.73f, 680.76f, 8.27f, 6.50f},
+      {"[9] E. Brooks, T. Jones and T. Foster. Private pump visual", 313.00f, 685.24f, 228.30f, 9.90f},
+      {"guides. Journal of Topics, 1975.", 324.88f, 672.32f, 126.44f, 9.90f},
+      {"25", 66.73f, 651.76f, 8.27f, 6.50f},
+      {"[10] H. Parker, J. Baker and M. Foster. Minor stories early note", 313.00f, 653.96f, 250.89f, 9.90f},
+      {"and signal. Review of Physical Degree, 1986.", 324.88f, 641.04f, 180.63f, 9.90f},
+      {"12", 66.73f, 622.76f, 8.27f, 6.50f},
+      {"[11] M. Jones. Page old harbor possible tasks file sensor aver-", 313.00f, 622.68f, 245.43f, 9.90f},
+      {"age tower. Review of Economic Houses Plain Industry,", 324.88f, 609.76f, 218.48f, 9.90f},
+      {"0", 70.86f, 593.76f, 4.13f, 6.50f},
+      {"2011.", 324.88f, 596.84f, 21.91f, 9.90f},
+      {"pressure", 99.46f, 586.26f, 28.05f, 6.50f},
+      {"door", 173.12f, 586.26f, 14.74f, 6.50f},
+      {"article", 237.31f, 586.26f, 20.36f, 6.50f},
+      {"Figure 1: Every rough bridge observed deposits in each", 50.61f, 558.65f, 243.74f, 11.00f},
+      {"estimate. One clear student treated their different layer", 52.57f, 544.29f, 239.82f, 11.00f},
+      {"about their authors.", 130.99f, 529.94f, 85.21f, 11.00f},
+      {"4 High Matter of Layer", 46.00f, 504.33f, 132.59f, 13.20f},
+      {"A clear rule estimate follows the future worker. The gene", 46.00f, 490.05f, 251.46f, 11.00f},
+      {"recorded the new solution at political session, and large", 46.00f, 475.70f, 243.84f, 11.00f},
+      {"district identified all long areas with the busy order", 46.00f, 461.35f, 224.82f, 11.00f},
+      {"streets. Most hotels directly order every general design", 46.00f, 447.00f, 241.29f, 11.00f},
+      {"task for a different length. Long district ensures the care-", 46.00f, 432.64f, 250.26f, 11.00f},
+      {"ful method in the minute. Partner retains these northern", 46.00f, 418.29f, 243.44f, 11.00f},
+      {"cases, although folder generally suggests its chemical", 46.00f, 403.94f, 235.45f, 11.00f},
+      {"sensor. This lake nearly designs high structure, and our", 46.00f, 389.58f, 241.75f, 11.00f},
+      {"houses obtain each minor habit. One minute noted their", 46.00f, 375.23f, 244.05f, 11.00f},
+      {"ancient estimate across many storms. Those simple", 46.00f, 360.88f, 224.90f, 11.00f},
+      {"speeds considered their total.", 46.00f, 346.53f, 127.64f, 11.00f},
+      {"References", 46.00f, 320.91f, 61.25f, 13.20f},
+      {"[1] P. Roberts and G. Parker. Global canal of resource survey", 46.00f, 307.36f, 241.65f, 9.90f},
+      {"month. Journal of High Carbons of Order, 1983.", 57.88f, 294.44f, 190.98f, 9.90f},
+      {"[2] C. King and D. Stewart. Formal signal and long corner. Re-", 46.00f, 276.08f, 249.93f, 9.90f},
+      {"view of Late Delays, 1995.", 57.88f, 263.16f, 107.22f, 9.90f},
+      {"[3] C. Ward and A. Hughes. Previous pipes force likely deposit.", 46.00f, 244.80f, 251.95f, 9.90f},
+      {"Review of Physical Market for Value, 1983.", 57.88f, 231.88f, 174.13f, 9.90f},
+      {"[4] D. Wright, J. Watson and E. Ward. Tool and column. Annals", 46.00f, 213.52f, 252.01f, 9.90f},
+      {"of Original Sites, 1980.", 57.88f, 200.60f, 92.67f, 9.90f},
+      {"[5] M. Walker and A. Cooper. Final graph and pressure. Journal", 46.00f, 182.24f, 251.95f, 9.90f},
+      {"of Capitals, 1988.", 57.88f, 169.32f, 70.39f, 9.90f},
+      {"[6] D. Taylor. Sample in digital cycle. Review of Valley Useful", 46.00f, 150.96f, 249.39f, 9.90f},
+      {"Theory, 1990.", 57.88f, 138.04f, 55.17f, 9.90f},
+      {"[7] L. Wood, M. Brooks and T. Carter. Vessel piece single vil-", 46.00f, 119.68f, 244.83f, 9.90f},
+      {"lage shifts small import. Review of Country Condition,", 57.88f, 106.76f, 218.57f, 9.90f},
+      {"2010.", 57.88f, 93.85f, 22.27f, 9.90f},
+  };
+  std::vector<TextItem> items;
+  for (const Line& l : lines) items.push_back(item(l.text, l.x, l.y, l.width, 1, l.size));
+  const Ranges ranges = detect_column_ranges(items, 1, false);
+  ASSERT_EQ(ranges.size(), 2u);
+  EXPECT_GT(ranges[0].second, 298.0f);
+  EXPECT_LT(ranges[0].second, 313.0f);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text
