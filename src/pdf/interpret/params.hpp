@@ -30,16 +30,17 @@ struct InterpretParams {
   // apart; `gutter_edge_lines` of them start text at the band's right edge
   // (within `gutter_edge_slack` units) and as many hold text left of it.
   // Glyphs may reach into the band by `gutter_slack_share` of the gap, at
-  // most `gutter_slack_max` units. Each side of the gap reads as a column's
-  // line: two words or more, `gutter_side_ems` wide or more (a label, a
-  // number, leader dots are no column of prose).
+  // most `gutter_slack_max` units (a justified line's last glyphs may be
+  // set a unit or more past its column's edge). Each side of the gap reads
+  // as a column's line: two words or more, `gutter_side_ems` wide or more
+  // (a label, a number, leader dots are no column of prose).
   std::size_t gutter_min_lines = 4;
   std::size_t gutter_edge_lines = 3;
   std::size_t gutter_reach = 12;
   float gutter_line_pitch_ems = 3.0f;
   float gutter_edge_slack = 1.0f;
   float gutter_slack_share = 0.25f;
-  float gutter_slack_max = 1.0f;
+  float gutter_slack_max = 2.0f;
   float gutter_side_ems = 4.0f;
   // The words of such a line stand at most `gutter_side_gap_ems` apart (the
   // wide word spaces of a narrow justified line).

@@ -145,6 +145,17 @@ TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
   EXPECT_EQ(page(6, 6, "fully").size(), 13u);
   // A gap wider than the merge bridges parts the pieces anyway.
   EXPECT_EQ(page(9, 6, "right column line of words").size(), 13u);
+  // Justified lines of which every other one reaches a unit and a half
+  // into an 8-unit gutter (its last glyphs set a little wide) still leave
+  // the band clear: each line keeps its columns apart.
+  std::vector<TextItem> over{
+      item("a title line that runs across both of the columns", 67, 720, 451, 11)};
+  for (int r = 0; r < 6; ++r) {
+    const float y = 700 - 16.5f * r;
+    over.push_back(item("left column line of words", 67, y, r % 2 ? 224.2f : 222.7f, 11));
+    over.push_back(item("right column line of words", 297.7f, y, 222.7f, 11));
+  }
+  EXPECT_EQ(merge(over).size(), 13u);
 
   // Narrow justified columns: each word a piece of its own, its wide spaces
   // (10 units, wider than the merge bridges) setting it apart. The left
