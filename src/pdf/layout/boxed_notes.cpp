@@ -57,11 +57,39 @@ float line_right(const TextLine& line) {
   return right;
 }
 
+// Whether the item is in the note's type (any type when it is not known).
+bool in_type(const TextItem& item, float type_size) {
+  return !(type_size > 0.0f) || std::fabs(item.font_size - type_size) < kLayout.note_type_tolerance;
+}
+
 // Whether an item stands inside the box.
 bool is_inside(const TextItem& item, const NoteBox& box) {
   const float slack = kLayout.note_edge_slack;
   return item.y > box.bottom && item.y < box.top && item.x >= box.left - slack &&
-         item_right(item) <= box.right + slack;
+         item_right(item) <= box.right + slack && in_type(item, box.type_size);
+}
+
+// The type most of the items' characters are set in (0 without items).
+float common_type(std::span<const TextItem> items, const std::vector<std::size_t>& which) {
+  std::vector<std::pair<float, std::size_t>> sizes;
+  for (std::size_t i : which) {
+    const float size = items[i].font_size;
+    auto at = std::find_if(sizes.begin(), sizes.end(), [&](const auto& s) { return s.first == size; });
+    if (at == sizes.end()) {
+      sizes.emplace_back(size, items[i].text.size());
+    } else {
+      at->second += items[i].text.size();
+    }
+  }
+  float best = 0.0f;
+  std::size_t most = 0;
+  for (const auto& [size, chars] : sizes) {
+    if (chars > most) {
+      best = size;
+      most = chars;
+    }
+  }
+  return best;
 }
 
 // Whether no two lines stand side by side at one height.
@@ -154,8 +182,8 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     const SideBlock page_text{page_right - page_left, 0.0f, false};
     if (!is_sidebar({box.right - box.left, 0.0f, true}, {&page_text, 1})) continue;
     std::vector<std::size_t> inside;
-    std::vector<float> inside_ys;
     std::vector<float> beside_ys;
+    std::vector<std::size_t> across;  // text running across the box's edge
     bool crossed = false;
     const auto lo = std::upper_bound(by_y.begin(), by_y.end(), box.bottom,
                                      [&](float y, std::size_t i) { return y < items[i].y; });
@@ -176,20 +204,42 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
           crossed = true;  // inside a note already taken: a box within a box
         } else {
           inside.push_back(i);
-          inside_ys.push_back(item.y);
         }
       } else if (right <= box.left || left >= box.right) {
         beside_ys.push_back(item.y);
       } else {
-        crossed = true;  // text running across the box's edge: not a note's frame
+        across.push_back(i);
       }
     }
-    if (crossed || baseline_count(inside_ys) < kLayout.note_min_lines ||
+    if (crossed) continue;
+    // Text running across the box's edge makes it no note's frame, unless
+    // as many lines as a note holds run across it, all in a type other than
+    // the note's: the page's text printed over a note (a note run on from
+    // the page before under the text). The text inside in that other type
+    // is the page's too, and all of it stands at the note's heights as text
+    // beside does.
+    NoteBox frame = box;
+    if (!across.empty()) {
+      std::vector<float> across_ys;
+      for (std::size_t i : across) across_ys.push_back(items[i].y);
+      if (baseline_count(across_ys) < kLayout.note_min_lines) continue;
+      frame.type_size = common_type(items, inside);
+      std::vector<std::size_t> own;
+      for (std::size_t i : inside) (in_type(items[i], frame.type_size) ? own : across).push_back(i);
+      const bool apart = std::none_of(across.begin(), across.end(),
+                                      [&](std::size_t i) { return in_type(items[i], frame.type_size); });
+      if (!apart) continue;
+      inside = std::move(own);
+      for (std::size_t i : across) beside_ys.push_back(items[i].y);
+    }
+    std::vector<float> inside_ys;
+    for (std::size_t i : inside) inside_ys.push_back(items[i].y);
+    if (baseline_count(inside_ys) < kLayout.note_min_lines ||
         baseline_count(beside_ys) < kLayout.note_min_lines || !reads_as_note(items, inside)) {
       continue;
     }
     BoxedNote note;
-    note.box = box;
+    note.box = frame;
     for (std::size_t i : inside) {
       taken[i] = true;
       note.items.push_back(items[i]);
@@ -236,13 +286,15 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
   for (BoxedNote& note : notes) {
     std::vector<TextLine> note_lines = group_items_into_lines(std::move(note.items), word_gap);
     if (note_lines.empty()) continue;
-    // The last line beside the box, in reading order.
+    // The last line beside the box, in reading order. Text printed over
+    // the note (its box knows the note's type) runs across it: the note
+    // stands beside nothing.
     std::size_t at = lines.size();
-    for (std::size_t k = first; k < lines.size(); ++k) {
+    for (std::size_t k = first; k < lines.size() && !(note.box.type_size > 0.0f); ++k) {
       if (is_beside(lines[k], note.box)) at = k;
     }
     if (at == lines.size()) {
-      // Nothing beside it after all: read the note where its top stands.
+      // Nothing beside it: read the note where its top stands.
       at = first;
       while (at < lines.size() && lines[at].y > note.box.top) ++at;
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),

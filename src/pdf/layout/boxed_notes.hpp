@@ -21,8 +21,9 @@ struct BoxedNote {
 // The notes among the items of one page: the items of every box in `boxes`
 // that frames a note beside the text: at least a few lines of text wholly inside
 // it, as many lines of text beside it at its heights, no text across its
-// edges, and narrower than the page's text. Returns the notes, the one
-// whose foot is highest first.
+// edges (but for the page's text printed over it line after line in a type
+// of its own), and narrower than the page's text. Returns the notes, the
+// one whose foot is highest first.
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
                                         std::span<const NoteBox> boxes);
 
@@ -31,8 +32,8 @@ bool in_note(const TextItem& item, std::span<const NoteBox> boxes);
 
 // Takes the notes' items out of the page's lines `lines[first..]` (laid out
 // with them, in reading order) and inserts each note's lines as one block: after the last line beside the box, carried on to the
-// end of that line's paragraph; a note with nothing beside it is read
-// where its top stands.
+// end of that line's paragraph; a note with nothing beside it (or with the
+// page's text printed over it) is read where its top stands.
 void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
                        std::vector<BoxedNote> notes, float word_gap);
 

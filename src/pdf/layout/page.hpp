@@ -54,6 +54,9 @@ struct NoteBox {
   float right = 0.0f;
   float bottom = 0.0f;
   float top = 0.0f;
+  // When set, the type of the note's text: text in another type printed
+  // over the box is the page's, not the note's.
+  float type_size = 0.0f;
 };
 using NoteBoxesByPage = std::map<std::uint32_t, std::vector<NoteBox>>;
 

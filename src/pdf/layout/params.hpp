@@ -229,6 +229,9 @@ struct LayoutParams {
   std::size_t note_min_lines = 3;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
+  // Text across the box's edge in a type this far or more from the note's
+  // is the page's text printed over the note, not a sign of no note.
+  float note_type_tolerance = 0.5f;
   // Item visits all boxes of a page may take together; a page of countless
   // painted rectangles stops trying boxes past it.
   std::size_t note_scan_budget = 4'000'000;

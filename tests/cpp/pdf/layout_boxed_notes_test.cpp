@@ -151,6 +151,28 @@ TEST(BoxedNotes, PageOfOneColumnWithoutItsNoteReadsTopDown) {
   EXPECT_EQ(short_dump(lines), "Hd|B0|B1|B2|B3|B4|B5|N0|N1|N2|P0");
 }
 
+// The page's text printed line after line over a note in a type of its
+// own (a note run on from the page before under the text): the note is one
+// block read where its top stands, and a piece of the page's text wholly
+// inside the box stays in its line.
+TEST(BoxedNotes, NoteUnderTextPrintedOverItIsReadWhereItsTopStands) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 6; ++r) {
+    const std::string name = "T" + std::to_string(r);
+    const float y = 620 - 14.0f * r;
+    if (r == 2) {
+      items.push_back(item(name + "a", 50, y, 300));
+      items.push_back(item(name + "b", 400, y, 100));
+    } else {
+      items.push_back(item(name, 50, y, 490));
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    items.push_back(item("N" + std::to_string(r) + kNote, 385, 612 - 18.0f * r, 150, 1, 9));
+  }
+  EXPECT_EQ(read(items, true), "N0|N1|N2|N3|T0|T1|T2a T2b|T3|T4|T5");
+}
+
 TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
   const std::vector<TextItem> below = {item("P0", 50, 500, 490), item("P1", 50, 486, 490)};
   struct Case {
