@@ -52,7 +52,8 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
 
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
                                        float at_least, std::span<const SetApartText> set_apart,
-                                       const std::vector<ColumnRange>& ranges, std::size_t& count);
+                                       const std::vector<ColumnRange>& ranges, std::size_t& count,
+                                       bool every_strip = false);
 // Sections stacked within a page's columns, each filled column by column:
 // the sections of `section` parted further where one such begins.
 std::vector<std::size_t> flowing_sections(const std::vector<TextItem>& items,

@@ -101,10 +101,11 @@ std::optional<std::size_t> one_column_of(const std::vector<TextItem>& items,
 // ended above it: when the text between it and the next strip keeps within
 // one of `ranges`, and so does the lowest text above it, beside a blank as
 // tall in the other columns, that column goes on past a figure or a gap of
-// its own.
+// its own (with `every_strip`, every strip cuts).
 std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float sizes_tall,
                                        float at_least, std::span<const SetApartText> set_apart,
-                                       const std::vector<ColumnRange>& ranges, std::size_t& count) {
+                                       const std::vector<ColumnRange>& ranges, std::size_t& count,
+                                       bool every_strip) {
   std::vector<std::size_t> section(items.size(), 0);
   count = 1;
   if (items.size() < 2) return section;
@@ -131,7 +132,7 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
       starts.push_back(k);
     }
   }
-  if (ranges.size() >= 2) {
+  if (ranges.size() >= 2 && !every_strip) {
     const std::span<const std::size_t> all(order);
     std::vector<std::size_t> kept = {0};
     for (std::size_t s = 1; s < starts.size(); ++s) {
@@ -237,8 +238,9 @@ std::vector<std::size_t> flowing_sections(const std::vector<TextItem>& items,
                                           const std::vector<ColumnRange>& ranges,
                                           std::size_t& count) {
   std::size_t parts = 1;
+  // Every strip: a section's columns may end a strip's height apart.
   const std::vector<std::size_t> part = page_sections(
-      items, kLayout.stretch_heading_blank_sizes, 0.0f, set_apart, ranges, parts);
+      items, kLayout.stretch_heading_blank_sizes, 0.0f, set_apart, ranges, parts, true);
   if (parts < 2 || ranges.size() < 2) return section;
   std::vector<std::vector<const TextItem*>> members(parts);
   std::vector<float> sizes;

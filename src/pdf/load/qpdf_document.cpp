@@ -792,6 +792,12 @@ struct PdfDocument::State {
 
   // Warnings are kept by the library until taken; take them so that a
   // damaged file cannot grow them without bound.
+  // The cache entry of a stream object; streams.end() when it has none.
+  auto find_stream(const Object& stream) -> decltype(streams)::iterator {
+    std::optional<ObjectKey> key = stream.reference();
+    return key ? streams.find(*key) : streams.end();
+  }
+
   void drain() {
     try {
       if (qpdf && qpdf->numWarnings() > 0) qpdf->getWarnings();
@@ -964,10 +970,8 @@ void PdfDocument::release_decoded_streams() const {
 }
 
 void PdfDocument::release_decoded(const Object& stream) const {
-  std::optional<ObjectKey> key = stream.reference();
-  if (!key) return;
   State& st = *state_;
-  auto it = st.streams.find(*key);
+  auto it = st.find_stream(stream);
   if (it == st.streams.end()) return;
   const StreamCacheEntry& e = it->second;
   if (e.decoded) st.cached_bytes -= e.decoded->size();
@@ -978,10 +982,8 @@ void PdfDocument::release_decoded(const Object& stream) const {
 }
 
 void PdfDocument::drop_kept_bytes(const Object& stream) const {
-  std::optional<ObjectKey> key = stream.reference();
-  if (!key) return;
   State& st = *state_;
-  auto it = st.streams.find(*key);
+  auto it = st.find_stream(stream);
   if (it == st.streams.end()) return;
   StreamCacheEntry& e = it->second;
   if (e.decoded) {

@@ -508,11 +508,7 @@ TEST(LayoutColumns, ShortRightColumnWhoseFirstLineStandsAHairHigher) {
   // A paper's last page: the left column runs down the page under a chart,
   // the right one holds four references at its top, its first baseline a
   // quarter of a unit above the chart's first label. It is a column still.
-  struct Line {
-    const char* text;
-    float x, y, width, size;
-  };
-  const Line lines[] = {
+  const pdf::testing::PlacedText lines[] = {
       {"Theory", 82.00f, 716.26f, 22.56f, 6.50f},
       {"[8] M. Cooper. Wide network long figure political total. Pro-", 313.00f, 716.52f, 240.27f, 9.90f},
       {"50", 66.73f, 709.76f, 8.27f, 6.50f},
@@ -563,8 +559,7 @@ TEST(LayoutColumns, ShortRightColumnWhoseFirstLineStandsAHairHigher) {
       {"lage shifts small import. Review of Country Condition,", 57.88f, 106.76f, 218.57f, 9.90f},
       {"2010.", 57.88f, 93.85f, 22.27f, 9.90f},
   };
-  std::vector<TextItem> items;
-  for (const Line& l : lines) items.push_back(item(l.text, l.x, l.y, l.width, 1, l.size));
+  std::vector<TextItem> items = pdf::testing::placed_items(lines);
   const Ranges ranges = detect_column_ranges(items, 1, false);
   ASSERT_EQ(ranges.size(), 2u);
   EXPECT_GT(ranges[0].second, 298.0f);

@@ -1059,11 +1059,7 @@ TEST(LayoutPage, BlankStripBesideATableCutsNoSection) {
 // column below them. The rows keep the gutter clear, so the caption is read
 // after the left column, never glued to the heading or text beside it.
 TEST(LayoutPage, CaptionOfATableFillingOneColumnIsNoLineOfTheTextBeside) {
-  struct Line {
-    const char* text;
-    float x, y, width, size;
-  };
-  const Line lines[] = {
+  const pdf::testing::PlacedText lines[] = {
       {"Average Grains of Phases Quick Block", 127.58f, 765.82f, 340.10f, 17.60f},
       {"Paul Green, Clara Walker, Martin Green, Laura Clark", 166.35f, 743.10f, 262.57f, 11.00f},
       {"Department of Heavy Devices, University of Oslo", 190.84f, 729.19f, 213.60f, 9.90f},
@@ -1111,8 +1107,7 @@ TEST(LayoutPage, CaptionOfATableFillingOneColumnIsNoLineOfTheTextBeside) {
       {"loaded a tool over the paper, although its", 62.00f, 114.99f, 200.28f, 11.00f},
       {"building modified all late test funds.", 62.00f, 100.33f, 174.93f, 11.00f},
   };
-  std::vector<TextItem> items;
-  for (const Line& l : lines) items.push_back(item(l.text, l.x, l.y, l.width, 1, l.size));
+  std::vector<TextItem> items = pdf::testing::placed_items(lines);
   SetApartByPage table;
   for (float y : {520.86f, 507.63f, 494.41f, 481.18f, 467.96f, 454.73f, 441.50f, 428.28f, 414.51f, 401.32f, 388.12f, 374.92f, 361.73f, 348.53f, 335.33f, 322.14f, 308.38f, 295.18f, 281.98f, 268.79f, 255.59f, 242.39f, 229.20f, 215.43f, 202.24f, 189.04f, 175.84f, 162.65f, 149.45f, 136.25f, 122.49f, 109.30f, 96.10f, 82.90f, 69.71f, 56.51f, 43.31f, 29.55f, 16.35f, 3.16f, -10.04f, -23.24f, -36.43f, -49.63f, -62.83f, -76.02f, -89.22f}) {
     table[1].push_back({306.64f, 533.57f, y, 306.64f, 533.57f});

@@ -329,12 +329,16 @@ TEST(PdfPageScan, DecompressionBombIsCapped) {
   EXPECT_EQ(r->document.decode_count(), 1u);  // the failure is remembered
 }
 
-TEST(PdfPageScan, UnfilteredAndBrokenStreams) {
-  std::string doc = testing::make_pdf(
+// Objects 3 to 5: an unfiltered stream, a broken Flate stream and a hex one.
+std::string three_streams() {
+  return testing::make_pdf(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
        testing::stream("plain bytes"), testing::stream("not flate", " /Filter /FlateDecode"),
        testing::stream("41 42>", " /Filter /ASCIIHexDecode")});
-  auto r = load_document(doc);
+}
+
+TEST(PdfPageScan, UnfilteredAndBrokenStreams) {
+  auto r = load_document(three_streams());
   ASSERT_TRUE(r);
   auto plain = r->document.decoded(r->document.fetch({3, 0}));
   ASSERT_NE(plain, nullptr);
@@ -347,11 +351,7 @@ TEST(PdfPageScan, UnfilteredAndBrokenStreams) {
 }
 
 TEST(PdfPageScan, DroppedStreamsComeBackUncharged) {
-  std::string doc = testing::make_pdf(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
-       testing::stream("plain bytes"), testing::stream("not flate", " /Filter /FlateDecode"),
-       testing::stream("41 42>", " /Filter /ASCIIHexDecode")});
-  auto r = load_document(doc);
+  auto r = load_document(three_streams());
   ASSERT_TRUE(r);
   const PdfDocument& d = r->document;
   const std::vector<std::pair<ObjectKey, std::string>> cases = {

@@ -351,11 +351,7 @@ TEST(PageTables, AChartBesideAColumnOfReferencesTakesNoneOfIt) {
   // references whose lines run on as sentences. The labels' rows are never
   // paired with the references, though the table would leave no line of
   // text beside it.
-  struct Line {
-    const char* text;
-    float x, y, width, size;
-  };
-  const Line lines[] = {
+  const pdf::testing::PlacedText lines[] = {
       {"Module Error in Speaker", 59.00f, 794.29f, 94.35f, 8.00f},
       {"Preprint", 504.18f, 794.29f, 32.10f, 8.00f},
       {"One national load observes all units. A quick", 59.00f, 766.75f, 225.64f, 10.00f},
@@ -434,8 +430,7 @@ TEST(PageTables, AChartBesideAColumnOfReferencesTakesNoneOfIt) {
       {" share charts gath-", 193.49f, 77.00f, 92.85f, 10.00f},
       {"2", 295.40f, 41.89f, 4.47f, 8.00f},
   };
-  std::vector<TextItem> items;
-  for (const Line& l : lines) items.push_back(item(l.text, l.x, l.y, l.width, l.size));
+  std::vector<TextItem> items = pdf::testing::placed_items(lines);
   for (const PageTable& t : tables_of_page(items, {}).tables) {
     EXPECT_EQ(t.markdown.find("Bailey"), std::string::npos) << t.markdown;
     EXPECT_EQ(t.markdown.find("profile"), std::string::npos) << t.markdown;
