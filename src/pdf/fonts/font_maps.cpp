@@ -92,7 +92,7 @@ void file(FontMapCache& cache, std::uint32_t key, CodeMap primary,
 // lasts; the load and the entries it gave are charged.
 template <class Build>
 std::optional<CodeMap> built_in_map(FontMapCache& cache, Build build) {
-  if (cache.built_in_work >= kMaxBuiltInMapWork) return std::nullopt;
+  if (!built_in_work_left(cache)) return std::nullopt;
   std::optional<CodeMap> m = build();
   cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
   return m;
@@ -128,12 +128,18 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
     return;
   }
   // A font in its program's own encoding (it names none) reads the codes a
-  // partial ToUnicode map leaves out through the program's glyph names.
+  // partial ToUnicode map leaves out through the program's glyph names: the
+  // program is read when such a code is shown.
   auto c = built_in_map(cache, predefined);
-  if (!c && !font.has_key("Encoding")) {
-    c = built_in_map(cache, [&] { return build_simple_font_map(font, doc); });
+  std::shared_ptr<const LaterMap> later;
+  if (!c && !font.has_key("Encoding") && built_in_work_left(cache)) {
+    later = std::make_shared<const LaterMap>(
+        [font, d = &doc] { return build_simple_font_map(font, *d); });
+    cache.later_work.push_back(later);
   }
-  file(cache, ref->number, std::move(a), std::move(b), std::move(c));
+  FontUnicodeMaps maps{std::move(a), std::move(b), std::move(c)};
+  maps.later_tertiary = std::move(later);
+  cache_font_maps(cache, ref->number, std::move(maps));
 }
 
 // A cache key for maps that belong to no object of their own (a font written
@@ -210,7 +216,7 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
     }
   }
   // Charged as a load of its own, though the map itself is shared.
-  if (cache.built_in_work < kMaxBuiltInMapWork) {
+  if (built_in_work_left(cache)) {
     auto m = shared_cid_ordering_map(first, doc);
     cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
     if (m) {
@@ -301,6 +307,19 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
 }
 
 }  // namespace
+
+bool built_in_work_left(FontMapCache& cache) {
+  const std::uint64_t waiting = cache.later_work.size();
+  const std::uint64_t least = cache.built_in_work + waiting * kBuiltInLoadWork;
+  if (least >= kMaxBuiltInMapWork) return false;
+  if (least + waiting * kMaxLaterMapEntries < kMaxBuiltInMapWork) return true;
+  for (const auto& later : cache.later_work) {
+    const CodeMap* m = later->get();
+    cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
+  }
+  cache.later_work.clear();
+  return cache.built_in_work < kMaxBuiltInMapWork;
+}
 
 std::optional<FontUnicodeMaps> cache_font_maps(FontMapCache& cache, std::uint32_t key,
                                                FontUnicodeMaps maps) {

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/font_tables.hpp"
@@ -22,6 +24,28 @@
 
 namespace tarnwick::pdf::fonts {
 
+// A map made the first time it is asked for, then kept: a font program's
+// map that serves only the codes the font's other maps cannot read, so that
+// a document whose ToUnicode maps read every shown code decodes no program.
+// The maker borrows the document, which outlives every reading of the cache.
+class LaterMap {
+ public:
+  using Make = std::function<std::optional<CodeMap>()>;
+  explicit LaterMap(Make make) : make_(std::move(make)) {}
+  // Null when the maker gave no map.
+  const CodeMap* get() const {
+    if (make_) {
+      map_ = make_();
+      make_ = nullptr;
+    }
+    return map_ ? &*map_ : nullptr;
+  }
+
+ private:
+  mutable Make make_;
+  mutable std::optional<CodeMap> map_;
+};
+
 struct FontUnicodeMaps {
   CodeMap primary;
   std::optional<CodeMap> secondary;
@@ -29,8 +53,15 @@ struct FontUnicodeMaps {
   // Set in place of `primary` for a map kept for the whole process (a
   // character collection's), which a document files without a copy.
   std::shared_ptr<const CodeMap> shared_primary = nullptr;
+  // Set in place of `tertiary` for a map made on first need.
+  std::shared_ptr<const LaterMap> later_tertiary = nullptr;
 
   const CodeMap& first() const { return shared_primary ? *shared_primary : primary; }
+  // The third-ranked map, made now if it waited for a need; null for none.
+  const CodeMap* third() const {
+    if (tertiary) return &*tertiary;
+    return later_tertiary ? later_tertiary->get() : nullptr;
+  }
 };
 
 // Object number (generation left out) to the maps filed under it.
@@ -39,8 +70,12 @@ struct FontUnicodeMaps {
 // same large collection, and each gets its own copy. `tounicode` keeps each
 // ToUnicode stream as parsed (null when it did not), for the pages' library
 // encodings. `widths` holds the glyph widths of the fonts met on the way.
+// A font program's map waits for a need (`LaterMap`); its charge is known
+// only once made, between kBuiltInLoadWork and that plus 256 (one-byte
+// codes), and `later_work` holds the maps whose charge is still open.
 struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
   std::uint64_t built_in_work = 0;
+  std::vector<std::shared_ptr<const LaterMap>> later_work;
   ParsedToUnicodeMaps tounicode;
   SharedFontWidths widths;
 };
@@ -48,6 +83,12 @@ struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
 // kMaxBuiltInMapWork the fonts that would need one more go without.
 inline constexpr std::uint64_t kBuiltInLoadWork = std::uint64_t{1} << 14;
 inline constexpr std::uint64_t kMaxBuiltInMapWork = std::uint64_t{1} << 23;
+inline constexpr std::uint64_t kMaxLaterMapEntries = 256;
+
+// Whether the budget has room for one more load: decided without making the
+// waiting maps while their open charges cannot change the answer, else after
+// making them and charging what they gave.
+bool built_in_work_left(FontMapCache& cache);
 using FontCache = FontMapCache;
 
 using VisitedObjects = std::unordered_set<ObjectKey, ObjectKeyHash>;

@@ -571,6 +571,52 @@ TEST(FontsMaps, PartialToUnicodeFallsBackOnTheType1ProgramsOwnEncoding) {
   EXPECT_EQ(text(std::string_view("\x00" "A", 2), "F2").value_or(""), "A");
 }
 
+TEST(FontsMaps, ProgramMapWaitsForACodeTheToUnicodeMapLacks) {
+  const std::string program =
+      "%!PS-AdobeFont-1.0: txsys\n/FontName /txsys def\n/Encoding 256 array\n"
+      "dup 0 /minus put\ndup 48 /prime put\nreadonly def\ncurrentfile eexec\n";
+  std::string cmap = "begincmap\n10 beginbfchar\n";
+  for (int c = 0x41; c <= 0x4A; ++c) {
+    char line[32];
+    std::snprintf(line, sizeof line, "<%02X> <00%02X>\n", c, c + 0x20);
+    cmap += line;
+  }
+  cmap += "endbfchar\nendcmap\n";
+  Doc d = load({"<< /Subtype /Type1 /FontDescriptor 3 0 R /ToUnicode 5 0 R >>",
+                "<< /FontFile 4 0 R >>", stream(program), stream(cmap)});
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+  FontKeys keys{{"F1", 5}};
+  SlotChoiceCache choice;
+  auto text = [&](std::string_view bytes) {
+    return decode_show_bytes(bytes, "F1", std::nullopt, cache, keys, {}, {}, {}, choice);
+  };
+  const std::size_t decodes = d.doc.decode_count();
+  EXPECT_EQ(text("AB").value_or(""), "ab");
+  EXPECT_EQ(d.doc.decode_count(), decodes);  // the program is not read
+  EXPECT_EQ(text(std::string_view("\x00" "A", 2)).value_or(""), "\xE2\x88\x92" "a");
+  EXPECT_EQ(d.doc.decode_count(), decodes + 1);
+
+  // The budget counts a waiting map at its least and most; a question the
+  // two answer alike makes nothing, another makes it and charges what it gave.
+  struct Case {
+    std::uint64_t spent;
+    bool left;
+    std::uint64_t charged;  // 0: still waiting
+  };
+  for (const Case& c : {Case{0, true, 0}, Case{kMaxBuiltInMapWork - kBuiltInLoadWork, false, 0},
+                        Case{kMaxBuiltInMapWork - kBuiltInLoadWork - 2, false, kBuiltInLoadWork + 2},
+                        Case{kMaxBuiltInMapWork - kBuiltInLoadWork - 3, true, kBuiltInLoadWork + 2}}) {
+    FontMapCache budgeted;
+    load_font_maps({{"F1", d.obj(2)}}, d.doc, budgeted);
+    ASSERT_EQ(budgeted.later_work.size(), 1u);
+    budgeted.built_in_work = c.spent;
+    EXPECT_EQ(built_in_work_left(budgeted), c.left) << c.spent;
+    EXPECT_EQ(budgeted.later_work.empty(), c.charged != 0) << c.spent;
+    EXPECT_EQ(budgeted.built_in_work, c.spent + c.charged) << c.spent;
+  }
+}
+
 TEST(FontsMaps, CffBuiltInEncoding) {
   // A subset CFF program numbers its glyphs by its own encoding: code 14 is
   // the ffi ligature.
