@@ -98,6 +98,16 @@ std::optional<CodeMap> built_in_map(FontMapCache& cache, Build build) {
   return m;
 }
 
+// The predefined CMap's map of a composite font while the budget lasts,
+// charged as built_in_map does; a collection's own map is shared, not copied.
+std::shared_ptr<const CodeMap> shared_predefined_map(FontMapCache& cache, const Object& font,
+                                                     const PdfDocument& doc) {
+  if (!built_in_work_left(cache)) return nullptr;
+  auto m = predefined_cmap_map(font, doc);
+  cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
+  return m;
+}
+
 void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
   Object tu = font.get("ToUnicode");
   auto ref = tu.reference();
@@ -115,10 +125,14 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
     return;
   }
   auto [a, b] = build_type0_alternate_map(std::move(*t), font, doc);
-  auto predefined = [&] { return build_predefined_cmap_map(font, doc); };
+  auto predefined = shared_predefined_map(cache, font, doc);
   if (entry_count(a) <= 9) {
-    auto c = built_in_map(cache, predefined);
-    if (!c) c = build_simple_font_map(font, doc);
+    if (predefined) {
+      cache_font_maps(cache, ref->number,
+                      FontUnicodeMaps{{}, std::move(a), std::nullopt, std::move(predefined)});
+      return;
+    }
+    auto c = build_simple_font_map(font, doc);
     if (!c) c = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (c) {
       file(cache, ref->number, std::move(*c), std::move(a));
@@ -130,15 +144,16 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
   // A font in its program's own encoding (it names none) reads the codes a
   // partial ToUnicode map leaves out through the program's glyph names: the
   // program is read when such a code is shown.
-  auto c = built_in_map(cache, predefined);
-  std::shared_ptr<const LaterMap> later;
-  if (!c && !font.has_key("Encoding") && built_in_work_left(cache)) {
-    later = std::make_shared<const LaterMap>(
+  std::shared_ptr<const SharedMap> third;
+  if (predefined) {
+    third = std::make_shared<const SharedMap>(std::move(predefined));
+  } else if (!font.has_key("Encoding") && built_in_work_left(cache)) {
+    third = std::make_shared<const SharedMap>(
         [font, d = &doc] { return build_simple_font_map(font, *d); });
-    cache.later_work.push_back(later);
+    cache.later_work.push_back(third);
   }
-  FontUnicodeMaps maps{std::move(a), std::move(b), std::move(c)};
-  maps.later_tertiary = std::move(later);
+  FontUnicodeMaps maps{std::move(a), std::move(b), std::nullopt};
+  maps.shared_tertiary = std::move(third);
   cache_font_maps(cache, ref->number, std::move(maps));
 }
 
@@ -264,12 +279,13 @@ void pass_predefined(const Object& font, const PdfDocument& doc, FontMapCache& c
   if (!direct_name_is(font.get("Subtype"), "Type0")) return;
   auto key = cmap_type0_key(font);
   if (!key || cache.count(*key)) return;
-  auto m = built_in_map(cache, [&] { return build_predefined_cmap_map(font, doc); });
-  if (!m) {
-    m.emplace();
-    m->code_width = 2;
+  if (auto m = shared_predefined_map(cache, font, doc)) {
+    cache_font_maps(cache, *key, FontUnicodeMaps{{}, std::nullopt, std::nullopt, std::move(m)});
+    return;
   }
-  file(cache, *key, std::move(*m));
+  CodeMap none;
+  none.code_width = 2;
+  file(cache, *key, std::move(none));
 }
 
 void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache) {

@@ -24,26 +24,29 @@
 
 namespace tarnwick::pdf::fonts {
 
-// A map made the first time it is asked for, then kept: a font program's
-// map that serves only the codes the font's other maps cannot read, so that
-// a document whose ToUnicode maps read every shown code decodes no program.
-// The maker borrows the document, which outlives every reading of the cache.
-class LaterMap {
+// A map held by a document's fonts without a copy of its own: one kept for
+// the whole process (a character collection's), or one made the first time
+// it is asked for and then kept (a font program's map that serves only the
+// codes a font's other maps cannot read, so that a document whose ToUnicode
+// maps read every shown code decodes no program). The maker borrows the
+// document, which outlives every reading of the cache.
+class SharedMap {
  public:
   using Make = std::function<std::optional<CodeMap>()>;
-  explicit LaterMap(Make make) : make_(std::move(make)) {}
-  // Null when the maker gave no map.
+  explicit SharedMap(Make make) : make_(std::move(make)) {}
+  explicit SharedMap(std::shared_ptr<const CodeMap> map) : map_(std::move(map)) {}
+  // Null when there is no map (the maker gave none).
   const CodeMap* get() const {
     if (make_) {
-      map_ = make_();
+      if (auto m = make_()) map_ = std::make_shared<const CodeMap>(std::move(*m));
       make_ = nullptr;
     }
-    return map_ ? &*map_ : nullptr;
+    return map_.get();
   }
 
  private:
   mutable Make make_;
-  mutable std::optional<CodeMap> map_;
+  mutable std::shared_ptr<const CodeMap> map_;
 };
 
 struct FontUnicodeMaps {
@@ -53,14 +56,14 @@ struct FontUnicodeMaps {
   // Set in place of `primary` for a map kept for the whole process (a
   // character collection's), which a document files without a copy.
   std::shared_ptr<const CodeMap> shared_primary = nullptr;
-  // Set in place of `tertiary` for a map made on first need.
-  std::shared_ptr<const LaterMap> later_tertiary = nullptr;
+  // Set in place of `tertiary`: a shared map, or one made on first need.
+  std::shared_ptr<const SharedMap> shared_tertiary = nullptr;
 
   const CodeMap& first() const { return shared_primary ? *shared_primary : primary; }
   // The third-ranked map, made now if it waited for a need; null for none.
   const CodeMap* third() const {
     if (tertiary) return &*tertiary;
-    return later_tertiary ? later_tertiary->get() : nullptr;
+    return shared_tertiary ? shared_tertiary->get() : nullptr;
   }
 };
 
@@ -70,12 +73,12 @@ struct FontUnicodeMaps {
 // same large collection, and each gets its own copy. `tounicode` keeps each
 // ToUnicode stream as parsed (null when it did not), for the pages' library
 // encodings. `widths` holds the glyph widths of the fonts met on the way.
-// A font program's map waits for a need (`LaterMap`); its charge is known
+// A font program's map waits for a need (`SharedMap`); its charge is known
 // only once made, between kBuiltInLoadWork and that plus 256 (one-byte
 // codes), and `later_work` holds the maps whose charge is still open.
 struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
   std::uint64_t built_in_work = 0;
-  std::vector<std::shared_ptr<const LaterMap>> later_work;
+  std::vector<std::shared_ptr<const SharedMap>> later_work;
   ParsedToUnicodeMaps tounicode;
   SharedFontWidths widths;
 };

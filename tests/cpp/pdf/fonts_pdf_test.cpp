@@ -444,14 +444,15 @@ TEST(FontsMaps, RankingOnBothRoads) {
     if (entries == 9) {
       EXPECT_EQ(entry_count(page->primary), 40u);
       EXPECT_EQ(entry_count(*page->secondary), 9u);
-      EXPECT_EQ(entry_count(doc.primary), 40u);
+      EXPECT_EQ(entry_count(doc.first()), 40u);
     } else {
       // 40 entries in the predefined map beat the ToUnicode map only with an alternate.
       EXPECT_EQ(entry_count(page->primary), 10u);
       EXPECT_FALSE(page->secondary);
       EXPECT_EQ(entry_count(*page->tertiary), 40u);
       EXPECT_EQ(entry_count(doc.primary), 10u);
-      EXPECT_EQ(entry_count(*doc.tertiary), 40u);
+      ASSERT_TRUE(doc.third());
+      EXPECT_EQ(entry_count(*doc.third()), 40u);
     }
   }
 }
