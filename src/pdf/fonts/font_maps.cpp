@@ -44,33 +44,40 @@ void valid_subranges(const CodeRange& r, std::vector<std::pair<std::uint32_t, st
   clip(0xE000, 0x10FFFF);
 }
 
-// T expanded into code -> text, each code written once: ranges are painted
-// last to first so a later range wins, then singles over them.
+// T expanded into code -> text in ascending code order, each code written
+// once: ranges are painted last to first so a later range wins, then singles
+// over them. Only the codes T covers are visited, not the whole code space.
 std::vector<std::pair<std::uint16_t, std::string>> expand_map(const CodeMap& t) {
-  std::vector<char32_t> value(65536, 0);
-  std::vector<bool> painted(65536, false);
-  UnpaintedCodes unpainted;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;
-  for (auto it = t.ranges.rbegin(); it != t.ranges.rend(); ++it) {
-    parts.clear();
-    valid_subranges(*it, parts);
-    for (auto [lo, hi] : parts) {
-      for (std::uint32_t c = unpainted.first_from(lo); c <= hi; c = unpainted.first_from(c)) {
-        value[c] = static_cast<char32_t>(it->base + (c - it->start));
-        painted[c] = true;
-        unpainted.paint(c);
+  std::vector<std::pair<std::uint16_t, char32_t>> painted;
+  if (!t.ranges.empty()) {
+    UnpaintedCodes unpainted;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;
+    for (auto it = t.ranges.rbegin(); it != t.ranges.rend(); ++it) {
+      parts.clear();
+      valid_subranges(*it, parts);
+      for (auto [lo, hi] : parts) {
+        for (std::uint32_t c = unpainted.first_from(lo); c <= hi; c = unpainted.first_from(c)) {
+          painted.emplace_back(static_cast<std::uint16_t>(c),
+                               static_cast<char32_t>(it->base + (c - it->start)));
+          unpainted.paint(c);
+        }
       }
     }
+    std::sort(painted.begin(), painted.end());
   }
+  std::vector<std::uint16_t> singles;
+  singles.reserve(t.singles.size());
+  for (const auto& [code, text] : t.singles) singles.push_back(code);
+  std::sort(singles.begin(), singles.end());
   std::vector<std::pair<std::uint16_t, std::string>> out;
-  for (std::uint32_t c = 0; c < 65536; ++c) {
-    auto code = static_cast<std::uint16_t>(c);
-    if (auto s = t.singles.find(code); s != t.singles.end()) {
-      out.emplace_back(code, s->second);
-    } else if (painted[c]) {
-      out.emplace_back(code, utf8_of(value[c]));
-    }
+  out.reserve(painted.size() + singles.size());
+  auto p = painted.begin();
+  for (std::uint16_t code : singles) {
+    for (; p != painted.end() && p->first < code; ++p) out.emplace_back(p->first, utf8_of(p->second));
+    if (p != painted.end() && p->first == code) ++p;  // the single wins
+    out.emplace_back(code, t.singles.at(code));
   }
+  for (; p != painted.end(); ++p) out.emplace_back(p->first, utf8_of(p->second));
   return out;
 }
 

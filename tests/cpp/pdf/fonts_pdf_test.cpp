@@ -377,6 +377,16 @@ TEST(FontsComposite, AlternateMapRenumbersCodes) {
   EXPECT_EQ(text_of(*b, 1), "\xED\x9F\xBF");
   EXPECT_EQ(text_of(*b, 2), "A");
   EXPECT_EQ(b->singles.size(), 1u + (0xFFFF - 0x20 + 1) - 0x800);  // surrogate values left out
+  // Numbers follow the codes in order; a later range wins over an earlier
+  // one and a single over both.
+  CodeMap mixed;
+  mixed.ranges = {{0x10, 0x14, 0x61}, {0x12, 0x13, 0x41}};
+  mixed.singles = {{0x20, "Z"}, {0x11, "X"}};
+  auto [m, renumbered] = build_type0_alternate_map(std::move(mixed), d.obj(2), d.doc);
+  ASSERT_TRUE(renumbered);
+  std::string seq;
+  for (std::uint16_t k = 1; k <= 7; ++k) seq += text_of(*renumbered, k) + " ";
+  EXPECT_EQ(seq, "a X A B e Z <none> ");
 }
 
 TEST(FontsComposite, CidFontMapSources) {
