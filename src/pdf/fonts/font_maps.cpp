@@ -390,7 +390,10 @@ void load_font_maps(const FontDicts& fonts, const PdfDocument& doc, FontMapCache
   for (const auto& [name, font] : fonts) pass_type0(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_predefined(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_simple(font, doc, cache);
-  for (const auto& [name, font] : fonts) share_font_widths(doc, font, cache.widths);
+  for (const auto& [name, font] : fonts) {
+    share_font_widths(doc, font, cache.widths);
+    share_font_encoding(doc, font, cache.encodings);
+  }
 }
 
 void collect_resource_fonts(const Object& resources, const PdfDocument& doc,

@@ -72,7 +72,8 @@ struct FontUnicodeMaps {
 // built-in character collection data: every font of a document may name the
 // same large collection, and each gets its own copy. `tounicode` keeps each
 // ToUnicode stream as parsed (null when it did not), for the pages' library
-// encodings. `widths` holds the glyph widths of the fonts met on the way.
+// encodings. `widths` and `encodings` hold the glyph widths and Differences
+// of the fonts met on the way.
 // A font program's map waits for a need (`SharedMap`); its charge is known
 // only once made, between kBuiltInLoadWork and that plus 256 (one-byte
 // codes), and `later_work` holds the maps whose charge is still open.
@@ -81,6 +82,7 @@ struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
   std::vector<std::shared_ptr<const SharedMap>> later_work;
   ParsedToUnicodeMaps tounicode;
   SharedFontWidths widths;
+  SharedFontEncodings encodings;
 };
 // Each such load costs kBuiltInLoadWork plus the entries it gave; past
 // kMaxBuiltInMapWork the fonts that would need one more go without.

@@ -111,6 +111,21 @@ TEST(FontsTables, EncodingsTable) {
   EXPECT_TRUE(r.has_gid_glyph_names);
   EXPECT_EQ(r.encodings.size(), 1u);  // F2's map is empty, F3 has a name, F4 no Differences
   EXPECT_EQ(r.encodings.at("F1").at(65), U'B');
+
+  // Read once per document, the tables serve every page; past the bound a
+  // page reads its own.
+  for (std::uint64_t spent : {std::uint64_t{0}, kMaxSharedEncodingEntries}) {
+    SharedFontEncodings shared;
+    shared.entries = spent;
+    for (const auto& [name, font] : fonts) share_font_encoding(d.doc, font, shared);
+    EXPECT_EQ(shared.by_object.size(), spent == 0 ? 4u : 0u);
+    auto again = build_font_encodings(d.doc, fonts, &shared);
+    EXPECT_TRUE(again.has_gid_glyph_names);
+    EXPECT_EQ(again.encodings, r.encodings);
+  }
+  SharedFontEncodings lent;
+  lent.by_object.emplace(2, std::make_shared<const FontEncoding>(FontEncoding{{{65, U'Z'}}, false}));
+  EXPECT_EQ(build_font_encodings(d.doc, {{"F1", d.obj(2)}}, &lent).encodings.at("F1").at(65), U'Z');
 }
 
 TEST(FontsTables, DifferencesOverANamedBaseEncoding) {
