@@ -3,6 +3,7 @@
 
 #include "pdf/load/qpdf_document.hpp"
 
+#include "pdf/load/aes256_key.hpp"
 #include "pdf/load/pdf_bytes.hpp"
 #include "pdf/load/plain_object.hpp"
 
@@ -475,7 +476,8 @@ bool all_digits(std::string_view w) {
 // file, so a stream whose filters cannot take that past the limit is not
 // decoded, as the library reading would not decode it either.
 std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view bytes,
-                                                             std::size_t at) {
+                                                             std::size_t at,
+                                                             bool* encrypted = nullptr) {
   std::vector<qpdf_offset_t> next;
   std::size_t p = at;
   std::string_view head = plain_word(bytes, p);
@@ -529,12 +531,15 @@ std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view by
     }
     if (bound > static_cast<double>(kMaxDecodedStreamBytes)) return std::nullopt;
   }
+  if (encrypted) *encrypted = entry("Encrypt") != nullptr;
   const PlainNode* prev = entry("Prev");
   if (integer(prev)) next.push_back(prev->integer);
   return next;
 }
 
-bool xref_streams_fit(std::string_view bytes) {
+// `encrypted`, when given, is set when the newest section read plainly names
+// an encryption dictionary.
+bool xref_streams_fit(std::string_view bytes, bool* encrypted = nullptr) {
   auto first = startxref_offset(bytes);
   if (!first) return true;
   std::optional<RawReader> reader;  // made only for a section read through the library
@@ -545,7 +550,8 @@ bool xref_streams_fit(std::string_view bytes) {
     const qpdf_offset_t at = todo.back();
     todo.pop_back();
     if (at < 0 || static_cast<std::size_t>(at) >= bytes.size() || !seen.insert(at).second) continue;
-    if (auto next = plain_xref_section(bytes, static_cast<std::size_t>(at))) {
+    if (auto next = plain_xref_section(bytes, static_cast<std::size_t>(at),
+                                       at == *first ? encrypted : nullptr)) {
       todo.insert(todo.end(), next->begin(), next->end());
       continue;
     }
@@ -813,6 +819,70 @@ PdfDocument::PdfDocument(PdfDocument&&) noexcept = default;
 PdfDocument& PdfDocument::operator=(PdfDocument&&) noexcept = default;
 PdfDocument::~PdfDocument() = default;
 
+namespace {
+
+// The AES-256 parameters of `qpdf`, a document loaded; absent unless its
+// encryption is V 5.
+std::optional<Aes256Params> aes256_params(QPDF& qpdf) {
+  int r = 0, p = 0, v = 0;
+  QPDF::encryption_method_e streams{}, strings{}, files{};
+  if (!qpdf.isEncrypted(r, p, v, streams, strings, files) || v < 5) return std::nullopt;
+  QPDFObjectHandle dict = qpdf.getTrailer().getKey("/Encrypt");
+  auto padded = [&](const char* key, std::size_t size) {
+    std::string value = dict.getKey(key).getStringValue();
+    if (value.size() < size) value.append(size - value.size(), '\0');
+    return value;
+  };
+  Aes256Params out;
+  out.revision = r;
+  out.owner = padded("/O", 48);
+  out.user = padded("/U", 48);
+  out.owner_key = padded("/OE", 32);
+  out.user_key = padded("/UE", 32);
+  return out;
+}
+
+// What the empty password does for an AES-256 document: refused, or the
+// file key found (in hex, as the library takes a key); unknown for anything
+// else, which is then left to the library's own password check.
+struct EmptyPasswordKey {
+  enum class Outcome : std::uint8_t { Unknown, Refused, Found } outcome = Outcome::Unknown;
+  std::string hex;
+};
+
+EmptyPasswordKey aes256_empty_password_key(std::string_view bytes) {
+  EmptyPasswordKey out;
+  try {
+    // Loaded with a placeholder key: the library checks no password then,
+    // and the encryption dictionary is all this load is for.
+    QPDF probe;
+    probe.setLogger(silent_logger());
+    probe.setSuppressWarnings(true);
+    probe.setPasswordIsHexKey(true);
+    probe.processMemoryFile("input", bytes.data(), bytes.size(), "");
+    std::optional<Aes256Params> params = aes256_params(probe);
+    if (!params) return out;
+    std::optional<std::string> key = empty_password_file_key(*params);
+    if (!key) {
+      out.outcome = EmptyPasswordKey::Outcome::Refused;
+      return out;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (unsigned char c : *key) {
+      out.hex.push_back(kDigits[c >> 4]);
+      out.hex.push_back(kDigits[c & 15]);
+    }
+    out.outcome = EmptyPasswordKey::Outcome::Found;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (...) {
+    out = EmptyPasswordKey{};
+  }
+  return out;
+}
+
+}  // namespace
+
 Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
                                                    std::shared_ptr<const void> keep_alive,
                                                    const char* password) {
@@ -821,14 +891,30 @@ Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
   state->bytes = bytes;
   LoadFailure failure;
   try {
-    if (!xref_streams_fit(bytes)) {
+    bool encrypted = false;
+    if (!xref_streams_fit(bytes, password == nullptr ? &encrypted : nullptr)) {
       failure.kind = LoadFailure::Kind::Damaged;
       failure.message = "cross-reference stream over its size limit";
+      return unexpected(std::move(failure));
+    }
+    // An AES-256 document (its dictionary holds /Perms) opened with the
+    // empty password has its key worked out here, once.
+    EmptyPasswordKey known;
+    if (encrypted && bytes.find("/Perms") != std::string_view::npos) {
+      known = aes256_empty_password_key(bytes);
+    }
+    if (known.outcome == EmptyPasswordKey::Outcome::Refused) {
+      failure.kind = LoadFailure::Kind::Password;
+      failure.message = "invalid password";
       return unexpected(std::move(failure));
     }
     state->qpdf = std::make_unique<QPDF>();
     state->qpdf->setLogger(silent_logger());
     state->qpdf->setSuppressWarnings(true);
+    if (known.outcome == EmptyPasswordKey::Outcome::Found) {
+      state->qpdf->setPasswordIsHexKey(true);
+      password = known.hex.c_str();
+    }
     state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
     ObjectStreamGuard(*state->qpdf, bytes).run(state->packed, state->checked_object_streams);
     state->drain();

@@ -7,6 +7,7 @@
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "pdf/float_order.hpp"
 #include "pdf/layout/params.hpp"
@@ -30,15 +31,23 @@ std::int32_t size_key(float size) {
   return static_cast<std::int32_t>(v);
 }
 
-float body_size_from(const std::map<std::int32_t, std::uint64_t>& histogram) {
-  std::int32_t best = 0;
-  std::uint64_t best_count = 0;
-  for (const auto& [key, count] : histogram) {
-    if (count > best_count) {
-      best = key;
-      best_count = count;
-    }
+namespace {
+
+// The key of a tally with the highest count, with that count; the smallest
+// key wins a tie, and an empty tally gives a zero count.
+template <typename Tally>
+std::pair<typename Tally::key_type, typename Tally::mapped_type> most_common(const Tally& tally) {
+  std::pair<typename Tally::key_type, typename Tally::mapped_type> best{};
+  for (const auto& [key, count] : tally) {
+    if (count > best.second) best = {key, count};
   }
+  return best;
+}
+
+}  // namespace
+
+float body_size_from(const std::map<std::int32_t, std::uint64_t>& histogram) {
+  const auto [best, best_count] = most_common(histogram);
   if (best_count == 0) return 12.0f;
   return static_cast<float>(best) / 10.0f;
 }
@@ -498,15 +507,16 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
   for (std::size_t i = 0; i < merged.size(); ++i) {
     const TextLine& line = merged[i];
     std::string text = plain_text(line);
-    auto words = split_words(text);
-    if (words.empty() || words.size() > 6 || text.size() <= 3) continue;
+    std::size_t words = 0;
+    const std::string_view last_piece = last_word(text, words);
+    if (words == 0 || words > 6 || text.size() <= 3) continue;
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
     if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text)) continue;
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;
-    std::string last_word = lower(words.back());
+    const std::string last_lower = lower(last_piece);
     bool stop = false;
-    for (std::string_view w : kStopWords) stop = stop || last_word == w;
+    for (std::string_view w : kStopWords) stop = stop || last_lower == w;
     if (stop) continue;
     bool above = i == 0 || merged[i - 1].page != line.page ||
                  std::fabs(merged[i - 1].y - line.y) > a.para_gap;
@@ -529,14 +539,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
   if (n < 3) return;
   std::map<std::int64_t, std::size_t> keys;
   for (const auto& [left, right] : list) ++keys[round_key(left / 5.0f)];
-  std::int64_t best = 0;
-  std::size_t best_count = 0;
-  for (const auto& [key, count] : keys) {
-    if (count > best_count) {
-      best = key;
-      best_count = count;
-    }
-  }
+  const std::int64_t best = most_common(keys).first;
   PageMargins m;
   m.left = static_cast<float>(best) * 5.0f;
   std::size_t near = 0;

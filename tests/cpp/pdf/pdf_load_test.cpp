@@ -6,6 +6,7 @@
 
 #include "pdf/load/loader.hpp"
 #include "pdf/load/pdf_error.hpp"
+#include "pdf/load/pipeline.hpp"
 #include "pdf/load/sniff.hpp"
 #include "pdf_fixtures.hpp"
 #include "qpdf_fixture.hpp"
@@ -257,6 +258,31 @@ TEST(PdfLoad, Encryption) {
   std::string good = testing::pages({testing::kText}, {testing::kF1});
   EXPECT_EQ(load_text(testing::encrypt_pdf(good, "upw", "opw")), "PDF is encrypted");
   EXPECT_EQ(load_text(testing::encrypt_pdf(good, "", "opw")), "pages 1");
+}
+
+// The empty password opens a document as its user or its owner password,
+// and the key it yields reads the text.
+TEST(PdfLoad, EmptyPasswordOfAes256) {
+  std::string good = testing::pages({testing::kText}, {testing::kF1});
+  struct Case {
+    const char* user;
+    const char* owner;
+    bool opens;
+  } cases[] = {{"", "opw", true}, {"upw", "", true}, {"", "", true}, {"upw", "opw", false}};
+  for (int revision : {5, 6}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(revision) + " user '" + c.user + "' owner '" + c.owner + "'");
+      auto r = inspect_pdf(testing::encrypt_pdf(good, c.user, c.owner, revision), PdfOptions{});
+      if (!c.opens) {
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().display(), "PDF is encrypted");
+        continue;
+      }
+      ASSERT_TRUE(r);
+      ASSERT_TRUE(r->markdown);
+      EXPECT_NE(r->markdown->find("The quick brown fox"), std::string::npos);
+    }
+  }
 }
 
 TEST(PdfLoad, TruncationSweepNeverCrashes) {

@@ -7,13 +7,18 @@
 
 namespace tarnwick::pdf::testing {
 
-std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner) {
+std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner,
+                        int revision) {
   QPDF q;
   q.setSuppressWarnings(true);
   q.processMemoryFile("fixture", pdf.data(), pdf.size());
   QPDFWriter w(q);
   w.setOutputMemory();
-  w.setR6EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
+  if (revision == 5) {
+    w.setR5EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
+  } else {
+    w.setR6EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
+  }
   w.write();
   auto buf = w.getBufferSharedPointer();
   return std::string(reinterpret_cast<const char*>(buf->getBuffer()), buf->getSize());

@@ -5,8 +5,10 @@
 
 namespace tarnwick::pdf::testing {
 
-// `pdf` encrypted with AES-256 under the given user and owner passwords.
-std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner);
+// `pdf` encrypted with AES-256 under the given user and owner passwords,
+// revision 6 (or the older 5).
+std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner,
+                        int revision = 6);
 
 // `pdf` rewritten with its objects gathered in compressed object streams.
 std::string pack_objects(const std::string& pdf);
