@@ -507,15 +507,16 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
   for (std::size_t i = 0; i < merged.size(); ++i) {
     const TextLine& line = merged[i];
     std::string text = plain_text(line);
-    auto words = split_words(text);
-    if (words.empty() || words.size() > 6 || text.size() <= 3) continue;
+    std::size_t words = 0;
+    const std::string_view last_piece = last_word(text, words);
+    if (words == 0 || words > 6 || text.size() <= 3) continue;
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
     if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text)) continue;
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;
-    std::string last_word = lower(words.back());
+    const std::string last_lower = lower(last_piece);
     bool stop = false;
-    for (std::string_view w : kStopWords) stop = stop || last_word == w;
+    for (std::string_view w : kStopWords) stop = stop || last_lower == w;
     if (stop) continue;
     bool above = i == 0 || merged[i - 1].page != line.page ||
                  std::fabs(merged[i - 1].y - line.y) > a.para_gap;

@@ -64,6 +64,32 @@ std::vector<std::string_view> split_words(std::string_view s) {
   return words;
 }
 
+std::string_view last_word(std::string_view s, std::size_t& count) {
+  count = 0;
+  std::size_t start = std::string_view::npos;
+  std::string_view last;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 0;
+    char32_t c = text::utf8_at(s, i, len);
+    if (is_space_char(c)) {
+      if (start != std::string_view::npos) {
+        last = s.substr(start, i - start);
+        ++count;
+      }
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += len;
+  }
+  if (start != std::string_view::npos) {
+    last = s.substr(start);
+    ++count;
+  }
+  return last;
+}
+
 std::size_t count_words(std::string_view s) {
   std::size_t n = 0;
   bool in_word = false;
@@ -154,6 +180,12 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 std::size_t visible_char_count(std::string_view s) {
   std::size_t n = 0;
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {  // an ASCII byte is its own character: nothing to decode
+      len = 1;
+      n += b == ' ' || (b >= '\t' && b <= '\r') ? 0 : 1;
+      continue;
+    }
     char32_t c = text::utf8_at(s, i, len);
     bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : is_space_char(c);
     if (!space) ++n;

@@ -27,6 +27,8 @@ std::string_view trim_end(std::string_view s);
 
 // The non-empty pieces of `s` between Unicode white space.
 std::vector<std::string_view> split_words(std::string_view s);
+// The last piece of `split_words` ("" when there is none), with their count.
+std::string_view last_word(std::string_view s, std::size_t& count);
 std::size_t count_words(std::string_view s);
 // The first run of non-space characters ("" when there is none).
 std::string_view first_word(std::string_view s);

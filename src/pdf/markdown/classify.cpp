@@ -213,18 +213,20 @@ std::string_view leading_dash(std::string_view plain) {
 
 bool ends_mid_phrase(std::string_view plain) {
   if (!plain.empty() && plain.back() == ',') return true;
-  auto words = split_words(plain);
-  if (words.size() < 2) return false;
-  const std::string last = lower(words.back());
+  std::size_t words = 0;
+  const std::string_view word = last_word(plain, words);
+  if (words < 2) return false;
+  const std::string last = lower(word);
   return last == "the" || last == "an" || last == "and" || last == "or" || last == "of";
 }
 
 bool ends_on_preposition(std::string_view plain) {
-  auto words = split_words(plain);
-  if (words.size() < 2) return false;
+  std::size_t words = 0;
+  const std::string_view word = last_word(plain, words);
+  if (words < 2) return false;
   // A capital "A" ends a name ("Annexe A"); the article is small.
-  if (words.back() == "a") return true;
-  const std::string last = lower(words.back());
+  if (word == "a") return true;
+  const std::string last = lower(word);
   for (std::string_view w : {"in", "to", "for", "with", "by", "on", "at", "from", "into", "upon"}) {
     if (last == w) return true;
   }

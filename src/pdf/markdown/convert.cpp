@@ -51,11 +51,25 @@ bool mostly_in(const TextLine& line, Face code_face) {
   return 2 * code > all;
 }
 
+// Whether a font name is a code face, decided once per name: a document
+// sets thousands of lines in a handful of fonts.
+class CodeFaces {
+ public:
+  bool operator()(std::string_view name) {
+    auto it = known_.find(name);
+    if (it == known_.end()) it = known_.emplace(std::string(name), text::is_code_font(name)).first;
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, bool, std::less<>> known_;
+};
+
 // A line of a code font. The resource name is often a bare "F1", so the
 // BaseFont decides as well.
-bool is_code_line(const TextLine& line) {
-  return mostly_in(line, [](const text::TextItem& item) {
-    return text::is_code_font(item.font_name) || text::is_code_font(item.base_font);
+bool is_code_line(const TextLine& line, CodeFaces& code_face) {
+  return mostly_in(line, [&](const text::TextItem& item) {
+    return code_face(item.font_name) || code_face(item.base_font);
   });
 }
 
@@ -446,10 +460,11 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
 
 // One word without letters.
 bool is_lone_mark(std::string_view plain) {
-  const std::vector<std::string_view> words = split_words(plain);
-  if (words.size() != 1) return false;
-  for (std::size_t i = 0, len = 0; i < words[0].size(); i += len == 0 ? 1 : len) {
-    if (is_letter(text::utf8_at(words[0], i, len))) return false;
+  std::size_t words = 0;
+  const std::string_view word = last_word(plain, words);
+  if (words != 1) return false;
+  for (std::size_t i = 0, len = 0; i < word.size(); i += len == 0 ? 1 : len) {
+    if (is_letter(text::utf8_at(word, i, len))) return false;
   }
   return true;
 }
@@ -488,8 +503,9 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
   if (std::count(plain.begin(), plain.end(), '(') > std::count(plain.begin(), plain.end(), ')')) {
     return false;
   }
-  const std::vector<std::string_view> words = split_words(plain);
-  const bool last_has_digit = std::any_of(words.back().begin(), words.back().end(),
+  std::size_t words = 0;
+  const std::string_view last_piece = last_word(plain, words);
+  const bool last_has_digit = std::any_of(last_piece.begin(), last_piece.end(),
                                           [](char c) { return c >= '0' && c <= '9'; });
   const bool fits = next_word_fits(line, next, block.right, body);
   // A word of letters carried on in lower case is a sentence running on.
@@ -852,6 +868,7 @@ struct BlockRules {
   const bool tag_page_markers;
   const float body;
   const std::set<std::string>& monospaced;
+  CodeFaces code_faces;
   std::set<std::uint32_t> block_pages;
   Emitter e;
   std::string& out = e.out;
@@ -1051,7 +1068,7 @@ struct BlockRules {
       code_line = true;
     } else {
       if (options.detect_code) {
-        code_line = is_code_line(line);
+        code_line = is_code_line(line, code_faces);
       }
       if (!code_line && e.code_open) {
         out += "```\n";

@@ -81,7 +81,7 @@ bool is_letter_spaced(std::string_view t) {
 }
 
 // A cell of running text: three words or more.
-bool is_wordy(std::string_view t) { return detail::split_white_space(t).size() >= 3; }
+bool is_wordy(std::string_view t) { return detail::count_white_space_words(t) >= 3; }
 
 // Columns of running prose set side by side: at least two columns filled on
 // at least half of the rows, cells of several words, most rows filled in
@@ -341,7 +341,7 @@ bool looks_like_prose_grid(const CellGrid& cells) {
       if (t.size() < 2 || t.back() != '-') continue;
       auto cps = detail::code_points(t.substr(0, t.size() - 1));
       if (cps.empty() || !detail::is_alphabetic(cps.back())) continue;
-      if (detail::split_white_space(t).size() < kLayout.prose_grid_hyphen_words) continue;
+      if (detail::count_white_space_words(t) < kLayout.prose_grid_hyphen_words) continue;
       if (wraps_into_row_below(cells, r, k)) continue;
       ++hyphenated;
     }

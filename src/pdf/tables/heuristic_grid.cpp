@@ -290,7 +290,7 @@ bool runs_on_across_cells(const CellItems& grid,
       std::string_view t = trim(cells[r][k]);
       if (t.empty()) continue;
       ++non_empty;
-      wordy += detail::split_white_space(t).size() >= 2 ? 1 : 0;
+      wordy += detail::count_white_space_words(t) >= 2 ? 1 : 0;
       if (prev < cells[r].size()) {
         ++joints;
         if (continues_on_line(grid[r][prev], grid[r][k])) {

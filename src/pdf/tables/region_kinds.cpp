@@ -38,7 +38,7 @@ LineText line_text(const RegionLine& line) {
     if (t.empty()) continue;
     if (!out.text.empty()) out.text += ' ';
     out.text += t;
-    out.words += detail::split_white_space(t).size();
+    out.words += detail::count_white_space_words(t);
     const float right = it->x + std::max(it->width, 0.0f);
     out.y = any ? std::max(out.y, it->y) : it->y;
     out.left = any ? std::min(out.left, it->x) : it->x;

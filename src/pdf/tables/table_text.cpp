@@ -105,6 +105,24 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
   return out;
 }
 
+std::size_t count_white_space_words(std::string_view s) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    bool space;
+    if (b < 0x80) {  // an ASCII byte is its own character: nothing to decode
+      space = b == ' ' || (b >= '\t' && b <= '\r');
+      ++i;
+    } else {
+      space = is_white_space(next_code_point(s, i));
+    }
+    n += !space && !in_word ? 1 : 0;
+    in_word = !space;
+  }
+  return n;
+}
+
 bool is_rtl_char(char32_t c) {
   return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF) ||
          (c >= 0x0700 && c <= 0x074F) || (c >= 0x0750 && c <= 0x077F) ||

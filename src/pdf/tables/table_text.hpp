@@ -38,6 +38,8 @@ std::string to_lower(std::string_view s);
 
 // Pieces of `s` split at runs of White_Space, empty pieces dropped.
 std::vector<std::string_view> split_white_space(std::string_view s);
+// How many pieces `split_white_space` finds.
+std::size_t count_white_space_words(std::string_view s);
 
 // Characters that read right to left, and the left-to-right letters
 // (alphabetic, not right-to-left and not CJK).
