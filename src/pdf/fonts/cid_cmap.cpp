@@ -129,28 +129,34 @@ std::optional<CidCMap> composite_cid_cmap(const Object& font, const PdfDocument&
   return cmap;
 }
 
-std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDocument& doc) {
+std::shared_ptr<const CodeMap> predefined_cmap_map(const Object& font, const PdfDocument& doc) {
   std::optional<CidCMap> cmap = composite_cid_cmap(font, doc);
-  if (!cmap) return std::nullopt;
+  if (!cmap) return nullptr;
   auto desc = descendant_font(font, doc);
-  if (!desc) return std::nullopt;
+  if (!desc) return nullptr;
   Object info = desc->get("CIDSystemInfo");
-  if (!info.is_dictionary()) return std::nullopt;
+  if (!info.is_dictionary()) return nullptr;
   Object ordering = info.get("Ordering");
-  if (ordering.reference()) return std::nullopt;
+  if (ordering.reference()) return nullptr;
   auto ord = ordering.string_bytes();
-  if (!ord) return std::nullopt;
+  if (!ord) return nullptr;
   auto ucs = shared_ucs2_bcmap(lossy_utf8(*ord));
-  if (!ucs) return std::nullopt;
-  if (cmap->identity) return *ucs;
-  CodeMap out;
+  if (!ucs) return nullptr;
+  if (cmap->identity) return ucs;
+  auto out = std::make_shared<CodeMap>();
   for (const auto& [code, cid] : cmap->cids) {
-    if (auto t = lookup_code(*ucs, cid)) out.singles.insert_or_assign(code, std::move(*t));
+    if (auto t = lookup_code(*ucs, cid)) out->singles.insert_or_assign(code, std::move(*t));
   }
-  if (out.singles.empty()) return std::nullopt;
-  out.code_width = cmap->code_width;
-  out.lead_widths = std::move(cmap->lead_widths);
+  if (out->singles.empty()) return nullptr;
+  out->code_width = cmap->code_width;
+  out->lead_widths = std::move(cmap->lead_widths);
   return out;
+}
+
+std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDocument& doc) {
+  auto m = predefined_cmap_map(font, doc);
+  if (!m) return std::nullopt;
+  return *m;
 }
 
 }  // namespace tarnwick::pdf::fonts

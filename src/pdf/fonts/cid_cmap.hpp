@@ -3,6 +3,7 @@
 // code-to-Unicode map. Missing or unreadable pieces give no map.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,9 @@
 namespace tarnwick::pdf::fonts {
 
 std::optional<CodeMap> build_predefined_cmap_map(const Object& font, const PdfDocument& doc);
+// The same map, without a copy when it is the collection's own (an Identity
+// CMap), which is kept for the whole process.
+std::shared_ptr<const CodeMap> predefined_cmap_map(const Object& font, const PdfDocument& doc);
 
 // The code-to-CID CMap a Type0 font's Encoding names (Identity-H/V, a
 // predefined CMap file) or embeds; none when it cannot be had.

@@ -119,9 +119,13 @@ int utf8_step(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string lossy_utf8(std::string_view bytes) {
+  // Names and most strings are ASCII: those are copied whole.
+  std::size_t i = 0;
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  if (i == bytes.size()) return std::string(bytes);
   std::string out;
   out.reserve(bytes.size());
-  std::size_t i = 0;
+  out.append(bytes.substr(0, i));
   while (i < bytes.size()) {
     int n = utf8_step(bytes, i);
     if (n > 0) {

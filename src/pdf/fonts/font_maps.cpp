@@ -44,33 +44,40 @@ void valid_subranges(const CodeRange& r, std::vector<std::pair<std::uint32_t, st
   clip(0xE000, 0x10FFFF);
 }
 
-// T expanded into code -> text, each code written once: ranges are painted
-// last to first so a later range wins, then singles over them.
+// T expanded into code -> text in ascending code order, each code written
+// once: ranges are painted last to first so a later range wins, then singles
+// over them. Only the codes T covers are visited, not the whole code space.
 std::vector<std::pair<std::uint16_t, std::string>> expand_map(const CodeMap& t) {
-  std::vector<char32_t> value(65536, 0);
-  std::vector<bool> painted(65536, false);
-  UnpaintedCodes unpainted;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;
-  for (auto it = t.ranges.rbegin(); it != t.ranges.rend(); ++it) {
-    parts.clear();
-    valid_subranges(*it, parts);
-    for (auto [lo, hi] : parts) {
-      for (std::uint32_t c = unpainted.first_from(lo); c <= hi; c = unpainted.first_from(c)) {
-        value[c] = static_cast<char32_t>(it->base + (c - it->start));
-        painted[c] = true;
-        unpainted.paint(c);
+  std::vector<std::pair<std::uint16_t, char32_t>> painted;
+  if (!t.ranges.empty()) {
+    UnpaintedCodes unpainted;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> parts;
+    for (auto it = t.ranges.rbegin(); it != t.ranges.rend(); ++it) {
+      parts.clear();
+      valid_subranges(*it, parts);
+      for (auto [lo, hi] : parts) {
+        for (std::uint32_t c = unpainted.first_from(lo); c <= hi; c = unpainted.first_from(c)) {
+          painted.emplace_back(static_cast<std::uint16_t>(c),
+                               static_cast<char32_t>(it->base + (c - it->start)));
+          unpainted.paint(c);
+        }
       }
     }
+    std::sort(painted.begin(), painted.end());
   }
+  std::vector<std::uint16_t> singles;
+  singles.reserve(t.singles.size());
+  for (const auto& [code, text] : t.singles) singles.push_back(code);
+  std::sort(singles.begin(), singles.end());
   std::vector<std::pair<std::uint16_t, std::string>> out;
-  for (std::uint32_t c = 0; c < 65536; ++c) {
-    auto code = static_cast<std::uint16_t>(c);
-    if (auto s = t.singles.find(code); s != t.singles.end()) {
-      out.emplace_back(code, s->second);
-    } else if (painted[c]) {
-      out.emplace_back(code, utf8_of(value[c]));
-    }
+  out.reserve(painted.size() + singles.size());
+  auto p = painted.begin();
+  for (std::uint16_t code : singles) {
+    for (; p != painted.end() && p->first < code; ++p) out.emplace_back(p->first, utf8_of(p->second));
+    if (p != painted.end() && p->first == code) ++p;  // the single wins
+    out.emplace_back(code, t.singles.at(code));
   }
+  for (; p != painted.end(); ++p) out.emplace_back(p->first, utf8_of(p->second));
   return out;
 }
 
@@ -92,8 +99,18 @@ void file(FontMapCache& cache, std::uint32_t key, CodeMap primary,
 // lasts; the load and the entries it gave are charged.
 template <class Build>
 std::optional<CodeMap> built_in_map(FontMapCache& cache, Build build) {
-  if (cache.built_in_work >= kMaxBuiltInMapWork) return std::nullopt;
+  if (!built_in_work_left(cache)) return std::nullopt;
   std::optional<CodeMap> m = build();
+  cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
+  return m;
+}
+
+// The predefined CMap's map of a composite font while the budget lasts,
+// charged as built_in_map does; a collection's own map is shared, not copied.
+std::shared_ptr<const CodeMap> shared_predefined_map(FontMapCache& cache, const Object& font,
+                                                     const PdfDocument& doc) {
+  if (!built_in_work_left(cache)) return nullptr;
+  auto m = predefined_cmap_map(font, doc);
   cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
   return m;
 }
@@ -115,10 +132,14 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
     return;
   }
   auto [a, b] = build_type0_alternate_map(std::move(*t), font, doc);
-  auto predefined = [&] { return build_predefined_cmap_map(font, doc); };
+  auto predefined = shared_predefined_map(cache, font, doc);
   if (entry_count(a) <= 9) {
-    auto c = built_in_map(cache, predefined);
-    if (!c) c = build_simple_font_map(font, doc);
+    if (predefined) {
+      cache_font_maps(cache, ref->number,
+                      FontUnicodeMaps{{}, std::move(a), std::nullopt, std::move(predefined)});
+      return;
+    }
+    auto c = build_simple_font_map(font, doc);
     if (!c) c = built_in_map(cache, [&] { return build_cid_font_map(font, doc); });
     if (c) {
       file(cache, ref->number, std::move(*c), std::move(a));
@@ -128,12 +149,19 @@ void pass_tounicode(const Object& font, const PdfDocument& doc, FontMapCache& ca
     return;
   }
   // A font in its program's own encoding (it names none) reads the codes a
-  // partial ToUnicode map leaves out through the program's glyph names.
-  auto c = built_in_map(cache, predefined);
-  if (!c && !font.has_key("Encoding")) {
-    c = built_in_map(cache, [&] { return build_simple_font_map(font, doc); });
+  // partial ToUnicode map leaves out through the program's glyph names: the
+  // program is read when such a code is shown.
+  std::shared_ptr<const SharedMap> third;
+  if (predefined) {
+    third = std::make_shared<const SharedMap>(std::move(predefined));
+  } else if (!font.has_key("Encoding") && built_in_work_left(cache)) {
+    third = std::make_shared<const SharedMap>(
+        [font, d = &doc] { return build_simple_font_map(font, *d); });
+    cache.later_work.push_back(third);
   }
-  file(cache, ref->number, std::move(a), std::move(b), std::move(c));
+  FontUnicodeMaps maps{std::move(a), std::move(b), std::nullopt};
+  maps.shared_tertiary = std::move(third);
+  cache_font_maps(cache, ref->number, std::move(maps));
 }
 
 // A cache key for maps that belong to no object of their own (a font written
@@ -210,7 +238,7 @@ void pass_type0(const Object& font, const PdfDocument& doc, FontMapCache& cache)
     }
   }
   // Charged as a load of its own, though the map itself is shared.
-  if (cache.built_in_work < kMaxBuiltInMapWork) {
+  if (built_in_work_left(cache)) {
     auto m = shared_cid_ordering_map(first, doc);
     cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
     if (m) {
@@ -258,12 +286,13 @@ void pass_predefined(const Object& font, const PdfDocument& doc, FontMapCache& c
   if (!direct_name_is(font.get("Subtype"), "Type0")) return;
   auto key = cmap_type0_key(font);
   if (!key || cache.count(*key)) return;
-  auto m = built_in_map(cache, [&] { return build_predefined_cmap_map(font, doc); });
-  if (!m) {
-    m.emplace();
-    m->code_width = 2;
+  if (auto m = shared_predefined_map(cache, font, doc)) {
+    cache_font_maps(cache, *key, FontUnicodeMaps{{}, std::nullopt, std::nullopt, std::move(m)});
+    return;
   }
-  file(cache, *key, std::move(*m));
+  CodeMap none;
+  none.code_width = 2;
+  file(cache, *key, std::move(none));
 }
 
 void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache) {
@@ -301,6 +330,19 @@ void pass_simple(const Object& font, const PdfDocument& doc, FontMapCache& cache
 }
 
 }  // namespace
+
+bool built_in_work_left(FontMapCache& cache) {
+  const std::uint64_t waiting = cache.later_work.size();
+  const std::uint64_t least = cache.built_in_work + waiting * kBuiltInLoadWork;
+  if (least >= kMaxBuiltInMapWork) return false;
+  if (least + waiting * kMaxLaterMapEntries < kMaxBuiltInMapWork) return true;
+  for (const auto& later : cache.later_work) {
+    const CodeMap* m = later->get();
+    cache.built_in_work += kBuiltInLoadWork + (m ? entry_count(*m) : 0);
+  }
+  cache.later_work.clear();
+  return cache.built_in_work < kMaxBuiltInMapWork;
+}
 
 std::optional<FontUnicodeMaps> cache_font_maps(FontMapCache& cache, std::uint32_t key,
                                                FontUnicodeMaps maps) {
@@ -348,7 +390,10 @@ void load_font_maps(const FontDicts& fonts, const PdfDocument& doc, FontMapCache
   for (const auto& [name, font] : fonts) pass_type0(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_predefined(font, doc, cache);
   for (const auto& [name, font] : fonts) pass_simple(font, doc, cache);
-  for (const auto& [name, font] : fonts) share_font_widths(doc, font, cache.widths);
+  for (const auto& [name, font] : fonts) {
+    share_font_widths(doc, font, cache.widths);
+    share_font_encoding(doc, font, cache.encodings);
+  }
 }
 
 void collect_resource_fonts(const Object& resources, const PdfDocument& doc,

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/font_tables.hpp"
@@ -22,6 +24,31 @@
 
 namespace tarnwick::pdf::fonts {
 
+// A map held by a document's fonts without a copy of its own: one kept for
+// the whole process (a character collection's), or one made the first time
+// it is asked for and then kept (a font program's map that serves only the
+// codes a font's other maps cannot read, so that a document whose ToUnicode
+// maps read every shown code decodes no program). The maker borrows the
+// document, which outlives every reading of the cache.
+class SharedMap {
+ public:
+  using Make = std::function<std::optional<CodeMap>()>;
+  explicit SharedMap(Make make) : make_(std::move(make)) {}
+  explicit SharedMap(std::shared_ptr<const CodeMap> map) : map_(std::move(map)) {}
+  // Null when there is no map (the maker gave none).
+  const CodeMap* get() const {
+    if (make_) {
+      if (auto m = make_()) map_ = std::make_shared<const CodeMap>(std::move(*m));
+      make_ = nullptr;
+    }
+    return map_.get();
+  }
+
+ private:
+  mutable Make make_;
+  mutable std::shared_ptr<const CodeMap> map_;
+};
+
 struct FontUnicodeMaps {
   CodeMap primary;
   std::optional<CodeMap> secondary;
@@ -29,8 +56,15 @@ struct FontUnicodeMaps {
   // Set in place of `primary` for a map kept for the whole process (a
   // character collection's), which a document files without a copy.
   std::shared_ptr<const CodeMap> shared_primary = nullptr;
+  // Set in place of `tertiary`: a shared map, or one made on first need.
+  std::shared_ptr<const SharedMap> shared_tertiary = nullptr;
 
   const CodeMap& first() const { return shared_primary ? *shared_primary : primary; }
+  // The third-ranked map, made now if it waited for a need; null for none.
+  const CodeMap* third() const {
+    if (tertiary) return &*tertiary;
+    return shared_tertiary ? shared_tertiary->get() : nullptr;
+  }
 };
 
 // Object number (generation left out) to the maps filed under it.
@@ -38,16 +72,28 @@ struct FontUnicodeMaps {
 // built-in character collection data: every font of a document may name the
 // same large collection, and each gets its own copy. `tounicode` keeps each
 // ToUnicode stream as parsed (null when it did not), for the pages' library
-// encodings. `widths` holds the glyph widths of the fonts met on the way.
+// encodings. `widths` and `encodings` hold the glyph widths and Differences
+// of the fonts met on the way.
+// A font program's map waits for a need (`SharedMap`); its charge is known
+// only once made, between kBuiltInLoadWork and that plus 256 (one-byte
+// codes), and `later_work` holds the maps whose charge is still open.
 struct FontMapCache : std::unordered_map<std::uint32_t, FontUnicodeMaps> {
   std::uint64_t built_in_work = 0;
+  std::vector<std::shared_ptr<const SharedMap>> later_work;
   ParsedToUnicodeMaps tounicode;
   SharedFontWidths widths;
+  SharedFontEncodings encodings;
 };
 // Each such load costs kBuiltInLoadWork plus the entries it gave; past
 // kMaxBuiltInMapWork the fonts that would need one more go without.
 inline constexpr std::uint64_t kBuiltInLoadWork = std::uint64_t{1} << 14;
 inline constexpr std::uint64_t kMaxBuiltInMapWork = std::uint64_t{1} << 23;
+inline constexpr std::uint64_t kMaxLaterMapEntries = 256;
+
+// Whether the budget has room for one more load: decided without making the
+// waiting maps while their open charges cannot change the answer, else after
+// making them and charging what they gave.
+bool built_in_work_left(FontMapCache& cache);
 using FontCache = FontMapCache;
 
 using VisitedObjects = std::unordered_set<ObjectKey, ObjectKeyHash>;

@@ -145,27 +145,66 @@ std::optional<Differences> parse_differences(const PdfDocument& doc, const Objec
   return out;
 }
 
-FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts& fonts) {
-  FontEncodingsResult out;
-  for (const auto& [name, font] : fonts) {
-    Object enc = font.get("Encoding");
-    auto dict = as_dict(enc);
-    if (!dict) continue;
-    auto diffs = parse_differences(doc, *dict);
-    if (!diffs) continue;
-    if (diffs->gid_name_count > 0) out.has_gid_glyph_names = true;
-    // Codes the array does not name keep their glyphs from the base encoding.
-    if (auto base = dict->get("BaseEncoding").name()) {
-      if (auto b = base_encoding_named(*base)) {
-        const ByteEncodingTable& table = base_encoding_table(*b);
-        for (unsigned code = 0; code < 256; ++code) {
-          if (!diffs->named.test(code) && table[code] != 0) {
-            diffs->map.emplace(static_cast<std::uint8_t>(code), table[code]);
-          }
+namespace {
+
+std::optional<FontEncoding> font_encoding(const PdfDocument& doc, const Object& font) {
+  Object enc = font.get("Encoding");
+  auto dict = as_dict(enc);
+  if (!dict) return std::nullopt;
+  auto diffs = parse_differences(doc, *dict);
+  if (!diffs) return std::nullopt;
+  // Codes the array does not name keep their glyphs from the base encoding.
+  if (auto base = dict->get("BaseEncoding").name()) {
+    if (auto b = base_encoding_named(*base)) {
+      const ByteEncodingTable& table = base_encoding_table(*b);
+      for (unsigned code = 0; code < 256; ++code) {
+        if (!diffs->named.test(code) && table[code] != 0) {
+          diffs->map.emplace(static_cast<std::uint8_t>(code), table[code]);
         }
       }
     }
-    if (!diffs->map.empty()) out.encodings.insert_or_assign(lossy_utf8(name), std::move(diffs->map));
+  }
+  return FontEncoding{std::move(diffs->map), diffs->gid_name_count > 0};
+}
+
+}  // namespace
+
+void share_font_encoding(const PdfDocument& doc, const Object& font, SharedFontEncodings& shared) {
+  auto ref = font.reference();
+  if (!ref || shared.by_object.count(ref->number)) return;
+  if (shared.entries >= kMaxSharedEncodingEntries) return;
+  auto e = font_encoding(doc, font);
+  shared.entries += (e ? e->map.size() : 0) + 1;
+  shared.by_object.emplace(ref->number,
+                           e ? std::make_shared<const FontEncoding>(std::move(*e)) : nullptr);
+}
+
+FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts& fonts,
+                                         const SharedFontEncodings* shared) {
+  FontEncodingsResult out;
+  for (const auto& [name, font] : fonts) {
+    const FontEncoding* e = nullptr;
+    std::optional<FontEncoding> own;
+    auto filed = [&]() -> const std::shared_ptr<const FontEncoding>* {
+      auto ref = font.reference();
+      if (!shared || !ref) return nullptr;
+      auto it = shared->by_object.find(ref->number);
+      return it == shared->by_object.end() ? nullptr : &it->second;
+    }();
+    if (filed) {
+      e = filed->get();
+    } else {
+      own = font_encoding(doc, font);
+      if (own) e = &*own;
+    }
+    if (!e) continue;
+    if (e->gid_glyph_names) out.has_gid_glyph_names = true;
+    if (e->map.empty()) continue;
+    if (own) {
+      out.encodings.insert_or_assign(lossy_utf8(name), std::move(own->map));
+    } else {
+      out.encodings.insert_or_assign(lossy_utf8(name), e->map);
+    }
   }
   return out;
 }

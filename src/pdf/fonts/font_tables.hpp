@@ -59,7 +59,30 @@ struct FontEncodingsResult {
   bool has_gid_glyph_names = false;
 };
 
-FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts& fonts);
+// The Differences of one font over its base encoding, as every page that
+// uses the font reads them.
+struct FontEncoding {
+  FontEncodingMap map;
+  bool gid_glyph_names = false;
+};
+// The Differences of fonts used on many pages, read once per document and
+// filed by the font dictionary's object number (null: the font has none).
+// Reading a long array's glyph names anew on every page and form would cost
+// each of them as much as the whole array.
+struct SharedFontEncodings {
+  std::unordered_map<std::uint32_t, std::shared_ptr<const FontEncoding>> by_object;
+  std::uint64_t entries = 0;  // map entries held, bounded by kMaxSharedEncodingEntries
+};
+inline constexpr std::uint64_t kMaxSharedEncodingEntries = std::uint64_t{1} << 18;
+
+// Files the Differences of `font` when it is an indirect object not yet
+// filed and the bound has room for them.
+void share_font_encoding(const PdfDocument& doc, const Object& font, SharedFontEncodings& shared);
+
+// `shared`, when given, lends the Differences it holds for a font instead of
+// reading them again.
+FontEncodingsResult build_font_encodings(const PdfDocument& doc, const FontDicts& fonts,
+                                         const SharedFontEncodings* shared = nullptr);
 // `shared`, when given, lends the widths it holds for a font instead of
 // reading them again.
 FontWidthsTable build_font_widths(const PdfDocument& doc, const FontDicts& fonts,

@@ -167,9 +167,11 @@ std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
   }
   // A code the first map cannot show goes to the others in rank order: a
   // small ToUnicode map ranked behind an embedded font's map still serves.
-  for (const auto* next : {&maps.secondary, &maps.tertiary}) {
-    if (!*next) continue;
-    if (auto t = acceptable(**next, code)) return t;
+  if (maps.secondary) {
+    if (auto t = acceptable(*maps.secondary, code)) return t;
+  }
+  if (const CodeMap* third = maps.third()) {
+    if (auto t = acceptable(*third, code)) return t;
   }
   if (encoding) {
     if (auto it = encoding->find(code); it != encoding->end()) return utf8_of(it->second);
@@ -262,12 +264,13 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
   std::string d1 = decode_codes(maps.first(), bytes);
   if (!maps.secondary) {
     if (d1.empty()) return std::nullopt;
-    if (!maps.tertiary) return d1;
-    return tertiary_rule(std::move(d1), decode_codes(*maps.tertiary, bytes), n);
+    const CodeMap* third = maps.third();
+    if (!third) return d1;
+    return tertiary_rule(std::move(d1), decode_codes(*third, bytes), n);
   }
   std::string d2 = decode_codes(*maps.secondary, bytes);
   std::optional<std::string> d3;
-  if (maps.tertiary) d3 = decode_codes(*maps.tertiary, bytes);
+  if (const CodeMap* third = maps.third()) d3 = decode_codes(*third, bytes);
 
   std::uint32_t key = 0;
   if (auto it = font_keys.find(std::string(font_name)); it != font_keys.end()) key = it->second;

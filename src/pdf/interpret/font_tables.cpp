@@ -15,7 +15,7 @@ std::optional<float> number_of(const Object& o) {
 FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fonts,
                              const FontCache* font_cache) {
   FontTables t;
-  auto enc = fonts::build_font_encodings(doc, fonts);
+  auto enc = fonts::build_font_encodings(doc, fonts, font_cache ? &font_cache->encodings : nullptr);
   t.encodings = std::move(enc.encodings);
   t.gid_glyph_names = enc.has_gid_glyph_names;
   t.widths = fonts::build_font_widths(doc, fonts, font_cache ? &font_cache->widths : nullptr);

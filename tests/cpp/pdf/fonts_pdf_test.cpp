@@ -111,6 +111,21 @@ TEST(FontsTables, EncodingsTable) {
   EXPECT_TRUE(r.has_gid_glyph_names);
   EXPECT_EQ(r.encodings.size(), 1u);  // F2's map is empty, F3 has a name, F4 no Differences
   EXPECT_EQ(r.encodings.at("F1").at(65), U'B');
+
+  // Read once per document, the tables serve every page; past the bound a
+  // page reads its own.
+  for (std::uint64_t spent : {std::uint64_t{0}, kMaxSharedEncodingEntries}) {
+    SharedFontEncodings shared;
+    shared.entries = spent;
+    for (const auto& [name, font] : fonts) share_font_encoding(d.doc, font, shared);
+    EXPECT_EQ(shared.by_object.size(), spent == 0 ? 4u : 0u);
+    auto again = build_font_encodings(d.doc, fonts, &shared);
+    EXPECT_TRUE(again.has_gid_glyph_names);
+    EXPECT_EQ(again.encodings, r.encodings);
+  }
+  SharedFontEncodings lent;
+  lent.by_object.emplace(2, std::make_shared<const FontEncoding>(FontEncoding{{{65, U'Z'}}, false}));
+  EXPECT_EQ(build_font_encodings(d.doc, {{"F1", d.obj(2)}}, &lent).encodings.at("F1").at(65), U'Z');
 }
 
 TEST(FontsTables, DifferencesOverANamedBaseEncoding) {
@@ -377,6 +392,16 @@ TEST(FontsComposite, AlternateMapRenumbersCodes) {
   EXPECT_EQ(text_of(*b, 1), "\xED\x9F\xBF");
   EXPECT_EQ(text_of(*b, 2), "A");
   EXPECT_EQ(b->singles.size(), 1u + (0xFFFF - 0x20 + 1) - 0x800);  // surrogate values left out
+  // Numbers follow the codes in order; a later range wins over an earlier
+  // one and a single over both.
+  CodeMap mixed;
+  mixed.ranges = {{0x10, 0x14, 0x61}, {0x12, 0x13, 0x41}};
+  mixed.singles = {{0x20, "Z"}, {0x11, "X"}};
+  auto [m, renumbered] = build_type0_alternate_map(std::move(mixed), d.obj(2), d.doc);
+  ASSERT_TRUE(renumbered);
+  std::string seq;
+  for (std::uint16_t k = 1; k <= 7; ++k) seq += text_of(*renumbered, k) + " ";
+  EXPECT_EQ(seq, "a X A B e Z <none> ");
 }
 
 TEST(FontsComposite, CidFontMapSources) {
@@ -444,14 +469,15 @@ TEST(FontsMaps, RankingOnBothRoads) {
     if (entries == 9) {
       EXPECT_EQ(entry_count(page->primary), 40u);
       EXPECT_EQ(entry_count(*page->secondary), 9u);
-      EXPECT_EQ(entry_count(doc.primary), 40u);
+      EXPECT_EQ(entry_count(doc.first()), 40u);
     } else {
       // 40 entries in the predefined map beat the ToUnicode map only with an alternate.
       EXPECT_EQ(entry_count(page->primary), 10u);
       EXPECT_FALSE(page->secondary);
       EXPECT_EQ(entry_count(*page->tertiary), 40u);
       EXPECT_EQ(entry_count(doc.primary), 10u);
-      EXPECT_EQ(entry_count(*doc.tertiary), 40u);
+      ASSERT_TRUE(doc.third());
+      EXPECT_EQ(entry_count(*doc.third()), 40u);
     }
   }
 }
@@ -569,6 +595,52 @@ TEST(FontsMaps, PartialToUnicodeFallsBackOnTheType1ProgramsOwnEncoding) {
   EXPECT_EQ(text("\x30", "F1").value_or(""), "\xE2\x80\xB2");
   // A font that names an encoding of its own does not read the program's.
   EXPECT_EQ(text(std::string_view("\x00" "A", 2), "F2").value_or(""), "A");
+}
+
+TEST(FontsMaps, ProgramMapWaitsForACodeTheToUnicodeMapLacks) {
+  const std::string program =
+      "%!PS-AdobeFont-1.0: txsys\n/FontName /txsys def\n/Encoding 256 array\n"
+      "dup 0 /minus put\ndup 48 /prime put\nreadonly def\ncurrentfile eexec\n";
+  std::string cmap = "begincmap\n10 beginbfchar\n";
+  for (int c = 0x41; c <= 0x4A; ++c) {
+    char line[32];
+    std::snprintf(line, sizeof line, "<%02X> <00%02X>\n", c, c + 0x20);
+    cmap += line;
+  }
+  cmap += "endbfchar\nendcmap\n";
+  Doc d = load({"<< /Subtype /Type1 /FontDescriptor 3 0 R /ToUnicode 5 0 R >>",
+                "<< /FontFile 4 0 R >>", stream(program), stream(cmap)});
+  FontMapCache cache;
+  load_font_maps({{"F1", d.obj(2)}}, d.doc, cache);
+  FontKeys keys{{"F1", 5}};
+  SlotChoiceCache choice;
+  auto text = [&](std::string_view bytes) {
+    return decode_show_bytes(bytes, "F1", std::nullopt, cache, keys, {}, {}, {}, choice);
+  };
+  const std::size_t decodes = d.doc.decode_count();
+  EXPECT_EQ(text("AB").value_or(""), "ab");
+  EXPECT_EQ(d.doc.decode_count(), decodes);  // the program is not read
+  EXPECT_EQ(text(std::string_view("\x00" "A", 2)).value_or(""), "\xE2\x88\x92" "a");
+  EXPECT_EQ(d.doc.decode_count(), decodes + 1);
+
+  // The budget counts a waiting map at its least and most; a question the
+  // two answer alike makes nothing, another makes it and charges what it gave.
+  struct Case {
+    std::uint64_t spent;
+    bool left;
+    std::uint64_t charged;  // 0: still waiting
+  };
+  for (const Case& c : {Case{0, true, 0}, Case{kMaxBuiltInMapWork - kBuiltInLoadWork, false, 0},
+                        Case{kMaxBuiltInMapWork - kBuiltInLoadWork - 2, false, kBuiltInLoadWork + 2},
+                        Case{kMaxBuiltInMapWork - kBuiltInLoadWork - 3, true, kBuiltInLoadWork + 2}}) {
+    FontMapCache budgeted;
+    load_font_maps({{"F1", d.obj(2)}}, d.doc, budgeted);
+    ASSERT_EQ(budgeted.later_work.size(), 1u);
+    budgeted.built_in_work = c.spent;
+    EXPECT_EQ(built_in_work_left(budgeted), c.left) << c.spent;
+    EXPECT_EQ(budgeted.later_work.empty(), c.charged != 0) << c.spent;
+    EXPECT_EQ(budgeted.built_in_work, c.spent + c.charged) << c.spent;
+  }
 }
 
 TEST(FontsMaps, CffBuiltInEncoding) {
