@@ -240,7 +240,8 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
                                               const FontUnicodeMaps& maps,
                                               const FontEncodings& font_encodings,
                                               const FontKeys& font_keys,
-                                              SlotChoiceCache& choice_cache) {
+                                              SlotChoiceCache& choice_cache,
+                                              ByteTextCache* byte_texts) {
   const std::size_t n = bytes.size();
   if (maps.first().code_width == 1) {
     const FontEncodingMap* enc = nullptr;
@@ -248,8 +249,20 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
       enc = &it->second;
     }
     std::string out;
-    for (char b : bytes) {
-      if (auto t = decode_code(maps, enc, static_cast<std::uint8_t>(b))) out += *t;
+    if (byte_texts) {
+      ByteTexts& known = (*byte_texts)[{&maps, enc}];
+      for (char b : bytes) {
+        const auto code = static_cast<std::uint8_t>(b);
+        if (!known.known.test(code)) {
+          known.text[code] = decode_code(maps, enc, code).value_or("");
+          known.known.set(code);
+        }
+        out += known.text[code];
+      }
+    } else {
+      for (char b : bytes) {
+        if (auto t = decode_code(maps, enc, static_cast<std::uint8_t>(b))) out += *t;
+      }
     }
     if (out.empty()) return std::nullopt;
     return out;
@@ -317,7 +330,8 @@ std::optional<std::string> decode_show_bytes(
     std::optional<std::string_view> operand, std::string_view font_name,
     std::optional<std::string_view> base_font, const FontMapCache& document_font_cache,
     const FontKeys& font_keys, const PageFontMaps& font_maps, const FontEncodings& font_encodings,
-    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache) {
+    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache,
+    ByteTextCache* byte_texts) {
   if (!operand) return std::nullopt;
   std::string_view bytes = *operand;
   const std::string name(font_name);
@@ -328,7 +342,7 @@ std::optional<std::string> decode_show_bytes(
   if (auto it = font_maps.find(name); it != font_maps.end()) {
     mapped = true;
     if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
-                                    choice_cache)) {
+                                    choice_cache, byte_texts)) {
       return done(*t);
     }
   }
@@ -337,7 +351,7 @@ std::optional<std::string> decode_show_bytes(
     if (auto it = document_font_cache.find(key->second); it != document_font_cache.end()) {
       mapped = true;
       if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
-                                      choice_cache)) {
+                                      choice_cache, byte_texts)) {
         return done(*t);
       }
     }
