@@ -47,10 +47,12 @@ inline constexpr std::uint64_t kSlotDecisionBytes = 240;
 // shown: a font's strings repeat the same few codes many times over.
 struct ByteTexts {
   std::bitset<256> known;
+  std::bitset<256> named;  // by the Differences, for the entry without maps
   std::array<std::string, 256> text;
 };
 // Kept with the font tables of one page or form, whose maps and Differences
-// the keys point to (the document cache's maps outlive them).
+// the keys point to (the document cache's maps outlive them); the entry
+// without maps holds what the Differences alone read.
 using ByteTextCache =
     std::map<std::pair<const FontUnicodeMaps*, const FontEncodingMap*>, ByteTexts>;
 

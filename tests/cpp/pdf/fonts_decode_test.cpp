@@ -94,11 +94,15 @@ TEST(FontsDecode, ShownCodesAreRememberedPerMapsAndDifferences) {
                                      singles({{0x41, "A"}}, 1)});
   t.keys = {{"F1", 7}, {"F2", 7}};
   t.encodings["F2"] = {{0x43, U'\u00C6'}};
+  // A font with Differences and no maps.
+  t.encodings["F3"] = {{0x41, U'\u00C6'}};
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(t.decode("ABC\x05"), "ABC");
     EXPECT_EQ(t.decode("ABC", "F2"), "AB\xC3\x86");
+    EXPECT_EQ(t.decode("AB\x05", "F3"), "\xC3\x86" "B");
+    EXPECT_EQ(t.decode("\xE2\x82\xAC", "F3"), "\xE2\x82\xAC");  // no code it names: UTF-8
   }
-  EXPECT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts.size(), 3u);
 }
 
 TEST(FontsDecode, ToUnicodeLettersAreTakenAsStated) {
