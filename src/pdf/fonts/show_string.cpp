@@ -1,6 +1,7 @@
 #include "pdf/fonts/show_string.hpp"
 
 #include <limits>
+#include <memory>
 
 namespace tarnwick::pdf::fonts {
 
@@ -364,8 +365,9 @@ std::optional<std::string> decode_show_bytes(
     const FontEncodingMap& enc = it->second;
     // What each code reads as through the Differences alone, and whether
     // they name it.
-    ByteTexts own;
-    ByteTexts& known = byte_texts ? (*byte_texts)[{nullptr, &enc}] : own;
+    std::unique_ptr<ByteTexts> own;
+    if (!byte_texts) own = std::make_unique<ByteTexts>();
+    ByteTexts& known = byte_texts ? (*byte_texts)[{nullptr, &enc}] : *own;
     bool any = false;
     for (char ch : bytes) {
       const auto b = static_cast<std::uint8_t>(ch);
