@@ -447,7 +447,8 @@ bool mark_of(const TextItem& base, const TextItem& mark) {
 bool is_note_key(std::string_view text) {
   const std::string_view key = trim_white_space(text);
   if (key.empty()) return false;
-  for (char32_t c : utf8_chars(key)) {
+  for (std::size_t i = 0, len = 0; i < key.size(); i += len) {
+    const char32_t c = utf8_at(key, i, len);
     if (!(c >= '0' && c <= '9') && c != '*' && c != '#' && c != '^' && c != 0x2020 &&
         c != 0x2021 && c != 0xA7 && c != 0xB6) {
       return false;

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "pdf/interpret/unicode.hpp"
 
 namespace tarnwick::pdf::markdown {
@@ -178,8 +181,29 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 }
 
 std::size_t visible_char_count(std::string_view s) {
+  // Eight ASCII bytes are tested at once (text is counted many times over):
+  // each byte that is neither a space nor one of tab to carriage return
+  // counts. The top bit of a byte marks a blank: a space leaves a zero
+  // after the xor, a byte from 9 to 13 reaches 0x80 when 0x77 is added but
+  // not when 0x72 is; no byte below 0x80 carries into the next.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kTop = 0x80 * kOnes;
+  constexpr std::uint64_t kLow = 0x7F * kOnes;
   std::size_t n = 0;
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
+    if (i + 8 <= s.size()) {
+      std::uint64_t v;
+      std::memcpy(&v, s.data() + i, 8);
+      if ((v & kTop) == 0) {
+        const std::uint64_t x = v ^ (0x20 * kOnes);
+        const std::uint64_t space = ~(((x & kLow) + kLow) | x | kLow);
+        const std::uint64_t control = (v + 0x77 * kOnes) & ~(v + 0x72 * kOnes);
+        const std::uint64_t blank = (space | control) & kTop;
+        n += 8 - static_cast<std::size_t>(((blank >> 7) * kOnes) >> 56);
+        len = 8;
+        continue;
+      }
+    }
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {  // an ASCII byte is its own character: nothing to decode
       len = 1;

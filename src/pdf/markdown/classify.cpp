@@ -1,7 +1,9 @@
 #include "pdf/markdown/classify.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/chars.hpp"
@@ -238,6 +240,8 @@ std::string_view leading_bullet(std::string_view text) {
   // pointers and arrowheads, diamonds, check marks.
   static constexpr std::string_view kBullets[] = {
       "•", "○", "●", "◦", "▪", "►", "▶", "➢", "➤", "◆", "♦", "❖", "‣", "⁃", "✓", "✔"};
+  // Every bullet begins with a byte beyond ASCII.
+  if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80) return {};
   for (std::string_view bullet : kBullets) {
     if (!starts_with(text, bullet) || text.size() == bullet.size()) continue;
     std::size_t len = 0;
@@ -257,10 +261,13 @@ bool is_list_item(std::string_view raw) {
     if (starts_with(s, bullet)) return true;
   }
   if (!leading_bullet(s).empty()) return true;
-  std::vector<char32_t> chars;
-  for (std::size_t i = 0, len = 0; i < s.size() && chars.size() < 5; i += len) {
-    chars.push_back(text::utf8_at(s, i, len));
+  // The first five characters.
+  std::array<char32_t, 5> first{};
+  std::size_t count = 0;
+  for (std::size_t i = 0, len = 0; i < s.size() && count < first.size(); i += len) {
+    first[count++] = text::utf8_at(s, i, len);
   }
+  const std::span<const char32_t> chars(first.data(), count);
   bool digit = false;
   bool mark = false;
   for (char32_t c : chars) {

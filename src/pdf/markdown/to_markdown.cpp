@@ -419,6 +419,18 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
   // items are numbered in page order), the rest is laid out into lines (a
   // split page per column range, its lines merged top down), and the lines
   // wait with what the document's passes need noted.
+  // A page's tables look at its own rectangles and segments alone: where the
+  // lists run in page order (as extraction leaves them), each page is handed
+  // its own stretch of them instead of the whole document's.
+  auto by_page = [](const auto& a, const auto& b) { return a.page < b.page; };
+  const bool rects_in_order = std::is_sorted(rects.begin(), rects.end(), by_page);
+  const bool segments_in_order = std::is_sorted(segments.begin(), segments.end(), by_page);
+  auto page_stretch = [](auto all, bool in_order, std::uint32_t page) {
+    if (!in_order) return all;
+    auto first = std::partition_point(all.begin(), all.end(), [&](const auto& r) { return r.page < page; });
+    auto last = std::partition_point(first, all.end(), [&](const auto& r) { return r.page <= page; });
+    return all.subspan(static_cast<std::size_t>(first - all.begin()), static_cast<std::size_t>(last - first));
+  };
   BlocksByPage tables_by_page;
   std::set<std::uint32_t> table_pages;
   std::set<std::uint32_t> split_pages;
@@ -441,7 +453,8 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
     tables::PageTables found;
     if (!table_items.empty()) {
       found = tables::detect_page_tables(
-          page, table_items, rects, segments, tagged_tables,
+          page, table_items, page_stretch(rects, rects_in_order, page),
+          page_stretch(segments, segments_in_order, page), tagged_tables,
           options.base_font_size ? body_size : page_body_size(table_items, body_size));
     }
     table_items.clear();

@@ -28,9 +28,14 @@ struct LineText {
 };
 
 LineText line_text(const RegionLine& line) {
-  std::vector<const TextItem*> items = line;
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TextItem* a, const TextItem* b) { return detail::total_less(a->x, b->x); });
+  auto left_of = [](const TextItem* a, const TextItem* b) { return detail::total_less(a->x, b->x); };
+  // A line most often comes in reading order already: then it is read as it is.
+  std::vector<const TextItem*> sorted;
+  if (!std::is_sorted(line.begin(), line.end(), left_of)) {
+    sorted = line;
+    std::stable_sort(sorted.begin(), sorted.end(), left_of);
+  }
+  const RegionLine& items = sorted.empty() ? line : sorted;
   LineText out;
   bool any = false;
   for (const TextItem* it : items) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/markdown/chars.hpp"
 
 namespace tarnwick::pdf::markdown {
@@ -21,6 +24,31 @@ TEST(MarkdownChars, WordsBetweenWhiteSpace) {
     EXPECT_EQ(count_words(c.text), split_words(c.text).size());
     EXPECT_EQ(first_word(c.text), c.first);
   }
+}
+
+TEST(MarkdownChars, VisibleCharactersAndLastWord) {
+  // Every ASCII byte at every offset of an eight-byte stretch, and text
+  // with characters beyond ASCII (a no-break space is white space) and a
+  // stray continuation byte between ASCII stretches.
+  std::string ascii;
+  for (int b = 0; b < 128; ++b) ascii.push_back(static_cast<char>(b));
+  std::vector<std::string> texts;
+  for (std::size_t lead = 0; lead < 8; ++lead) texts.push_back(std::string(lead, 'x') + ascii + ascii);
+  texts.push_back("caf\u00E9 au lait\u00A0\u00A0et cr\u00E8me \x80 br\u00FBl\u00E9e\tcinq mots");
+  texts.push_back(" \r\n\t\v\f  ");
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    std::size_t visible = 0;
+    for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+      visible += is_space_char(text::utf8_at(text, i, len)) ? 0 : 1;
+    }
+    EXPECT_EQ(visible_char_count(text), visible);
+    const std::vector<std::string_view> words = split_words(text);
+    std::size_t count = 0;
+    EXPECT_EQ(last_word(text, count), words.empty() ? std::string_view{} : words.back());
+    EXPECT_EQ(count, words.size());
+  }
+  EXPECT_EQ(visible_char_count(std::string(3, 'x') + ascii), 3u + 122u);
 }
 
 TEST(MarkdownChars, LowerStartsWithAgreesWithLowerCasing) {
