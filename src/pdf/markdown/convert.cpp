@@ -100,6 +100,10 @@ bool opens_with_ballot_box(std::string_view text) {
 
 bool has_rtl(std::string_view text) {
   for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // no ASCII character reads right to left
+      len = 1;
+      continue;
+    }
     if (text::is_rtl(text::utf8_at(text, i, len))) return true;
   }
   return false;
