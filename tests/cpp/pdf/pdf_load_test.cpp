@@ -261,19 +261,23 @@ TEST(PdfLoad, Encryption) {
 }
 
 // The empty password opens a document as its user or its owner password,
-// and the key it yields reads the text.
-TEST(PdfLoad, EmptyPasswordOfAes256) {
+// and the key it yields reads the text, whatever the revision. (The writer
+// of the RC4 revisions takes the user password for an empty owner one.)
+TEST(PdfLoad, EmptyPassword) {
   std::string good = testing::pages({testing::kText}, {testing::kF1});
   struct Case {
     const char* user;
     const char* owner;
-    bool opens;
-  } cases[] = {{"", "opw", true}, {"upw", "", true}, {"", "", true}, {"upw", "opw", false}};
-  for (int revision : {5, 6}) {
+    bool opens_rc4, opens_aes256;
+  } cases[] = {{"", "opw", true, true},
+               {"upw", "", false, true},
+               {"", "", true, true},
+               {"upw", "opw", false, false}};
+  for (int revision : {2, 3, -4, 4, 5, 6}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(revision) + " user '" + c.user + "' owner '" + c.owner + "'");
       auto r = inspect_pdf(testing::encrypt_pdf(good, c.user, c.owner, revision), PdfOptions{});
-      if (!c.opens) {
+      if (!(revision >= 5 ? c.opens_aes256 : c.opens_rc4)) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().display(), "PDF is encrypted");
         continue;

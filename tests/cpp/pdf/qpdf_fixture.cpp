@@ -14,7 +14,15 @@ std::string encrypt_pdf(const std::string& pdf, const char* user, const char* ow
   q.processMemoryFile("fixture", pdf.data(), pdf.size());
   QPDFWriter w(q);
   w.setOutputMemory();
-  if (revision == 5) {
+  if (revision == 2) {
+    w.setR2EncryptionParametersInsecure(user, owner, true, true, true, true);
+  } else if (revision == 3) {
+    w.setR3EncryptionParametersInsecure(user, owner, true, true, true, true, true, true,
+                                        qpdf_r3p_full);
+  } else if (revision == 4 || revision == -4) {
+    w.setR4EncryptionParametersInsecure(user, owner, true, true, true, true, true, true,
+                                        qpdf_r3p_full, revision == 4, revision == 4);
+  } else if (revision == 5) {
     w.setR5EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
   } else {
     w.setR6EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);

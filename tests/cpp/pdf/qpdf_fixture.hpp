@@ -5,8 +5,9 @@
 
 namespace tarnwick::pdf::testing {
 
-// `pdf` encrypted with AES-256 under the given user and owner passwords,
-// revision 6 (or the older 5).
+// `pdf` encrypted under the given user and owner passwords: AES-256 of
+// revision 6 (or the older 5), or RC4 of revision 2 or 3, or revision 4 with
+// RC4 (`revision` -4) or AES-128.
 std::string encrypt_pdf(const std::string& pdf, const char* user, const char* owner,
                         int revision = 6);
 
