@@ -70,15 +70,27 @@ char32_t tex_control_char(std::uint8_t code, bool old_layout) {
 
 }  // namespace
 
-std::optional<std::uint16_t> pdf_u16(const Object& o) {
-  if (auto i = o.integer()) return static_cast<std::uint16_t>(static_cast<std::uint64_t>(*i));
-  if (auto r = o.real()) {
-    double v = *r;
+std::optional<std::uint16_t> pdf_u16(const PdfNumber& n) {
+  if (n.type == ObjectType::Integer) {
+    return static_cast<std::uint16_t>(static_cast<std::uint64_t>(n.integer));
+  }
+  if (n.type == ObjectType::Real) {
+    double v = n.real;
     if (std::isnan(v) || v <= 0) return std::uint16_t{0};
     if (v >= 65535.0) return std::uint16_t{65535};
     return static_cast<std::uint16_t>(v);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint16_t> pdf_u16(const Object& o) {
+  PdfNumber n;
+  if (auto i = o.integer()) {
+    n = {ObjectType::Integer, *i, 0};
+  } else if (auto r = o.real()) {
+    n = {ObjectType::Real, 0, *r};
+  }
+  return pdf_u16(n);
 }
 
 std::optional<Object> resolve_array(const PdfDocument&, const Object& object) {
@@ -220,25 +232,24 @@ std::optional<FontWidths> cid_font_widths(const PdfDocument& doc, const Object& 
     // Entries are painted once the walk is done, so a long W array of wide
     // overlapping ranges costs no more than the code space.
     CidPainter painter;
-    std::size_t n = w->size();
+    const std::vector<PdfNumber> items = w->numbers();
+    std::size_t n = items.size();
     std::size_t j = 0;
     while (j < n) {
-      auto first = pdf_u16(w->at(j));
+      auto first = pdf_u16(items[j]);
       if (!first) {
         ++j;
         continue;
       }
       if (j + 1 >= n) break;
-      Object next = w->at(j + 1);
-      if (auto last = pdf_u16(next)) {
+      if (auto last = pdf_u16(items[j + 1])) {
         if (j + 2 >= n) break;
-        if (auto width = pdf_u16(w->at(j + 2))) painter.add_constant_range(*first, *last, *width);
+        if (auto width = pdf_u16(items[j + 2])) painter.add_constant_range(*first, *last, *width);
         j += 3;
-      } else if (auto arr = resolve_array(doc, next)) {
+      } else if (auto arr = resolve_array(doc, w->at(j + 1))) {
         std::uint16_t code = *first;
-        std::size_t m = arr->size();
-        for (std::size_t k = 0; k < m; ++k) {
-          if (auto width = pdf_u16(arr->at(k))) painter.add_single(code, *width);
+        for (const PdfNumber& item : arr->numbers()) {
+          if (auto width = pdf_u16(item)) painter.add_single(code, *width);
           code = static_cast<std::uint16_t>(code + 1);
         }
         j += 2;
@@ -287,11 +298,16 @@ std::optional<FontWidths> simple_font_widths(const PdfDocument& doc, const Objec
   if (!widths) return std::nullopt;
   FontWidths fw;
   std::uint16_t space = 0;
-  std::size_t n = widths->size();
+  // Codes past LastChar end the walk (the last code there is wraps to 0).
+  const std::size_t codes = first > last      ? 0
+                            : last == 0xFFFF ? SIZE_MAX
+                                             : std::size_t{last} - first + 1;
+  const std::vector<PdfNumber> items = widths->numbers(codes);
+  std::size_t n = items.size();
   for (std::size_t i = 0; i < n; ++i) {
     auto code = static_cast<std::uint16_t>(first + i);
     if (code > last) break;
-    auto width = pdf_u16(widths->at(i));
+    auto width = pdf_u16(items[i]);
     if (!width) continue;
     fw.widths.insert_or_assign(code, *width);
     if (code == 32) space = *width;

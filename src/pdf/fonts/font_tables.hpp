@@ -105,5 +105,6 @@ std::optional<Object> resolve_array(const PdfDocument& doc, const Object& object
 // PDF numbers as 16-bit codes/widths: an integer keeps its low 16 bits, a
 // real is clamped to 0..65535 and truncated; anything else is no number.
 std::optional<std::uint16_t> pdf_u16(const Object& object);
+std::optional<std::uint16_t> pdf_u16(const PdfNumber& number);
 
 }  // namespace tarnwick::pdf::fonts

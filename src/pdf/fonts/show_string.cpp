@@ -1,6 +1,7 @@
 #include "pdf/fonts/show_string.hpp"
 
 #include <limits>
+#include <memory>
 
 namespace tarnwick::pdf::fonts {
 
@@ -59,6 +60,16 @@ bool common_word(std::string_view w) {
 
 bool valid_utf8(std::string_view b) { return !find_utf8_fault(b); }
 
+// Whether the text holds a character of U+F000..U+F0FF (EF 80 80 .. EF 83 BF
+// in UTF-8).
+bool has_symbol_private_use(std::string_view text) {
+  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+    auto b1 = static_cast<unsigned char>(text[i + 1]);
+    if (static_cast<unsigned char>(text[i]) == 0xEF && b1 >= 0x80 && b1 <= 0x83) return true;
+  }
+  return false;
+}
+
 // A code no map knows stands for its own character, except where that would be
 // a control character (C0 below 0x20, DEL and C1), which no page shows.
 bool shows_as_itself(std::uint8_t code) { return code >= 0x20 && !(code >= 0x7F && code <= 0x9F); }
@@ -90,16 +101,7 @@ std::optional<std::string> symbol_font_text(std::string_view bytes,
 }
 
 std::string fold_symbol_private_use(std::string_view text) {
-  // U+F000..U+F0FF is EF 80 80 .. EF 83 BF in UTF-8.
-  bool any = false;
-  for (std::size_t i = 0; i + 2 < text.size(); ++i) {
-    auto b1 = static_cast<unsigned char>(text[i + 1]);
-    if (static_cast<unsigned char>(text[i]) == 0xEF && b1 >= 0x80 && b1 <= 0x83) {
-      any = true;
-      break;
-    }
-  }
-  if (!any) return std::string(text);
+  if (!has_symbol_private_use(text)) return std::string(text);
   std::string out;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -240,7 +242,8 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
                                               const FontUnicodeMaps& maps,
                                               const FontEncodings& font_encodings,
                                               const FontKeys& font_keys,
-                                              SlotChoiceCache& choice_cache) {
+                                              SlotChoiceCache& choice_cache,
+                                              ByteTextCache* byte_texts) {
   const std::size_t n = bytes.size();
   if (maps.first().code_width == 1) {
     const FontEncodingMap* enc = nullptr;
@@ -248,8 +251,20 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
       enc = &it->second;
     }
     std::string out;
-    for (char b : bytes) {
-      if (auto t = decode_code(maps, enc, static_cast<std::uint8_t>(b))) out += *t;
+    if (byte_texts) {
+      ByteTexts& known = (*byte_texts)[{&maps, enc}];
+      for (char b : bytes) {
+        const auto code = static_cast<std::uint8_t>(b);
+        if (!known.known.test(code)) {
+          known.text[code] = decode_code(maps, enc, code).value_or("");
+          known.known.set(code);
+        }
+        out += known.text[code];
+      }
+    } else {
+      for (char b : bytes) {
+        if (auto t = decode_code(maps, enc, static_cast<std::uint8_t>(b))) out += *t;
+      }
     }
     if (out.empty()) return std::nullopt;
     return out;
@@ -317,19 +332,22 @@ std::optional<std::string> decode_show_bytes(
     std::optional<std::string_view> operand, std::string_view font_name,
     std::optional<std::string_view> base_font, const FontMapCache& document_font_cache,
     const FontKeys& font_keys, const PageFontMaps& font_maps, const FontEncodings& font_encodings,
-    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache) {
+    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache,
+    ByteTextCache* byte_texts) {
   if (!operand) return std::nullopt;
   std::string_view bytes = *operand;
   const std::string name(font_name);
   const std::size_t n = bytes.size();
   bool mapped = false;
-  auto done = [](std::string_view t) { return fold_symbol_private_use(t); };
+  auto done = [](std::string t) {
+    return has_symbol_private_use(t) ? fold_symbol_private_use(t) : std::move(t);
+  };
 
   if (auto it = font_maps.find(name); it != font_maps.end()) {
     mapped = true;
     if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
-                                    choice_cache)) {
-      return done(*t);
+                                    choice_cache, byte_texts)) {
+      return done(std::move(*t));
     }
   }
   auto key = font_keys.find(name);
@@ -337,27 +355,37 @@ std::optional<std::string> decode_show_bytes(
     if (auto it = document_font_cache.find(key->second); it != document_font_cache.end()) {
       mapped = true;
       if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
-                                      choice_cache)) {
-        return done(*t);
+                                      choice_cache, byte_texts)) {
+        return done(std::move(*t));
       }
     }
   }
   if (auto it = font_encodings.find(name); it != font_encodings.end() && n > 0 &&
                                             !it->second.empty()) {
     const FontEncodingMap& enc = it->second;
+    // What each code reads as through the Differences alone, and whether
+    // they name it.
+    std::unique_ptr<ByteTexts> own;
+    if (!byte_texts) own = std::make_unique<ByteTexts>();
+    ByteTexts& known = byte_texts ? (*byte_texts)[{nullptr, &enc}] : *own;
     bool any = false;
-    for (char b : bytes) any = any || enc.count(static_cast<std::uint8_t>(b)) > 0;
+    for (char ch : bytes) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      if (!known.known.test(b)) {
+        if (auto e = enc.find(b); e != enc.end()) {
+          known.text[b] = utf8_of(e->second);
+          known.named.set(b);
+        } else {
+          append_unmapped(known.text[b], b);
+        }
+        known.known.set(b);
+      }
+      any = any || known.named.test(b);
+    }
     if (any) {
       std::string out;
-      for (char ch : bytes) {
-        auto b = static_cast<std::uint8_t>(ch);
-        if (auto e = enc.find(b); e != enc.end()) {
-          append_utf8(out, e->second);
-        } else {
-          append_unmapped(out, b);
-        }
-      }
-      if (!out.empty()) return done(out);
+      for (char ch : bytes) out += known.text[static_cast<std::uint8_t>(ch)];
+      if (!out.empty()) return done(std::move(out));
     }
   }
   if (n >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
@@ -369,31 +397,31 @@ std::optional<std::string> decode_show_bytes(
     for (char b : bytes) zeros += b == '\0';
     if (zeros * 4 > n) {
       std::string t = utf16be_to_utf8(bytes);
-      if (english_score(t) >= 1) return done(t);
+      if (english_score(t) >= 1) return done(std::move(t));
     }
   }
   bool high = false;
   for (char b : bytes) high = high || static_cast<unsigned char>(b) >= 0x80;
-  if (high && valid_utf8(bytes)) return done(bytes);
+  if (high && valid_utf8(bytes)) return done(std::string(bytes));
 
   if (auto it = library_encodings.find(name); it != library_encodings.end()) {
     auto decoded = decode_with_library_encoding(it->second, bytes);
     if (decoded) {
-      if (decoded->find("\xEF\xBF\xBD") == std::string::npos) return done(*decoded);
+      if (decoded->find("\xEF\xBF\xBD") == std::string::npos) return done(std::move(*decoded));
       bool printable = true;
       for (char b : bytes) printable = printable && b >= 0x20 && b <= 0x7E;
       if (printable) return done(latin1_text(bytes));
-      if (auto s = symbol_font_text(bytes, base_font)) return done(*s);
+      if (auto s = symbol_font_text(bytes, base_font)) return done(std::move(*s));
       if (mapped || key != font_keys.end()) return std::nullopt;
     }
   }
-  if (auto s = symbol_font_text(bytes, base_font)) return done(*s);
+  if (auto s = symbol_font_text(bytes, base_font)) return done(std::move(*s));
   // Nothing knows these codes: each shows as its own character where that is
   // one a page can show.
   std::string shown;
   shown.reserve(bytes.size());
   for (char b : bytes) append_unmapped(shown, static_cast<std::uint8_t>(b));
-  return done(shown);
+  return done(std::move(shown));
 }
 
 std::optional<std::string> decode_show_string(

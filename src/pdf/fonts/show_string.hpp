@@ -5,11 +5,15 @@
 // private-use characters folded. Nothing fails.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "pdf/fonts/font_maps.hpp"
 #include "pdf/fonts/font_tables.hpp"
@@ -38,6 +42,20 @@ using LibraryEncodings = std::unordered_map<std::string, LibraryEncoding>;
 // Bytes collected per undecided font before its choice is taken.
 inline constexpr std::uint64_t kSlotDecisionBytes = 240;
 
+// The text each one-byte code decodes to through one font's maps and
+// Differences (`decode_code`; nothing reads as ""), filled in as codes are
+// shown: a font's strings repeat the same few codes many times over.
+struct ByteTexts {
+  std::bitset<256> known;
+  std::bitset<256> named;  // by the Differences, for the entry without maps
+  std::array<std::string, 256> text;
+};
+// Kept with the font tables of one page or form, whose maps and Differences
+// the keys point to (the document cache's maps outlive them); the entry
+// without maps holds what the Differences alone read.
+using ByteTextCache =
+    std::map<std::pair<const FontUnicodeMaps*, const FontEncodingMap*>, ByteTexts>;
+
 // None when `operand` is not a string object.
 std::optional<std::string> decode_show_string(
     const Object& operand, std::string_view font_name, std::optional<std::string_view> base_font,
@@ -50,13 +68,15 @@ std::optional<std::string> decode_show_bytes(
     std::optional<std::string_view> bytes, std::string_view font_name,
     std::optional<std::string_view> base_font, const FontMapCache& document_font_cache,
     const FontKeys& font_keys, const PageFontMaps& font_maps, const FontEncodings& font_encodings,
-    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache);
+    const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache,
+    ByteTextCache* byte_texts = nullptr);
 
 std::optional<std::string> pick_best_decoding(std::string_view bytes, std::string_view font_name,
                                               const FontUnicodeMaps& maps,
                                               const FontEncodings& font_encodings,
                                               const FontKeys& font_keys,
-                                              SlotChoiceCache& choice_cache);
+                                              SlotChoiceCache& choice_cache,
+                                              ByteTextCache* byte_texts = nullptr);
 std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
                                        const FontEncodingMap* encoding, std::uint8_t code);
 std::string decode_codes(const CodeMap& map, std::string_view bytes);

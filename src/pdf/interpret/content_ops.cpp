@@ -1,5 +1,7 @@
 #include "pdf/interpret/content_ops.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -15,8 +17,17 @@ inline bool is_delim(unsigned char c) { return syntax::is_delimiter(static_cast<
 inline bool is_regular(unsigned char c) { return syntax::is_regular(static_cast<char>(c)); }
 int hex_value(unsigned char c) { return syntax::hex_value(static_cast<char>(c)); }
 
+inline bool is_digit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+
+// A number of at most 15 digits, as one integer, divided by the power of ten
+// of its fraction: both are exact doubles, so the one division rounds as
+// correctly as a full decimal conversion.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // Numbers as content writes them: [+-]? (digits [. digits?] | . digits).
-std::optional<Operand> parse_number(std::string_view tok) {
+// False, `o` untouched, for a token that is no number.
+bool parse_number(std::string_view tok, Operand& o) {
   std::size_t i = 0;
   bool negative = false;
   if (i < tok.size() && (tok[i] == '+' || tok[i] == '-')) {
@@ -32,16 +43,16 @@ std::optional<Operand> parse_number(std::string_view tok) {
     } else if (tok[k] == '.') {
       ++dots;
     } else {
-      return std::nullopt;
+      return false;
     }
   }
-  if (digits == 0 || dots > 1) return std::nullopt;
+  if (digits == 0 || dots > 1) return false;
   std::string_view body = tok.substr(i);
-  Operand o;
   if (dots == 0 && digits <= 15) {  // the digits, as read, are the value
     o.kind = Operand::Kind::Integer;
-    o.integer = negative ? -static_cast<std::int64_t>(mantissa) : static_cast<std::int64_t>(mantissa);
-    return o;
+    const auto v = static_cast<std::int64_t>(mantissa);
+    o.integer = negative ? -v : v;
+    return true;
   }
   if (dots == 0) {
     std::uint64_t v = 0;
@@ -50,18 +61,14 @@ std::optional<Operand> parse_number(std::string_view tok) {
         v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       o.kind = Operand::Kind::Integer;
       o.integer = negative ? -static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v);
-      return o;
+      return true;
     }
   }
   if (dots == 1 && digits <= 15) {
-    // Both the digits and the power of ten are exact doubles, so one
-    // division rounds as correctly as a full decimal conversion.
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double v = static_cast<double>(mantissa) / kPowers[fraction];
+    const double v = static_cast<double>(mantissa) / kPowersOfTen[fraction];
     o.kind = Operand::Kind::Real;
     o.real = negative ? -v : v;
-    return o;
+    return true;
   }
   // A longer fraction, or an integer too large for 64 bits ("5." and ".5"
   // read as they stand).
@@ -70,74 +77,130 @@ std::optional<Operand> parse_number(std::string_view tok) {
   if (ec == std::errc::result_out_of_range) {
     v = std::numeric_limits<double>::infinity();
   } else if (ec != std::errc()) {
-    return std::nullopt;
+    return false;
   }
   o.kind = Operand::Kind::Real;
   o.real = negative ? -v : v;
-  return o;
+  return true;
 }
 
+// Bytes that end a run of plain bytes inside a literal string.
+constexpr std::array<bool, 256> kStringSpecial = [] {
+  std::array<bool, 256> t{};
+  t['('] = t[')'] = t['\\'] = true;
+  return t;
+}();
+
+// The operands of the operation being read go straight to the end of the
+// pool: they follow those of the operation before, so an operation's
+// operands are one stretch of it without being copied. Elements of arrays
+// and dictionaries are gathered per nesting level and moved, as one
+// stretch, to the element pool when their container closes.
 class Parser {
  public:
   Parser(std::string_view data, std::size_t max_ops, ContentOps& out)
-      : d_(data), max_ops_(max_ops), out_(out) {
+      : d_(data.data()), n_(data.size()), max_ops_(max_ops), out_(out) {
     // Never grown past this, so a level's list stays put while deeper
     // levels are added.
     lists_.reserve(kMaxOperandNesting + 1);
   }
 
-  Result<bool, std::string> run() {
-    std::vector<Operand> stack;
+  // False when the content's structure cannot be read; error() says why.
+  bool run() {
     while (true) {
       skip_space();
-      if (i_ >= d_.size()) break;
+      if (i_ >= n_) break;
       unsigned char c = at(i_);
+      if (is_regular(c)) {
+        Operand value;
+        if (short_number(value)) {
+          push(out_.pool, value);
+          continue;
+        }
+        std::string_view tok = regular_token();
+        if (keyword_value(tok, value, &out_.pool, op_first_)) {
+          push(out_.pool, value);
+          continue;
+        }
+        if (tok == "BI" && !skip_inline_image()) return false;
+        emit(tok);
+        continue;
+      }
       if (c == ')' || c == '>' || c == ']' || c == '{' || c == '}') {
         // Stray closers and braces carry nothing for text; step over them.
-        if (c == '>' && i_ + 1 < d_.size() && at(i_ + 1) == '>') ++i_;
+        if (c == '>' && i_ + 1 < n_ && at(i_ + 1) == '>') ++i_;
         ++i_;
         continue;
       }
-      if (is_regular(c)) {
-        std::string_view tok = regular_token();
-        if (auto value = keyword_value(tok, stack)) {
-          push(stack, *value);
-          continue;
-        }
-        if (tok == "BI") {
-          auto r = skip_inline_image();
-          if (!r) return unexpected(r.error());
-        }
-        emit(tok, stack);
-        continue;
-      }
-      auto value = parse_object(0);
-      if (!value) return unexpected(value.error());
-      push(stack, *value);
+      Operand value;
+      if (!parse_object(0, value)) return false;
+      push(out_.pool, value);
     }
     return true;
   }
 
+  std::string& error() { return error_; }
+
  private:
   unsigned char at(std::size_t k) const { return static_cast<unsigned char>(d_[k]); }
 
+  bool fail(const char* why) {
+    error_ = why;
+    return false;
+  }
+
   void skip_space() {
-    while (i_ < d_.size()) {
+    while (i_ < n_) {
       unsigned char c = at(i_);
       if (is_space(c)) {
         ++i_;
       } else if (c == '%') {
-        while (i_ < d_.size() && at(i_) != '\n' && at(i_) != '\r') ++i_;
+        while (i_ < n_ && at(i_) != '\n' && at(i_) != '\r') ++i_;
       } else {
         break;
       }
     }
   }
 
+  // Most operands are numbers of a few digits: such a number, read in one
+  // pass, into `o`. False, nothing read, for any other token (parse_number
+  // then reads it, or it is no number).
+  bool short_number(Operand& o) {
+    std::size_t k = i_;
+    const bool negative = d_[k] == '-';
+    if (d_[k] == '+' || d_[k] == '-') ++k;
+    std::uint64_t mantissa = 0;
+    const std::size_t whole_start = k;
+    while (k < n_ && is_digit(at(k))) mantissa = mantissa * 10 + (at(k++) - '0');
+    const std::size_t whole = k - whole_start;
+    std::size_t fraction = 0;
+    const bool dot = k < n_ && d_[k] == '.';
+    if (dot) {
+      const std::size_t fraction_start = ++k;
+      while (k < n_ && is_digit(at(k))) mantissa = mantissa * 10 + (at(k++) - '0');
+      fraction = k - fraction_start;
+    }
+    // At most 15 digits, so the mantissa is exact; and the token ends here.
+    if (whole + fraction == 0 || whole + fraction > 15 || (k < n_ && is_regular(at(k)))) {
+      return false;
+    }
+    if (dot) {
+      const double v = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+      o.kind = Operand::Kind::Real;
+      o.real = negative ? -v : v;
+    } else {
+      o.kind = Operand::Kind::Integer;
+      const auto v = static_cast<std::int64_t>(mantissa);
+      o.integer = negative ? -v : v;
+    }
+    i_ = k;
+    return true;
+  }
+
   std::string_view regular_token() {
     std::size_t start = i_;
-    while (i_ < d_.size() && is_regular(at(i_))) ++i_;
-    return d_.substr(start, i_ - start);
+    while (i_ < n_ && is_regular(at(i_))) ++i_;
+    return std::string_view(d_ + start, i_ - start);
   }
 
   bool storing() const { return !out_.over_limit; }
@@ -153,12 +216,6 @@ class Parser {
 
   void push(std::vector<Operand>& list, const Operand& o) {
     if (take_node()) list.push_back(o);
-  }
-
-  std::uint32_t store_bytes(std::string_view b) {
-    auto at_ = static_cast<std::uint32_t>(out_.bytes.size());
-    if (storing()) out_.bytes.append(b);
-    return at_;
   }
 
   // A string or name is written straight to the end of the byte buffer
@@ -179,59 +236,73 @@ class Parser {
     }
   }
 
-  // Number, boolean, null, or "n g R" folded into a reference.
-  std::optional<Operand> keyword_value(std::string_view tok, std::vector<Operand>& list) {
-    const char first = tok.empty() ? '\0' : tok[0];
-    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
-      return parse_number(tok);
+  // Number, boolean, null, or "n g R" folded into a reference, into `o`;
+  // false for an operator. The values of `list` from `first` on are those
+  // before the token at its level (an "R" takes the last two); without a
+  // list an "R" is no value.
+  bool keyword_value(std::string_view tok, Operand& o, std::vector<Operand>* list = nullptr,
+                     std::size_t first = 0) {
+    const char c0 = tok[0];
+    if ((c0 >= '0' && c0 <= '9') || c0 == '-' || c0 == '+' || c0 == '.') {
+      return parse_number(tok, o);
     }
     // Otherwise only these words are values; operators are the rest.
-    if (first != 't' && first != 'f' && first != 'n' && first != 'R') return std::nullopt;
-    Operand o;
-    if (tok == "true" || tok == "false") {
-      o.kind = Operand::Kind::Boolean;
-      o.boolean = tok == "true";
-      return o;
+    switch (c0) {
+      case 't':
+      case 'f':
+        if (tok == "true" || tok == "false") {
+          o.kind = Operand::Kind::Boolean;
+          o.boolean = tok == "true";
+          return true;
+        }
+        return false;
+      case 'n':
+        return tok == "null";  // `o` is a null already
+      case 'R':
+        if (tok.size() == 1 && list && list->size() >= first + 2) {
+          const Operand& num = (*list)[list->size() - 2];
+          const Operand& gen = (*list)[list->size() - 1];
+          if (num.kind == Operand::Kind::Integer && gen.kind == Operand::Kind::Integer &&
+              num.integer > 0 && num.integer <= std::numeric_limits<std::uint32_t>::max() &&
+              gen.integer >= 0 && gen.integer <= std::numeric_limits<std::uint16_t>::max()) {
+            o.kind = Operand::Kind::Reference;
+            o.ref = ObjectKey{static_cast<std::uint32_t>(num.integer),
+                              static_cast<std::uint16_t>(gen.integer)};
+            list->pop_back();
+            list->pop_back();
+            nodes_ -= 2;
+            return true;
+          }
+        }
+        return false;
+      default:
+        return false;
     }
-    if (tok == "null") return o;
-    if (tok == "R" && list.size() >= 2) {
-      const Operand& num = list[list.size() - 2];
-      const Operand& gen = list[list.size() - 1];
-      if (num.kind == Operand::Kind::Integer && gen.kind == Operand::Kind::Integer &&
-          num.integer > 0 && num.integer <= std::numeric_limits<std::uint32_t>::max() &&
-          gen.integer >= 0 && gen.integer <= std::numeric_limits<std::uint16_t>::max()) {
-        o.kind = Operand::Kind::Reference;
-        o.ref = ObjectKey{static_cast<std::uint32_t>(num.integer),
-                          static_cast<std::uint16_t>(gen.integer)};
-        list.pop_back();
-        list.pop_back();
-        nodes_ -= 2;
-        return o;
-      }
-    }
-    return std::nullopt;
   }
 
-  void emit(std::string_view name, std::vector<Operand>& stack) {
+  void emit(std::string_view name) {
     if (storing() && out_.ops.size() >= max_ops_) out_.over_limit = true;
     if (storing()) {
       Operation op;
-      op.name_begin = store_bytes(name);
+      op.code = op_code(name);
+      op.name_begin = static_cast<std::uint32_t>(out_.bytes.size());
       op.name_size = static_cast<std::uint32_t>(name.size());
-      op.first = static_cast<std::uint32_t>(out_.pool.size());
-      op.count = static_cast<std::uint32_t>(stack.size());
-      out_.pool.insert(out_.pool.end(), stack.begin(), stack.end());
+      out_.bytes.append(name);
+      op.first = static_cast<std::uint32_t>(op_first_);
+      op.count = static_cast<std::uint32_t>(out_.pool.size() - op_first_);
       out_.ops.push_back(op);
+    } else {
+      out_.pool.resize(std::min(out_.pool.size(), op_first_));
     }
-    stack.clear();
+    op_first_ = out_.pool.size();
   }
 
   // An inline image: its dictionary up to ID, one white-space byte, then
   // data up to an EI that stands alone between white space.
-  Result<bool, std::string> skip_inline_image() {
+  bool skip_inline_image() {
     while (true) {
       skip_space();
-      if (i_ >= d_.size()) return unexpected(std::string("inline image without ID"));
+      if (i_ >= n_) return fail("inline image without ID");
       if (is_regular(at(i_))) {
         std::string_view tok = regular_token();
         if (tok == "ID") break;
@@ -245,86 +316,94 @@ class Parser {
       std::size_t saved_nodes = nodes_;
       bool saved = out_.over_limit;
       out_.over_limit = true;  // the dictionary is read, not kept
-      auto v = parse_object(0);
+      Operand v;
+      const bool ok = parse_object(0, v);
       out_.over_limit = saved;
       nodes_ = saved_nodes;
-      if (!v) return unexpected(v.error());
+      if (!ok) return false;
     }
-    if (i_ < d_.size()) ++i_;
-    for (std::size_t k = i_; k + 1 < d_.size(); ++k) {
+    if (i_ < n_) ++i_;
+    for (std::size_t k = i_; k + 1 < n_; ++k) {
       if (at(k) == 'E' && at(k + 1) == 'I' && (k == i_ || is_space(at(k - 1))) &&
-          (k + 2 == d_.size() || is_space(at(k + 2)) || is_delim(at(k + 2)))) {
+          (k + 2 == n_ || is_space(at(k + 2)) || is_delim(at(k + 2)))) {
         i_ = k + 2;
         return true;
       }
     }
-    return unexpected(std::string("inline image without EI"));
+    return fail("inline image without EI");
   }
 
-  Result<Operand, std::string> parse_object(std::size_t depth) {
-    if (depth > kMaxOperandNesting) return unexpected(std::string("operands nested too deeply"));
+  // The value that starts at a byte that is not white space, into `o`.
+  bool parse_object(std::size_t depth, Operand& o) {
+    if (depth > kMaxOperandNesting) return fail("operands nested too deeply");
     unsigned char c = at(i_);
-    Operand o;
-    if (c == '(') return literal_string();
+    if (c == '(') return literal_string(o);
     if (c == '<') {
-      if (i_ + 1 < d_.size() && at(i_ + 1) == '<') {
+      if (i_ + 1 < n_ && at(i_ + 1) == '<') {
         i_ += 2;
-        return container(depth, Operand::Kind::Dictionary);
+        return container(depth, Operand::Kind::Dictionary, o);
       }
-      return hex_string();
+      return hex_string(o);
     }
     if (c == '[') {
       ++i_;
-      return container(depth, Operand::Kind::Array);
+      return container(depth, Operand::Kind::Array, o);
     }
     if (c == '/') {
       ++i_;
-      std::string& name = open_bytes();
-      const std::size_t start = name.size();
-      while (i_ < d_.size() && is_regular(at(i_))) {
-        if (at(i_) == '#' && i_ + 2 < d_.size() && hex_value(at(i_ + 1)) >= 0 &&
-            hex_value(at(i_ + 2)) >= 0) {
-          name.push_back(static_cast<char>(hex_value(at(i_ + 1)) * 16 + hex_value(at(i_ + 2))));
-          i_ += 3;
-        } else {
-          name.push_back(d_[i_++]);
-        }
-      }
-      o.kind = Operand::Kind::Name;
-      close_bytes(o, start);
-      return o;
+      name(o);
+      return true;
     }
     if (is_regular(c)) {
       std::string_view tok = regular_token();
-      std::vector<Operand> none;
-      if (auto v = keyword_value(tok, none)) return *v;
-      o.kind = Operand::Kind::Other;
-      return o;
+      if (!keyword_value(tok, o)) o.kind = Operand::Kind::Other;
+      return true;
     }
     ++i_;  // a stray closer inside a container
     o.kind = Operand::Kind::Other;
-    return o;
+    return true;
   }
 
-  Result<Operand, std::string> container(std::size_t depth, Operand::Kind kind) {
+  // A name's bytes after its "/", with #xx escapes undone.
+  void name(Operand& o) {
+    std::string& s = open_bytes();
+    const std::size_t start = s.size();
+    const std::size_t from = i_;
+    while (i_ < n_ && is_regular(at(i_))) ++i_;
+    const std::string_view run(d_ + from, i_ - from);
+    if (run.find('#') == std::string_view::npos) {
+      s.append(run);
+    } else {
+      for (std::size_t k = from; k < i_;) {
+        if (at(k) == '#' && k + 2 < n_ && hex_value(at(k + 1)) >= 0 && hex_value(at(k + 2)) >= 0) {
+          s.push_back(static_cast<char>(hex_value(at(k + 1)) * 16 + hex_value(at(k + 2))));
+          k += 3;
+        } else {
+          s.push_back(d_[k++]);
+        }
+      }
+    }
+    o.kind = Operand::Kind::Name;
+    close_bytes(o, start);
+  }
+
+  bool container(std::size_t depth, Operand::Kind kind, Operand& o) {
     // One element list per nesting level, kept from container to container.
     if (lists_.size() <= depth) lists_.resize(depth + 1);  // within the reserve
     std::vector<Operand>& elems = lists_[depth];
     elems.clear();
     while (true) {
       skip_space();
-      if (i_ >= d_.size()) {
-        return unexpected(std::string(kind == Operand::Kind::Array
-                                          ? "content ends inside an array"
-                                          : "content ends inside a dictionary"));
+      if (i_ >= n_) {
+        return fail(kind == Operand::Kind::Array ? "content ends inside an array"
+                                                 : "content ends inside a dictionary");
       }
       unsigned char c = at(i_);
       if (kind == Operand::Kind::Array && c == ']') {
         ++i_;
         break;
       }
-      if (kind == Operand::Kind::Dictionary && c == '>' && i_ + 1 < d_.size() &&
-          at(i_ + 1) == '>') {
+      if (kind == Operand::Kind::Dictionary && c == '>' && i_ + 1 < n_ && at(i_ + 1) == '>') {
         i_ += 2;
         break;
       }
@@ -332,48 +411,47 @@ class Parser {
         ++i_;
         continue;
       }
+      Operand v;
       if (is_regular(c)) {
-        std::string_view tok = regular_token();
-        if (auto v = keyword_value(tok, elems)) {
-          push(elems, *v);
-        } else {
-          Operand other;
-          other.kind = Operand::Kind::Other;
-          push(elems, other);
+        if (!short_number(v) && !keyword_value(regular_token(), v, &elems)) {
+          v.kind = Operand::Kind::Other;
         }
-        continue;
+      } else if (!parse_object(depth + 1, v)) {
+        return false;
       }
-      auto v = parse_object(depth + 1);
-      if (!v) return v;
-      push(elems, *v);
+      push(elems, v);
     }
-    Operand o;
     o.kind = kind;
     if (kind == Operand::Kind::Dictionary && elems.size() % 2 == 1) elems.pop_back();
     if (storing()) {
-      o.begin = static_cast<std::uint32_t>(out_.pool.size());
+      o.begin = static_cast<std::uint32_t>(out_.elements.size());
       o.count = static_cast<std::uint32_t>(elems.size());
-      out_.pool.insert(out_.pool.end(), elems.begin(), elems.end());
+      out_.elements.insert(out_.elements.end(), elems.begin(), elems.end());
     }
-    return o;
+    return true;
   }
 
   // A line end written into a string stays its bytes: a shown string's
   // bytes are glyph codes, and a TeX font's fl ligature is code 13.
-  Result<Operand, std::string> literal_string() {
+  bool literal_string(Operand& o) {
     ++i_;
     std::string& s = open_bytes();
     const std::size_t start = s.size();
     int depth = 1;
     while (true) {
-      if (i_ >= d_.size()) return unexpected(std::string("content ends inside a string"));
+      // Bytes that need no care go over as one stretch.
+      std::size_t plain = i_;
+      while (plain < n_ && !kStringSpecial[at(plain)]) ++plain;
+      s.append(d_ + i_, plain - i_);
+      i_ = plain;
+      if (i_ >= n_) return fail("content ends inside a string");
       unsigned char c = at(i_++);
       if (c == '(') {
         ++depth;
       } else if (c == ')') {
         if (--depth == 0) break;
-      } else if (c == '\\') {
-        if (i_ >= d_.size()) return unexpected(std::string("content ends inside a string"));
+      } else {  // a backslash
+        if (i_ >= n_) return fail("content ends inside a string");
         unsigned char e = at(i_++);
         switch (e) {
           case 'n': c = '\n'; break;
@@ -382,13 +460,13 @@ class Parser {
           case 'b': c = '\b'; break;
           case 'f': c = '\f'; break;
           case '\r':
-            if (i_ < d_.size() && at(i_) == '\n') ++i_;
+            if (i_ < n_ && at(i_) == '\n') ++i_;
             continue;
           case '\n': continue;
           default:
             if (e >= '0' && e <= '7') {
               int v = e - '0';
-              for (int k = 0; k < 2 && i_ < d_.size() && at(i_) >= '0' && at(i_) <= '7'; ++k) {
+              for (int k = 0; k < 2 && i_ < n_ && at(i_) >= '0' && at(i_) <= '7'; ++k) {
                 v = v * 8 + (at(i_++) - '0');
               }
               c = static_cast<unsigned char>(v & 0xFF);
@@ -399,19 +477,18 @@ class Parser {
       }
       s.push_back(static_cast<char>(c));
     }
-    Operand o;
     o.kind = Operand::Kind::String;
     close_bytes(o, start);
-    return o;
+    return true;
   }
 
-  Result<Operand, std::string> hex_string() {
+  bool hex_string(Operand& o) {
     ++i_;
     std::string& s = open_bytes();
     const std::size_t start = s.size();
     int high = -1;
     while (true) {
-      if (i_ >= d_.size()) return unexpected(std::string("content ends inside a hex string"));
+      if (i_ >= n_) return fail("content ends inside a hex string");
       unsigned char c = at(i_++);
       if (c == '>') break;
       int v = hex_value(c);
@@ -424,18 +501,20 @@ class Parser {
       }
     }
     if (high >= 0) s.push_back(static_cast<char>(high * 16));
-    Operand o;
     o.kind = Operand::Kind::String;
     close_bytes(o, start);
-    return o;
+    return true;
   }
 
-  std::string_view d_;
+  const char* d_;
+  std::size_t n_;
   std::size_t i_ = 0;
   std::size_t max_ops_;
   std::size_t nodes_ = 0;
+  std::size_t op_first_ = 0;  // the pool's first operand of the operation being read
   ContentOps& out_;
   std::string scratch_;
+  std::string error_;
   std::vector<std::vector<Operand>> lists_;
 };
 
@@ -456,11 +535,11 @@ Result<ContentOps, std::string> decode_content(std::string_view data, std::size_
   // Offsets are 32-bit; content that large is not stored at all.
   if (data.size() >= std::numeric_limits<std::uint32_t>::max()) out.over_limit = true;
   Parser p(data, max_ops, out);
-  auto r = p.run();
-  if (!r) return unexpected(std::move(r.error()));
+  if (!p.run()) return unexpected(std::move(p.error()));
   if (out.over_limit) {
     out.ops.clear();
     out.pool.clear();
+    out.elements.clear();
     out.bytes.clear();
   }
   return out;

@@ -43,16 +43,34 @@ struct Operand {
   };
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::uint32_t begin = 0;  // String/Name: offset into bytes; Array/Dictionary: into the pool
+  std::uint32_t begin = 0;  // String/Name: offset into bytes; Array/Dictionary: into elements
   std::uint32_t count = 0;  // bytes, or elements (a dictionary's keys and values alternate)
-  std::int64_t integer = 0;
-  double real = 0.0;
-  ObjectKey ref;  // Reference: "n g R"
+  ObjectKey ref;            // Reference: "n g R"
+  // A number's value: only the member that `kind` names is set (operands
+  // are stored by the million, so they are kept small).
+  union {
+    std::int64_t integer = 0;
+    double real;
+  };
 
   bool is_number() const { return kind == Kind::Integer || kind == Kind::Real; }
 };
 
+// An operator's name as one number, its bytes and length packed, so that
+// it is told apart from the others without comparing strings. Every
+// operator the interpreters read is at most three bytes long; a longer
+// name gets a number none of them has.
+constexpr std::uint32_t op_code(std::string_view name) {
+  if (name.size() > 3) return UINT32_MAX;
+  std::uint32_t code = static_cast<std::uint32_t>(name.size()) << 24;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    code |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  }
+  return code;
+}
+
 struct Operation {
+  std::uint32_t code = 0;  // op_code of the name
   std::uint32_t name_begin = 0;
   std::uint32_t name_size = 0;
   std::uint32_t first = 0;  // operands in the pool
@@ -61,7 +79,8 @@ struct Operation {
 
 struct ContentOps {
   std::vector<Operation> ops;
-  std::vector<Operand> pool;
+  std::vector<Operand> pool;      // the operations' operands, in order
+  std::vector<Operand> elements;  // the elements of array and dictionary operands
   std::string bytes;
   bool over_limit = false;
 
@@ -74,7 +93,7 @@ struct ContentOps {
   // Elements of an array, or alternating keys and values of a dictionary.
   std::span<const Operand> items(const Operand& o) const {
     if (o.kind != Operand::Kind::Array && o.kind != Operand::Kind::Dictionary) return {};
-    return std::span<const Operand>(pool).subspan(o.begin, o.count);
+    return std::span<const Operand>(elements).subspan(o.begin, o.count);
   }
   // Bytes of a string or a name (names with #xx escapes undone).
   std::string_view text(const Operand& o) const {

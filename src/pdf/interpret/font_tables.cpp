@@ -53,7 +53,7 @@ std::optional<std::string> decode_shown(const FontTables& tables, const std::str
   if (auto it = tables.base_fonts.find(font); it != tables.base_fonts.end()) base = it->second;
   return fonts::decode_show_bytes(bytes, font, base, font_cache, tables.object_numbers,
                                   tables.unicode_maps, tables.encodings, tables.library_encodings,
-                                  cache);
+                                  cache, &tables.byte_texts);
 }
 
 namespace {

@@ -23,6 +23,13 @@ using FontCache = fonts::FontMapCache;
 using DecodeCache = fonts::SlotChoiceCache;
 
 struct FontTables {
+  // Moved, never copied: `byte_texts` points into the tables it belongs to.
+  FontTables() = default;
+  FontTables(FontTables&&) = default;
+  FontTables& operator=(FontTables&&) = default;
+  FontTables(const FontTables&) = delete;
+  FontTables& operator=(const FontTables&) = delete;
+
   fonts::FontEncodings encodings;
   bool gid_glyph_names = false;  // a Differences array names glyphs "gid" + digits
   fonts::FontWidthsTable widths;
@@ -31,6 +38,9 @@ struct FontTables {
   fonts::FontKeys object_numbers;    // fonts whose maps the document cache holds
   fonts::LibraryEncodings library_encodings;
   std::unordered_map<std::string, float> tj_thresholds;  // per font with widths
+  // What the shown one-byte codes decoded to, per font: filled as strings
+  // are decoded, which the tables themselves are not changed by.
+  mutable fonts::ByteTextCache byte_texts;
 
   // The TJ space threshold of the font (tj_space_threshold).
   float tj_threshold(const std::string& font) const {

@@ -99,7 +99,7 @@ class FormInterpreter {
       // nothing more.
       if (context_.operations >= kMaxFormOperationsPerPage || context_.budget.spent()) break;
       ++context_.operations;
-      dispatch(ops_.name(op), ops_.operands(op));
+      dispatch(op.code, ops_.operands(op));
     }
     return std::move(items_);
   }
@@ -109,94 +109,123 @@ class FormInterpreter {
 
   std::optional<float> num(const Operand& o) const { return ops_.number(o); }
 
-  void dispatch(std::string_view op, Args args) {
+  void dispatch(std::uint32_t code, Args args) {
     const std::size_t n = args.size();
-    const std::uint32_t code = detail::op_code(op);
-    if (code == detail::op_code("cm")) {
-      if (n >= 6) {
-        Matrix zero{0, 0, 0, 0, 0, 0};
-        ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
-      }
-    } else if (code == detail::op_code("q")) {
-      saved_.push_back(
-          {ctm_, white_fill_, char_spacing_, word_spacing_, h_scale_, font_, font_size_, leading_});
-    } else if (code == detail::op_code("Q")) {
-      if (!saved_.empty()) {
-        ctm_ = saved_.back().ctm;
-        white_fill_ = saved_.back().white_fill;
-        char_spacing_ = saved_.back().char_spacing;
-        word_spacing_ = saved_.back().word_spacing;
-        h_scale_ = saved_.back().h_scale;
-        font_ = saved_.back().font;
-        font_size_ = saved_.back().font_size;
-        leading_ = saved_.back().leading;
-        saved_.pop_back();
-      }
-    } else if (code == detail::op_code("BT")) {
-      tm_ = lm_ = Matrix{};
-      in_text_ = true;
-    } else if (code == detail::op_code("ET")) {
-      in_text_ = false;
-    } else if (code == detail::op_code("Tf")) {
-      if (n >= 2) {
-        if (args[0].kind == Operand::Kind::Name) font_ = detail::font_resource_name(ops_.text(args[0]));
-        font_size_ = num(args[1]).value_or(12.0f);
-      }
-    } else if (code == detail::op_code("Td") || code == detail::op_code("TD")) {
-      if (n >= 2) {
-        float ty = num(args[1]).value_or(0.0f);
-        detail::move_line(lm_, tm_, num(args[0]).value_or(0.0f), ty);
-        if (code == detail::op_code("TD")) leading_ = -ty;
-      }
-    } else if (code == detail::op_code("TL")) {
-      if (n >= 1) leading_ = num(args[0]).value_or(leading_);
-    } else if (code == detail::op_code("T*")) {
-      detail::next_line(lm_, tm_, leading_, font_size_);
-    } else if (code == detail::op_code("Tc")) {
-      if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
-    } else if (code == detail::op_code("Tw")) {
-      if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
-    } else if (code == detail::op_code("Tz")) {
-      if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
-    } else if (code == detail::op_code("'")) {
-      detail::next_line(lm_, tm_, leading_, font_size_);
-      if (n >= 1) show_tj(args[0]);
-    } else if (code == detail::op_code("\"")) {
-      // aw ac string: the spacings, then as "'".
-      if (n >= 3) {
-        word_spacing_ = num(args[0]).value_or(word_spacing_);
-        char_spacing_ = num(args[1]).value_or(char_spacing_);
+    switch (code) {
+      case op_code("cm"):
+        if (n >= 6) {
+          Matrix zero{0, 0, 0, 0, 0, 0};
+          ctm_ = multiply_matrices(detail::matrix_operands(ops_, args, zero), ctm_);
+        }
+        break;
+      case op_code("q"):
+        saved_.push_back({ctm_, white_fill_, char_spacing_, word_spacing_, h_scale_, font_,
+                          font_size_, leading_});
+        break;
+      case op_code("Q"):
+        if (!saved_.empty()) {
+          ctm_ = saved_.back().ctm;
+          white_fill_ = saved_.back().white_fill;
+          char_spacing_ = saved_.back().char_spacing;
+          word_spacing_ = saved_.back().word_spacing;
+          h_scale_ = saved_.back().h_scale;
+          font_ = saved_.back().font;
+          font_size_ = saved_.back().font_size;
+          leading_ = saved_.back().leading;
+          saved_.pop_back();
+        }
+        break;
+      case op_code("BT"):
+        tm_ = lm_ = Matrix{};
+        in_text_ = true;
+        break;
+      case op_code("ET"):
+        in_text_ = false;
+        break;
+      case op_code("Tf"):
+        if (n >= 2) {
+          if (args[0].kind == Operand::Kind::Name) {
+            font_ = detail::font_resource_name(ops_.text(args[0]));
+          }
+          font_size_ = num(args[1]).value_or(12.0f);
+        }
+        break;
+      case op_code("Td"):
+      case op_code("TD"):
+        if (n >= 2) {
+          float ty = num(args[1]).value_or(0.0f);
+          detail::move_line(lm_, tm_, num(args[0]).value_or(0.0f), ty);
+          if (code == op_code("TD")) leading_ = -ty;
+        }
+        break;
+      case op_code("TL"):
+        if (n >= 1) leading_ = num(args[0]).value_or(leading_);
+        break;
+      case op_code("T*"):
         detail::next_line(lm_, tm_, leading_, font_size_);
-        show_tj(args[2]);
+        break;
+      case op_code("Tc"):
+        if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
+        break;
+      case op_code("Tw"):
+        if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
+        break;
+      case op_code("Tz"):
+        if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
+        break;
+      case op_code("'"):
+        detail::next_line(lm_, tm_, leading_, font_size_);
+        if (n >= 1) show_tj(args[0]);
+        break;
+      case op_code("\""):
+        // aw ac string: the spacings, then as "'".
+        if (n >= 3) {
+          word_spacing_ = num(args[0]).value_or(word_spacing_);
+          char_spacing_ = num(args[1]).value_or(char_spacing_);
+          detail::next_line(lm_, tm_, leading_, font_size_);
+          show_tj(args[2]);
+        }
+        break;
+      case op_code("Tm"):
+        if (n >= 6) tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
+        break;
+      case op_code("Tj"):
+        if (n >= 1 && in_text_) show_tj(args[0]);
+        break;
+      case op_code("TJ"):
+        if (n >= 1 && in_text_) show_tj_array(args[0]);
+        break;
+      case op_code("Do"):
+        if (n >= 1) draw(args[0]);
+        break;
+      case op_code("g"):
+        if (n >= 1) {
+          if (auto v = num(args[0])) white_fill_ = *v > 0.95f;
+        }
+        break;
+      case op_code("rg"):
+        if (n >= 3) white_fill_ = all_numbers(args.first(3), [](float v) { return v > 0.95f; });
+        break;
+      case op_code("k"):
+        if (n >= 4) white_fill_ = all_numbers(args.first(4), [](float v) { return v < 0.05f; });
+        break;
+      case op_code("sc"):
+      case op_code("scn"): {
+        std::vector<float> v;
+        for (const Operand& a : args) {
+          if (auto x = num(a)) v.push_back(*x);
+        }
+        if (v.size() == 3) {
+          white_fill_ = v[0] > 0.95f && v[1] > 0.95f && v[2] > 0.95f;
+        } else if (v.size() == 4) {
+          white_fill_ = v[0] < 0.05f && v[1] < 0.05f && v[2] < 0.05f && v[3] < 0.05f;
+        } else {
+          white_fill_ = false;
+        }
+        break;
       }
-    } else if (code == detail::op_code("Tm")) {
-      if (n >= 6) tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
-    } else if (code == detail::op_code("Tj")) {
-      if (n >= 1 && in_text_) show_tj(args[0]);
-    } else if (code == detail::op_code("TJ")) {
-      if (n >= 1 && in_text_) show_tj_array(args[0]);
-    } else if (code == detail::op_code("Do")) {
-      if (n >= 1) draw(args[0]);
-    } else if (code == detail::op_code("g")) {
-      if (n >= 1) {
-        if (auto v = num(args[0])) white_fill_ = *v > 0.95f;
-      }
-    } else if (code == detail::op_code("rg")) {
-      if (n >= 3) white_fill_ = all_numbers(args.first(3), [](float v) { return v > 0.95f; });
-    } else if (code == detail::op_code("k")) {
-      if (n >= 4) white_fill_ = all_numbers(args.first(4), [](float v) { return v < 0.05f; });
-    } else if (code == detail::op_code("sc") || code == detail::op_code("scn")) {
-      std::vector<float> v;
-      for (const Operand& a : args) {
-        if (auto x = num(a)) v.push_back(*x);
-      }
-      if (v.size() == 3) {
-        white_fill_ = v[0] > 0.95f && v[1] > 0.95f && v[2] > 0.95f;
-      } else if (v.size() == 4) {
-        white_fill_ = v[0] < 0.05f && v[1] < 0.05f && v[2] < 0.05f && v[3] < 0.05f;
-      } else {
-        white_fill_ = false;
-      }
+      default:
+        break;
     }
   }
 

@@ -84,7 +84,7 @@ class PageInterpreter {
     ops_ = &ops;
     for (const Operation& op : ops.ops) {
       if (budget_.spent()) break;  // nothing more could be kept
-      dispatch(ops.name(op), ops.operands(op));
+      dispatch(op.code, ops.operands(op));
     }
   }
 
@@ -107,106 +107,150 @@ class PageInterpreter {
 
   std::optional<float> num(const Operand& o) const { return ops_->number(o); }
 
-  void dispatch(std::string_view op, Args args) {
+  void dispatch(std::uint32_t code, Args args) {
     const std::size_t n = args.size();
-    const std::uint32_t code = detail::op_code(op);
-    if (code == detail::op_code("cm")) {
-      if (n >= 6) ctm_ = multiply_matrices(detail::matrix_operands(*ops_, args, Matrix{}), ctm_);
-    } else if (code == detail::op_code("q")) {
-      gstack_.push_back(
-          {ctm_, render_mode_, char_spacing_, word_spacing_, h_scale_, font_, font_size_, leading_});
-    } else if (code == detail::op_code("Q")) {
-      if (!gstack_.empty()) {
-        const GraphicsStateEntry& g = gstack_.back();
-        ctm_ = g.ctm;
-        render_mode_ = g.render_mode;
-        char_spacing_ = g.char_spacing;
-        word_spacing_ = g.word_spacing;
-        h_scale_ = g.h_scale;
-        font_ = g.font;
-        font_size_ = g.font_size;
-        leading_ = g.leading;
-        gstack_.pop_back();
-      }
-    } else if (code == detail::op_code("BT")) {
-      tm_ = lm_ = Matrix{};
-      in_text_ = true;
-      render_mode_ = 0;
-    } else if (code == detail::op_code("ET")) {
-      in_text_ = false;
-    } else if (code == detail::op_code("Tf")) {
-      if (n >= 2) {
-        if (args[0].kind == Operand::Kind::Name) font_ = detail::font_resource_name(ops_->text(args[0]));
-        if (auto s = num(args[1])) font_size_ = *s;
-      }
-    } else if (code == detail::op_code("TL")) {
-      if (n >= 1) leading_ = num(args[0]).value_or(leading_);
-    } else if (code == detail::op_code("Tc")) {
-      if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
-    } else if (code == detail::op_code("Tw")) {
-      if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
-    } else if (code == detail::op_code("Tz")) {
-      if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
-    } else if (code == detail::op_code("Tr")) {
-      if (n >= 1) {
-        if (auto v = num(args[0])) render_mode_ = detail::saturate_i32(*v);
-      }
-    } else if (code == detail::op_code("Td") || code == detail::op_code("TD")) {
-      if (n >= 2) {
-        float tx = num(args[0]).value_or(0.0f);
-        float ty = num(args[1]).value_or(0.0f);
-        move_line(tx, ty);
-        if (code == detail::op_code("TD")) leading_ = -ty;
-      }
-    } else if (code == detail::op_code("Tm")) {
-      if (n >= 6) tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
-    } else if (code == detail::op_code("T*")) {
-      next_line();
-    } else if (code == detail::op_code("Tj")) {
-      if (n >= 1) show_tj(args[0]);
-    } else if (code == detail::op_code("TJ")) {
-      if (n >= 1) show_tj_array(args[0]);
-    } else if (code == detail::op_code("'")) {
-      next_line();
-      show_quote(args);
-    } else if (code == detail::op_code("\"")) {
-      // aw ac string: the spacings, then as "'".
-      if (n >= 3) {
-        word_spacing_ = num(args[0]).value_or(word_spacing_);
-        char_spacing_ = num(args[1]).value_or(char_spacing_);
+    switch (code) {
+      case op_code("cm"):
+        if (n >= 6) ctm_ = multiply_matrices(detail::matrix_operands(*ops_, args, Matrix{}), ctm_);
+        break;
+      case op_code("q"):
+        gstack_.push_back({ctm_, render_mode_, char_spacing_, word_spacing_, h_scale_, font_,
+                           font_size_, leading_});
+        break;
+      case op_code("Q"):
+        if (!gstack_.empty()) {
+          const GraphicsStateEntry& g = gstack_.back();
+          ctm_ = g.ctm;
+          render_mode_ = g.render_mode;
+          char_spacing_ = g.char_spacing;
+          word_spacing_ = g.word_spacing;
+          h_scale_ = g.h_scale;
+          font_ = g.font;
+          font_size_ = g.font_size;
+          leading_ = g.leading;
+          gstack_.pop_back();
+        }
+        break;
+      case op_code("BT"):
+        tm_ = lm_ = Matrix{};
+        in_text_ = true;
+        render_mode_ = 0;
+        break;
+      case op_code("ET"):
+        in_text_ = false;
+        break;
+      case op_code("Tf"):
+        if (n >= 2) {
+          if (args[0].kind == Operand::Kind::Name) {
+            font_ = detail::font_resource_name(ops_->text(args[0]));
+          }
+          if (auto s = num(args[1])) font_size_ = *s;
+        }
+        break;
+      case op_code("TL"):
+        if (n >= 1) leading_ = num(args[0]).value_or(leading_);
+        break;
+      case op_code("Tc"):
+        if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
+        break;
+      case op_code("Tw"):
+        if (n >= 1) word_spacing_ = num(args[0]).value_or(word_spacing_);
+        break;
+      case op_code("Tz"):
+        if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
+        break;
+      case op_code("Tr"):
+        if (n >= 1) {
+          if (auto v = num(args[0])) render_mode_ = detail::saturate_i32(*v);
+        }
+        break;
+      case op_code("Td"):
+      case op_code("TD"):
+        if (n >= 2) {
+          float tx = num(args[0]).value_or(0.0f);
+          float ty = num(args[1]).value_or(0.0f);
+          move_line(tx, ty);
+          if (code == op_code("TD")) leading_ = -ty;
+        }
+        break;
+      case op_code("Tm"):
+        if (n >= 6) tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
+        break;
+      case op_code("T*"):
         next_line();
-        show_quote(args.subspan(2));
-      }
-    } else if (code == detail::op_code("BMC")) {
-      marked_.push_back({});
-    } else if (code == detail::op_code("BDC")) {
-      begin_marked(args);
-    } else if (code == detail::op_code("EMC")) {
-      end_marked();
-    } else if (code == detail::op_code("Do")) {
-      if (n >= 1) draw_xobject(args[0]);
-    } else if (code == detail::op_code("re")) {
-      if (n >= 4) {
-        rect_ops_.push_back(transform_rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
-                                           num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f)));
-      }
-    } else if (code == detail::op_code("m")) {
-      if (n >= 2) move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
-    } else if (code == detail::op_code("l")) {
-      if (n >= 2) line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
-    } else if (code == detail::op_code("h")) {
-      close_subpath();
-    } else if (code == detail::op_code("S") || code == detail::op_code("B") || code == detail::op_code("B*")) {
-      stroke();
-    } else if (code == detail::op_code("s") || code == detail::op_code("b") || code == detail::op_code("b*")) {
-      close_for_stroke();
-      stroke();
-    } else if (code == detail::op_code("f") || code == detail::op_code("F") || code == detail::op_code("f*")) {
-      fill();
-    } else if (code == detail::op_code("n")) {
-      end_path();
-    } else if (code == detail::op_code("W") || code == detail::op_code("W*")) {
-      clip();
+        break;
+      case op_code("Tj"):
+        if (n >= 1) show_tj(args[0]);
+        break;
+      case op_code("TJ"):
+        if (n >= 1) show_tj_array(args[0]);
+        break;
+      case op_code("'"):
+        next_line();
+        show_quote(args);
+        break;
+      case op_code("\""):
+        // aw ac string: the spacings, then as "'".
+        if (n >= 3) {
+          word_spacing_ = num(args[0]).value_or(word_spacing_);
+          char_spacing_ = num(args[1]).value_or(char_spacing_);
+          next_line();
+          show_quote(args.subspan(2));
+        }
+        break;
+      case op_code("BMC"):
+        marked_.push_back({});
+        break;
+      case op_code("BDC"):
+        begin_marked(args);
+        break;
+      case op_code("EMC"):
+        end_marked();
+        break;
+      case op_code("Do"):
+        if (n >= 1) draw_xobject(args[0]);
+        break;
+      case op_code("re"):
+        if (n >= 4) {
+          rect_ops_.push_back(
+              transform_rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
+                             num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f)));
+        }
+        break;
+      case op_code("m"):
+        if (n >= 2) move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+        break;
+      case op_code("l"):
+        if (n >= 2) line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+        break;
+      case op_code("h"):
+        close_subpath();
+        break;
+      case op_code("S"):
+      case op_code("B"):
+      case op_code("B*"):
+        stroke();
+        break;
+      case op_code("s"):
+      case op_code("b"):
+      case op_code("b*"):
+        close_for_stroke();
+        stroke();
+        break;
+      case op_code("f"):
+      case op_code("F"):
+      case op_code("f*"):
+        fill();
+        break;
+      case op_code("n"):
+        end_path();
+        break;
+      case op_code("W"):
+      case op_code("W*"):
+        clip();
+        break;
+      default:
+        break;
     }
   }
 

@@ -21,19 +21,6 @@
 
 namespace tarnwick::pdf::text::detail {
 
-// An operator's name as one number, its bytes and length packed, so that
-// it is told apart from the others without comparing strings. Every
-// operator the interpreters read is at most three bytes long; a longer
-// name gets a number none of them has.
-constexpr std::uint32_t op_code(std::string_view name) {
-  if (name.size() > 3) return UINT32_MAX;
-  std::uint32_t code = static_cast<std::uint32_t>(name.size()) << 24;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    code |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
-  }
-  return code;
-}
-
 // Length of the longer of the two axes of a matrix, a NaN length ignored.
 inline float matrix_scale(const Matrix& m) {
   float sx = std::sqrt(m.a * m.a + m.b * m.b);

@@ -765,6 +765,31 @@ Object Object::at(std::size_t index) const {
                  Object());
 }
 
+std::vector<PdfNumber> Object::numbers(std::size_t limit) const {
+  const std::size_t n = std::min(size(), limit);
+  if (n == 0) return {};
+  auto& h = ObjectAccess::handle(*this);
+  std::vector<PdfNumber> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = guarded(
+        [&] {
+          PdfNumber v;
+          QPDFObjectHandle item = h.getArrayItem(static_cast<int>(i));
+          if (!item.isInitialized()) return v;
+          if (item.getTypeCode() == ::ot_integer) {
+            v.type = ObjectType::Integer;
+            v.integer = item.getIntValue();
+          } else if (item.getTypeCode() == ::ot_real) {
+            v.type = ObjectType::Real;
+            v.real = item.getNumericValue();
+          }
+          return v;
+        },
+        PdfNumber{});
+  }
+  return out;
+}
+
 Object Object::stream_dict() const {
   if (type() != ObjectType::Stream) return Object();
   auto& h = ObjectAccess::handle(*this);

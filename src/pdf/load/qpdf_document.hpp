@@ -52,6 +52,13 @@ enum class ObjectType : std::uint8_t {
 class PdfDocument;
 class PlainReader;
 
+// An array item read as a number: an integer, a real, or neither (Null).
+struct PdfNumber {
+  ObjectType type = ObjectType::Null;
+  std::int64_t integer = 0;
+  double real = 0;
+};
+
 // A handle to a PDF object of one document. References resolve on access;
 // `reference()` tells whether the handle itself is a reference. Valid while
 // its document lives.
@@ -91,6 +98,10 @@ class Object {
   // Array length and items; 0 and null for anything else.
   std::size_t size() const;
   Object at(std::size_t index) const;
+  // The first `limit` items of an array as numbers, in order, each read as
+  // at(i).integer() or at(i).real() reads it, without a handle per item
+  // (long width arrays); empty for anything else.
+  std::vector<PdfNumber> numbers(std::size_t limit = SIZE_MAX) const;
 
   // A stream's dictionary; null for anything else.
   Object stream_dict() const;

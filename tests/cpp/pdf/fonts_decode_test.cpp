@@ -26,12 +26,13 @@ struct Tables {
   LibraryEncodings library;
   SlotChoiceCache choice;
   std::optional<std::string> base_font;
+  ByteTextCache* texts = nullptr;
 
   std::string decode(const std::string& bytes, const std::string& font = "F1") {
     auto t = decode_show_bytes(std::string_view(bytes), font,
                                base_font ? std::optional<std::string_view>(*base_font)
                                          : std::nullopt,
-                               cache, keys, maps, encodings, library, choice);
+                               cache, keys, maps, encodings, library, choice, texts);
     return t ? *t : "<none>";
   }
 };
@@ -82,6 +83,26 @@ TEST(FontsDecode, OneByteCodesTryEveryMapInRankOrder) {
                                        singles({{0x1F, "fi"}, {0x41, "Z"}}, 1),
                                        singles({{0x1E, "fl"}, {0x1F, "ff"}}, 1)});
   EXPECT_EQ(t.decode("\x1F" "A\x1E" "B"), "fiAflB");
+}
+
+TEST(FontsDecode, ShownCodesAreRememberedPerMapsAndDifferences) {
+  // Two fonts share one ToUnicode map but not their Differences.
+  Tables t;
+  ByteTextCache texts;
+  t.texts = &texts;
+  t.cache.emplace(7, FontUnicodeMaps{singles({{0x41, "x"}, {0x42, "B"}}, 1), std::nullopt,
+                                     singles({{0x41, "A"}}, 1)});
+  t.keys = {{"F1", 7}, {"F2", 7}};
+  t.encodings["F2"] = {{0x43, U'\u00C6'}};
+  // A font with Differences and no maps.
+  t.encodings["F3"] = {{0x41, U'\u00C6'}};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(t.decode("ABC\x05"), "ABC");
+    EXPECT_EQ(t.decode("ABC", "F2"), "AB\xC3\x86");
+    EXPECT_EQ(t.decode("AB\x05", "F3"), "\xC3\x86" "B");
+    EXPECT_EQ(t.decode("\xE2\x82\xAC", "F3"), "\xE2\x82\xAC");  // no code it names: UTF-8
+  }
+  EXPECT_EQ(texts.size(), 3u);
 }
 
 TEST(FontsDecode, ToUnicodeLettersAreTakenAsStated) {

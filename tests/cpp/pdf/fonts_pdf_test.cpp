@@ -242,6 +242,22 @@ TEST(FontsTables, SimpleWidthValuesAndSkippedFonts) {
   EXPECT_EQ(w.at(12), 4464);
   EXPECT_EQ(w.count(13), 0u);
   EXPECT_FALSE(table.at("A")->is_cid_font);
+
+  // Widths given by reference count; codes wrap past 65535 while LastChar
+  // allows, and stop past it however long the array.
+  Doc r = load({"<< /Subtype /TrueType /FirstChar 65 /LastChar 66 /Widths [3 0 R 4 0 R 9] >>",
+                "300", "2.5",
+                "<< /Subtype /Type1 /FirstChar 65535 /LastChar 65535 /Widths [1 2 3] >>",
+                "<< /Subtype /Type0 /DescendantFonts [7 0 R] >>",
+                "<< /Subtype /CIDFontType2 /W [3 0 R [3 0 R 5] 10 3 0 R 8 0 R] >>", "[7]"});
+  auto refs = build_font_widths(r.doc, {{"A", r.obj(2)}, {"B", r.obj(5)}, {"C", r.obj(6)}});
+  EXPECT_EQ(refs.at("A")->widths, (std::unordered_map<std::uint16_t, std::uint16_t>{{65, 300}, {66, 2}}));
+  EXPECT_EQ(refs.at("B")->widths,
+            (std::unordered_map<std::uint16_t, std::uint16_t>{{65535, 1}, {0, 2}, {1, 3}}));
+  const auto& cid = refs.at("C")->widths;
+  EXPECT_EQ(cid.at(300), 300);
+  EXPECT_EQ(cid.at(301), 5);
+  EXPECT_EQ(cid.count(10), 0u);  // a reference to an array is no width
 }
 
 // Widths read once for the document serve every page; a font past the bound

@@ -42,6 +42,21 @@ TEST(ContentOps, OperandsOfEveryKind) {
   EXPECT_EQ(ops.operands(ops.ops[6]).size(), 2u);
 }
 
+TEST(ContentOps, ReferenceFoldsOnlyNumbersOfItsOwnOperationOrArray) {
+  auto r = decode_content("1 0 Tj R 5 [1 0 R 2] 3 0 R BDC", 10);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(names(*r), (std::vector<std::string>{"Tj", "R", "BDC"}));
+  EXPECT_EQ(r->operands(r->ops[1]).size(), 0u);
+  auto bdc = r->operands(r->ops[2]);
+  ASSERT_EQ(bdc.size(), 3u);
+  EXPECT_EQ(bdc[0].integer, 5);
+  auto arr = r->items(bdc[1]);
+  ASSERT_EQ(arr.size(), 2u);
+  EXPECT_EQ(arr[0].ref, (ObjectKey{1, 0}));
+  EXPECT_EQ(arr[1].integer, 2);
+  EXPECT_EQ(bdc[2].ref, (ObjectKey{3, 0}));
+}
+
 TEST(ContentOps, NumbersReadAsTheirNearestDouble) {
   // Short fractions take a quicker road than long ones; both must give the
   // double nearest to the written value.
