@@ -238,18 +238,14 @@ std::string decode_codes(const CodeMap& map, std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> pick_best_decoding(std::string_view bytes, std::string_view font_name,
-                                              const FontUnicodeMaps& maps,
-                                              const FontEncodings& font_encodings,
-                                              const FontKeys& font_keys,
-                                              SlotChoiceCache& choice_cache,
-                                              ByteTextCache* byte_texts) {
+namespace {
+
+// pick_best_decoding with the font's Differences and cache key looked up.
+std::optional<std::string> pick_best(std::string_view bytes, const FontUnicodeMaps& maps,
+                                     const FontEncodingMap* enc, std::uint32_t key,
+                                     SlotChoiceCache& choice_cache, ByteTextCache* byte_texts) {
   const std::size_t n = bytes.size();
   if (maps.first().code_width == 1) {
-    const FontEncodingMap* enc = nullptr;
-    if (auto it = font_encodings.find(std::string(font_name)); it != font_encodings.end()) {
-      enc = &it->second;
-    }
     std::string out;
     if (byte_texts) {
       ByteTexts& known = (*byte_texts)[{&maps, enc}];
@@ -287,8 +283,6 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
   std::optional<std::string> d3;
   if (const CodeMap* third = maps.third()) d3 = decode_codes(*third, bytes);
 
-  std::uint32_t key = 0;
-  if (auto it = font_keys.find(std::string(font_name)); it != font_keys.end()) key = it->second;
   if (auto it = choice_cache.find(key); it != choice_cache.end()) {
     if (it->second.choice == SlotDecision::Primary && !d1.empty()) return d1;
     if (it->second.choice == SlotDecision::Secondary && !d2.empty()) return d2;
@@ -328,6 +322,44 @@ std::optional<std::string> pick_best_decoding(std::string_view bytes, std::strin
   return c;
 }
 
+}  // namespace
+
+std::optional<std::string> pick_best_decoding(std::string_view bytes, std::string_view font_name,
+                                              const FontUnicodeMaps& maps,
+                                              const FontEncodings& font_encodings,
+                                              const FontKeys& font_keys,
+                                              SlotChoiceCache& choice_cache,
+                                              ByteTextCache* byte_texts) {
+  const FontEncodingMap* enc = nullptr;
+  if (auto it = font_encodings.find(std::string(font_name)); it != font_encodings.end()) {
+    enc = &it->second;
+  }
+  std::uint32_t key = 0;
+  if (auto it = font_keys.find(std::string(font_name)); it != font_keys.end()) key = it->second;
+  return pick_best(bytes, maps, enc, key, choice_cache, byte_texts);
+}
+
+ShowFont find_show_font(std::string_view font_name, const FontMapCache& document_font_cache,
+                        const FontKeys& font_keys, const PageFontMaps& font_maps,
+                        const FontEncodings& font_encodings,
+                        const LibraryEncodings& library_encodings) {
+  const std::string name(font_name);
+  ShowFont f;
+  if (auto it = font_maps.find(name); it != font_maps.end()) f.page_maps = &it->second;
+  if (auto it = font_keys.find(name); it != font_keys.end()) {
+    f.has_key = true;
+    f.key = it->second;
+    if (auto m = document_font_cache.find(it->second); m != document_font_cache.end()) {
+      f.document_maps = &m->second;
+    }
+  }
+  if (auto it = font_encodings.find(name); it != font_encodings.end()) f.encoding = &it->second;
+  if (auto it = library_encodings.find(name); it != library_encodings.end()) {
+    f.library = &it->second;
+  }
+  return f;
+}
+
 std::optional<std::string> decode_show_bytes(
     std::optional<std::string_view> operand, std::string_view font_name,
     std::optional<std::string_view> base_font, const FontMapCache& document_font_cache,
@@ -335,34 +367,41 @@ std::optional<std::string> decode_show_bytes(
     const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache,
     ByteTextCache* byte_texts) {
   if (!operand) return std::nullopt;
+  return decode_show_bytes(operand, find_show_font(font_name, document_font_cache, font_keys,
+                                                   font_maps, font_encodings, library_encodings),
+                           base_font, choice_cache, byte_texts);
+}
+
+std::optional<std::string> decode_show_bytes(std::optional<std::string_view> operand,
+                                              const ShowFont& font,
+                                              std::optional<std::string_view> base_font,
+                                              SlotChoiceCache& choice_cache,
+                                              ByteTextCache* byte_texts) {
+  if (!operand) return std::nullopt;
   std::string_view bytes = *operand;
-  const std::string name(font_name);
   const std::size_t n = bytes.size();
   bool mapped = false;
   auto done = [](std::string t) {
     return has_symbol_private_use(t) ? fold_symbol_private_use(t) : std::move(t);
   };
+  const std::uint32_t choice_key = font.has_key ? font.key : 0;
 
-  if (auto it = font_maps.find(name); it != font_maps.end()) {
+  if (font.page_maps) {
     mapped = true;
-    if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
-                                    choice_cache, byte_texts)) {
+    if (auto t = pick_best(bytes, *font.page_maps, font.encoding, choice_key, choice_cache,
+                           byte_texts)) {
       return done(std::move(*t));
     }
   }
-  auto key = font_keys.find(name);
-  if (key != font_keys.end()) {
-    if (auto it = document_font_cache.find(key->second); it != document_font_cache.end()) {
-      mapped = true;
-      if (auto t = pick_best_decoding(bytes, font_name, it->second, font_encodings, font_keys,
-                                      choice_cache, byte_texts)) {
-        return done(std::move(*t));
-      }
+  if (font.document_maps) {
+    mapped = true;
+    if (auto t = pick_best(bytes, *font.document_maps, font.encoding, choice_key, choice_cache,
+                           byte_texts)) {
+      return done(std::move(*t));
     }
   }
-  if (auto it = font_encodings.find(name); it != font_encodings.end() && n > 0 &&
-                                            !it->second.empty()) {
-    const FontEncodingMap& enc = it->second;
+  if (font.encoding && n > 0 && !font.encoding->empty()) {
+    const FontEncodingMap& enc = *font.encoding;
     // What each code reads as through the Differences alone, and whether
     // they name it.
     std::unique_ptr<ByteTexts> own;
@@ -404,15 +443,15 @@ std::optional<std::string> decode_show_bytes(
   for (char b : bytes) high = high || static_cast<unsigned char>(b) >= 0x80;
   if (high && valid_utf8(bytes)) return done(std::string(bytes));
 
-  if (auto it = library_encodings.find(name); it != library_encodings.end()) {
-    auto decoded = decode_with_library_encoding(it->second, bytes);
+  if (font.library) {
+    auto decoded = decode_with_library_encoding(*font.library, bytes);
     if (decoded) {
       if (decoded->find("\xEF\xBF\xBD") == std::string::npos) return done(std::move(*decoded));
       bool printable = true;
       for (char b : bytes) printable = printable && b >= 0x20 && b <= 0x7E;
       if (printable) return done(latin1_text(bytes));
       if (auto s = symbol_font_text(bytes, base_font)) return done(std::move(*s));
-      if (mapped || key != font_keys.end()) return std::nullopt;
+      if (mapped || font.has_key) return std::nullopt;
     }
   }
   if (auto s = symbol_font_text(bytes, base_font)) return done(std::move(*s));

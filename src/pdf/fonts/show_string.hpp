@@ -63,6 +63,29 @@ std::optional<std::string> decode_show_string(
     const PageFontMaps& font_maps, const FontEncodings& font_encodings,
     const LibraryEncodings& library_encodings, SlotChoiceCache& choice_cache);
 
+// What decoding a font's strings looks up by its resource name, looked up
+// once: its maps on the page and in the document cache (with the cache key),
+// its Differences and its library encoding. The pointers are into the tables
+// it was found in.
+struct ShowFont {
+  const FontUnicodeMaps* page_maps = nullptr;
+  bool has_key = false;
+  std::uint32_t key = 0;
+  const FontUnicodeMaps* document_maps = nullptr;
+  const FontEncodingMap* encoding = nullptr;
+  const LibraryEncoding* library = nullptr;
+};
+ShowFont find_show_font(std::string_view font_name, const FontMapCache& document_font_cache,
+                        const FontKeys& font_keys, const PageFontMaps& font_maps,
+                        const FontEncodings& font_encodings,
+                        const LibraryEncodings& library_encodings);
+// decode_show_bytes with the font found.
+std::optional<std::string> decode_show_bytes(std::optional<std::string_view> bytes,
+                                             const ShowFont& font,
+                                             std::optional<std::string_view> base_font,
+                                             SlotChoiceCache& choice_cache,
+                                             ByteTextCache* byte_texts);
+
 // The same on the bytes of a string operand (none: the operand was no string).
 std::optional<std::string> decode_show_bytes(
     std::optional<std::string_view> bytes, std::string_view font_name,

@@ -49,11 +49,18 @@ std::optional<std::string> decode_shown(const FontTables& tables, const std::str
                                         std::optional<std::string_view> bytes,
                                         const FontCache& font_cache, DecodeCache& cache) {
   if (!bytes) return std::nullopt;
-  std::optional<std::string_view> base;
-  if (auto it = tables.base_fonts.find(font); it != tables.base_fonts.end()) base = it->second;
-  return fonts::decode_show_bytes(bytes, font, base, font_cache, tables.object_numbers,
-                                  tables.unicode_maps, tables.encodings, tables.library_encodings,
-                                  cache, &tables.byte_texts);
+  if (tables.shown_font != font) {
+    tables.shown = fonts::find_show_font(font, font_cache, tables.object_numbers,
+                                         tables.unicode_maps, tables.encodings,
+                                         tables.library_encodings);
+    tables.shown_base.reset();
+    if (auto it = tables.base_fonts.find(font); it != tables.base_fonts.end()) {
+      tables.shown_base = it->second;
+    }
+    tables.shown_font = font;
+  }
+  return fonts::decode_show_bytes(bytes, tables.shown, tables.shown_base, cache,
+                                  &tables.byte_texts);
 }
 
 namespace {

@@ -41,6 +41,11 @@ struct FontTables {
   // What the shown one-byte codes decoded to, per font: filled as strings
   // are decoded, which the tables themselves are not changed by.
   mutable fonts::ByteTextCache byte_texts;
+  // The font the last string was shown in, as decoding finds it: strings
+  // come in runs of one font.
+  mutable std::optional<std::string> shown_font;
+  mutable fonts::ShowFont shown;
+  mutable std::optional<std::string_view> shown_base;
 
   // The TJ space threshold of the font (tj_space_threshold).
   float tj_threshold(const std::string& font) const {

@@ -3,7 +3,7 @@
 
 #include "pdf/load/qpdf_document.hpp"
 
-#include "pdf/load/aes256_key.hpp"
+#include "pdf/load/empty_password.hpp"
 #include "pdf/load/pdf_bytes.hpp"
 #include "pdf/load/plain_object.hpp"
 
@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <new>
 #include <set>
 #include <stdexcept>
@@ -475,9 +476,18 @@ bool all_digits(std::string_view w) {
 // decode past the limit). An xref stream's data is at most the rest of the
 // file, so a stream whose filters cannot take that past the limit is not
 // decoded, as the library reading would not decode it either.
-std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view bytes,
-                                                             std::size_t at,
-                                                             bool* encrypted = nullptr) {
+// What the newest trailer says of encryption, read plainly: whether it
+// names an encryption dictionary, the reference to it, and the first string
+// of a two-item /ID (empty when the /ID is not that).
+struct TrailerEncryption {
+  bool encrypted = false;
+  std::optional<ObjectKey> dictionary;
+  bool id_plain = false;  // the /ID read here (absent, or an array of direct values)
+  std::string id;
+};
+
+std::optional<std::vector<qpdf_offset_t>> plain_xref_section(
+    std::string_view bytes, std::size_t at, TrailerEncryption* encryption = nullptr) {
   std::vector<qpdf_offset_t> next;
   std::size_t p = at;
   std::string_view head = plain_word(bytes, p);
@@ -531,7 +541,22 @@ std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view by
     }
     if (bound > static_cast<double>(kMaxDecodedStreamBytes)) return std::nullopt;
   }
-  if (encrypted) *encrypted = entry("Encrypt") != nullptr;
+  if (encryption) {
+    const PlainNode* e = entry("Encrypt");
+    encryption->encrypted = e != nullptr;
+    if (e && e->is_ref) {
+      encryption->dictionary = ObjectKey{static_cast<std::uint32_t>(e->integer), e->generation};
+    }
+    const PlainNode* id = entry("ID");
+    encryption->id_plain = !id || !id->is_ref;
+    if (id && !id->is_ref && id->type == ObjectType::Array && id->count == 2) {
+      const PlainNode& first = pool.node(id->first);
+      if (!first.is_ref && first.type == ObjectType::String) {
+        encryption->id = std::string(pool.text(first));
+      }
+      encryption->id_plain = !first.is_ref && !pool.node(id->first + 1).is_ref;
+    }
+  }
   const PlainNode* prev = entry("Prev");
   if (integer(prev)) next.push_back(prev->integer);
   return next;
@@ -539,7 +564,7 @@ std::optional<std::vector<qpdf_offset_t>> plain_xref_section(std::string_view by
 
 // `encrypted`, when given, is set when the newest section read plainly names
 // an encryption dictionary.
-bool xref_streams_fit(std::string_view bytes, bool* encrypted = nullptr) {
+bool xref_streams_fit(std::string_view bytes, TrailerEncryption* encryption = nullptr) {
   auto first = startxref_offset(bytes);
   if (!first) return true;
   std::optional<RawReader> reader;  // made only for a section read through the library
@@ -551,7 +576,7 @@ bool xref_streams_fit(std::string_view bytes, bool* encrypted = nullptr) {
     todo.pop_back();
     if (at < 0 || static_cast<std::size_t>(at) >= bytes.size() || !seen.insert(at).second) continue;
     if (auto next = plain_xref_section(bytes, static_cast<std::size_t>(at),
-                                       at == *first ? encrypted : nullptr)) {
+                                       at == *first ? encryption : nullptr)) {
       todo.insert(todo.end(), next->begin(), next->end());
       continue;
     }
@@ -846,64 +871,149 @@ PdfDocument::~PdfDocument() = default;
 
 namespace {
 
-// The AES-256 parameters of `qpdf`, a document loaded; absent unless its
-// encryption is V 5.
-std::optional<Aes256Params> aes256_params(QPDF& qpdf) {
+// The standard security handler's values of `qpdf`, a document loaded, read
+// as the library reads them; absent when it is not encrypted.
+std::optional<StandardSecurity> standard_security(QPDF& qpdf) {
   int r = 0, p = 0, v = 0;
   QPDF::encryption_method_e streams{}, strings{}, files{};
-  if (!qpdf.isEncrypted(r, p, v, streams, strings, files) || v < 5) return std::nullopt;
-  QPDFObjectHandle dict = qpdf.getTrailer().getKey("/Encrypt");
+  if (!qpdf.isEncrypted(r, p, v, streams, strings, files)) return std::nullopt;
+  QPDFObjectHandle trailer = qpdf.getTrailer();
+  QPDFObjectHandle dict = trailer.getKey("/Encrypt");
+  StandardSecurity out;
+  out.version = v;
+  out.revision = r;
+  out.permissions = p;
+  int length = 128;
+  if (v <= 1) {
+    length = 40;
+  } else if (v == 5) {
+    length = 256;
+  } else if (v != 4 && dict.getKey("/Length").isInteger()) {
+    const long long value = dict.getKey("/Length").getIntValue();
+    length = value % 8 != 0 || value < 40 || value > 128 ? 128 : static_cast<int>(value);
+  }
+  out.key_bytes = length / 8;
+  QPDFObjectHandle metadata = dict.getKey("/EncryptMetadata");
+  if (v >= 4 && metadata.isBool()) out.encrypt_metadata = metadata.getBoolValue();
   auto padded = [&](const char* key, std::size_t size) {
     std::string value = dict.getKey(key).getStringValue();
     if (value.size() < size) value.append(size - value.size(), '\0');
     return value;
   };
-  Aes256Params out;
-  out.revision = r;
-  out.owner = padded("/O", 48);
-  out.user = padded("/U", 48);
-  out.owner_key = padded("/OE", 32);
-  out.user_key = padded("/UE", 32);
+  const std::size_t ou = v >= 5 ? 48 : 32;
+  out.owner = padded("/O", ou);
+  out.user = padded("/U", ou);
+  if (v >= 5) {
+    out.owner_key = padded("/OE", 32);
+    out.user_key = padded("/UE", 32);
+  }
+  QPDFObjectHandle id = trailer.getKey("/ID");
+  if (id.isArray() && id.getArrayNItems() == 2 && id.getArrayItem(0).isString()) {
+    out.id = id.getArrayItem(0).getStringValue();
+  }
   return out;
 }
 
-// What the empty password does for an AES-256 document: refused, or the
-// file key found (in hex, as the library takes a key); unknown for anything
-// else, which is then left to the library's own password check.
-struct EmptyPasswordKey {
-  enum class Outcome : std::uint8_t { Unknown, Refused, Found } outcome = Outcome::Unknown;
-  std::string hex;
-};
-
-EmptyPasswordKey aes256_empty_password_key(std::string_view bytes) {
-  EmptyPasswordKey out;
-  try {
-    // Loaded with a placeholder key: the library checks no password then,
-    // and the encryption dictionary is all this load is for.
-    QPDF probe;
-    probe.setLogger(silent_logger());
-    probe.setSuppressWarnings(true);
-    probe.setPasswordIsHexKey(true);
-    probe.processMemoryFile("input", bytes.data(), bytes.size(), "");
-    std::optional<Aes256Params> params = aes256_params(probe);
-    if (!params) return out;
-    std::optional<std::string> key = empty_password_file_key(*params);
-    if (!key) {
-      out.outcome = EmptyPasswordKey::Outcome::Refused;
-      return out;
+// The encryption dictionary `trailer` points to, read straight from the
+// bytes (the last "N G obj" of its number), with the library's rules for the
+// values it takes; absent when anything is not plain. A guess: the library's
+// own reading is compared with it once the document is open.
+std::optional<StandardSecurity> plain_standard_security(std::string_view bytes,
+                                                        const TrailerEncryption& trailer) {
+  if (!trailer.dictionary || !trailer.id_plain) return std::nullopt;
+  const std::string header = std::to_string(trailer.dictionary->number) + " " +
+                             std::to_string(trailer.dictionary->generation) + " obj";
+  std::size_t found = std::string_view::npos;
+  for (std::size_t at = bytes.find(header); at != std::string_view::npos;
+       at = bytes.find(header, at + 1)) {
+    const std::size_t after = at + header.size();
+    if ((at == 0 || syntax::is_white(bytes[at - 1])) &&
+        (after == bytes.size() || !syntax::is_regular(bytes[after]))) {
+      found = after;
     }
-    static constexpr char kDigits[] = "0123456789abcdef";
-    for (unsigned char c : *key) {
-      out.hex.push_back(kDigits[c >> 4]);
-      out.hex.push_back(kDigits[c & 15]);
-    }
-    out.outcome = EmptyPasswordKey::Outcome::Found;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    out = EmptyPasswordKey{};
   }
+  if (found == std::string_view::npos) return std::nullopt;
+  PlainValues pool;
+  std::optional<std::uint32_t> dict = pool.parse(bytes, found);
+  if (!dict || pool.node(*dict).type != ObjectType::Dictionary) return std::nullopt;
+  auto entry = [&](std::string_view key) -> const PlainNode* {
+    const std::uint32_t v = pool.entry(*dict, key);
+    if (v == PlainValues::kNone) return nullptr;
+    return &pool.node(v);
+  };
+  auto integer = [&](std::string_view key) -> std::optional<long long> {
+    const PlainNode* n = entry(key);
+    if (!n || n->is_ref || n->type != ObjectType::Integer) return std::nullopt;
+    return n->integer;
+  };
+  auto string = [&](std::string_view key) -> std::optional<std::string> {
+    const PlainNode* n = entry(key);
+    if (!n || n->is_ref || n->type != ObjectType::String) return std::nullopt;
+    return std::string(pool.text(*n));
+  };
+  const PlainNode* filter = entry("Filter");
+  auto v = integer("V"), r = integer("R"), p = integer("P");
+  auto o = string("O"), u = string("U");
+  if (!filter || filter->is_ref || filter->type != ObjectType::Name ||
+      pool.text(*filter) != "Standard" || !v || !r || !p || !o || !u ||
+      *v < INT_MIN || *v > INT_MAX || *r < INT_MIN || *r > INT_MAX) {
+    return std::nullopt;
+  }
+  StandardSecurity out;
+  out.version = static_cast<int>(*v);
+  out.revision = static_cast<int>(*r);
+  out.permissions = static_cast<int>(*p);
+  int length = 128;
+  if (out.version <= 1) {
+    length = 40;
+  } else if (out.version == 5) {
+    length = 256;
+  } else if (out.version != 4) {
+    const PlainNode* l = entry("Length");
+    if (l && l->is_ref) return std::nullopt;
+    if (auto value = integer("Length")) {
+      length = *value % 8 != 0 || *value < 40 || *value > 128 ? 128 : static_cast<int>(*value);
+    }
+  }
+  out.key_bytes = length / 8;
+  const PlainNode* metadata = entry("EncryptMetadata");
+  if (metadata && metadata->is_ref) return std::nullopt;
+  if (out.version >= 4 && metadata && metadata->type == ObjectType::Boolean) {
+    // The plain reader keeps no boolean's value: the library's is taken.
+    return std::nullopt;
+  }
+  const std::size_t ou = out.version >= 5 ? 48 : 32;
+  auto padded = [](std::string value, std::size_t size) {
+    if (value.size() < size) value.append(size - value.size(), '\0');
+    return value;
+  };
+  out.owner = padded(*o, ou);
+  out.user = padded(*u, ou);
+  if (out.version >= 5) {
+    auto oe = string("OE"), ue = string("UE");
+    if (!oe || !ue) return std::nullopt;
+    out.owner_key = padded(*oe, 32);
+    out.user_key = padded(*ue, 32);
+  }
+  out.id = trailer.id;
   return out;
+}
+
+bool same_security(const StandardSecurity& a, const StandardSecurity& b) {
+  return a.version == b.version && a.revision == b.revision && a.key_bytes == b.key_bytes &&
+         a.permissions == b.permissions && a.encrypt_metadata == b.encrypt_metadata &&
+         a.owner == b.owner && a.user == b.user && a.owner_key == b.owner_key &&
+         a.user_key == b.user_key && a.id == b.id;
+}
+
+std::string hex_of(std::string_view key) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : key) {
+    hex.push_back(kDigits[c >> 4]);
+    hex.push_back(kDigits[c & 15]);
+  }
+  return hex;
 }
 
 }  // namespace
@@ -916,31 +1026,53 @@ Result<PdfDocument, LoadFailure> PdfDocument::load(std::string_view bytes,
   state->bytes = bytes;
   LoadFailure failure;
   try {
-    bool encrypted = false;
-    if (!xref_streams_fit(bytes, password == nullptr ? &encrypted : nullptr)) {
+    TrailerEncryption trailer;
+    if (!xref_streams_fit(bytes, password == nullptr ? &trailer : nullptr)) {
       failure.kind = LoadFailure::Kind::Damaged;
       failure.message = "cross-reference stream over its size limit";
       return unexpected(std::move(failure));
     }
-    // An AES-256 document (its dictionary holds /Perms) opened with the
-    // empty password has its key worked out here, once.
+    // An encrypted document opened with the empty password: what the
+    // password does is worked out here, once, from the encryption dictionary
+    // read plainly, and the library opens the document with the key found
+    // (or with none, when the password is refused) without checking any
+    // password itself. Its own reading of the dictionary must then be the
+    // one the key was worked out from, or the document is opened again the
+    // library's way.
+    std::optional<StandardSecurity> guess;
     EmptyPasswordKey known;
-    if (encrypted && bytes.find("/Perms") != std::string_view::npos) {
-      known = aes256_empty_password_key(bytes);
-    }
-    if (known.outcome == EmptyPasswordKey::Outcome::Refused) {
-      failure.kind = LoadFailure::Kind::Password;
-      failure.message = "invalid password";
-      return unexpected(std::move(failure));
-    }
-    state->qpdf = std::make_unique<QPDF>();
-    state->qpdf->setLogger(silent_logger());
-    state->qpdf->setSuppressWarnings(true);
-    if (known.outcome == EmptyPasswordKey::Outcome::Found) {
+    if (trailer.encrypted) guess = plain_standard_security(bytes, trailer);
+    if (guess) known = empty_password_key(*guess);
+    auto open = [&](bool with_key) {
+      state->qpdf = std::make_unique<QPDF>();
+      state->qpdf->setLogger(silent_logger());
+      state->qpdf->setSuppressWarnings(true);
+      if (!with_key) {
+        state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
+        return;
+      }
       state->qpdf->setPasswordIsHexKey(true);
-      password = known.hex.c_str();
+      const std::string hex = hex_of(known.key);
+      state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), hex.c_str());
+    };
+    bool opened = false;
+    if (known.outcome != EmptyPasswordKey::Outcome::Unknown) {
+      try {
+        open(true);
+        std::optional<StandardSecurity> read = standard_security(*state->qpdf);
+        opened = read && same_security(*read, *guess);
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+      }
+      if (opened && known.outcome == EmptyPasswordKey::Outcome::Refused) {
+        state->qpdf.reset();
+        failure.kind = LoadFailure::Kind::Password;
+        failure.message = "invalid password";
+        return unexpected(std::move(failure));
+      }
     }
-    state->qpdf->processMemoryFile("input", bytes.data(), bytes.size(), password);
+    if (!opened) open(false);
     ObjectStreamGuard(*state->qpdf, bytes).run(state->packed, state->checked_object_streams);
     state->drain();
     return PdfDocument(std::move(state));

@@ -97,6 +97,18 @@ TEST(TextShowing, Operators) {
   }
 }
 
+TEST(TextShowing, FontsTakeTurnsWithTheirOwnEncodings) {
+  const std::vector<std::string> objects = {
+      "<< /Type /Font /Subtype /Type1 /Encoding << /Differences [97 /X] >> >>",
+      "<< /Type /Font /Subtype /Type1 >>"};
+  PageContent page = raw("BT 10 TL /F1 10 Tf 72 700 Td (a) Tj T* /F2 10 Tf (a) Tj T* /F1 10 Tf "
+                         "(a) Tj T* /F2 10 Tf (a) Tj ET",
+                         false, objects, "<< /Font << /F1 4 0 R /F2 5 0 R >> >>");
+  std::string texts;
+  for (const TextItem& it : page.items) texts += it.text;
+  EXPECT_EQ(texts, "XaXa");
+}
+
 TEST(TextShowing, InvisibleTextOnRequest) {
   const std::string content = "BT /F1 10 Tf 72 700 Td 3 Tr (a) Tj ET";
   EXPECT_EQ(dump(raw(content).items), "");

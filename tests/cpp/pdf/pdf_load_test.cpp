@@ -278,12 +278,13 @@ TEST(PdfLoad, EmptyPassword) {
       SCOPED_TRACE(std::to_string(revision) + " user '" + c.user + "' owner '" + c.owner + "'");
       auto r = inspect_pdf(testing::encrypt_pdf(good, c.user, c.owner, revision), PdfOptions{});
       if (!(revision >= 5 ? c.opens_aes256 : c.opens_rc4)) {
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().display(), "PDF is encrypted");
+        EXPECT_EQ(r ? std::string("opened") : r.error().display(), "PDF is encrypted");
         continue;
       }
-      ASSERT_TRUE(r);
-      ASSERT_TRUE(r->markdown);
+      if (!r || !r->markdown) {
+        ADD_FAILURE() << "not opened";
+        continue;
+      }
       EXPECT_NE(r->markdown->find("The quick brown fox"), std::string::npos);
     }
   }
