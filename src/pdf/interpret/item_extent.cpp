@@ -1,5 +1,6 @@
 #include "pdf/interpret/item_extent.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -43,9 +44,17 @@ void for_each_char(std::string_view s, Fn&& fn) {
 // A letter of a left-to-right script (CJK counts for neither direction).
 bool is_ltr_letter(char32_t c) { return !is_cjk(c) && is_alphabetic(c); }
 
+// ASCII text holds no right-to-left character.
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 bool reads_right_to_left(const std::vector<TextItem>& items) {
+  const auto ascii = [](const TextItem& it) { return is_ascii(it.text); };
+  if (std::all_of(items.begin(), items.end(), ascii)) return false;
   std::size_t rtl = 0;
   std::size_t ltr = 0;
   for (const TextItem& item : items) {
@@ -73,6 +82,7 @@ bool reads_left_to_right(const TextItem& item) {
 }
 
 bool holds_right_to_left_words(const TextItem& item) {
+  if (is_ascii(item.text)) return false;
   bool rtl = false;
   bool ltr = false;
   for_each_char(item.text, [&](char32_t c) {
