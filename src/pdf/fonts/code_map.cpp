@@ -14,29 +14,38 @@ std::string utf8_of(char32_t c) {
 
 namespace {
 
-std::optional<std::string> range_text(const CodeRange& r, std::uint16_t code) {
+// The character a range gives `code`, if it covers it with a scalar value.
+std::optional<char32_t> range_char(const CodeRange& r, std::uint16_t code) {
   if (code < r.start || code > r.end) return std::nullopt;
   // 64-bit sum: a base near 2^32 must not wrap into the valid range.
   std::uint64_t v = std::uint64_t{r.base} + (code - r.start);
   if (!is_scalar_value(v)) return std::nullopt;
-  return utf8_of(static_cast<char32_t>(v));
+  return static_cast<char32_t>(v);
 }
 
 }  // namespace
 
-std::optional<std::string> lookup_code(const CodeMap& map, std::uint16_t code) {
+std::optional<std::string_view> lookup_code_view(const CodeMap& map, std::uint16_t code,
+                                                 std::string& buf) {
   if (auto it = map.singles.find(code); it != map.singles.end()) return it->second;
   const auto& rs = map.ranges;
   auto it = std::lower_bound(rs.begin(), rs.end(), code,
                              [](const CodeRange& r, std::uint16_t c) { return r.start < c; });
   std::size_t i = static_cast<std::size_t>(it - rs.begin());
-  if (i < rs.size()) {
-    if (auto t = range_text(rs[i], code)) return t;
-  }
-  if (i > 0) {
-    if (auto t = range_text(rs[i - 1], code)) return t;
-  }
-  return std::nullopt;
+  std::optional<char32_t> c;
+  if (i < rs.size()) c = range_char(rs[i], code);
+  if (!c && i > 0) c = range_char(rs[i - 1], code);
+  if (!c) return std::nullopt;
+  buf.clear();
+  append_utf8(buf, *c);
+  return buf;
+}
+
+std::optional<std::string> lookup_code(const CodeMap& map, std::uint16_t code) {
+  std::string buf;
+  auto t = lookup_code_view(map, code, buf);
+  if (!t) return std::nullopt;
+  return std::string(*t);
 }
 
 LeadWidths lead_widths_of(const std::vector<CodeSpaceRange>& ranges) {

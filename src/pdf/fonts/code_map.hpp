@@ -86,6 +86,10 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view bytes);
 // The text of `code`: a single wins (an empty string is a result); else the
 // range found by bisection on start, or the one before it.
 std::optional<std::string> lookup_code(const CodeMap& map, std::uint16_t code);
+// The same without a copy: a view of the map's own text, or of `buf` for a
+// range's character; valid while both are left alone.
+std::optional<std::string_view> lookup_code_view(const CodeMap& map, std::uint16_t code,
+                                                 std::string& buf);
 
 // Ranges plus singles; a range counts once.
 std::size_t entry_count(const CodeMap& map);

@@ -184,12 +184,13 @@ std::optional<std::string> decode_code(const FontUnicodeMaps& maps,
 
 std::string decode_codes(const CodeMap& map, std::string_view bytes) {
   std::string out;
+  std::string buf;  // a range's character
   std::size_t misses = 0, m = 0;
   if (map.code_width == 1) {
     m = bytes.size();
     for (char ch : bytes) {
       auto b = static_cast<unsigned char>(ch);
-      auto t = lookup_code(map, b);
+      auto t = lookup_code_view(map, b, buf);
       if (t && !has_bad_char(*t)) {
         out += *t;
       } else {
@@ -210,7 +211,7 @@ std::string decode_codes(const CodeMap& map, std::string_view bytes) {
       std::uint32_t code = 0;
       for (std::size_t k = 0; k < len; ++k) code = (code << 8) | static_cast<unsigned char>(bytes[i + k]);
       i += len;
-      auto t = lookup_code(map, static_cast<std::uint16_t>(code));
+      auto t = lookup_code_view(map, static_cast<std::uint16_t>(code), buf);
       if (t && !has_bad_char(*t)) {
         out += *t;
       } else {
@@ -222,7 +223,7 @@ std::string decode_codes(const CodeMap& map, std::string_view bytes) {
     for (std::size_t i = 0; i < m; ++i) {
       auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
                                              static_cast<unsigned char>(bytes[2 * i + 1]));
-      auto t = lookup_code(map, code);
+      auto t = lookup_code_view(map, code, buf);
       if (t && !has_bad_char(*t)) {
         out += *t;
       } else if (map.unmapped_codes_are_unicode && !(code >= 0xD800 && code <= 0xDFFF) &&
@@ -279,14 +280,14 @@ std::optional<std::string> pick_best(std::string_view bytes, const FontUnicodeMa
     if (!third) return d1;
     return tertiary_rule(std::move(d1), decode_codes(*third, bytes), n);
   }
+  // Once the font's choice is taken, the chosen map alone is read while it
+  // gives text.
+  auto found = choice_cache.find(key);
+  const SlotDecision taken =
+      found == choice_cache.end() ? SlotDecision::Undecided : found->second.choice;
+  if (taken == SlotDecision::Primary && !d1.empty()) return d1;
   std::string d2 = decode_codes(*maps.secondary, bytes);
-  std::optional<std::string> d3;
-  if (const CodeMap* third = maps.third()) d3 = decode_codes(*third, bytes);
-
-  if (auto it = choice_cache.find(key); it != choice_cache.end()) {
-    if (it->second.choice == SlotDecision::Primary && !d1.empty()) return d1;
-    if (it->second.choice == SlotDecision::Secondary && !d2.empty()) return d2;
-  }
+  if (taken == SlotDecision::Secondary && !d2.empty()) return d2;
   SlotChoice& slot = choice_cache[key];
   std::uint64_t add = n;
   slot.bytes_seen = slot.bytes_seen > std::numeric_limits<std::uint64_t>::max() - add
@@ -317,7 +318,9 @@ std::optional<std::string> pick_best(std::string_view bytes, const FontUnicodeMa
   } else {
     c = slot.choice == SlotDecision::Secondary ? d2 : d1;
   }
-  if (d3) c = tertiary_rule(std::move(c), std::move(*d3), n);
+  if (const CodeMap* third = maps.third()) {
+    c = tertiary_rule(std::move(c), decode_codes(*third, bytes), n);
+  }
   if (c.empty()) return std::nullopt;
   return c;
 }

@@ -29,34 +29,41 @@ bool is_presentation_form(char32_t c) {
 
 }  // namespace
 
+namespace {
+
+// A control character other than tab and the line ends: dropped from text.
+bool is_dropped_control(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+
+}  // namespace
+
 std::string clean_text(std::string_view text) {
-  std::string step1;
+  // Text of printable ASCII (most of it) is clean as it stands.
+  bool plain = true;
   bool has_control = false;
   for (unsigned char c : text) {
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+    if (c >= 0x80) {
+      plain = false;
+    } else if (is_dropped_control(c)) {
       has_control = true;
+      plain = false;
       break;
     }
   }
+  if (plain) return std::string(text);
+
+  std::string kept;  // the text once changed: controls dropped, forms normalized
+  std::string_view step1 = text;
   if (has_control) {
-    step1.reserve(text.size());
+    kept.reserve(text.size());
     for (unsigned char c : text) {
-      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-      step1.push_back(static_cast<char>(c));
+      if (!is_dropped_control(c)) kept.push_back(static_cast<char>(c));
     }
-  } else {
-    step1.assign(text);
+    step1 = kept;
   }
 
   // Presentation forms live at U+FB50..U+FEFE: three-byte sequences EF AD..EF BB.
-  bool maybe_forms = false;
-  for (std::size_t i = 0; i + 1 < step1.size(); ++i) {
-    if (static_cast<unsigned char>(step1[i]) == 0xEF) {
-      maybe_forms = true;
-      break;
-    }
-  }
-  if (maybe_forms) {
+  if (step1.size() > 1 &&
+      step1.substr(0, step1.size() - 1).find('\xEF') != std::string_view::npos) {
     bool forms = false;
     for (std::size_t i = 0, len = 0; i < step1.size(); i += len) {
       if (is_presentation_form(utf8_at(step1, i, len))) {
@@ -65,13 +72,22 @@ std::string clean_text(std::string_view text) {
       }
     }
     if (forms) {
-      step1 = to_nfkc(step1);
+      kept = to_nfkc(step1);
+      step1 = kept;
     }
   }
 
   std::string out;
   out.reserve(step1.size());
   for (std::size_t i = 0, len = 0; i < step1.size(); i += len) {
+    // ASCII goes over as it is, a stretch at a time.
+    std::size_t ascii = i;
+    while (ascii < step1.size() && static_cast<unsigned char>(step1[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      out.append(step1, i, ascii - i);
+      len = ascii - i;
+      continue;
+    }
     char32_t c = utf8_at(step1, i, len);
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
@@ -108,7 +124,9 @@ std::string clean_text(std::string_view text) {
   return out;
 }
 
-std::string shown_text(std::string_view text) { return clean_text(visual_to_logical(text)); }
+std::string shown_text(std::string_view text) {
+  return may_hold_right_to_left(text) ? clean_text(visual_to_logical(text)) : clean_text(text);
+}
 
 namespace {
 

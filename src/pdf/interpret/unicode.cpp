@@ -255,11 +255,16 @@ char32_t mirrored(char32_t c) {
 
 }  // namespace
 
-std::string visual_to_logical(std::string_view text) {
+bool may_hold_right_to_left(std::string_view text) {
   // Right-to-left characters start with one of these UTF-8 lead bytes; most text has none.
-  bool maybe_rtl = false;
-  for (unsigned char b : text) maybe_rtl = maybe_rtl || (b >= 0xD6 && b <= 0xE0) || b == 0xEF;
-  if (!maybe_rtl) return std::string(text);
+  for (unsigned char b : text) {
+    if ((b >= 0xD6 && b <= 0xE0) || b == 0xEF) return true;
+  }
+  return false;
+}
+
+std::string visual_to_logical(std::string_view text) {
+  if (!may_hold_right_to_left(text)) return std::string(text);
   // White space at either edge keeps its side: it parts the text from its neighbours there.
   std::string_view core = trim_white_space(text);
   if (core.size() != text.size() && !core.empty()) {

@@ -91,5 +91,8 @@ bool is_nonspacing_mark(char32_t c);
 // Hebrew final forms, Arabic teh marbuta and alef maksura), comes back
 // unchanged.
 std::string visual_to_logical(std::string_view text);
+// False when `text` holds no byte that starts a right-to-left character:
+// visual_to_logical then gives it back unchanged.
+bool may_hold_right_to_left(std::string_view text);
 
 }  // namespace tarnwick::pdf::text

@@ -66,7 +66,7 @@ bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<T
     return false;
   }
   for (const TextLine& line : labels) {
-    if (word_count(line) > kLayout.form_label_max_words) return false;
+    if (word_count(line, kLayout.form_label_max_words + 1) > kLayout.form_label_max_words) return false;
   }
   std::size_t fields = 0;
   for (const TextLine& line : rows) fields += !is_running_prose(line);

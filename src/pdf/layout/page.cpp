@@ -233,7 +233,7 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
     std::size_t aligned = 0;
     std::size_t worded = 0;
     for (const TextLine& line : lines) {
-      if (word_count(line) > 6) return false;
+      if (word_count(line, 7) > 6) return false;
       worded += has_word(line);
       auto at = std::lower_bound(others.begin(), others.end(), line.y);
       aligned += (at != others.end() && std::fabs(line.y - *at) < 1.0f) ||

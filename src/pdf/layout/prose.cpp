@@ -30,13 +30,13 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // The words of a line: runs of characters other than spaces and tabs, each
 // item's text counted on its own.
-std::size_t word_count(const TextLine& line) {
+std::size_t word_count(const TextLine& line, std::size_t enough) {
   std::size_t n = 0;
   for (const TextItem& item : line.items) {
     bool in_word = false;
     for (char c : item.text) {
       const bool space = c == ' ' || c == '\t';
-      if (!space && !in_word) ++n;
+      if (!space && !in_word && ++n >= enough) return n;
       in_word = !space;
     }
   }
@@ -76,7 +76,7 @@ float unbroken_extent(const TextLine& line) {
 // more that run on without a gap wide enough to part cells; otherwise
 // nothing (-1).
 float prose_extent(const TextLine& line) {
-  if (word_count(line) < kLayout.prose_min_words) return -1.0f;
+  if (word_count(line, kLayout.prose_min_words) < kLayout.prose_min_words) return -1.0f;
   return unbroken_extent(line);
 }
 

@@ -15,8 +15,9 @@
 namespace tarnwick::pdf::text {
 
 // The words of a line: runs of characters other than spaces and tabs, each
-// item's text counted on its own.
-std::size_t word_count(const TextLine& line);
+// item's text counted on its own. The count stops at `enough`: a test
+// against a few words need not read a long line to its end.
+std::size_t word_count(const TextLine& line, std::size_t enough = static_cast<std::size_t>(-1));
 
 // Whether a line holds a word of three letters or more.
 bool has_word(const TextLine& line);

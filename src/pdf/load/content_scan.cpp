@@ -14,9 +14,13 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // few levels at most.
 constexpr std::size_t kMaxParenDepth = std::size_t{1} << 22;
 
-constexpr bool is_ws(unsigned char c) {
-  return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
-}
+constexpr std::array<bool, 256> kWhite = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[c] = true;
+  return t;
+}();
+
+constexpr bool is_ws(unsigned char c) { return kWhite[c]; }
 
 constexpr bool is_size_byte(unsigned char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
@@ -76,6 +80,14 @@ class Scanner {
         p = q - 1;
         continue;
       }
+      if (is_ws(at(p))) {
+        // A run of white space starts no operator: it is folded in at once.
+        white_run(p);
+        std::size_t q = p + 1;
+        while (q < n_ && is_ws(at(q))) ++q;
+        p = q - 1;
+        continue;
+      }
       check_operators(p);
       advance(p);
     }
@@ -116,17 +128,16 @@ class Scanner {
     }
   }
 
-  // Folds byte p into the look-back state.
+  // Folds the white-space run that starts at p into the look-back state.
+  void white_run(std::size_t p) {
+    prev_run_ = last_run_;
+    last_run_ = {p, slash_};
+    slash_ = kNone;
+  }
+
+  // Folds byte p, not white space, into the look-back state.
   void advance(std::size_t p) {
     unsigned char c = at(p);
-    if (is_ws(c)) {
-      if (p == 0 || !is_ws(at(p - 1))) {
-        prev_run_ = last_run_;
-        last_run_ = {p, slash_};
-      }
-      slash_ = kNone;
-      return;
-    }
     last_nonws_ = p;
     switch (c) {
       case '(':

@@ -93,10 +93,10 @@ std::string_view last_word(std::string_view s, std::size_t& count) {
   return last;
 }
 
-std::size_t count_words(std::string_view s) {
+std::size_t count_words(std::string_view s, std::size_t enough) {
   std::size_t n = 0;
   bool in_word = false;
-  for (std::size_t i = 0; i < s.size();) {
+  for (std::size_t i = 0; i < s.size() && n < enough;) {
     std::size_t len = 0;
     const bool space = is_space_char(text::utf8_at(s, i, len));
     n += !space && !in_word ? 1 : 0;
@@ -104,6 +104,30 @@ std::size_t count_words(std::string_view s) {
     i += len;
   }
   return n;
+}
+
+std::string_view final_word(std::string_view s, bool& more) {
+  // Read back from the end while the bytes are ASCII, where a byte is its
+  // own character; past any other byte the text is read forward instead.
+  auto ascii = [&](std::size_t i) { return static_cast<unsigned char>(s[i]) < 0x80; };
+  auto blank = [&](std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    return b == ' ' || (b >= '\t' && b <= '\r');
+  };
+  std::size_t i = s.size();
+  while (i > 0 && ascii(i - 1) && blank(i - 1)) --i;
+  const std::size_t end = i;
+  while (i > 0 && ascii(i - 1) && !blank(i - 1)) --i;
+  const std::size_t start = i;
+  while (i > 0 && ascii(i - 1) && blank(i - 1)) --i;
+  if (i > 0 && !ascii(i - 1)) {
+    std::size_t count = 0;
+    const std::string_view last = last_word(s, count);
+    more = count >= 2;
+    return last;
+  }
+  more = i > 0;
+  return s.substr(start, end - start);
 }
 
 std::string_view first_word(std::string_view s) {

@@ -29,7 +29,11 @@ std::string_view trim_end(std::string_view s);
 std::vector<std::string_view> split_words(std::string_view s);
 // The last piece of `split_words` ("" when there is none), with their count.
 std::string_view last_word(std::string_view s, std::size_t& count);
-std::size_t count_words(std::string_view s);
+// The words of `s`, counted no further than `enough`.
+std::size_t count_words(std::string_view s, std::size_t enough = static_cast<std::size_t>(-1));
+// The last word of `s` ("" when there is none), and whether another stands
+// before it.
+std::string_view final_word(std::string_view s, bool& more);
 // The first run of non-space characters ("" when there is none).
 std::string_view first_word(std::string_view s);
 

@@ -215,17 +215,17 @@ std::string_view leading_dash(std::string_view plain) {
 
 bool ends_mid_phrase(std::string_view plain) {
   if (!plain.empty() && plain.back() == ',') return true;
-  std::size_t words = 0;
-  const std::string_view word = last_word(plain, words);
-  if (words < 2) return false;
+  bool more = false;
+  const std::string_view word = final_word(plain, more);
+  if (!more) return false;
   const std::string last = lower(word);
   return last == "the" || last == "an" || last == "and" || last == "or" || last == "of";
 }
 
 bool ends_on_preposition(std::string_view plain) {
-  std::size_t words = 0;
-  const std::string_view word = last_word(plain, words);
-  if (words < 2) return false;
+  bool more = false;
+  const std::string_view word = final_word(plain, more);
+  if (!more) return false;
   // A capital "A" ends a name ("Annexe A"); the article is small.
   if (word == "a") return true;
   const std::string last = lower(word);

@@ -100,6 +100,10 @@ bool opens_with_ballot_box(std::string_view text) {
 
 bool has_rtl(std::string_view text) {
   for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // no ASCII character reads right to left
+      len = 1;
+      continue;
+    }
     if (text::is_rtl(text::utf8_at(text, i, len))) return true;
   }
   return false;
@@ -460,9 +464,9 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
 
 // One word without letters.
 bool is_lone_mark(std::string_view plain) {
-  std::size_t words = 0;
-  const std::string_view word = last_word(plain, words);
-  if (words != 1) return false;
+  bool more = false;
+  const std::string_view word = final_word(plain, more);
+  if (word.empty() || more) return false;
   for (std::size_t i = 0, len = 0; i < word.size(); i += len == 0 ? 1 : len) {
     if (is_letter(text::utf8_at(word, i, len))) return false;
   }
@@ -503,8 +507,8 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
   if (std::count(plain.begin(), plain.end(), '(') > std::count(plain.begin(), plain.end(), ')')) {
     return false;
   }
-  std::size_t words = 0;
-  const std::string_view last_piece = last_word(plain, words);
+  bool more = false;
+  const std::string_view last_piece = final_word(plain, more);
   const bool last_has_digit = std::any_of(last_piece.begin(), last_piece.end(),
                                           [](char c) { return c >= '0' && c <= '9'; });
   const bool fits = next_word_fits(line, next, block.right, body);
@@ -999,7 +1003,8 @@ struct BlockRules {
   void read_line() {
     const TextLine& line = *cur;
     plain = plain_text(line);
-    words = count_words(plain);
+    // The rules compare the count with a few words at most.
+    words = count_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
     all_bold = line_all_bold(line);
     marker_glyph = opens_with_marker_glyph(line);
     dash_marker = opens_with_dash_marker(line);

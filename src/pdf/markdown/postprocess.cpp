@@ -127,9 +127,20 @@ std::string replace_dot_leaders_in(std::string_view text) {
 std::string join_spaced_hyphens_in(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  // Characters in turn; the text between two joins is copied whole.
+  // Characters in turn; the text between two joins is copied whole. Only a
+  // character right before " - " can join: the ASCII characters before the
+  // next one are stepped over without decoding.
   std::size_t i = 0, from = 0;
+  std::size_t dash = text.find(" - ");
   while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      if (dash != std::string_view::npos && dash < i + 1) dash = text.find(" - ", i + 1);
+      const std::size_t stop = dash == std::string_view::npos ? text.size() : dash - 1;
+      if (i < stop) {
+        while (i < stop && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+        continue;
+      }
+    }
     std::size_t len = 0;
     const char32_t c = text::utf8_at(text, i, len);
     const std::size_t after = i + len;

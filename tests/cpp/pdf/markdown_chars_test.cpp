@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ TEST(MarkdownChars, VisibleCharactersAndLastWord) {
   for (std::size_t lead = 0; lead < 8; ++lead) texts.push_back(std::string(lead, 'x') + ascii + ascii);
   texts.push_back("caf\u00E9 au lait\u00A0\u00A0et cr\u00E8me \x80 br\u00FBl\u00E9e\tcinq mots");
   texts.push_back(" \r\n\t\v\f  ");
+  for (const char* t : {"one two", "  solo  ", "mot\u00A0final", "\u00A0seul", "x \u00E9t\u00E9",
+                        "\u00E9t\u00E9 x ", "a\x80 b", "\x80"}) {
+    texts.push_back(t);
+  }
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     std::size_t visible = 0;
@@ -47,6 +52,10 @@ TEST(MarkdownChars, VisibleCharactersAndLastWord) {
     std::size_t count = 0;
     EXPECT_EQ(last_word(text, count), words.empty() ? std::string_view{} : words.back());
     EXPECT_EQ(count, words.size());
+    bool more = false;
+    EXPECT_EQ(final_word(text, more), words.empty() ? std::string_view{} : words.back());
+    EXPECT_EQ(more, words.size() >= 2);
+    EXPECT_EQ(count_words(text, 2), std::min<std::size_t>(words.size(), 2));
   }
   EXPECT_EQ(visible_char_count(std::string(3, 'x') + ascii), 3u + 122u);
 }

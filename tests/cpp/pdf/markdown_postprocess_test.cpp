@@ -44,6 +44,9 @@ TEST(Postprocess, TableCellsKeepTheirText) {
        "|Victoria - PJ|Chapter 1 ..... 5|a b|\n|---|---|---|\n"},
       // ...and still apply to the text around them.
       {"Victoria - PJ\n|x - y|\nwell - known", "Victoria-PJ\n|x - y|\nwell-known\n"},
+      // Joins follow one another, after and before letters beyond ASCII,
+      // but a letter already joined joins nothing more.
+      {"a - b - c, caf\u00E9 - bar, x - \u00E9t\u00E9 - y, 1 - 2", "a-b - c, caf\u00E9-bar, x-\u00E9t\u00E9-y, 1 - 2\n"},
       // An address ends at the bar of its cell, escaped or not.
       {"|https://example.com/a|ok|",
        "|[https://example.com/a](https://example.com/a)|ok|\n"},
