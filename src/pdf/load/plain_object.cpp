@@ -291,7 +291,7 @@ class PlainParser {
     const std::size_t n = (pending.size() - mark) / 2;
     auto key = [&](std::size_t i) { return pool_.text(pending[mark + 2 * i]); };
     bool sorted = true;
-    for (std::size_t i = 1; i < n && sorted; ++i) sorted = key(i - 1) < key(i);
+    for (std::size_t i = 1; i < n && sorted; ++i) sorted = name_less(key(i - 1), key(i));
     if (sorted) return true;
     // Pairs put in place one by one: dictionaries are short.
     for (std::size_t i = 1; i < n; ++i) {
@@ -300,8 +300,8 @@ class PlainParser {
       std::size_t j = i;
       for (; j > 0; --j) {
         const std::string_view before = key(j - 1);
-        if (before == name) return false;
-        if (before < name) break;
+        if (name_equal(before, name)) return false;
+        if (name_less(before, name)) break;
         pending[mark + 2 * j] = pending[mark + 2 * j - 2];
         pending[mark + 2 * j + 1] = pending[mark + 2 * j - 1];
       }
@@ -588,8 +588,8 @@ void PlainHandle::get_sorted(std::span<const std::string_view> keys,
   std::size_t k = 0;
   for (std::uint32_t i = 0; i < count && k < keys.size(); ++i) {
     const std::string_view name = values.text(values.node(first + 2 * i));
-    while (k < keys.size() && keys[k] < name) ++k;
-    if (k < keys.size() && keys[k] == name) {
+    while (k < keys.size() && name_less(keys[k], name)) ++k;
+    if (k < keys.size() && name_equal(keys[k], name)) {
       if (k < out.size()) out[k] = child(first + 2 * i + 1);
       ++k;
     }

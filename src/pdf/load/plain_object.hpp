@@ -38,6 +38,18 @@ struct PlainNode {
   std::int64_t integer = 0;
 };
 
+// Byte order of names, deciding on the first bytes where they differ (they
+// mostly do) before a full comparison.
+inline bool name_less(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+inline bool name_equal(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+
 // Nesting of arrays and dictionaries read inside one object.
 inline constexpr unsigned kMaxPlainDepth = 256;
 

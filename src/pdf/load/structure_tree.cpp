@@ -223,9 +223,9 @@ std::optional<StructRole::Kind> standard_struct_kind(std::string_view name) {
     return o;
   }();
   auto it = std::lower_bound(order.begin(), order.end(), name, [](std::uint8_t i, std::string_view n) {
-    return kStandardNames[i] < n;
+    return name_less(kStandardNames[i], n);
   });
-  if (it == order.end() || kStandardNames[*it] != name) return std::nullopt;
+  if (it == order.end() || !name_equal(kStandardNames[*it], name)) return std::nullopt;
   return static_cast<Kind>(*it);
 }
 
