@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -136,7 +137,7 @@ void TjRunSplitter::part_glyphs(float origin, const std::string& text,
         // A glyph that far from the one before starts a run at its own
         // origin; a run of spaces alone is dropped.
         if (!trim_white_space(cur_.text).empty()) {
-          runs_.push_back(TjRun{cur_.text, cur_.start, pen - before.spacing});
+          runs_.push_back(TjRun{std::move(cur_.text), cur_.start, pen - before.spacing});
         }
         cur_.text.clear();
         cur_.start = pen;
@@ -153,8 +154,9 @@ void TjRunSplitter::part_glyphs(float origin, const std::string& text,
   has_ink_ = true;
 }
 
+// The run's text moves out: the run is started afresh or done after this.
 void TjRunSplitter::close_run(float end) {
-  runs_.push_back(TjRun{cur_.text, cur_.start, has_ink_ ? ink_end_ : end});
+  runs_.push_back(TjRun{std::move(cur_.text), cur_.start, has_ink_ ? ink_end_ : end});
 }
 
 std::vector<TjRun> TjRunSplitter::finish() {
