@@ -30,9 +30,25 @@ bool has_cjk(std::string_view s) {
 // answers each item with a constant number of candidates.
 class LineGrouper {
  public:
-  // A tilted item is a group of its own: it shares no line with the text
-  // that its baseline crosses.
-  std::size_t add(TextItem&& item) {
+  // Groups `items` (moved from), in order. A tilted item is a group of its
+  // own: it shares no line with the text that its baseline crosses.
+  void add_all(std::vector<TextItem>& items) {
+    // The groups are sized first, so that no item moves twice.
+    std::vector<std::size_t> ids;
+    ids.reserve(items.size());
+    for (const TextItem& item : items) ids.push_back(place(item));
+    std::vector<std::size_t> sizes(groups_.size(), 0);
+    for (std::size_t g : ids) ++sizes[g];
+    for (std::size_t g = 0; g < groups_.size(); ++g) groups_[g].reserve(sizes[g]);
+    for (std::size_t k = 0; k < items.size(); ++k) groups_[ids[k]].push_back(std::move(items[k]));
+  }
+  std::vector<std::vector<TextItem>>& groups() { return groups_; }
+  std::uint32_t page(std::size_t g) const { return pages_[g]; }
+  float ref(std::size_t g) const { return refs_[g]; }
+
+ private:
+  // The group that `item` joins, opened for it when there is none.
+  std::size_t place(const TextItem& item) {
     std::optional<std::size_t> best;
     auto page = index_.find(item.page);
     if (page != index_.end() && std::isfinite(item.y) && !item.tilted) {
@@ -44,35 +60,36 @@ class LineGrouper {
         if (diff < 5.0f && (!best || it->second < *best)) best = it->second;
       }
     }
-    if (best) {
-      groups_[*best].push_back(std::move(item));
-      return *best;
-    }
+    if (best) return *best;
     std::size_t g = groups_.size();
     pages_.push_back(item.page);
     refs_.push_back(item.y);
     // A reference that is not finite can never be within 5 of an item.
     if (std::isfinite(item.y) && !item.tilted) index_[item.page].emplace(item.y, g);
     groups_.emplace_back();
-    groups_.back().push_back(std::move(item));
     return g;
   }
-  std::vector<std::vector<TextItem>>& groups() { return groups_; }
-  std::uint32_t page(std::size_t g) const { return pages_[g]; }
-  float ref(std::size_t g) const { return refs_[g]; }
 
- private:
   std::vector<std::vector<TextItem>> groups_;
   std::vector<std::uint32_t> pages_;
   std::vector<float> refs_;
   std::map<std::uint32_t, std::multimap<float, std::size_t>> index_;
 };
 
+// Stable: items at one x keep their order. The items move only when their
+// order changes, each once.
 void sort_by_x(std::vector<TextItem>& items, bool descending) {
-  std::stable_sort(items.begin(), items.end(), [&](const TextItem& a, const TextItem& b) {
-    std::uint32_t ka = total_order_key(a.x), kb = total_order_key(b.x);
-    return descending ? kb < ka : ka < kb;
-  });
+  std::vector<std::pair<std::uint32_t, std::size_t>> keys(items.size());  // key, index
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const std::uint32_t key = total_order_key(items[k].x);
+    keys[k] = {descending ? ~key : key, k};
+  }
+  if (std::is_sorted(keys.begin(), keys.end())) return;
+  std::sort(keys.begin(), keys.end());
+  std::vector<TextItem> sorted;
+  sorted.reserve(items.size());
+  for (const auto& [key, k] : keys) sorted.push_back(std::move(items[k]));
+  items = std::move(sorted);
 }
 
 std::optional<char32_t> first_non_space(std::string_view s) {
@@ -225,6 +242,9 @@ using StyleKey = std::tuple<bool, bool, std::string_view>;
 // same rule a few times over (`depth` counts them), then as before.
 constexpr int kPassDepth = 3;
 
+// A run's styles are compared one by one up to this many.
+constexpr std::size_t kStylesLookedThrough = 8;
+
 // The tagged cell that `item` falls in; 0 for text outside every cell.
 std::uint32_t cell_of(const TextItem& item, const CellOfMcid* cells) {
   if (cells == nullptr || !item.mcid) return 0;
@@ -236,6 +256,12 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
                  const std::vector<bool>& opens_column = {}, int depth = 0,
                  const CellOfMcid* cells = nullptr) {
   std::vector<std::size_t> passed;
+  // A run's styles (the item that has each and the weight of its text),
+  // whether each has letters, and, once a run has many, an index of them;
+  // kept from run to run.
+  std::vector<std::pair<const TextItem*, std::size_t>> styles;
+  std::vector<bool> worded;
+  std::map<StyleKey, std::size_t> style_index;
   std::size_t i = 0;
   while (i < group.size()) {
     if (fold_accent_forward(group, i)) {
@@ -254,9 +280,9 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     float end_tracking = first.tracking;
     // The merged run takes the style of most of its text, so a bold or code
     // word does not lend its face to the words after it.
-    std::vector<std::pair<const TextItem*, std::size_t>> styles{{&first, ink_bytes(acc)}};
-    std::vector<bool> worded{has_letter(acc)};  // per style: some of its text has letters
-    std::map<StyleKey, std::size_t> style_index{{StyleKey{first.bold, first.italic, first.base_font}, 0}};
+    styles.assign(1, {&first, ink_bytes(acc)});
+    worded.assign(1, has_letter(acc));
+    style_index.clear();
     // A stretch that reads against the line: Latin words and numbers on a
     // right-to-left line, right-to-left words on a left-to-right one. Its
     // items come in visual order and keep their own order when read.
@@ -349,16 +375,34 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         end = n.x + effective_item_width(n);
         end_tracking = n.tracking;
       }
-      // Styles are found through a map: a run whose every word is in a face
-      // of its own costs its length once.
-      auto [at, fresh] =
-          style_index.try_emplace(StyleKey{n.bold, n.italic, n.base_font}, styles.size());
-      if (fresh) {
+      // A run's few styles are looked through; past a handful, they are
+      // found through a map: a run whose every word is in a face of its own
+      // costs its length once.
+      std::size_t at = styles.size();
+      if (styles.size() <= kStylesLookedThrough) {
+        for (std::size_t k = 0; k < styles.size(); ++k) {
+          const TextItem& s = *styles[k].first;
+          if (s.bold == n.bold && s.italic == n.italic && s.base_font == n.base_font) {
+            at = k;
+            break;
+          }
+        }
+      } else {
+        if (style_index.empty()) {
+          for (std::size_t k = 0; k < styles.size(); ++k) {
+            const TextItem& s = *styles[k].first;
+            style_index.emplace(StyleKey{s.bold, s.italic, s.base_font}, k);
+          }
+        }
+        at = style_index.try_emplace(StyleKey{n.bold, n.italic, n.base_font}, styles.size())
+                 .first->second;
+      }
+      if (at == styles.size()) {
         styles.emplace_back(&n, ink_bytes(n.text));
         worded.push_back(has_letter(n.text));
       } else {
-        styles[at->second].second += ink_bytes(n.text);
-        worded[at->second] = worded[at->second] || has_letter(n.text);
+        styles[at].second += ink_bytes(n.text);
+        worded[at] = worded[at] || has_letter(n.text);
       }
     }
     close_against();
@@ -445,7 +489,7 @@ bool ends_in_digit(std::string_view s) { return !s.empty() && s.back() >= '0' &&
 void attach_digits(std::vector<TextItem>& items) {
   if (items.size() < 2) return;
   LineGrouper lines;
-  for (TextItem& it : items) lines.add(std::move(it));
+  lines.add_all(items);
   std::vector<TextItem> out;
   out.reserve(items.size());
   for (auto& group : lines.groups()) {
@@ -686,7 +730,7 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   if (items.empty()) return rotated;
 
   LineGrouper lines;
-  for (TextItem& it : items) lines.add(std::move(it));
+  lines.add_all(items);
   auto& groups = lines.groups();
   std::vector<bool> rtl(groups.size(), false);
   for (std::size_t g = 0; g < groups.size(); ++g) {
