@@ -128,6 +128,16 @@ class PlainParser {
 
   // After an object number: " G R" makes it a reference.
   bool reference_tail(PlainNode& out, std::int64_t number) {
+    // Nearly every reference is written "N 0 R": that form read at once.
+    if (p_ + 4 <= d_.size() && d_[p_] == ' ' && d_[p_ + 1] == '0' && d_[p_ + 2] == ' ' &&
+        d_[p_ + 3] == 'R' && (p_ + 4 == d_.size() || !is_regular(d_[p_ + 4])) &&
+        number <= 0x7FFFFFFF) {
+      p_ += 4;
+      out = PlainNode{};
+      out.is_ref = true;
+      out.integer = number;
+      return true;
+    }
     skip_white();
     std::string_view g = word();
     if (g.empty() || g.size() > 5) return false;
@@ -581,7 +591,9 @@ void PlainHandle::get_sorted(std::span<const std::string_view> keys,
   }
   const PlainValues& values = reader_->values_;
   const PlainNode& d = values.node(t.plain);
-  for (auto& o : out) o = PlainHandle();
+  for (auto& o : out) {
+    if (o.reader_) o = PlainHandle();  // only a default handle has no reader
+  }
   if (d.type != ObjectType::Dictionary) return;
   // Both lists are in byte order: walk them side by side.
   const std::uint32_t first = d.first, count = d.count;
