@@ -303,7 +303,8 @@ class PlainParser {
     bool sorted = true;
     for (std::size_t i = 1; i < n && sorted; ++i) sorted = name_less(key(i - 1), key(i));
     if (sorted) return true;
-    // Pairs put in place one by one: dictionaries are short.
+    if (n > kInsertionSortPairs) return sort_long_entries(mark, n);
+    // Pairs put in place one by one: most dictionaries are short.
     for (std::size_t i = 1; i < n; ++i) {
       const PlainNode k = pending[mark + 2 * i], v = pending[mark + 2 * i + 1];
       const std::string_view name = pool_.text(k);
@@ -318,6 +319,30 @@ class PlainParser {
       pending[mark + 2 * j] = k;
       pending[mark + 2 * j + 1] = v;
     }
+    return true;
+  }
+
+  // Past this many pairs a dictionary is sorted by index: placing pairs one
+  // by one would take time in the square of a crafted dictionary's size.
+  static constexpr std::size_t kInsertionSortPairs = 16;
+
+  bool sort_long_entries(std::size_t mark, std::size_t n) {
+    auto& pending = pool_.pending_;
+    auto key = [&](std::size_t i) { return pool_.text(pending[mark + 2 * i]); };
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return name_less(key(a), key(b)); });
+    for (std::size_t i = 1; i < n; ++i) {
+      if (name_equal(key(order[i - 1]), key(order[i]))) return false;
+    }
+    std::vector<PlainNode> pairs;
+    pairs.reserve(2 * n);
+    for (std::size_t i : order) {
+      pairs.push_back(pending[mark + 2 * i]);
+      pairs.push_back(pending[mark + 2 * i + 1]);
+    }
+    std::copy(pairs.begin(), pairs.end(), pending.begin() + static_cast<std::ptrdiff_t>(mark));
     return true;
   }
 

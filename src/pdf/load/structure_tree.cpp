@@ -42,6 +42,8 @@ enum class DictKind : std::uint8_t { Mcr, Objr, Other };
 constexpr std::array<std::string_view, 8> kEntryKeys = {"ActualText", "Alt", "K",  "Lang",
                                                         "MCID",       "Pg",  "S", "Type"};
 enum Entry : std::size_t { kActualText, kAlt, kK, kLang, kMcid, kPg, kS, kType };
+// A lookup of several keys at once finds them only in byte order.
+static_assert(std::ranges::is_sorted(kEntryKeys));
 
 // A dictionary of the tree with its entries looked up once.
 struct Entries {

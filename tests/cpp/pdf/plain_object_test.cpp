@@ -46,8 +46,16 @@ TEST(PlainObject, ReadsAsTheLibraryDoes) {
     std::string text;
     bool plain;  // read without the library
   };
+  // Long dictionaries, keys in falling order: sorted by index, not pair by pair.
+  auto falling_keys = [](int n, bool twice) {
+    std::string s = "<<";
+    for (int i = n; i > 0; --i) s += " /K" + std::to_string(100 + i) + " " + std::to_string(i);
+    if (twice) s += " /K" + std::to_string(100 + n / 2) + " 0";
+    return s + " >>";
+  };
   const Case cases[] = {
       {"<< /S /P /K [1 2 0 R 3] /Pg 3 0 R /Gone 99 0 R /Nil null >>", true},
+      {falling_keys(40, false), true},
       {"<</Alt(a\\(b\\)\\101\\\n c\\\\)/Lang<41 4>/T(x(y)z\\n\\t)>>", true},
       {"[ -5 +7 0.5 .5 -.5 007 true false null / /A-b.c [] << >> ]", true},
       {"<< /Z 1 /A << /B [ [ 1 ] << /C /D >> ] >> /M 2 >>", true},
@@ -56,6 +64,7 @@ TEST(PlainObject, ReadsAsTheLibraryDoes) {
       {"<< /A#20B 1 >>", false},
       {"(a\rb)", false},
       {"<< /A 1 /A 2 >>", false},
+      {falling_keys(40, true), false},
       {"% note\n<< /A 1 >>", false},
       {"<< /A >>", false},
       {"[1 2", false},
