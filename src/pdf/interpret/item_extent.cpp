@@ -1,7 +1,6 @@
 #include "pdf/interpret/item_extent.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -45,26 +44,10 @@ void for_each_char(std::string_view s, Fn&& fn) {
 // A letter of a left-to-right script (CJK counts for neither direction).
 bool is_ltr_letter(char32_t c) { return !is_cjk(c) && is_alphabetic(c); }
 
-// Bytes that can start a character that decodes into a right-to-left
-// block (U+0590..U+08FF, U+FB1D..U+FEFF): two-byte leads D6..DF, three-byte
-// leads E0 and EF, and F0, whose four bytes may spell any small code point.
-// Text without them holds no right-to-left character.
-constexpr std::array<bool, 256> kRightToLeftLead = [] {
-  std::array<bool, 256> t{};
-  for (int b = 0xD6; b <= 0xE0; ++b) t[static_cast<std::size_t>(b)] = true;
-  t[0xEF] = t[0xF0] = true;
-  return t;
-}();
-
-bool may_hold_rtl(std::string_view s) {
-  return std::any_of(s.begin(), s.end(),
-                     [](char c) { return kRightToLeftLead[static_cast<unsigned char>(c)]; });
-}
-
 }  // namespace
 
 bool reads_right_to_left(const std::vector<TextItem>& items) {
-  const auto rtl_lead = [](const TextItem& it) { return may_hold_rtl(it.text); };
+  const auto rtl_lead = [](const TextItem& it) { return may_hold_right_to_left(it.text); };
   if (std::none_of(items.begin(), items.end(), rtl_lead)) return false;
   std::size_t rtl = 0;
   std::size_t ltr = 0;
@@ -93,7 +76,7 @@ bool reads_left_to_right(const TextItem& item) {
 }
 
 bool holds_right_to_left_words(const TextItem& item) {
-  if (!may_hold_rtl(item.text)) return false;
+  if (!may_hold_right_to_left(item.text)) return false;
   bool rtl = false;
   bool ltr = false;
   for_each_char(item.text, [&](char32_t c) {

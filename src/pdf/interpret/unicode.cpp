@@ -1,6 +1,7 @@
 #include "pdf/interpret/unicode.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -255,12 +256,25 @@ char32_t mirrored(char32_t c) {
 
 }  // namespace
 
+namespace {
+
+// Bytes that can start a character that decodes into a right-to-left
+// block (U+0590..U+08FF, U+FB1D..U+FEFF): two-byte leads D6..DF, three-byte
+// leads E0 and EF, and F0, whose four bytes may spell any small code point
+// when an overlong form is decoded as it stands.
+constexpr std::array<bool, 256> kRightToLeftLead = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0xD6; b <= 0xE0; ++b) t[static_cast<std::size_t>(b)] = true;
+  t[0xEF] = t[0xF0] = true;
+  return t;
+}();
+
+}  // namespace
+
 bool may_hold_right_to_left(std::string_view text) {
-  // Right-to-left characters start with one of these UTF-8 lead bytes; most text has none.
-  for (unsigned char b : text) {
-    if ((b >= 0xD6 && b <= 0xE0) || b == 0xEF) return true;
-  }
-  return false;
+  // Most text has none of these bytes.
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return kRightToLeftLead[static_cast<unsigned char>(c)]; });
 }
 
 std::string visual_to_logical(std::string_view text) {
