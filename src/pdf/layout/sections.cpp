@@ -134,6 +134,15 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
   }
   if (ranges.size() >= 2 && !every_strip) {
     const std::span<const std::size_t> all(order);
+    // Text whose baseline is no number sorts first and stops no scan below:
+    // the columns it stands in are noted once.
+    std::size_t lead_nan = 0;
+    while (lead_nan < order.size() && std::isnan(items[order[lead_nan]].y)) ++lead_nan;
+    std::vector<bool> nan_columns(ranges.size(), false);
+    for (std::size_t k = 0; k < lead_nan; ++k) {
+      const std::optional<std::size_t> own = one_column_of(items, all.subspan(k, 1), ranges);
+      if (own) nan_columns[*own] = true;
+    }
     std::vector<std::size_t> kept = {0};
     for (std::size_t s = 1; s < starts.size(); ++s) {
       const std::size_t end = s + 1 < starts.size() ? starts[s + 1] : order.size();
@@ -153,10 +162,20 @@ std::vector<std::size_t> page_sections(const std::vector<TextItem>& items, float
       // their text ended a strip's height higher at least. Columns that end
       // side by side end a section.
       bool goes_on = below && one_column_of(items, all.subspan(starts[s] - 1, 1), ranges) == below;
+      // Baselines fall along `order`, so only the text right above the strip
+      // can lie within a strip's height of it: the scan runs up from the
+      // strip and stops at the first text higher than that.
       const float last = items[order[starts[s] - 1]].y;
-      for (std::size_t k = kept.back(); k < starts[s] && goes_on; ++k) {
+      for (std::size_t k = starts[s]; k > kept.back() && goes_on;) {
+        --k;
+        if (items[order[k]].y - last > blank) break;
         const std::optional<std::size_t> own = one_column_of(items, all.subspan(k, 1), ranges);
-        if (own && own != below && !(items[order[k]].y - last > blank)) goes_on = false;
+        if (own && own != below) goes_on = false;
+      }
+      if (goes_on && kept.back() < lead_nan) {
+        for (std::size_t c = 0; c < nan_columns.size(); ++c) {
+          if (nan_columns[c] && c != *below) goes_on = false;
+        }
       }
       if (!goes_on) kept.push_back(starts[s]);
     }
@@ -207,7 +226,7 @@ void column_edge_lines(std::span<const TextItem* const> stretch,
     return e;
   };
   for (std::size_t c = 0; c < ranges.size(); ++c) {
-    std::vector<TextLine> lines = group_items_into_lines(std::move(column_items[c]), 0.1f);
+    std::vector<TextLine> lines = group_items_into_lines(std::move(column_items[c]), kDefaultWordGap);
     std::erase_if(lines, [](const TextLine& line) { return !has_word(line); });
     if (lines.empty()) continue;
     sort_top_down(lines);
@@ -700,7 +719,7 @@ bool running_columns(std::span<const TextItem> items, const std::vector<ColumnRa
     column_items[c].push_back(item);
   }
   std::vector<std::vector<TextLine>> columns;
-  for (auto& col : column_items) columns.push_back(group_items_into_lines(std::move(col), 0.1f));
+  for (auto& col : column_items) columns.push_back(group_items_into_lines(std::move(col), kDefaultWordGap));
   return prose_columns(columns);
 }
 
