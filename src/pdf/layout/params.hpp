@@ -415,10 +415,6 @@ struct LayoutParams {
   // `table_prose_even_share` of the gaps lie within `table_prose_even_slack`
   // of the median gap.
   std::size_t table_prose_words = 3;
-  // A cell that ends in a word broken by a hyphen is a line of prose when it
-  // holds `prose_grid_hyphen_words` words or more; a table's cell that breaks
-  // a word holds fewer (a header word in a narrow column).
-  std::size_t prose_grid_hyphen_words = 4;
   float table_prose_fill = 0.75f;
   float table_prose_filled_share = 0.6f;
   float table_prose_even_share = 0.7f;
