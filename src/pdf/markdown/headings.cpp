@@ -1,0 +1,291 @@
+// Headings: which lines head what follows, and at what level. A tag gives
+// the level; otherwise a line is a heading by its size against the body's,
+// or by standing out from the running text (a rare size, emphasis, a
+// section number, set apart) while reading as no sentence, label, field,
+// byline or page furniture.
+#include "pdf/markdown/block_rules.hpp"
+
+#include <algorithm>
+
+namespace tarnwick::pdf::markdown::blocks {
+
+namespace {
+
+// A line led by a ballot box (after any white space, control or private-use
+// code points a symbol font leaves before it) is a form's option: it
+// heads nothing.
+bool opens_with_ballot_box(std::string_view text) {
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = text::utf8_at(text, i, len);
+    if (c == 0x2610 || c == 0x2611 || c == 0x2612 || c == 0x25A1 || c == 0x25A0 ||
+        c == 0x25FB || c == 0x25FC || c == 0x2751 || c == 0x274F) {
+      return true;
+    }
+    const bool skipped = c == ' ' || c == '\t' || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+                         (c >= 0xE000 && c <= 0xF8FF);
+    if (!skipped) return false;
+  }
+  return false;
+}
+
+bool has_rtl(std::string_view text) {
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // no ASCII character reads right to left
+      len = 1;
+      continue;
+    }
+    if (text::is_rtl(text::utf8_at(text, i, len))) return true;
+  }
+  return false;
+}
+
+// Text with more digits than letters, or more other marks than letters, is
+// a number, a date, a code (an issue or telephone number, a reference) or a
+// row of symbols, which heads nothing.
+bool numbers_or_symbols(std::string_view plain) {
+  std::size_t letters = 0;
+  std::size_t digits = 0;
+  std::size_t marks = 0;
+  for (std::size_t i = 0, len = 0; i < plain.size(); i += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(plain, i, len);
+    if (is_letter(c)) {
+      ++letters;
+    } else if (is_number_category(c)) {
+      ++digits;
+    } else if (!is_space_char(c)) {
+      ++marks;
+    }
+  }
+  return letters == 0 || digits > letters || marks > letters;
+}
+
+}  // namespace
+
+// Headings: the level of a heading line, 0 for any other. A tag gives its
+// level; otherwise a line heads what follows by its size against the
+// body's, or by standing out (rare size, emphasis, set apart).
+int BlockRules::heading_level() {
+  const TextLine& line = *cur;
+  int level = 0;
+  if (role) {
+    int role_level = role_heading_level(*role);
+    if (role_level > 0 && !a.suppressed_levels.count(role_level)) level = role_level;
+  }
+  if (level == 0 && options.detect_headings && plain.size() > 3) {
+    bool tests = true;
+    if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
+        list_x - kLayout.list_indent_slack <= x && x <= list_x + kLayout.list_reach) {
+      tests = is_list_item(plain);
+    }
+    // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
+    // entries and listing lines are never headings by their size or rarity.
+    // A line in a face found monospaced by its widths is a listing line
+    // too, or an address set like one: it stays text, and no heading. A
+    // line set as large as a heading is none: a few headings of one
+    // proportional face can advance alike by chance, and a listing is
+    // set at the body's size.
+    const bool monospaced_line =
+        !monospaced.empty() && size_ratio(size, body) < kLayout.heading_size_ratio &&
+        mostly_in(line, [&](const text::TextItem& item) {
+          return monospaced.count(item.base_font) > 0;
+        });
+    if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
+        is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
+        monospaced_line ||
+        marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
+        a.phrase_runs.count(i) > 0 || runs_on_below()) {
+      tests = false;
+    }
+    if (tests) {
+      const float ratio = size_ratio(size, body);
+      bool score_rule = true;
+      // Most lines of a page set in one size larger than the document's
+      // body are that page's running text, not a run of headings.
+      const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
+                             size_key(size) == size_key(page_body);
+      if (ratio >= kLayout.heading_size_ratio && !page_text) {
+        if (a.level_count > 0) {
+          for (std::size_t k = 0; k < a.level_count; ++k) {
+            if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {
+              level = static_cast<int>(k) + 1;
+              break;
+            }
+          }
+          if (level == 0 && ratio >= kLayout.heading_level2_ratio) {
+            level = static_cast<int>(std::min<std::size_t>(a.level_count + 1, 4));
+          }
+          score_rule = level == 0;
+        } else {
+          level = ratio >= kLayout.heading_level1_ratio   ? 1
+                  : ratio >= kLayout.heading_level2_ratio ? 2
+                  : ratio >= kLayout.heading_level3_ratio ? 3
+                                                     : 4;
+          score_rule = false;
+        }
+      }
+      // On a page set in smaller type than the document (a brochure, a
+      // sidebar page), a bold line set larger than the page's own text
+      // stands out from it as well.
+      const bool above_small_page = all_bold && page_body < body &&
+                                    size_key(size) > size_key(page_body);
+      if (score_rule && (size >= kLayout.heading_min_size_ratio * body || above_small_page) &&
+          scored_heading()) {
+        level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
+      }
+    }
+  }
+  return level;
+}
+
+// Running text, whatever its size or weight: the line below it, in the
+// same size and block, carries on its sentence in lower case. (A heading
+// set over two lines was made one line by the analysis.)
+// Its pitch is measured in its own size: the document's paragraph gap
+// may come from text of another size.
+bool BlockRules::runs_on_below() const {
+  const TextLine* next = next_on_page(i);
+  if (!next || cur->items.empty() || size_key(line_size(*next, body)) != size_key(size) ||
+      ends_closed(plain)) {
+    return false;
+  }
+  const float dy_below = cur->y - next->y;
+  if (!(dy_below <= std::max(a.para_gap, kLayout.running_pitch_sizes * size)) ||
+      !(left_edge(*next) < right_edge(*cur)) || !(left_edge(*cur) < right_edge(*next))) {
+    return false;
+  }
+  const std::string next_plain = plain_text(*next);
+  return is_lower(first_char(next_plain)) && !is_list_item(next_plain);
+}
+
+// Headings by score: a line near or above the body size heads what follows
+// when it is rare in size, emphasised, opens no paragraph and is no
+// sentence, label, field or byline.
+bool BlockRules::scored_heading() const {
+  const TextLine& line = *cur;
+  float rarity = 0.0f;
+  if (a.total > 0) {
+    auto it = a.size_histogram.find(size_key(size));
+    std::uint64_t count = it == a.size_histogram.end() ? 0 : it->second;
+    rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
+  }
+  // A short line set apart counts as a heading only where it stands
+  // out from the running text (bold, italic, larger, in capitals or
+  // numbered as a section): a plain line alone (a label in a figure,
+  // a name) heads nothing.
+  const bool stands_out = all_bold || line_all_italic(line) ||
+                          size_key(size) > size_key(body) || in_capitals(plain) ||
+                          opens_with_section_number(plain);
+  const bool short_heading = a.short_headings.count(i) > 0 && stands_out;
+  const TextLine* next = next_on_page(i);
+  // An italic line that opens a paragraph in the upright face below
+  // it is a run-in heading set on a line of its own; an italic
+  // paragraph goes on in italics, and an italic phrase that fills
+  // its line wraps into the next.
+  auto extent = [](const TextLine& l) {
+    return l.items.back().x + l.items.back().width - l.items[0].x;
+  };
+  const bool italic_lead =
+      !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
+      !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
+      line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f &&
+      extent(line) <= 0.7f * extent(*next);
+  // A "Label: value" line inside a run of lines at one pitch and
+  // indent is a field of a form or a record, however it is set.
+  const bool field_in_run = [&] {
+    const std::size_t colon = plain.find(": ");
+    if (colon == std::string::npos || colon == 0 || i == 0 || !next) return false;
+    const TextLine& above = lines[i - 1];
+    auto in_run = [&](const TextLine& upper, const TextLine& lower) {
+      const float gap = upper.y - lower.y;
+      return gap > 0.0f && gap <= a.para_gap &&
+             std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f;
+    };
+    return above.page == line.page && !above.items.empty() && in_run(above, line) &&
+           in_run(line, *next);
+  }();
+  const bool emphasised = all_bold || italic_lead;
+  // A short line set flush right, clear of the page's left half and
+  // not at the left edge of the line above or below it (a byline, a
+  // date), heads nothing: a heading starts where its text starts.
+  // Right-to-left text starts at the right.
+  auto shares_left = [&](std::size_t k) {
+    return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
+           std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
+  };
+  const bool flush_right = !line.items.empty() && !has_rtl(plain) &&
+                           page_right > page_left &&
+                           right_edge(line) >= page_right - body &&
+                           left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
+                           !shares_left(i - 1) && !shares_left(i + 1);
+  // A line set above the body size with text below the body size
+  // right under it is the label of a figure or a banner over small
+  // print, not a heading. (A lone mark such as a footnote number
+  // does not count as text.)
+  const bool over_small_print = next && size > body &&
+                                line_size(*next, body) < 0.95f * body &&
+                                count_words(plain_text(*next)) >= 2;
+  float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
+                (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
+  // A bold line that wraps (long, or broken inside a word) into the
+  // next line at the same size and indent is a sentence: a bold
+  // paragraph or a run-in lead, not a heading.
+  const bool flows_on = next && line.y - next->y <= a.para_gap &&
+                        line_size(*next, body) == size &&
+                        std::fabs(next->items[0].x - x) <= 5.0f;
+  // So is a bold lead that ends on a full stop: a run-in head its
+  // paragraph goes on after.
+  const bool bold_flow =
+      all_bold && (words > 8 || ends_with(plain, "-") || ends_with(plain, ".")) && flows_on;
+  // A line near the body size that stops on a preposition is the
+  // lead of a sentence that goes on in the next line.
+  const bool lead_goes_on = ends_on_preposition(plain);
+  bool heading = false;
+  // A line near the body size that opens in lower case goes on with a
+  // sentence begun above it.
+  const bool opens_lower = is_lower(first_char(plain));
+  if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
+      !field_in_run && !flush_right && !lead_goes_on && !opens_lower) {
+    if (short_heading || emphasised) {
+      heading = words >= 2 || (all_bold && lone_word_heads_paragraph(next));
+    } else {
+      // A line in a rare size that runs on into the next line of
+      // that size and indent is the first line of a paragraph.
+      heading = rarity >= 0.97f && words >= 2 && words <= 8 && !flows_on;
+    }
+  }
+  return heading;
+}
+
+// A bold word on a line of its own, set apart from the line above (not
+// the last word of a title wrapped over two lines), heads the paragraph
+// under it when that paragraph starts at its left edge, not in bold, with
+// a capital or a figure (a new sentence): a section's one-word title
+// ("Results").
+bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
+  if (!(std::fabs(dy) > a.para_gap)) return false;
+  if (!next || next->items.empty() || line_all_bold(*next)) return false;
+  const std::vector<char32_t> letters = text::utf8_chars(plain);
+  if (!text::is_uppercase(letters.front()) ||
+      !std::all_of(letters.begin(), letters.end(), [](char32_t c) { return text::is_alphabetic(c); })) {
+    return false;
+  }
+  const char32_t n = first_char(plain_text(*next));
+  return (text::is_uppercase(n) || (n >= '0' && n <= '9')) &&
+         std::fabs(left_edge(*next) - left_edge(*cur)) <= kLayout.lone_heading_indent_slack;
+}
+
+bool BlockRules::write_heading() {
+  const int level = heading_level();
+  if (level <= 0) return false;
+  e.end_quote_and_paragraph();
+  e.start_block();
+  out.append(static_cast<std::size_t>(level), '#');
+  out += " ";
+  out += plain;
+  out += "\n\n";
+  e.quote_open = false;
+  e.list_open = false;
+  return true;
+}
+
+}  // namespace tarnwick::pdf::markdown::blocks

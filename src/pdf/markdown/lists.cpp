@@ -1,0 +1,187 @@
+// Lists: which lines open a list item (by a marker, a bullet glyph, a dash
+// or a tag), how the item's marker is written, and which lines below carry
+// the open item on rather than starting a paragraph.
+#include "pdf/markdown/block_rules.hpp"
+
+#include <algorithm>
+
+namespace tarnwick::pdf::markdown::blocks {
+
+namespace {
+
+// An item labelled "(a) ", "(1) ", "a) " or "a. " before a capitalised
+// text: its label is no Markdown list marker, so the item needs one. (A
+// capital and a full stop are as often a name's initial.)
+bool lettered_label(std::string_view plain) {
+  std::size_t label = 0;
+  const auto ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (plain.size() > 4 && plain[0] == '(' && plain[2] == ')' &&
+      (ascii_letter(plain[1]) || (plain[1] >= '0' && plain[1] <= '9'))) {
+    label = 3;
+  } else if (plain.size() > 3 && ascii_letter(plain[0]) && plain[1] == ')') {
+    label = 2;
+  } else if (plain.size() > 3 && plain[0] >= 'a' && plain[0] <= 'z' && plain[1] == '.') {
+    label = 2;
+  }
+  if (label == 0 || plain[label] != ' ') return false;
+  const char32_t next = first_char(trim_start(plain.substr(label)));
+  return is_upper(next) || is_ascii_digit(next);
+}
+
+// The marker of a list's first item: "1.", "1)", "a.", "a)", "A.", "A)",
+// "(1)", "(a)" or "(A)", followed by white space.
+bool first_item_marker(std::string_view plain) {
+  plain = trim(plain);
+  auto first = [](char c) { return c == '1' || c == 'a' || c == 'A'; };
+  std::size_t end = 0;
+  if (plain.size() >= 3 && plain[0] == '(' && first(plain[1]) && plain[2] == ')') {
+    end = 3;
+  } else if (plain.size() >= 2 && first(plain[0]) && (plain[1] == '.' || plain[1] == ')')) {
+    end = 2;
+  } else {
+    return false;
+  }
+  return plain.size() > end && (plain[end] == ' ' || plain[end] == '\t');
+}
+
+}  // namespace
+
+bool starts_with_bullet(std::string_view text) {
+  return starts_with(text, "- ") || starts_with(text, "* ") || !leading_bullet(text).empty();
+}
+
+// The line just written opens a list item: the item's next lines are
+// measured against it.
+void BlockRules::open_list_item() {
+  e.list_open = true;
+  list_x = x;
+  list_pitch = 0.0f;
+  list_plain = plain;
+  list_last = i;
+  list_left = x;
+  list_bulleted = !leading_bullet(plain).empty() || !dash_lead.empty() || dash_marker ||
+                  marker_glyph;
+}
+
+// Lists: a tagged list item without its own marker.
+bool BlockRules::write_tagged_list_item() {
+  if (!(role && role->is(StructRole::Kind::LI) && !is_list_item(plain) && !e.list_open)) {
+    return false;
+  }
+  e.close_paragraph();
+  out += "- ";
+  out += formatted;
+  out += "\n";
+  open_list_item();
+  return true;
+}
+
+// Lists: a list item. A number or letter that opens a line of a paragraph
+// whose line above wrapped into it (after no colon), set on the margin
+// the paragraph's lines run on, is its text running on: a date, a
+// figure, an initial, not a list marker. A marker hung out left of that
+// margin, or set in from it, opens an item, and so does the marker of a
+// list's first item.
+bool BlockRules::write_list_item() {
+  const TextLine& line = *cur;
+  auto runs_on_paragraph = [&] {
+    return e.paragraph_open && prev_text + 1 == i && !marker_glyph && !dash_marker &&
+           !starts_with_bullet(plain) && !first_item_marker(plain) &&
+           same_block(lines[prev_text], line, a.para_gap) &&
+           std::fabs(left_edge(line) - lines.edge(i).margin) <= 2.0f &&
+           !ends_with(prev_plain, ":") &&
+           wraps_into(lines[prev_text], line, lines.edge(i).right, body);
+  };
+  if (!(options.detect_lists &&
+        (is_list_item(plain) || marker_glyph || dash_marker || !dash_lead.empty()) &&
+        !runs_on_paragraph())) {
+    return false;
+  }
+  e.end_quote_and_paragraph();
+  std::string item = formatted;
+  // The bullet (or the dash hung before the item) gives way to the
+  // Markdown marker; a check mark stays, as it may show a state.
+  std::string_view bullet = leading_bullet(plain);
+  if (dash_marker) {
+    bullet = trim(line.items[0].text);
+  } else if (!dash_lead.empty()) {
+    bullet = dash_lead;
+  }
+  if (!bullet.empty() && !is_check_mark(bullet)) {
+    std::string_view s = formatted;
+    std::string_view prefix;
+    if (starts_with(s, "**") && starts_with(s.substr(2), bullet)) {
+      prefix = "**";
+    } else if (starts_with(s, "*") && starts_with(s.substr(1), bullet)) {
+      prefix = "*";
+    }
+    if (starts_with(s.substr(prefix.size()), bullet)) {
+      std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
+      item = "- " + std::string(prefix) + std::string(rest);
+    }
+  }
+  // The glyph stays: it may be a checkbox whose state it shows. A letter
+  // or a bracketed label keeps its place too, under a Markdown marker.
+  if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
+                            lettered_label(plain))) {
+    item = "- " + formatted;
+  }
+  out += item;
+  out += "\n";
+  e.quote_open = false;
+  open_list_item();
+  return true;
+}
+
+// Lists: the next line of an open list item; below a paragraph gap the
+// text is a paragraph of its own, not the item's next line. So is a line
+// set clearly lower than the item's own lines follow each other. An item
+// set as a paragraph, its first line indented, runs on at the margin
+// left of its marker: a line there by up to twice the body size that
+// carries on a phrase the item's line left open (ending with a comma or
+// a joining word), or that the item's line, ending no sentence, wrapped
+// into at the block's edge, continues it too, and so do the lines after
+// it at that margin; a line indented again opens the next paragraph.
+bool BlockRules::continue_list_item() {
+  const TextLine& line = *cur;
+  const bool ran_left = list_left < list_x - 5.0f;
+  auto runs_on_left = [&] {
+    return ran_left ? std::fabs(x - list_left) < 5.0f
+                    : x < list_x - 5.0f && list_x - 2.0f * body <= x &&
+                          (ends_mid_phrase(list_plain) ||
+                           (list_last + 1 == i && !ends_with_any(list_plain, ".:;!?") &&
+                            same_block(lines[list_last], line, a.para_gap) &&
+                            wraps_into(lines[list_last], line, lines.edge(i).right, body)));
+  };
+  note = opens_with_note_mark(line);
+  // A bulleted item's text hangs right of its bullet, and so do its
+  // wrapped lines: a line back at the bullet, after the item's line ended
+  // its sentence or stopped short of the block's edge (an item of a few
+  // words), opens a paragraph of its own.
+  const bool back_at_bullet =
+      list_bulleted && !ran_left && std::fabs(x - list_x) < 2.0f && !is_lower(first_char(plain)) &&
+      (ends_closed(list_plain) ||
+       !(list_last + 1 == i && wraps_into(lines[list_last], line, lines.edge(i).right, body)));
+  if (!(e.list_open && !line.items.empty() && !note && !back_at_bullet &&
+        ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
+        x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= a.para_gap &&
+        !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
+        !is_list_item(plain) && plain.find("....") == std::string::npos &&
+        ellipsis_runs(plain) <= 1)) {
+    return false;
+  }
+  list_pitch = dy;
+  list_plain = plain;
+  list_last = i;
+  if (x < list_x - 5.0f) list_left = x;
+  if (!out.empty() && out.back() == '\n') {
+    out.pop_back();
+    join_running_line(out, formatted);
+  } else {
+    out += formatted;
+  }
+  out += "\n";
+  return true;
+}
+
+}  // namespace tarnwick::pdf::markdown::blocks
