@@ -73,6 +73,10 @@ struct LayoutParams {
   float mark_size_ratio = 0.98f;
   float mark_max_rise = 0.6f;
   float mark_max_drop = 0.5f;
+  // A mark set at most `mark_join_ratio` of the size of the text beside it,
+  // off its baseline, joins the word it follows in the line text
+  // (markdown/line_text.cpp).
+  float mark_join_ratio = 0.85f;
   // A mark inside a run with no space within 0.75 of the run's size is
   // put at a gap of two spaces or more (the room left for it) within this
   // many sizes: the spaces' places are estimated, and drift over a line.
