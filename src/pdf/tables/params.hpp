@@ -11,6 +11,10 @@ namespace tarnwick::pdf {
 struct TableParams {
   // Drawn rules: tables built from painted rectangles and stroked segments.
 
+  // Lines of a ruled row further apart than this many times the table's
+  // line pitch stand a blank line apart: an entry starts below the gap.
+  float blank_line_gap = 1.6f;
+
   // Aligned text: tables built from the alignment of the words.
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
