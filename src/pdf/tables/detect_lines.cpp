@@ -231,6 +231,43 @@ void add_open_sides(RuleGroup& g) {
   g.vertical.insert(g.vertical.end(), sides.begin(), sides.end());
 }
 
+// A column of row labels set left of a grid whose rules reach it only at
+// the header (a stub column): where a rule runs on left past the grid's
+// outermost column rule and the text between its reach and that rule stands
+// on three lines or more, with no text running across the reach, the reach
+// is a side of the table, and the row rules that end at the grid run on to
+// it.
+void add_stub_column(RuleGroup& g, std::span<const TextItem> items, std::uint32_t page) {
+  float outer = std::numeric_limits<float>::infinity();
+  float bottom = outer;
+  float top = -outer;
+  for (const auto& v : g.vertical) {
+    outer = detail::nan_min(outer, v.position);
+    bottom = detail::nan_min(bottom, v.start);
+    top = detail::nan_max(top, v.end);
+  }
+  float reach = outer;
+  for (const auto& h : g.horizontal) reach = detail::nan_min(reach, h.start);
+  if (!(reach < outer - kOpenSide)) return;
+  std::vector<float> lines;
+  for (const auto& it : items) {
+    if (it.page != page || it.y < bottom || it.y > top) continue;
+    const float right = it.x + it.width;
+    if (it.x < reach - 2.0f && right > reach) return;  // text runs across the reach
+    if (it.x >= reach - 2.0f && right <= outer + 2.0f) lines.push_back(it.y);
+  }
+  detail::sort_descending(lines);
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0 || lines[i - 1] - lines[i] > 2.0f) ++distinct;
+  }
+  if (distinct < kTables.stub_lines) return;
+  for (auto& h : g.horizontal) {
+    if (std::fabs(h.start - outer) <= kTouch) h.start = reach;
+  }
+  g.vertical.push_back({reach, bottom, top});
+}
+
 // Index of the first interval between edges that holds v with 2 units of
 // slack on each side (ascending edges, or descending when `down`), or none.
 std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v, bool down) {
@@ -732,6 +769,7 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
   for (auto& g : group_rules(joined_h, joined_v)) {
     if (g.horizontal.size() < 2) continue;
     add_open_sides(g);
+    add_stub_column(g, items, page);
     add_box_sides(g, boxes, page);
     auto t = table_from_rules(items, g.horizontal, g.vertical, page, true);
     if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),

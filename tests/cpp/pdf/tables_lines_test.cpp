@@ -260,6 +260,31 @@ TEST(TablesLines, RuledRowOfEntriesSetABlankLineApartSplitsBetweenThem) {
                                    {"h", "text", "more"}}));
 }
 
+TEST(TablesLines, RowLabelsLeftOfTheGridBesideARuleThatReachesThemAreItsFirstColumn) {
+  // A grid from x 200 to 400; only the header's lower rule runs on left to
+  // x 50, over the labels of the rows.
+  std::vector<TextItem> items = {item("Cost", 60, 765), item("All", 220, 765), item("Net", 320, 765)};
+  const char* labels[] = {"Rent", "Staff", "Travel"};
+  for (int r = 0; r < 3; ++r) {
+    const float y = 735.0f - 20.0f * static_cast<float>(r);
+    items.push_back(item(labels[r], 60, y));
+    items.push_back(item(std::to_string(r + 1), 220, y));
+    items.push_back(item(std::to_string(r + 5), 320, y));
+  }
+  std::vector<PdfSegment> segs = ruled({200, 300, 400}, {780, 750, 730, 710, 690});
+  segs[1].x1 = 50;
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(tables[0].cells, (Rows{{"Cost", "All", "Net"}, {"Rent", "1", "5"}, {"Staff", "2", "6"},
+                                   {"Travel", "3", "7"}}));
+  // Text running across the rule's reach is prose beside the grid.
+  items.push_back(item("a line of prose beside it", 20, 725, 100));
+  tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"1", "5"}));
+}
+
 TEST(TablesLines, EvenPitchOfAFullGrid) {
   // Five rows 20 apart: a two-column form is rejected however full; three
   // columns of filled cells are a table, a sparse one is not.
