@@ -77,11 +77,7 @@ class SizeTally {
   void change(const Entry& e, bool add);
   std::map<std::int32_t, std::uint64_t> lines_;  // size key -> lines, from 8.95 up
   std::map<std::int32_t, std::uint64_t> chars_;  // size key -> visible characters
-  std::map<std::int32_t, std::uint64_t> small_lines_;  // the same below 8.95
-  std::map<std::int32_t, std::uint64_t> small_chars_by_size_;
   std::uint64_t total_ = 0;
-  std::uint64_t counted_chars_ = 0;
-  std::uint64_t small_chars_ = 0;
   SizeCounts line_sizes_;
   float drop_cap_size_ = -std::numeric_limits<float>::infinity();  // the largest such line
 };
