@@ -163,3 +163,20 @@ def repeated_contents(copies, size):
                 % (F1, b"4 0 R " * copies),
                 b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents 7 0 R >>" % F1,
                 stream(TEXT)])
+
+
+def tagged_wide_table(rows=20000, width=40000):
+    """One page of `rows` marked words, each the one cell of a row of a tagged Table, and a last
+    row of `width` cells of which only the first holds a word: a table far wider than any real one
+    over many marked items."""
+    shows = b"".join(b"/P << /MCID %d >> BDC BT /F1 2 Tf %d %.3f Td (w%d) Tj ET EMC\n"
+                     % (i, 20 + 30 * (i % 19), 780 - 0.038 * i, i) for i in range(rows))
+    trs = [b"<< /S /TR /K << /S /TD /K %d >> >>" % i for i in range(rows - 1)]
+    trs.append(b"<< /S /TR /K [<< /S /TD /K %d >> %s] >>" % (rows - 1, b"<< /S /TD >> " * (width - 1)))
+    table = b"<< /S /Table /Pg 4 0 R /K [%s] >>" % b" ".join(trs)
+    return pdf([b"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R /MarkInfo << /Marked true >> >>",
+                b"<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents 6 0 R >>" % F1,
+                b"<< /Type /StructTreeRoot /K << /S /Document /Pg 4 0 R /K [%s] >> >>" % table,
+                stream(shows, flate=True)])

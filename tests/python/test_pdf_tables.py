@@ -76,3 +76,28 @@ def test_key_value_block_reads_as_label_value_rows(t):
             assert f"|{label}{suffix.decode()}|{value}|" in md, (font, suffix, md)
             assert f"# {label}" not in md
         assert "thirty days of the invoice date, by bank transfer" in md
+
+
+def test_tagged_table_beyond_any_real_size_keeps_its_text_in_bounds():
+    # 20,000 one-cell rows and a row of 40,000 cells would make a grid of
+    # 800 million cells: the table is skipped before its cells are read, and
+    # its words stay in the running text, in little time and memory.
+    import os
+    import subprocess
+    import sys
+    import _tarnwick
+
+    code = ("import resource, time\n"
+            "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
+            "import _tarnwick as t, pdfgen as g\n"
+            "doc = g.tagged_wide_table(20000, 40000)\n"
+            "start = time.monotonic()\n"
+            "md = t.markdown_from_bytes(doc)\n"
+            "import re\n"
+            "print(time.monotonic() - start, len(set(re.findall(r'w[0-9]+', md))))\n")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [os.path.dirname(_tarnwick.__file__), os.path.dirname(os.path.abspath(__file__))]))
+    p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=60)
+    assert p.returncode == 0, p.stderr
+    seconds, kept = p.stdout.split()
+    assert float(seconds) < 15 and kept == "20000"

@@ -328,6 +328,7 @@ std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const
   std::size_t ncols = 0;
   for (const auto* row : retained) ncols = std::max(ncols, row->size());
   if (ncols < 2) return std::nullopt;
+  if (ncols > kMaxTaggedColumns || retained.size() * ncols > kMaxTaggedCells) return std::nullopt;
 
   std::vector<std::vector<CellContent>> content;
   std::size_t total = 0;

@@ -3,6 +3,7 @@
 // lines printed just above a table added as its header row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,6 +12,12 @@
 #include "pdf/tables/detected_table.hpp"
 
 namespace tarnwick::pdf::tables {
+
+// A tagged table wider or larger than these is no table a reader could use:
+// its grid alone would take gigabytes, so it is skipped before any cell is
+// read and its text stays in the running text.
+inline constexpr std::size_t kMaxTaggedColumns = 1'000;
+inline constexpr std::size_t kMaxTaggedCells = 1'000'000;
 
 // At most one table per tagged table, in their order. Indices refer to `items`.
 std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,

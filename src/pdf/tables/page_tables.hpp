@@ -59,9 +59,6 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
 std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std::uint32_t page,
                                              float x_left, float x_right);
 
-// Cells whose trimmed text is longer than 20 bytes and ends in . ! ? or :.
-std::size_t count_sentence_cells(const std::vector<std::vector<std::string>>& cells);
-
 // One slice of a page as the cascade sees it; `index_map` gives each item's
 // position in the page's item list.
 struct ColumnSlice {

@@ -9,6 +9,7 @@
 
 #include "markdown_fixtures.hpp"
 #include "pdf/tables/page_tables.hpp"
+#include "pdf/tables/range_table.hpp"
 
 namespace tarnwick::pdf::tables {
 namespace {

@@ -83,6 +83,41 @@ TEST(TablesStruct, SkippedTables) {
   EXPECT_TRUE(detect_struct_tables(items, one, 1).empty());
 }
 
+// A table of `rows` full rows of `cols` cells, MCIDs row by row, and its items.
+std::pair<std::vector<TextItem>, TaggedTable> full_table(std::size_t rows, std::size_t cols) {
+  std::vector<TextItem> items;
+  TaggedTable table;
+  for (std::size_t r = 0; r < rows; ++r) {
+    auto& row = table.rows.emplace_back();
+    for (std::size_t c = 0; c < cols; ++c) {
+      const auto m = static_cast<std::int64_t>(r * cols + c);
+      items.push_back(tagged("v", 10.0f + 30.0f * static_cast<float>(c), 700.0f - 12.0f * static_cast<float>(r), m));
+      row.push_back(cell({m}));
+    }
+  }
+  return {std::move(items), std::move(table)};
+}
+
+TEST(TablesStruct, TablesBeyondTheSizeBoundAreSkipped) {
+  // Columns: the widest kept, one more skipped.
+  for (std::size_t cols : {kMaxTaggedColumns, kMaxTaggedColumns + 1}) {
+    auto [items, table] = full_table(2, cols);
+    EXPECT_EQ(detect_struct_tables(items, std::vector<TaggedTable>{table}, 1).size(),
+              cols <= kMaxTaggedColumns ? 1u : 0u) << cols;
+  }
+  // Cells: rows times the widest row, counted before any cell is read
+  // (one full row, the other rows a single cell each).
+  for (std::size_t rows : {kMaxTaggedCells / 1000, kMaxTaggedCells / 1000 + 1}) {
+    auto [items, table] = full_table(1, 1000);
+    for (std::size_t r = 1; r < rows; ++r) {
+      items.push_back(tagged("w", 10, 600, static_cast<std::int64_t>(5000 + r)));
+      table.rows.push_back({cell({static_cast<std::int64_t>(5000 + r)})});
+    }
+    EXPECT_EQ(detect_struct_tables(items, std::vector<TaggedTable>{table}, 1).empty(),
+              rows * 1000 > kMaxTaggedCells) << rows;
+  }
+}
+
 TEST(TablesStruct, SectionTitleRowStaysARow) {
   // A tagged row holding only its first cell is a section title over the
   // rows below it, not a wrapped line of the row above.

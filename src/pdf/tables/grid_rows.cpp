@@ -1,0 +1,614 @@
+#include "pdf/tables/grid_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "pdf/interpret/item_text.hpp"
+#include "pdf/layout/params.hpp"
+#include "pdf/tables/grid_columns.hpp"
+#include "pdf/tables/heuristic_checks.hpp"
+#include "pdf/tables/heuristic_grid.hpp"
+#include "pdf/tables/list_test.hpp"
+#include "pdf/tables/region_kinds.hpp"
+#include "pdf/tables/table_text.hpp"
+
+namespace tarnwick::pdf::tables::grid {
+namespace {
+
+using detail::trim;
+
+bool is_label_like(std::string_view text) {
+  std::string_view t = trim(text);
+  if (t.size() >= 2 && t.back() == ':') return true;
+  return t.find(": ") != std::string_view::npos && !is_numeric_cell(t);
+}
+
+bool has_letter_or_digit(std::string_view t) {
+  for (char32_t c : detail::code_points(t)) {
+    if (detail::is_alphabetic(c) || detail::is_numeric_property(c)) return true;
+  }
+  return false;
+}
+
+std::size_t count_numeric(const std::vector<std::string>& row) {
+  std::size_t n = 0;
+  for (const auto& c : row) n += is_numeric_cell(c) ? 1 : 0;
+  return n;
+}
+
+std::size_t count_non_empty(const std::vector<std::string>& row) {
+  std::size_t n = 0;
+  for (const auto& c : row) n += trim(c).empty() ? 0 : 1;
+  return n;
+}
+
+// The first row of the table body: rows above it read as a title or a
+// caption. Returns 0 when every row reads as a title.
+std::size_t body_start(const std::vector<std::vector<std::string>>& texts, std::size_t ncols) {
+  const std::size_t rows = texts.size();
+  const float fcols = static_cast<float>(ncols);
+  auto data_like = [&](std::size_t r) {
+    return count_numeric(texts[r]) >= 2 ||
+           static_cast<float>(count_non_empty(texts[r])) / fcols >= 0.4f;
+  };
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::vector<std::string_view> filled;
+    for (const auto& c : texts[r]) {
+      std::string_view t = trim(c);
+      if (!t.empty()) filled.push_back(t);
+    }
+    const std::size_t pos = filled.size();
+    const float fill = static_cast<float>(pos) / fcols;
+    std::size_t labels = 0;
+    std::size_t numbers = 0;
+    for (auto t : filled) {
+      labels += is_label_like(t) ? 1 : 0;
+      numbers += is_numeric_cell(t) ? 1 : 0;
+    }
+    if (labels > 0 && (fill < 0.3f || 2 * labels >= pos)) continue;
+    if (pos >= 2 && numbers >= 2) return r;
+    if (pos >= 2) {
+      std::unordered_set<std::string_view> seen;
+      // A spanning title repeats a word or a figure (‘Q1’ over two columns);
+      // a repeated mark such as ‘#’ or ‘-’ is cell content, not a title.
+      bool repeated = false;
+      for (auto t : filled) {
+        if (has_letter_or_digit(t)) repeated = !seen.insert(t).second || repeated;
+      }
+      if (repeated) {
+        bool title = false;
+        for (std::size_t k = r + 1; k <= r + 3 && k < rows; ++k) {
+          if (data_like(k)) {
+            title = true;
+            break;
+          }
+        }
+        if (title) continue;
+      }
+    }
+    if (fill >= 0.4f) return r;
+    if (fill < 0.3f || r + 1 == rows) continue;
+    const auto& next = texts[r + 1];
+    bool next_label = false;
+    for (const auto& c : next) next_label = next_label || is_label_like(c);
+    if (next_label) continue;
+    if (static_cast<float>(count_non_empty(next)) / fcols >= 0.4f) return r;
+    if (count_numeric(next) >= 2) return r;
+  }
+  return 0;
+}
+
+// The end of the table body: the rows after it read as a caption or as
+// running text set below the table in the same print (a row with under 0.3
+// of its cells filled and fewer than two figures). They are cut off only
+// where a wider gap than the body's row pitch separates them from the body,
+// so that a wrapped last row stays. Returns the number of rows when none
+// are cut.
+std::size_t body_end(const std::vector<std::vector<std::string>>& texts,
+                     const std::vector<float>& rows, std::size_t ncols) {
+  const std::size_t n = texts.size();
+  if (n < 3 || rows.size() != n) return n;
+  std::size_t first = n;
+  while (first > 2) {
+    const auto& row = texts[first - 1];
+    const float fill = static_cast<float>(count_non_empty(row)) / static_cast<float>(ncols);
+    if (!(fill < 0.3f) || count_numeric(row) >= 2) break;
+    --first;
+  }
+  if (first == n) return n;
+  std::vector<float> gaps;
+  for (std::size_t r = 0; r + 1 < n; ++r) gaps.push_back(rows[r] - rows[r + 1]);
+  std::vector<float> sorted = gaps;
+  detail::sort_ascending(sorted);
+  const float pitch = sorted[sorted.size() / 2];
+  for (std::size_t r = first; r < n; ++r) {
+    if (gaps[r - 1] > 1.3f * pitch) return r;
+  }
+  return n;
+}
+
+// Cell `b` carries on the line of cell `a` to its left: b's first item
+// starts in lower case a word space after an item of a on its baseline that
+// stops mid-sentence. Columns of a table stand a gutter apart.
+bool continues_on_line(const std::vector<const TextItem*>& a,
+                       const std::vector<const TextItem*>& b) {
+  if (a.empty() || b.empty()) return false;
+  const TextItem* q = *std::min_element(
+      b.begin(), b.end(),
+      [](const TextItem* l, const TextItem* r) { return detail::total_less(l->x, r->x); });
+  const TextItem* p = nullptr;
+  for (const TextItem* it : a) {
+    if (!(it->width > 0.0f) || !(std::fabs(it->y - q->y) < 0.5f * q->font_size)) continue;
+    if (!(it->x < q->x)) continue;
+    if (!p || it->x + it->width > p->x + p->width) p = it;
+  }
+  if (!p) return false;
+  const float gap = q->x - (p->x + p->width);
+  return gap >= -0.2f * q->font_size && gap <= 1.5f * q->font_size && ends_open(p->text) &&
+         starts_lower(q->text);
+}
+
+// A paragraph whose justified lines line up in columns reads on through the
+// cells: most cells hold several words, sentences run from a cell into the
+// next one on its line, a word space away, and from a row's last cell into
+// the next row's first. Reading on is counted over every pair of cells that
+// follow each other in reading order.
+bool runs_on_across_cells(const CellItems& grid,
+                          const std::vector<std::vector<std::string>>& cells) {
+  std::size_t non_empty = 0;
+  std::size_t wordy = 0;
+  std::size_t joints = 0;
+  std::size_t run_on = 0;
+  std::size_t across = 0;
+  std::string_view row_end;  // the last filled cell of the row above
+  for (std::size_t r = 0; r < cells.size(); ++r) {
+    std::size_t prev = cells[r].size();
+    for (std::size_t k = 0; k < cells[r].size(); ++k) {
+      std::string_view t = trim(cells[r][k]);
+      if (t.empty()) continue;
+      ++non_empty;
+      wordy += detail::count_white_space_words(t) >= 2 ? 1 : 0;
+      if (prev < cells[r].size()) {
+        ++joints;
+        if (continues_on_line(grid[r][prev], grid[r][k])) {
+          ++run_on;
+          ++across;
+        }
+      } else if (!row_end.empty()) {
+        ++joints;
+        run_on += ends_open(row_end) && starts_lower(t) ? 1 : 0;
+      }
+      prev = k;
+    }
+    if (prev < cells[r].size()) row_end = trim(cells[r][prev]);
+  }
+  return across >= 2 && 5 * run_on >= 3 * joints && 2 * wordy >= non_empty;
+}
+
+// Every item of row `r` stays clear of the columns right of its own: a line
+// that runs on under them (a note or a source under the table) is no
+// wrapped cell.
+bool stays_in_columns(const PlacedGrid& g, std::size_t r,
+                      const std::vector<std::pair<float, float>>& extents) {
+  for (std::size_t c = 0; c < g.grid[r].size(); ++c) {
+    for (const TextItem* it : g.grid[r][c]) {
+      const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+      for (std::size_t k = c + 1; k < extents.size(); ++k) {
+        if (overlap_of(span, extents[k]) > 0.0f) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A wrapped cell is one cell of one row: a line set one line's leading
+// under the last line of the row above (at most 1.35 times its type size),
+// closer than the table's rows follow each other (under 0.85 of the row
+// pitch, which wrapped lines do not set), continues the row above when one
+// of the two lines leaves cells empty that the table's rows fill, however
+// many lines the cell takes. Rows that all fill their cells (lines of a
+// header set on two lines) are joined by the header rule.
+void join_wrapped_rows(PlacedGrid& g) {
+  const std::size_t n = g.rows.size();
+  if (n < 3) return;
+  // The fill of the table's rows: the most cells that a share of the lines
+  // of two cells or more fill (wrapped lines fill fewer, however many they
+  // are).
+  std::vector<std::size_t> counts(g.columns.size() + 1, 0);
+  for (const auto& row : g.grid) ++counts[filled_cells(row)];
+  std::size_t rows_of_cells = 0;
+  for (std::size_t k = 2; k < counts.size(); ++k) rows_of_cells += counts[k];
+  if (rows_of_cells < 2) return;
+  const float needed = std::max(2.0f, kLayout.wrap_full_row_share * static_cast<float>(rows_of_cells));
+  std::size_t mode = 0;
+  std::size_t reaching = 0;  // the lines that fill k cells or more
+  for (std::size_t k = counts.size(); k-- > 2;) {
+    reaching += counts[k];
+    if (static_cast<float>(reaching) >= needed) {
+      mode = k;
+      break;
+    }
+  }
+  if (mode < 2) return;
+  // The row pitch: the median gap above the rows that fill their cells (the
+  // first line of a table row); the upper quartile of all gaps when none
+  // follows another line.
+  std::vector<float> sorted;
+  for (std::size_t r = 1; r < n; ++r) {
+    if (filled_cells(g.grid[r]) >= mode) sorted.push_back(g.rows[r - 1] - g.rows[r]);
+  }
+  const bool from_rows = !sorted.empty();
+  if (!from_rows) {
+    for (std::size_t r = 0; r + 1 < n; ++r) sorted.push_back(g.rows[r] - g.rows[r + 1]);
+  }
+  detail::sort_ascending(sorted);
+  const float pitch = sorted[from_rows ? sorted.size() / 2 : (3 * sorted.size()) / 4];
+  if (!(pitch > 0.0f)) return;
+  const auto extents = column_extents(g);
+  // The lowest baseline of row `r`: a row that took a wrapped line already
+  // ends there, and its next line follows from it.
+  auto last_line = [&](std::size_t r) {
+    float y = g.rows[r];
+    for (const auto& cell : g.grid[r]) {
+      for (const TextItem* it : cell) y = std::min(y, it->y);
+    }
+    return y;
+  };
+  std::size_t r = 0;
+  while (r + 1 < g.rows.size()) {
+    const float gap = last_line(r) - g.rows[r + 1];
+    const bool partial = filled_cells(g.grid[r]) < mode || filled_cells(g.grid[r + 1]) < mode;
+    bool figures = false;
+    for (const auto& cell : g.grid[r + 1]) {
+      for (const TextItem* it : cell) figures = figures || is_figure_text(it->text);
+    }
+    float size = 0.0f;
+    for (const auto& cell : g.grid[r + 1]) {
+      for (const TextItem* it : cell) size = std::max(size, it->font_size);
+    }
+    if (gap < kLayout.wrap_pitch_share * pitch && gap <= kLayout.wrap_leading_sizes * size &&
+        partial && !figures &&
+        stays_in_columns(g, r + 1, extents)) {
+      merge_rows(g, r, r + 1);
+    } else {
+      ++r;
+    }
+  }
+}
+
+// Rows of headings that span columns, set aside above the header while the
+// columns are settled, then put back on top: each heading in the first
+// column of its run. When one no longer reads so, none is put back, and
+// their text goes back to the running text.
+void put_back_headings(PlacedGrid& g, const std::vector<float>& ys,
+                       const std::vector<std::vector<IndexedItem>>& entries) {
+  if (ys.empty()) return;
+  const auto boxes = column_boxes(g, 0, g.grid.size());
+  std::vector<std::vector<std::size_t>> columns;
+  for (const auto& row : entries) {
+    std::vector<const TextItem*> items;
+    for (const auto& e : row) items.push_back(e.second);
+    auto placed = spanned_columns(items, boxes);
+    if (!placed) return;
+    columns.push_back(std::move(*placed));
+  }
+  const std::size_t n = ys.size();
+  g.rows.insert(g.rows.begin(), ys.begin(), ys.end());
+  g.grid.insert(g.grid.begin(), n, std::vector<std::vector<const TextItem*>>(g.columns.size()));
+  for (auto& pr : g.placed_row) pr += n;
+  for (std::size_t h = 0; h < n; ++h) {
+    for (std::size_t k = 0; k < entries[h].size(); ++k) {
+      g.grid[h][columns[h][k]].push_back(entries[h][k].second);
+      g.placed.push_back(entries[h][k]);
+      g.placed_row.push_back(h);
+      g.placed_col.push_back(columns[h][k]);
+    }
+  }
+}
+
+// Row `r` holds one cell whose items are all set in another size than most
+// of the grid's text (the size of most items, each at a tenth of a unit).
+bool is_text_apart(const CellItems& grid, std::size_t r) {
+  std::map<long, std::size_t> sizes;
+  for (const auto& row : grid) {
+    for (const auto& cell : row) {
+      for (const TextItem* it : cell) ++sizes[std::lround(it->font_size * 10.0f)];
+    }
+  }
+  if (sizes.empty()) return false;
+  const auto most = std::max_element(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+    return a.second < b.second;
+  });
+  const float common = static_cast<float>(most->first) / 10.0f;
+  std::size_t filled = 0;
+  bool other_size = true;
+  for (const auto& cell : grid[r]) {
+    if (cell.empty()) continue;
+    ++filled;
+    for (const TextItem* it : cell) {
+      other_size = other_size &&
+                   std::fabs(it->font_size - common) > kLayout.table_row_size_share * common;
+    }
+  }
+  return filled == 1 && other_size;
+}
+
+// A header cell set on two lines: the second line is a row of its own,
+// closer under the first than the table's rows follow each other, with text
+// only under filled header cells and no figures in either. It joins the
+// header row.
+void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::string>>& cells) {
+  if (rows.size() < 3 || cells.size() != rows.size()) return;
+  float body_pitch = std::numeric_limits<float>::infinity();
+  for (std::size_t r = 1; r + 1 < rows.size(); ++r) {
+    body_pitch = std::min(body_pitch, rows[r] - rows[r + 1]);
+  }
+  if (!(rows[0] - rows[1] < 0.8f * body_pitch)) return;
+  auto& head = cells[0];
+  const auto& next = cells[1];
+  bool any = false;
+  for (std::size_t k = 0; k < head.size(); ++k) {
+    const bool below = !trim(next[k]).empty();
+    if (is_numeric_cell(head[k]) || is_numeric_cell(next[k]) || (below && trim(head[k]).empty())) {
+      return;
+    }
+    any = any || below;
+  }
+  if (!any) return;
+  for (std::size_t k = 0; k < head.size(); ++k) {
+    if (!trim(next[k]).empty()) text::join_wrapped_line(head[k], next[k]);
+  }
+  cells.erase(cells.begin() + 1);
+  rows.erase(rows.begin() + 1);
+}
+
+// Whether every item of the row is set bold (none of them only in part).
+bool all_bold(const std::vector<std::vector<const TextItem*>>& row) {
+  bool any = false;
+  for (const auto& cell : row) {
+    for (const TextItem* it : cell) {
+      if (!it->bold || it->mixed_bold) return false;
+      any = true;
+    }
+  }
+  return any;
+}
+
+// A header set on several lines: the top rows of the grid set bold over a
+// body that is not. A bold line one line's leading under the line above,
+// and closer to it than the header stands from the body, continues that
+// line's header cells; lines further apart are header rows of their own (a
+// row of spanning headings over the column headers). Each column's pieces
+// join in that column, from the top; a column whose header takes fewer lines
+// leaves the others empty. Returns whether it joined lines.
+bool join_bold_header_lines(const CellItems& grid, std::vector<float>& rows,
+                            std::vector<std::vector<std::string>>& cells) {
+  const std::size_t n = rows.size();
+  if (n < 4 || grid.size() != n || cells.size() != n || !all_bold(grid[0])) return false;
+  std::size_t lines = 1;
+  while (lines < n && all_bold(grid[lines])) ++lines;
+  if (lines < 2 || n - lines < 2) return false;
+  // A row may hold lines joined already (a wrapped cell): the gaps are taken
+  // from the last baseline of the row above to the first of the row below.
+  std::vector<float> top(lines + 1, -std::numeric_limits<float>::infinity());
+  std::vector<float> bottom(lines + 1, std::numeric_limits<float>::infinity());
+  std::vector<float> size(lines + 1, 0.0f);
+  for (std::size_t r = 0; r <= lines; ++r) {
+    for (const auto& cell : grid[r]) {
+      for (const TextItem* it : cell) {
+        top[r] = std::max(top[r], it->y);
+        bottom[r] = std::min(bottom[r], it->y);
+        size[r] = std::max(size[r], it->font_size);
+      }
+    }
+  }
+  const float to_body = bottom[lines - 1] - top[lines];
+  std::vector<std::size_t> keep = {0};
+  for (std::size_t r = 1; r < lines; ++r) {
+    const float gap = bottom[r - 1] - top[r];
+    const bool one_leading = gap <= kLayout.header_leading_sizes * size[r];
+    if (one_leading && gap < kLayout.header_line_share * to_body) {
+      auto& head = cells[keep.back()];
+      for (std::size_t k = 0; k < head.size(); ++k) {
+        if (!trim(cells[r][k]).empty()) text::join_wrapped_line(head[k], cells[r][k]);
+      }
+    } else {
+      keep.push_back(r);
+    }
+  }
+  if (keep.size() == lines) return false;
+  for (std::size_t r = lines; r < n; ++r) keep.push_back(r);
+  std::vector<float> kept_rows;
+  std::vector<std::vector<std::string>> kept_cells;
+  for (std::size_t r : keep) {
+    kept_rows.push_back(rows[r]);
+    kept_cells.push_back(std::move(cells[r]));
+  }
+  rows = std::move(kept_rows);
+  cells = std::move(kept_cells);
+  return true;
+}
+
+// `cut_end` false keeps the rows below the body: the grid is judged whole.
+std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool fill_tests,
+                                         bool cut_end);
+
+}  // namespace
+
+// The rows below the body only ever leave a table that stands as a whole.
+std::optional<DetectedTable> finish_grid(PlacedGrid g, bool body_size_pass, bool fill_tests) {
+  auto whole = finish_rows(g, body_size_pass, fill_tests, false);
+  if (!whole) return std::nullopt;
+  if (auto cut = finish_rows(std::move(g), body_size_pass, fill_tests, true)) return cut;
+  return whole;
+}
+
+namespace {
+
+std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool fill_tests,
+                                         bool cut_end) {
+  auto& columns = g.columns;
+  auto& rows = g.rows;
+  auto& grid = g.grid;
+  auto& placed = g.placed;
+  auto& placed_row = g.placed_row;
+  if (columns.size() < 2 || rows.size() < 2) return std::nullopt;
+  std::size_t ncols = columns.size();
+  std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);
+  }
+
+  // Rows below the body go back to the running text, as do those above it.
+  std::size_t end = cut_end ? body_end(texts, rows, ncols) : rows.size();
+  if (end < rows.size()) texts.resize(end);
+  std::size_t start = body_start(texts, ncols);
+  // Lines of one cell set in another size than the table's text are the
+  // running text or a caption above or below it.
+  while (start < end && is_text_apart(grid, start)) ++start;
+  while (cut_end && end > start + 1 && is_text_apart(grid, end - 1)) --end;
+  // Rows of headings over the header, each centred over the columns it
+  // spans, are set aside and put back once the columns are settled.
+  std::vector<float> heading_ys;
+  std::vector<std::vector<IndexedItem>> headings;
+  {
+    std::size_t from = start;
+    while (start + 1 < end &&
+           spanned_columns(row_items(grid, start), column_boxes(g, start + 1, end))) {
+      ++start;
+    }
+    while (from > 0 && start < end &&
+           spanned_columns(row_items(grid, from - 1), column_boxes(g, start, end))) {
+      --from;
+    }
+    heading_ys.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                      rows.begin() + static_cast<std::ptrdiff_t>(start));
+    headings.resize(start - from);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      if (placed_row[k] >= from && placed_row[k] < start) {
+        headings[placed_row[k] - from].push_back(placed[k]);
+      }
+    }
+  }
+  if (start > 0 || end < rows.size()) {
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end());
+    grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end), grid.end());
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start));
+    grid.erase(grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(start));
+    // The items of the dropped rows go back to the running text; those of
+    // the kept rows stay in the table, however close to a dropped row they
+    // lie, so that no row is written both beside the table and in it.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      if (placed_row[k] < start || placed_row[k] >= end) continue;
+      placed[kept] = placed[k];
+      placed_row[kept] = placed_row[k] - start;
+      g.placed_col[kept] = g.placed_col[k];
+      ++kept;
+    }
+    placed.resize(kept);
+    placed_row.resize(kept);
+    g.placed_col.resize(kept);
+  }
+  if (runs_across_columns(g, true)) return std::nullopt;
+  // Once the title rows above are cut, a heading that spanned columns no
+  // longer keeps a header set flush right from the figures it heads.
+  join_aligned_halves(g);
+  place_left_out(g);
+  realign_by_extent(g);
+  // A header moved over the figures it heads may leave the two halves of
+  // a column apart no longer.
+  join_aligned_halves(g);
+  join_wrapped_rows(g);
+  drop_empty_columns(g);
+  ncols = columns.size();
+  if (ncols < 2 || rows.size() < 2) return std::nullopt;
+  put_back_headings(g, heading_ys, headings);
+
+  std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t k = 0; k < ncols; ++k) {
+      auto& items = grid[r][k];
+      if (items.size() >= 2) {
+        std::size_t rtl = 0;
+        std::size_t ltr = 0;
+        for (const auto* it : items) {
+          for (char32_t ch : detail::code_points(it->text)) {
+            if (detail::is_rtl_char(ch)) {
+              ++rtl;
+            } else if (detail::is_ltr_letter(ch)) {
+              ++ltr;
+            }
+          }
+        }
+        const bool right_to_left = rtl >= 1 && rtl > ltr;
+        // Line by line from the top (a wrapped cell), each line in reading
+        // order.
+        std::stable_sort(items.begin(), items.end(), [](const TextItem* a, const TextItem* b) {
+          return detail::total_greater(a->y, b->y);
+        });
+        for (std::size_t i = 0; i < items.size();) {
+          std::size_t j = i + 1;
+          while (j < items.size() &&
+                 !(items[i]->y - items[j]->y > 0.5f * std::max(items[i]->font_size, 1.0f))) {
+            ++j;
+          }
+          std::stable_sort(items.begin() + static_cast<std::ptrdiff_t>(i),
+                           items.begin() + static_cast<std::ptrdiff_t>(j),
+                           [&](const TextItem* a, const TextItem* b) {
+                             return right_to_left ? detail::total_greater(a->x, b->x)
+                                                  : detail::total_less(a->x, b->x);
+                           });
+          i = j;
+        }
+      }
+      cells[r][k] = join_cell_text(items);
+    }
+  }
+
+  // Judged before a wrapped header joins, while cells and items share rows.
+  const bool runs_on = runs_on_across_cells(grid, cells);
+  if (!join_bold_header_lines(grid, rows, cells)) join_wrapped_header(rows, cells);
+  const std::size_t nrows = cells.size();
+  // A numbered list set with a hanging indent lines up in two columns; it is
+  // left to the running text, which writes it as a list.
+  if (looks_like_hanging_list(cells)) return std::nullopt;
+  const bool list = ncols <= 5 && looks_like_list_or_toc(cells);
+  if (!list) {
+    std::size_t first_filled = 0;
+    for (const auto& row : cells) first_filled += trim(row[0]).empty() ? 0 : 1;
+    if (first_filled < nrows / 4) return std::nullopt;
+  }
+  if (fill_tests) {
+    std::size_t two_filled = 0;
+    for (const auto& row : cells) two_filled += count_non_empty(row) >= 2 ? 1 : 0;
+    const std::size_t needed = std::max<std::size_t>(1, body_size_pass ? nrows / 2 : nrows / 3);
+    if (two_filled < needed) return std::nullopt;
+  }
+  if (nrows > 200) return std::nullopt;
+  if (fill_tests &&
+      static_cast<float>(count_filled_cells(cells)) / static_cast<float>(nrows) < 1.5f) {
+    return std::nullopt;
+  }
+  if (looks_like_form_layout(cells)) return std::nullopt;
+  if (fill_tests && !has_consistent_row_fill(cells)) return std::nullopt;
+  if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
+  if (!list && looks_like_prose_grid(cells)) return std::nullopt;
+  if (!list && runs_on) return std::nullopt;
+  if (looks_like_entry_columns(cells)) return std::nullopt;
+  if (has_dot_leaders(cells)) return std::nullopt;
+  std::vector<std::size_t> indices;
+  indices.reserve(placed.size());
+  for (const auto& entry : placed) indices.push_back(entry.first);
+  return build_detected_table(std::move(columns), std::move(rows), std::move(cells),
+                              std::move(indices));
+}
+
+}  // namespace
+
+}  // namespace tarnwick::pdf::tables::grid
