@@ -211,10 +211,14 @@ void SizeTally::change(const Entry& e, bool add) {
     if (--it->second == 0) line_sizes_.erase(it);
   }
   const std::int32_t key = size_key(e.size);
-  if (!(e.size >= 8.95f)) return;
+  if (!(e.size >= 8.95f)) {
+    if (e.size > 0.0f) sum(small_chars_, e.chars);
+    return;
+  }
   bump(lines_, key, 1);
   bump(chars_, key, e.chars);
   sum(total_, 1);
+  sum(counted_chars_, e.chars);
 }
 
 void SizeTally::measure(LineAnalysis& a, const MarkdownOptions& options) const {
@@ -227,6 +231,7 @@ void SizeTally::measure(LineAnalysis& a, const MarkdownOptions& options) const {
   a.size_histogram = lines_;
   a.total = total_;
   const std::map<std::int32_t, std::uint64_t>& chars = chars_;
+  a.small_print = small_chars_ > counted_chars_;
   a.body_size = body_size_from(chars);
   if (options.base_font_size) a.body_size = *options.base_font_size;
 }

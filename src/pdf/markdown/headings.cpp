@@ -129,10 +129,11 @@ int BlockRules::heading_level() {
       // stands out from it as well.
       const bool above_small_page = all_bold && page_body < body &&
                                     size_key(size) > size_key(page_body);
-      // Set as much larger than that text as a heading by its size is than
-      // the body, it heads what follows by its size.
-      const bool heads_small_page =
-          above_small_page && size_ratio(size, page_body) >= kLayout.heading_size_ratio;
+      // In a document in small print throughout, such a line set as much
+      // larger than that text as a heading by its size is than the body
+      // heads what follows by its size.
+      const bool heads_small_page = a.small_print && above_small_page &&
+                                    size_ratio(size, page_body) >= kLayout.heading_size_ratio;
       if (score_rule && (size >= kLayout.heading_min_size_ratio * body || above_small_page) &&
           (heads_small_page || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
@@ -232,9 +233,9 @@ bool BlockRules::scored_heading() const {
   // right under it is the label of a figure or a banner over small
   // print, not a heading. (A lone mark such as a footnote number
   // does not count as text.)
-  // Small print is small beside the page's own text: on a page set in
-  // smaller type than the document's body, its running text is none.
-  const float print = std::min(body, page_body);
+  // In a document in small print throughout, small print is small beside
+  // the page's own text.
+  const float print = a.small_print ? std::min(body, page_body) : body;
   const bool over_small_print = next && size > body &&
                                 line_size(*next, body) < 0.95f * print &&
                                 count_words(plain_text(*next)) >= 2;

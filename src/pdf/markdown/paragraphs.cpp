@@ -468,10 +468,12 @@ bool BlockRules::write_caption() {
   return true;
 }
 
-// A page set in smaller type than the body (which a few larger lines set,
-// small print setting none) parts its paragraphs by gaps smaller in step.
+// In a document in small print throughout, whose body size a few larger
+// lines set, a page in smaller type than that parts its paragraphs by gaps
+// smaller in step.
 float BlockRules::page_gap() const {
-  return a.total > 0 && page_body < body ? a.para_gap * page_body / body : a.para_gap;
+  return a.small_print && a.total > 0 && page_body < body ? a.para_gap * page_body / body
+                                                          : a.para_gap;
 }
 
 // Quotes: a tagged block quote.
