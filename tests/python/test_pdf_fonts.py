@@ -95,9 +95,9 @@ def test_form_field_values_are_text_strings(t):
         b"<< /FT /Ch /T (Pick) /V [%s (B)] /Rect [72 520 300 540] >>" % utf16("A\u00e9"),
         b"<< /FT /Tx /T (Empty) /V <FEFF> /Rect [72 480 300 500] >>",
     ]), format="pdf")
-    assert "Zoë" in md and "Nom" not in md
-    assert "\u201cHi\u201d \u20ac" in md
-    assert "A\u00e9, B" in md
+    assert "Nom: Zoë" in md
+    assert "Quote: \u201cHi\u201d \u20ac" in md
+    assert "Pick: A\u00e9, B" in md
     assert "Empty" not in md
     assert not UNREADABLE.search(md)
 
@@ -114,7 +114,7 @@ def test_form_field_values_read_where_their_boxes_stand(t):
     order = [md.index(s) for s in
              ("Name", "Alice", "Comments below", "Fine", "Closing paragraph")]
     assert order == sorted(order), md
-    assert "Name Alice" in md
+    assert "Name Who: Alice" in md
 
 
 def test_form_field_above_all_text_reads_first(t):
@@ -129,17 +129,15 @@ def test_form_field_above_all_text_reads_first(t):
 
 
 @pytest.mark.parametrize("label,field,shown", [
-    (b"First Name", b"/T (First Name)", "First Name Alice"),
-    (b"School Name:", b"/T (School_Name[0]) /Parent 5 0 R", "School Name: Alice"),
-    (b"Applicant first name", b"/T (FirstName)", "Applicant first name Alice"),
-    (b"Phone", b"/T (HomePhone)", "Phone Alice"),
-    pytest.param(b"x" * 5000 + b" Phone", b"/T (Phone)", "x" * 5000 + " Phone Alice", id="long"),
-    # A name the page does not print is the form designer's: never shown.
-    (b"Name", b"/T (Who)", "Name Alice"),
-    (b"Room 1", b"/T (_1)", "Room 1 Alice"),
-    (b"Room #", b"/T (Room_1[0]) /Parent 5 0 R", "Room # Alice"),
+    (b"First Name", b"/T (First Name)", "First Name First Name: Alice"),
+    # The full name: the parent's partial name, a full stop and the field's.
+    (b"School Name:", b"/T (School_Name[0]) /Parent 5 0 R", "School Name: top[0].School_Name[0]: Alice"),
+    pytest.param(b"x" * 5000 + b" Phone", b"/T (Phone)", "x" * 5000 + " Phone Phone: Alice", id="long"),
+    (b"Room 1", b"/T (_1)", "Room 1 _1: Alice"),
+    # A field without a name on its path: the value alone.
+    (b"Name", b"", "Name Alice"),
 ])
-def test_form_field_shows_its_value_beside_its_label_never_its_name(t, label, field, shown):
+def test_form_field_shows_its_full_name_and_value_beside_its_label(t, label, field, shown):
     content = b"BT /F1 12 Tf 72 700 Td (%s) Tj ET" % label
     md = t.markdown_from_bytes(form_pdf([
         b"<< /FT /Tx %s /V (Alice) /Rect [200 696 400 712] >>" % field,
@@ -155,7 +153,7 @@ def test_form_field_shows_its_value_beside_its_label_never_its_name(t, label, fi
     (b"/FT /Tx /T (Sex) /V (Male) /Rect [205 696 250 710]", "Born Male Female"),
     (b"/FT /Tx /V (Male) /Rect [205 696 250 710]", "Born Male Female"),
     # A value the page does not print at the box is written.
-    (b"/FT /Btn /T (Sex) /V /Female /Rect [200 696 210 706]", "Born Female Male Female"),
+    (b"/FT /Btn /T (Sex) /V /Female /Rect [200 696 210 706]", "Born Sex: Female Male Female"),
 ])
 def test_form_field_value_printed_at_its_box_is_not_repeated(t, field, shown):
     content = b"BT /F1 12 Tf 72 700 Td (Born) Tj 140 0 Td (Male) Tj 50 0 Td (Female) Tj ET"
@@ -165,14 +163,15 @@ def test_form_field_value_printed_at_its_box_is_not_repeated(t, field, shown):
 
 @needs_corpus
 @pytest.mark.parametrize("name,present", [
-    ("pdfsamples__libreoffice-form.pdf", ["First Name Alice Last Name"]),
-    ("pdfjs__prefilled_f1040.pdf", ["Firm\u2019s address \u25b6 foobar Phone no."]),
+    ("pdfsamples__libreoffice-form.pdf", ["First Name First Name: Alice Last Name"]),
+    ("pdfjs__prefilled_f1040.pdf",
+     ["Firm\u2019s address \u25b6 topmostSubform[0].Page2[0].p2-t124[0]: foobar Phone no."]),
     # Values beside their labels: on a page read in rows, a box whose
     # bottom edge lies a few points below the label's baseline still
     # reads on the label's line.
     ("tika__testPDF_XFA_govdocs1_258578.pdf",
-     ["School Name: my_school\n", "Grade Level: my_grade_level Number of Classes: my_number_of_cl\n",
-      "Program Requested: 2: Young Abraham"]),
+     ["School Name: topmostSubform[0].Page1[0].School_Name[0]: my_school\n",
+      "Program Requested: topmostSubform[0].Page1[0].DropDownList1[0]: 2: Young Abraham"]),
     ("pymupdf__cms-etc-filled.pdf", ["(mm/dd/yyyy)* Male Female",
                                      "Services The provider or supplier is unable to file a "
                                      "claim for the Medicare Covered Services The provider or supplier is "
@@ -182,8 +181,6 @@ def test_corpus_form_fields(t, name, present):
     md = corpus_markdown(t, name)
     for word in present:
         assert word in md, word
-    # A field's value, never its internal name.
-    assert "topmostSubform" not in md and "RadioButton" not in md
     assert not UNREADABLE.search(md)
 
 

@@ -71,7 +71,8 @@ struct FieldWalk {
     return lookup_page_number(*listed, widget);
   }
 
-  void walk(ObjectKey id, const std::optional<std::string>& type, std::size_t depth) {
+  void walk(ObjectKey id, const std::optional<std::string>& type, const std::string& parent,
+            std::size_t depth) {
     // Shared kids can make a small file name a huge tree: the walk has a budget.
     if (depth > kMaxFieldDepth || visits >= kMaxFieldVisits || text_bytes >= kMaxFieldTextBytes) {
       return;
@@ -80,12 +81,23 @@ struct FieldWalk {
     auto field = doc.fetch_dictionary(id);
     if (!field) return;
     if (!path.insert(id).second) return;  // a Kids loop back to an ancestor
-    visit(id, *field, type, depth);
+    visit(id, *field, type, parent, depth);
     path.erase(id);
   }
 
   void visit(ObjectKey id, const Object& f, const std::optional<std::string>& inherited,
-             std::size_t depth) {
+             const std::string& parent, std::size_t depth) {
+    // The full name: the partial names down the tree, joined by full stops.
+    std::string name = parent;
+    if (auto t = f.get("T").string_bytes()) {
+      std::string partial = decode_text_string(*t);
+      if (!partial.empty()) name = name.empty() ? std::move(partial) : name + "." + partial;
+      if (name.size() > kMaxFieldNameBytes) {
+        std::size_t cut = kMaxFieldNameBytes;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+      }
+    }
     std::optional<std::string> type = inherited;
     if (auto ft = f.get("FT").name()) type = *ft;
     if (auto kids = resolve_array(f.get("Kids"))) {
@@ -108,17 +120,17 @@ struct FieldWalk {
             if (!chosen_widget && on && kid->get("AS").name() == on) chosen_widget.emplace(*ref, *kid);
           }
         }
-        walk(*ref, type, depth + 1);
+        walk(*ref, type, name, depth + 1);
       }
       if (!first_widget || widget_has_value || !type) return;
       if (auto value = value_of(f, *type)) {
         const auto& [widget_id, widget] = chosen_widget ? *chosen_widget : *first_widget;
-        emit(std::move(*value), widget_id, widget);
+        emit(name, std::move(*value), widget_id, widget);
       }
       return;
     }
     if (!type) return;
-    if (auto value = value_of(f, *type)) emit(std::move(*value), id, f);
+    if (auto value = value_of(f, *type)) emit(name, std::move(*value), id, f);
   }
 
   // The value a field of `type` shows, or nothing.
@@ -150,15 +162,13 @@ struct FieldWalk {
     return value;
   }
 
-  // Appends the item of a field's value, placed at `widget` (the field
-  // itself when field and widget are one dictionary). The value stands
-  // alone: a field's name is the form designer's ("topmostSubform[0].
-  // Page1[0].f1_01[0]"), and what a reader sees for it is the label the
-  // page prints beside the box.
-  void emit(std::string value, ObjectKey widget_id, const Object& widget) {
+  // Appends the item of a field's value, "{full name}: {value}" (the value
+  // alone for a field without a name), placed at `widget` (the field itself
+  // when field and widget are one dictionary).
+  void emit(const std::string& name, std::string value, ObjectKey widget_id, const Object& widget) {
     TextItem item;
     item.kind = TextItemKind::FormField;
-    item.text = std::move(value);
+    item.text = name.empty() ? std::move(value) : name + ": " + value;
     if (auto r = read_rect(widget)) {
       item.x = r->v[0];
       item.y = std::fmin(r->v[1], r->v[3]);
@@ -219,7 +229,7 @@ std::vector<TextItem> collect_form_field_items(const PdfDocument& doc, const Pag
   FieldWalk walk{doc, pages, out, {}};
   std::size_t n = fields->size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (auto ref = fields->at(i).reference()) walk.walk(*ref, std::nullopt, 0);
+    if (auto ref = fields->at(i).reference()) walk.walk(*ref, std::nullopt, std::string(), 0);
   }
   return out;
 }

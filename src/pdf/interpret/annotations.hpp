@@ -28,6 +28,9 @@ inline constexpr std::size_t kMaxAnnotationEntries = 1'000'000;
 // Text of all form-field items of a document; once reached, the walk stops.
 // Kids shared between parents repeat every value below them once per path.
 inline constexpr std::size_t kMaxFieldTextBytes = 16 * 1024 * 1024;
+// A field's full name is cut to this many bytes: a deep tree of long names
+// would otherwise copy its whole path at every field it visits.
+inline constexpr std::size_t kMaxFieldNameBytes = 1024;
 
 // The page's Link annotations with a URI action and a usable Rect, in Annots
 // order, while `budget` lasts. Never fails.

@@ -215,20 +215,6 @@ void drop_overprints(std::vector<TextItem>& group) {
   group.erase(std::unique(group.begin(), group.end(), same), group.end());
 }
 
-bool is_ordinal_suffix(std::string_view s);
-
-// A letter or a figure: what words and numbers are made of.
-bool word_char(char32_t c) { return (c >= '0' && c <= '9') || is_alphabetic(c); }
-
-// `n` is set off the baseline `y` of text of size `size` (by more than a
-// tenth of the larger size) and one of the two is smaller: a sub- or
-// superscript entered or left.
-bool shifted_mark(float y, float size, const TextItem& n) {
-  const float larger = std::fmax(size, n.font_size);
-  if (!(std::fabs(n.y - y) > 0.1f * larger)) return false;
-  return n.font_size < 0.98f * size || size < 0.98f * n.font_size;
-}
-
 // A run's face: weight, slant and typeface (viewed in the item that has it).
 using StyleKey = std::tuple<bool, bool, std::string_view>;
 
@@ -300,8 +286,6 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       against_before.clear();
     };
     bool small_caps = false;  // the last item joined was smaller, touching the word
-    float last_y = first.y;   // baseline and size of the last item joined
-    float last_size = size;
     std::uint32_t last_cell = cell_of(first, cells);
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
@@ -343,18 +327,6 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       // After small capitals a full-size capital starts the next word.
       if (small_caps && !other_size && f && is_uppercase(*f)) space = true;
       small_caps = other_size && n.font_size < size;
-      // A raised or lowered mark in smaller type (an index, an exponent, a
-      // note's number) is a word of its own beside a word or figure, and the
-      // text after it on the baseline starts the next one: glued, "cm" and
-      // "2" or "10" and "6" would read as another word or number. An
-      // ordinal's raised ending ("1st") stays on its number.
-      if (f && l && word_char(*f) && word_char(*l) && shifted_mark(last_y, last_size, n) &&
-          !(n.y > last_y && *l >= '0' && *l <= '9' &&
-            is_ordinal_suffix(trim_white_space(n.text)))) {
-        space = true;
-      }
-      last_y = n.y;
-      last_size = n.font_size;
       if (against) {
         if (against_from != std::string::npos) {
           against_before.push_back(space ? n.text + ' ' : n.text);
@@ -514,17 +486,14 @@ void attach_digits(std::vector<TextItem>& items) {
         float gap = d.x - (p.x + p.width);
         // A footnote mark after a word or raised after a figure, or an
         // ordinal suffix raised after a number (1er, 2nd); the text tests run
-        // only once the cheap ones pass. A raised or lowered number (a mark,
-        // an index, an exponent) keeps a space before it: glued, "CO" and
-        // "2" or "10" and "6" would read as another word or number.
+        // only once the cheap ones pass. A mark after a figure keeps a space
+        // before it: glued, the two would read as one other number.
         const bool raised = d.y - p.y > 0.1f * p.font_size;
-        const bool shifted = raised || p.y - d.y > 0.1f * p.font_size;
         if (d.font_size > 0.0f && d.font_size < small && d.text.size() <= 4 &&
             p.font_size >= small && gap < 0.2f * p.font_size && gap > -0.3f * p.font_size &&
             ((only_digits(d.text) && (ends_in_letter(p.text) || (raised && ends_in_digit(p.text)))) ||
              (is_ordinal_suffix(d.text) && d.y > p.y && ends_in_digit(p.text)))) {
-          if (digit_mark_set_apart(p, d) ||
-              (only_digits(d.text) && (shifted || ends_in_digit(p.text)))) {
+          if (digit_mark_set_apart(p, d) || (only_digits(d.text) && ends_in_digit(p.text))) {
             p.text.push_back(' ');
           }
           p.text += d.text;

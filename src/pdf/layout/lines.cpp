@@ -63,18 +63,18 @@ bool mark_follows(const TextItem& base, const TextItem& mark, float size) {
 }
 
 // Appends a raised mark to the text of the item it follows, as it reads:
-// "browser.[9]", "modem.1". After a letter or a figure it is a word of its
-// own, a space before it: glued, "km" and "3" or "10" and "6" would read as
-// another word or number.
+// "browser.[9]", "modem.1", "mc2". A number set visibly apart from a word
+// keeps a space before it, and so does a raised number after a number (an
+// exponent or a unit mark): glued, the two would read as one other number.
 void attach_mark(TextItem& base, const TextItem& mark) {
-  auto word_char = [](char32_t c) { return (c >= '0' && c <= '9') || is_alphabetic(c); };
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   const std::string_view lead = trim_white_space(mark.text);
-  std::size_t last = base.text.size();
-  while (last > 0 && (static_cast<unsigned char>(base.text[last - 1]) & 0xC0) == 0x80) --last;
-  std::size_t len = 0;
-  const bool after_word = last > 0 && word_char(utf8_at(base.text, last - 1, len));
-  const bool word_mark = !lead.empty() && word_char(utf8_at(lead, 0, len));
-  if (after_word && word_mark) base.text.push_back(' ');
+  const bool number_after_number =
+      !base.text.empty() && is_digit(base.text.back()) && !lead.empty() && is_digit(lead.front());
+  if ((number_after_number || digit_mark_set_apart(base, mark)) && !base.text.empty() &&
+      base.text.back() != ' ') {
+    base.text.push_back(' ');
+  }
   base.text += mark.text;
   base.width = max_skip_nan(base.width, mark.x + estimated_item_width(mark) - base.x);
 }

@@ -73,6 +73,10 @@ struct LayoutParams {
   float mark_size_ratio = 0.98f;
   float mark_max_rise = 0.6f;
   float mark_max_drop = 0.5f;
+  // A mark set at most `mark_join_ratio` of the size of the text beside it,
+  // off its baseline, joins the word it follows in the line text
+  // (markdown/line_text.cpp).
+  float mark_join_ratio = 0.85f;
   // A mark inside a run with no space within 0.75 of the run's size is
   // put at a gap of two spaces or more (the room left for it) within this
   // many sizes: the spaces' places are estimated, and drift over a line.
@@ -415,10 +419,6 @@ struct LayoutParams {
   // `table_prose_even_share` of the gaps lie within `table_prose_even_slack`
   // of the median gap.
   std::size_t table_prose_words = 3;
-  // A cell that ends in a word broken by a hyphen is a line of prose when it
-  // holds `prose_grid_hyphen_words` words or more; a table's cell that breaks
-  // a word holds fewer (a header word in a narrow column).
-  std::size_t prose_grid_hyphen_words = 4;
   float table_prose_fill = 0.75f;
   float table_prose_filled_share = 0.6f;
   float table_prose_even_share = 0.7f;

@@ -110,15 +110,26 @@ bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out
   if (ends_with(out, "-")) return false;
   if (starts_with(cur.text, "-") || trim(cur.text) == "-") return false;
   // A raised or lowered mark in smaller type (a note's number, a sub- or
-  // superscript) is a word of its own beside a word or figure, before it or
-  // after it: glued, "CO" and "2" or "10" and "6" would read as another word
-  // or number. Punctuation on either side is spaced by the gap as ever.
-  if (std::fabs(cur.y - prev.y) > 1.0f &&
-      (cur.font_size < kLayout.mark_size_ratio * prev.font_size ||
-       prev.font_size < kLayout.mark_size_ratio * cur.font_size)) {
-    const std::string_view next = trim(cur.text);
-    if (!out.empty() && !next.empty() && is_alnum(last_char(out)) && is_alnum(first_char(next))) {
-      return true;
+  // superscript) belongs to the word it follows ("mc2", "CO2"), unless it is
+  // a number set visibly apart from a word or a mark set a size off. The text
+  // after a mark is spaced by its gap measured at its own size, as if the
+  // mark were of it: the mark's small size would make any gap look wide.
+  if (std::fabs(cur.y - prev.y) > 1.0f) {
+    if (cur.font_size < kLayout.mark_join_ratio * prev.font_size) {
+      if (text::digit_mark_set_apart(prev, cur)) return true;
+      // A raised number after a figure (an exponent, a note's number): glued,
+      // the two would read as one other number.
+      const std::string_view next = trim(cur.text);
+      if (cur.y > prev.y && !out.empty() && is_ascii_digit(last_char(out)) && !next.empty() &&
+          is_ascii_digit(first_char(next))) {
+        return true;
+      }
+      const float gap = cur.x - (prev.x + prev.width);
+      if (!(prev.width > 0.0f) || gap < prev.font_size) return false;
+    } else if (prev.font_size < kLayout.mark_join_ratio * cur.font_size) {
+      TextItem mark = prev;
+      mark.font_size = cur.font_size;
+      return !should_join(mark, cur, word_gap);
     }
   }
   return !should_join(prev, cur, word_gap);

@@ -89,12 +89,19 @@ std::u32string name_key(std::string_view s) {
 
 // The page prints the field's value itself at its box: a flattened form's
 // text inside the box, or the option beside a check box or radio button
-// whose value names it. The value is then not written twice.
+// whose value names it. The value is then not written twice. The field's
+// text is its value, after its name and ": " where it has a name.
 bool printed_at_box(const TextItem& field, const TextItem& printed) {
   constexpr std::size_t kCompared = 1024;
   if (field.text.size() > kCompared || printed.text.size() > kCompared) return false;
-  const std::u32string key = name_key(field.text);
-  return !key.empty() && key == name_key(printed.text);
+  const std::u32string key = name_key(printed.text);
+  if (key.empty()) return false;
+  const std::string_view text = field.text;
+  if (name_key(text) == key) return true;
+  for (std::size_t at = text.find(": "); at != std::string_view::npos; at = text.find(": ", at + 1)) {
+    if (name_key(text.substr(at + 2)) == key) return true;
+  }
+  return false;
 }
 
 // Form-field values come after every page's text; each is moved to follow

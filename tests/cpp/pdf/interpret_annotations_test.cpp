@@ -69,9 +69,9 @@ TEST(FormFieldItems, ValuesNamesAndTypes) {
           "<< /T (in) /V (deep) /P 99 0 R >>",                                      // 15
       },
       "4 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R 14 0 R 3");
-  // Values alone: a field's name is the designer's, not what the page shows.
-  EXPECT_EQ(texts(items),
-            (std::vector<std::string>{"Ann", "Ann", "Yes", "a, b", "On", "deep"}));
+  // Each value after its full name: the partial names down the tree.
+  EXPECT_EQ(texts(items), (std::vector<std::string>{"person.name: Ann", "Ann", "ok: Yes",
+                                                    "pick: a, b", "radio: On", "loop.in: deep"}));
   EXPECT_EQ(items[0].kind, TextItemKind::FormField);
   EXPECT_FLOAT_EQ(items[0].x, 110.0f);
   EXPECT_FLOAT_EQ(items[0].y, 20.0f);
@@ -98,14 +98,14 @@ TEST(FormFieldItems, ValueOnAFieldWithWidgetKidsStandsAtItsWidget) {
       },
       "4 0 R 7 0 R 10 0 R 12 0 R");
   // The widget that holds a value of its own shows it; its field adds nothing.
-  ASSERT_EQ(texts(items), (std::vector<std::string>{"F", "Oslo", "A"}));
+  ASSERT_EQ(texts(items), (std::vector<std::string>{"sex: F", "town: Oslo", "own: A"}));
   EXPECT_FLOAT_EQ(items[0].x, 50.0f);
   EXPECT_FLOAT_EQ(items[0].y, 60.0f);
   EXPECT_FLOAT_EQ(items[1].y, 200.0f);  // the first widget
 }
 
 TEST(FormFieldItems, LongNamesAndSharedKidsStayBounded) {
-  // A chain of fields with 5,000-byte names: no name reaches the text.
+  // A chain of fields with 5,000-byte names: the full name is cut short.
   const std::string name(5000, 'n');
   std::vector<std::string> chain;
   for (int i = 0; i < 30; ++i) {
@@ -113,7 +113,8 @@ TEST(FormFieldItems, LongNamesAndSharedKidsStayBounded) {
   }
   chain.push_back("<< /FT /Tx /V (v) >>");
   auto items = fields_of(chain, "4 0 R");
-  EXPECT_EQ(texts(items), std::vector<std::string>{"v"});
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, name.substr(0, kMaxFieldNameBytes) + ": v");
 
   // Every level names its one child twice: 2^20 paths to the leaf value.
   std::vector<std::string> dag;
@@ -137,7 +138,7 @@ TEST(Extraction, PageFilterKeepsAllFormFields) {
   FontCache cache = load_all_fonts(*pdf.doc);
   auto two = extract_items(*pdf.doc, cache, std::set<std::uint32_t>{2}, false);
   ASSERT_TRUE(two);
-  ASSERT_EQ(texts(two->items), (std::vector<std::string>{"u", "v"}));
+  ASSERT_EQ(texts(two->items), (std::vector<std::string>{"u", "f: v"}));
   EXPECT_EQ(two->items[0].page, 2u);
   EXPECT_EQ(two->items[1].page, 3u);
   ASSERT_EQ(two->segments.size(), 1u);
@@ -145,7 +146,7 @@ TEST(Extraction, PageFilterKeepsAllFormFields) {
 
   auto none = extract_items(*pdf.doc, cache, std::set<std::uint32_t>{}, false);
   ASSERT_TRUE(none);
-  EXPECT_EQ(texts(none->items), std::vector<std::string>{"v"});
+  EXPECT_EQ(texts(none->items), std::vector<std::string>{"f: v"});
   EXPECT_TRUE(none->segments.empty());
   EXPECT_TRUE(none->word_gaps.empty());
 
@@ -167,7 +168,7 @@ TEST(Extraction, FormFieldsOnThePageThatListsTheirWidget) {
   FontCache cache = load_all_fonts(*pdf.doc);
   auto text = extract_items(*pdf.doc, cache, std::nullopt, false);
   ASSERT_TRUE(text);
-  ASSERT_EQ(texts(text->items), (std::vector<std::string>{"1", "2", "3"}));
+  ASSERT_EQ(texts(text->items), (std::vector<std::string>{"a: 1", "b: 2", "c: 3"}));
   EXPECT_EQ(text->items[0].page, 2u);
   EXPECT_EQ(text->items[1].page, 3u);
   EXPECT_EQ(text->items[2].page, 1u);
@@ -291,7 +292,7 @@ TEST(Extraction, DocumentBudgetCutsSharedPages) {
     EXPECT_EQ(r->items.size(), c.items);
     EXPECT_EQ(r->rects.size(), c.rects);
     EXPECT_EQ(r->cut_page, c.cut_page);
-    EXPECT_EQ(r->items.back().text, "v");  // form fields have their own bound
+    EXPECT_EQ(r->items.back().text, "f: v");  // form fields have their own bound
     for (const TextItem& item : r->items) {
       EXPECT_LE(item.page, c.cut_page.value_or(5));
     }

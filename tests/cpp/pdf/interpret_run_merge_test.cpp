@@ -211,10 +211,11 @@ TEST(RunMerge, LatinWordsInAHebrewLineKeepTheirOrder) {
   EXPECT_EQ(text.substr(text.size() - 5), "2 1 0");
 }
 
-TEST(RunMerge, SubAndSuperscriptsAreWordsOfTheirOwn) {
+TEST(RunMerge, SubAndSuperscriptsJoinTheirWord) {
   // Marks set a little smaller (7.2 beside 8.5) and off the baseline join the
-  // run as words of their own, and the word after them starts afresh; an
-  // ordinal's raised ending stays on its number.
+  // word they follow; the gap after them decides whether the text on the
+  // baseline starts the next word. An ordinal's raised ending stays on its
+  // number.
   auto mark = [](std::string text, float x, float dy) { return item(std::move(text), x, 700 + dy, 4, 7.2f); };
   auto word = [](std::string text, float x, float w) { return item(std::move(text), x, 700, w, 8.5f); };
   struct Case {
@@ -223,10 +224,10 @@ TEST(RunMerge, SubAndSuperscriptsAreWordsOfTheirOwn) {
     std::string expected;
   };
   for (const Case& c : std::vector<Case>{
-           {"exponent", {word("its cm", 100, 24), mark("2", 124.2f, 3.5f), word("total", 128.5f, 20)},
-            "its cm 2 total"},
+           {"exponent", {word("its cm", 100, 24), mark("2", 124.2f, 3.5f), word("total", 130.5f, 20)},
+            "its cm2 total"},
            {"index", {word("H", 100, 6), mark("2", 106.1f, -1.7f), word("O rules.", 110.2f, 30)},
-            "H 2 O rules."},
+            "H2O rules."},
            {"ordinal", {word("the 1", 100, 14), mark("st", 114.1f, 3.5f), word("of May", 120, 24)},
             "the 1st of May"}}) {
     EXPECT_EQ(texts(merge(c.items)), std::vector<std::string>{c.expected}) << c.name;
@@ -242,14 +243,14 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
     std::vector<std::string> expected;
   };
   for (const Case& c : std::vector<Case>{
-           // A raised or lowered number joins the word it follows as a word of
-           // its own: a note's mark, an exponent, an index.
-           {"word", 7.4f, 0.5f, 3, {"word 12"}},
+           {"word", 7.4f, 0.5f, 3, {"word12"}},
            {"word.", 6, 0.5f, 3, {"word.", "12"}},
            {"word", 7.6f, 0.5f, 3, {"word", "12"}},
+           // A raised number set visibly apart from a word is a mark of its own ...
            {"word", 6, 1.5f, 3, {"word 12"}},
-           {"x", 6, 1.5f, 3, {"x 12"}},
-           {"word", 6, 1.5f, -2, {"word 12"}},
+           // ... but not after a single letter (an exponent), nor when it is lowered.
+           {"x", 6, 1.5f, 3, {"x12"}},
+           {"word", 6, 1.5f, -2, {"word12"}},
            // A mark raised after a figure joins it with a space, lest they read as one number.
            {"1,250", 6, 0, 3, {"1,250 12"}},
            {"1,250", 6, 1.5f, 3, {"1,250 12"}}}) {

@@ -85,7 +85,7 @@ TEST(LayoutLines, RaisedMarksStayInTheirLine) {
       {"marks shown before their text, one in a space of it and one at its end",
        {word("Its use", 0, 440, 80), mark("2", 92, 413), mark("3", 253.2f, 413),
         word("cold cm  camp, the m", 0, 407.75f, 253)},
-       "Its use|cold cm 2  camp, the m 3"},
+       "Its use|cold cm 2  camp, the m3"},
       {"a number set apart after a word keeps its space",
        {word("argues", 0, 424, 40), mark("11", 42, 428.75f), word("copyright", 52, 424, 50)},
        "argues 11 copyright"},

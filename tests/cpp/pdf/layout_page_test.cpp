@@ -377,7 +377,7 @@ TEST(LayoutPage, RowOrderPutsAMarkCutOffByAColumnIntoItsLine) {
     items.push_back(item("c" + n, 400, y, 50));
   }
   const std::string d = dump(layout(items));
-  EXPECT_NE(d.find("|a wide line of text here 4 c5|"), std::string::npos) << d;
+  EXPECT_NE(d.find("|a wide line of text here4 c5|"), std::string::npos) << d;
 }
 
 TEST(LayoutPage, BandWithGapAtColumnBoundaryIsNotFullWidth) {

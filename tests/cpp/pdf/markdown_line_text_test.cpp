@@ -38,7 +38,7 @@ TEST(NeedsSpace, Table) {
       {"thousands", item("1,", 0, 0, 10), item("000", 11, 0, 18), 0.1f, false},
       {"decimal point closes", item("3", 0, 0, 6), item(".14", 20, 0, 18), 0.1f, false},
       {"colon then number", item("Total:", 0, 0, 36), item("42", 36, 0, 12), 0.1f, true},
-      {"superscript", item("x", 0, 0, 6), raised(item("2", 8, 0, 4, 6), 3, 6), 0.1f, true},
+      {"superscript", item("x", 0, 0, 6), raised(item("2", 8, 0, 4, 6), 3, 6), 0.1f, false},
       {"closing punctuation at any gap", item("left", 0, 0, 24), item(".x", 100, 0, 12), 0.1f,
        false},
       {"more than three sizes apart", item("ab", 0, 0, 12), item("cd", 43, 0, 12), 0.6f, true},

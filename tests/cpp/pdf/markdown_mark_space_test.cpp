@@ -25,14 +25,17 @@ TEST(NeedsSpace, AroundSmallMarks) {
   auto next = item("used", 107.8f, 0, 50, 9);
   EXPECT_TRUE(needs_space(word, mark, "AFM", 0.1f));
   EXPECT_TRUE(needs_space(mark, next, "AFM 14", 0.1f));
-  // A mark is a word of its own beside a word or a figure, however tight it
-  // is set ("CO" and "2", "x" and "2", "10" and "6"); after punctuation, and
-  // before it, the gap decides as between any two items.
-  EXPECT_TRUE(needs_space(mark, item("used", 105.4f, 0, 50, 9), "AFM 14", 0.1f));
+  // The text after a mark is spaced by its gap at its own size: set right
+  // against the mark it joins it ("CO", "2", "rose" reads "CO2rose" only
+  // when nothing parts them).
+  EXPECT_FALSE(needs_space(mark, item("used", 105.4f, 0, 50, 9), "AFM 14", 0.1f));
   EXPECT_FALSE(needs_space(mark, item(",", 105.4f, 0, 3, 9), "AFM 14", 0.1f));
+  // A mark set tight against the word, or after punctuation or a single
+  // letter, belongs to what it follows ("mc2", "CO2"); a raised number after
+  // a figure stays apart, lest the two read as one other number.
   for (auto [before, mark_text, x, space] :
-       {std::tuple{"AFM", "14", 96.2f, true}, {"x", "2", 97.5f, true}, {"10", "6", 96.2f, true},
-        {"AFM", "a", 97.5f, true}, {"AFM,", "14", 96.2f, false}}) {
+       {std::tuple{"AFM", "14", 96.2f, false}, {"x", "2", 97.5f, false}, {"10", "6", 96.2f, true},
+        {"AFM", "a", 97.5f, false}, {"AFM,", "14", 97.5f, false}}) {
     EXPECT_EQ(needs_space(item(before, 0, 0, 96, 9), shifted(item(mark_text, x, 0, 4, 9), 2.3f, 7),
                           before, 0.1f),
               space)
