@@ -144,16 +144,17 @@ std::string pipe_form(const DetectedTable& table) {
       if (!trimmed.back().empty()) ++cur;
     }
     if (cur == 0) continue;
-    // The table ends at its notes: the rows after the first note under it
-    // are the notes' lines, not rows.
-    if (is_note_row(row) || (!notes.empty() && !rows.empty())) {
+    auto as_line = [&trimmed] {
       std::string line;
       for (const auto& t : trimmed) {
         if (t.empty()) continue;
         if (!line.empty()) line += ' ';
         line += t;
       }
-      notes.push_back(std::move(line));
+      return line;
+    };
+    if (is_note_row(row)) {
+      notes.push_back(as_line());
       continue;
     }
     const std::string& f = trimmed[0];
@@ -211,6 +212,12 @@ std::string pipe_form(const DetectedTable& table) {
     }
     if (append || rows.empty() || table.ruled_rows) {
       rows.push_back(std::move(trimmed));
+      continue;
+    }
+    // Under a note, a line that no row of the table would take goes on
+    // with the note: a wrapped note is no wrapped cell of the last row.
+    if (!notes.empty()) {
+      notes.push_back(as_line());
       continue;
     }
     auto& target = rows.back();

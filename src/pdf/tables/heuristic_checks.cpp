@@ -313,7 +313,16 @@ bool wraps_into_row_below(const CellGrid& cells, std::size_t r, std::size_t k) {
     filled_below += there ? 1 : 0;
   }
   for (const auto& c : row) filled += trim(c).empty() ? 0 : 1;
-  return filled_below < filled;
+  if (filled_below < filled) return true;
+  // A cell of three lines or more: the row below is a line of it too when
+  // it leaves cells empty that the table's rows fill.
+  std::size_t widest = 0;
+  for (const auto& other : cells) {
+    std::size_t n = 0;
+    for (const auto& c : other) n += trim(c).empty() ? 0 : 1;
+    widest = std::max(widest, n);
+  }
+  return filled_below < widest;
 }
 
 }  // namespace
@@ -330,10 +339,9 @@ bool looks_like_prose_grid(const CellGrid& cells) {
   if (n <= 3) return false;
   const float fn = static_cast<float>(n);
 
-  // Lines of prose that break a word at their end with a hyphen. A word
-  // broken in a table cell is no sign of prose: the cell's line holds few
-  // words (a header word in a narrow column) or the cell wraps on into the
-  // row below.
+  // Lines of prose that break a word at their end with a hyphen. A cell
+  // that wraps on into the row below is a table's cell broken over two
+  // lines.
   std::size_t hyphenated = 0;
   for (std::size_t r = 0; r < cells.size(); ++r) {
     for (std::size_t k = 0; k < cells[r].size(); ++k) {
@@ -341,7 +349,6 @@ bool looks_like_prose_grid(const CellGrid& cells) {
       if (t.size() < 2 || t.back() != '-') continue;
       auto cps = detail::code_points(t.substr(0, t.size() - 1));
       if (cps.empty() || !detail::is_alphabetic(cps.back())) continue;
-      if (detail::count_white_space_words(t) < kLayout.prose_grid_hyphen_words) continue;
       if (wraps_into_row_below(cells, r, k)) continue;
       ++hyphenated;
     }

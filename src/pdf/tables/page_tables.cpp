@@ -14,6 +14,7 @@
 #include "pdf/tables/detect_struct.hpp"
 #include "pdf/tables/format.hpp"
 #include "pdf/tables/list_test.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/range_table.hpp"
 #include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/rect_clusters.hpp"
@@ -335,46 +336,16 @@ void remaining_items(const ColumnSlice& slice, const std::set<std::size_t>& take
   }
 }
 
-// Whether an item that the table did not take stands inside the table's
-// box: between its first and last rows' lines and across its columns.
-bool leaves_text_inside(std::span<const TextItem> items, const DetectedTable& table) {
-  if (table.item_indices.empty()) return false;
-  float top = -std::numeric_limits<float>::infinity();
-  float bottom = std::numeric_limits<float>::infinity();
-  float left = std::numeric_limits<float>::infinity();
-  float right = -std::numeric_limits<float>::infinity();
-  for (std::size_t i : table.item_indices) {
-    top = std::fmax(top, items[i].y);
-    bottom = std::fmin(bottom, items[i].y);
-    left = std::fmin(left, items[i].x);
-    right = std::fmax(right, items[i].x + std::fmax(items[i].width, 0.0f));
-  }
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    while (k < table.item_indices.size() && table.item_indices[k] < i) ++k;
-    if (k < table.item_indices.size() && table.item_indices[k] == i) continue;
-    const TextItem& it = items[i];
-    const float middle = it.x + 0.5f * std::fmax(it.width, 0.0f);
-    if (it.y < top && it.y > bottom && middle > left && middle < right &&
-        !detail::trim(it.text).empty()) {
-      return true;
-    }
-  }
-  return false;
-}
-
 void run_cascade(const ColumnSlice& slice, std::uint32_t page,
                  std::span<const TaggedTable> tagged_tables, SliceContext& ctx) {
   std::set<std::size_t> column_used;
   const std::size_t n = slice.items.size();
-  // Tagged tables that cover at least half of the slice, or whose cells
-  // hold all the text inside their box: the document declares their rows
-  // and cells. One whose box holds text that its tags leave out is left to
-  // the detectors below, which see all of it.
+  // Tagged tables that cover at least half of the slice: the document
+  // declares their rows and cells.
   if (!tagged_tables.empty()) {
     for (const auto& t : detect_struct_tables(slice.items, tagged_tables, page)) {
-      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >= 0.5f ||
-          !leaves_text_inside(slice.items, t)) {
+      if (static_cast<float>(t.item_indices.size()) / static_cast<float>(n) >=
+          kTables.tagged_share) {
         place_table(ctx, t, &column_used);
       }
     }

@@ -14,6 +14,9 @@ struct TableParams {
   // Aligned text: tables built from the alignment of the words.
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
+  // A tagged table is placed when its items make at least this share of its
+  // slice's; a smaller one is left to the running text.
+  float tagged_share = 0.5f;
 };
 
 inline constexpr TableParams kTables{};

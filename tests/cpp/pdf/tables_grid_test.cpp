@@ -201,12 +201,15 @@ TEST(TablesFormat, PipeForm) {
   EXPECT_EQ(md({{"A", "B"}, {"ab", "c", "d"}}, false), "|A|B|\n|---|---|\n|ab|c|d|\n");
   // Empty rows are dropped; NOTES in any case is a note.
   EXPECT_EQ(md({{"A", "B"}, {"", ""}, {"NOTES: x", ""}}, false), "|A|B|\n|---|---|\n\nNOTES: x\n");
-  // The table ends at its first note: a source and the lines after it are
-  // lines under the table, however they fill the cells.
-  EXPECT_EQ(md({{"Name", "Qty"}, {"Apple", "3"}, {"Source: survey of", ""}, {"growers", "2020"},
+  // A row below the notes still joins the table; a line that no row takes
+  // goes on with the note above it.
+  EXPECT_EQ(md({{"Name", "Qty"}, {"Apple", "3"}, {"1) Fresh", ""}, {"Note: dried", ""},
                 {"Pear", "4"}},
                false),
-            "|Name|Qty|\n|---|---|\n|Apple|3|\n\nSource: survey of\ngrowers 2020\nPear 4\n");
+            "|Name|Qty|\n|---|---|\n|Apple|3|\n|Pear|4|\n\n1) Fresh\nNote: dried\n");
+  EXPECT_EQ(md({{"Name", "Qty"}, {"Apple", "3"}, {"Source: survey of", ""}, {"growers in 2020", ""}},
+               false),
+            "|Name|Qty|\n|---|---|\n|Apple|3|\n\nSource: survey of\ngrowers in 2020\n");
 }
 
 TEST(TablesFormat, RuledRowsAreNeverMerged) {

@@ -82,9 +82,8 @@ TEST(TablesChecks, RowFill) {
 }
 
 TEST(TablesChecks, Prose) {
-  // Lines that break a word with a hyphen make prose; a word broken in a
-  // cell of a few words (a header in a narrow column), or in a cell that
-  // wraps on into the row below, does not.
+  // Lines that break a word with a hyphen make prose, however short; a word
+  // broken in a cell that wraps on into the row below does not.
   Grid hyphen;
   for (int i = 0; i < 20; ++i) hyphen.push_back({"cell", "word"});
   hyphen[0][0] = "a line that breaks inter-";
@@ -94,7 +93,9 @@ TEST(TablesChecks, Prose) {
   hyphen[1][0] = "a line that ends at 12-";
   EXPECT_FALSE(looks_like_prose_grid(hyphen));
   hyphen[1][0] = "Coun-";
-  EXPECT_FALSE(looks_like_prose_grid(hyphen));
+  EXPECT_TRUE(looks_like_prose_grid(hyphen));
+  hyphen.push_back({"cell", "word"});
+  EXPECT_TRUE(looks_like_prose_grid(hyphen));  // 2 of 42
   hyphen[1][0] = "one that wraps in its exam-";
   hyphen[2] = {"ple", ""};
   EXPECT_FALSE(looks_like_prose_grid(hyphen));

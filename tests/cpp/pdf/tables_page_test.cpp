@@ -168,11 +168,9 @@ TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   EXPECT_EQ(found.used_items.size(), items.size());
 }
 
-// A small tagged table in a column of prose: the tags declare its cells, so
-// it is taken though the prose around it holds most of the slice's text;
-// unless text inside its box is no cell of it (the tags leave part of the
-// table out), when the tagged cells are not trusted alone.
-TEST(PageTables, SmallTaggedTableAmidProse) {
+// A tagged table is placed when its items make half of its slice's; a
+// smaller one is left to the running text, and no other detector takes it.
+TEST(PageTables, TaggedTableCoveringUnderHalfTheSlice) {
   auto tagged = [](std::string text, float x, float y, std::int64_t mcid) {
     TextItem it = item(std::move(text), x, y, 30);
     it.mcid = mcid;
@@ -185,27 +183,25 @@ TEST(PageTables, SmallTaggedTableAmidProse) {
   };
   std::vector<TaggedTable> tagged_tables{
       TaggedTable{{{cell(0), cell(1)}, {cell(2), cell(3)}}}};
-  for (bool stray : {false, true}) {
+  for (int prose : {4, 5}) {
     std::vector<TextItem> items;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < prose; ++i) {
       items.push_back(item("The running text of the column goes on here and", 100,
                            800 - 14.0f * static_cast<float>(i), 230));
     }
     for (auto& it : {tagged("Name", 100, 680, 0), tagged("Price", 250, 680, 1),
-                     tagged("Green", 100, 666, 2), tagged("4.50", 250, 666, 3),
-                     tagged("tea", 100, 652, 2)}) {
+                     tagged("Green tea", 100, 666, 2), tagged("4.50", 250, 666, 3)}) {
       items.push_back(it);
     }
-    for (int i = 0; i < 8; ++i) {
-      items.push_back(item("the running text of the column goes on below it", 100,
-                           630 - 14.0f * static_cast<float>(i), 230));
-    }
-    if (stray) items.push_back(item("(link)", 170, 666, 25));
     PageTables found = tables_of_page(items, {}, tagged_tables);
-    const bool taken = std::any_of(found.tables.begin(), found.tables.end(), [](const auto& t) {
-      return t.markdown.find("|Green tea|4.50|") != std::string::npos;
-    });
-    EXPECT_EQ(taken, !stray) << stray;
+    if (prose == 4) {  // 4 of 8
+      ASSERT_EQ(found.tables.size(), 1u);
+      EXPECT_NE(found.tables[0].markdown.find("|Green tea|4.50|"), std::string::npos);
+      EXPECT_EQ(found.used_items.size(), 4u);
+    } else {  // 4 of 9
+      EXPECT_TRUE(found.tables.empty());
+      EXPECT_TRUE(found.used_items.empty());
+    }
   }
 }
 
