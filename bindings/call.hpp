@@ -151,10 +151,13 @@ auto without_gil(F&& work)
   std::optional<R> result;
   std::exception_ptr fault;
   PyThreadState* state = PyEval_SaveThread();
-  try {
-    result.emplace(work());
-  } catch (...) {
-    fault = std::current_exception();
+  {
+    core::RunningConversion running;
+    try {
+      result.emplace(work());
+    } catch (...) {
+      fault = std::current_exception();
+    }
   }
   PyEval_RestoreThread(state);
   return finish_worker(result, fault, nullptr);
@@ -186,10 +189,13 @@ auto without_gil_interruptible(F&& work) -> std::optional<
   const bool main_thread = on_main_thread();
   PyThreadState* state = PyEval_SaveThread();
   const core::Interruption interruption{[&] { return poll_signals(state, raised); }};
-  try {
-    result.emplace(work(main_thread ? &interruption : nullptr));
-  } catch (...) {
-    fault = std::current_exception();
+  {
+    core::RunningConversion running;
+    try {
+      result.emplace(work(main_thread ? &interruption : nullptr));
+    } catch (...) {
+      fault = std::current_exception();
+    }
   }
   PyEval_RestoreThread(state);
   return finish_worker(result, fault, raised);

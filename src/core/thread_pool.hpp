@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/free_memory.hpp"
 #include "core/result.hpp"
 
 namespace tarnwick::core {
@@ -113,6 +114,7 @@ Result<std::vector<T>, BatchError<E>> run_ordered(std::size_t threads, std::size
   std::optional<E> error;
   std::exception_ptr fault;
   auto body = [&] {
+    const RunningConversion running;
     while (!stop.load(std::memory_order_acquire)) {
       const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
       if (i >= count) return;

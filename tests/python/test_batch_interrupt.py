@@ -18,8 +18,11 @@ MAX_LATENCY_SECONDS = 2.0
 
 CHILD = textwrap.dedent(
     """
-    import ctypes, os, sys, threading, time
+    import ctypes, os, signal, sys, threading, time
     import _tarnwick
+
+    # Started from a background job, the child would inherit SIGINT ignored.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
 
     markdown = "## Section: body\\n\\n" + "".join(
         f"Paragraph {i} of a long document, with some words in it.\\n\\n" for i in range(3000))

@@ -347,6 +347,31 @@ def words_of(text):
     return [w for w in "".join(c if c.isalnum() else " " for c in text).split()]
 
 
+def office_pdf(path, tmp_path):
+    """The PDF that LibreOffice makes of `path`; the test is skipped, with
+    LibreOffice's own words, when it makes none (an install without the
+    program for that kind of document, say)."""
+    env = dict(os.environ, HOME=str(tmp_path))
+    try:
+        run = subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(tmp_path), str(path)],
+                             capture_output=True, text=True, timeout=180, env=env)
+    except subprocess.TimeoutExpired:
+        pytest.skip("LibreOffice did not finish within 180 s")
+    pdf = tmp_path / (path.stem + ".pdf")
+    if run.returncode != 0 or not pdf.is_file():
+        said = " ".join((run.stderr + " " + run.stdout).split()) or "nothing"
+        pytest.skip(f"LibreOffice wrote no PDF of {path.name} (exit {run.returncode}): {said}")
+    return pdf
+
+
+def pdf_pages_text(pdf):
+    """Each page's text by poppler's pdftotext; skipped when it cannot read the file."""
+    run = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True)
+    if run.returncode != 0:
+        pytest.skip(f"pdftotext could not read {pdf.name}: {run.stderr.strip()}")
+    return run.stdout.split("\f")
+
+
 @pytest.mark.skipif(not shutil.which("soffice") or not shutil.which("pdftotext"),
                     reason="needs LibreOffice (soffice) and poppler's pdftotext")
 def test_pptx_every_word_on_its_slide_in_libreoffice(t, tmp_path):
@@ -360,11 +385,7 @@ def test_pptx_every_word_on_its_slide_in_libreoffice(t, tmp_path):
           "last words here\n")
     deck = tmp_path / "deck.pptx"
     deck.write_bytes(t.create_document_from_markdown(md, "pptx"))
-    env = dict(os.environ, HOME=str(tmp_path))
-    subprocess.run(["soffice", "--headless", "--convert-to", "pdf", "--outdir", str(tmp_path), str(deck)],
-                   check=True, capture_output=True, timeout=180, env=env)
-    pages = subprocess.run(["pdftotext", "-layout", str(tmp_path / "deck.pdf"), "-"], check=True,
-                           capture_output=True, text=True).stdout.split("\f")
+    pages = pdf_pages_text(office_pdf(deck, tmp_path))
     slides = md.split("## Slide ")[1:]
     for n, slide in enumerate(slides):
         title, _, body = slide.partition("\n")

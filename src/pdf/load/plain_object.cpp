@@ -1,6 +1,7 @@
 #include "pdf/load/plain_object.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "pdf/load/pdf_bytes.hpp"
 
@@ -607,8 +608,10 @@ PlainHandle PlainHandle::get(std::string_view key) const {
   return v != PlainValues::kNone ? child(v) : PlainHandle();
 }
 
-void PlainHandle::get_sorted(std::span<const std::string_view> keys,
-                             std::span<PlainHandle> out) const {
+void PlainHandle::get_sorted(const std::string_view* key_data, PlainHandle* out_data,
+                             std::size_t n) const {
+  const std::span<const std::string_view> keys(key_data, n);
+  const std::span<PlainHandle> out(out_data, n);
   Target t = target();
   if (t.plain == PlainValues::kNone || !reader_) {
     for (std::size_t i = 0; i < keys.size() && i < out.size(); ++i) out[i] = get(keys[i]);

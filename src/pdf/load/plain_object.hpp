@@ -5,14 +5,17 @@
 // streams, so the structure tree reads its elements through here instead.
 // Anything this reader does not take at face value (an unusual token, a
 // damaged stream header, an object stored on its own) is read through the
-// library, so both ways give the same values.
+// library, so both ways give the same values. The library's facade includes
+// this header and builds as C++17 (the library's headers do not build as
+// C++20 everywhere): nothing newer belongs here.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -163,9 +166,13 @@ class PlainHandle {
   // Present with a value that is not null (after resolving).
   bool has_key(std::string_view key) const { return !get(key).is_null(); }
   // The entries for `keys` (in byte order, each once) all at once: out[i]
-  // is what get(keys[i]) gives. One pass over a plain dictionary instead of
-  // a search per key.
-  void get_sorted(std::span<const std::string_view> keys, std::span<PlainHandle> out) const;
+  // is what get(keys[i]) gives, over the shorter of the two. One pass over a
+  // plain dictionary instead of a search per key.
+  template <class Keys, class Out>
+  void get_sorted(const Keys& keys, Out& out) const {
+    get_sorted(std::data(keys), std::data(out), std::min(std::size(keys), std::size(out)));
+  }
+  void get_sorted(const std::string_view* keys, PlainHandle* out, std::size_t n) const;
   // Calls `fn(key, value)` for each dictionary entry, in key order.
   template <class F>
   void for_each_entry(F&& fn) const;
