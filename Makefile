@@ -139,4 +139,4 @@ run: install
 	@$(PY) -c 'import sys, _tarnwick; sys.stdout.write(_tarnwick.markdown_from_bytes(open(sys.argv[1], "rb").read()))' "$(FILE)"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DIST)

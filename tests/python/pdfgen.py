@@ -56,6 +56,12 @@ def page_objects(contents, res, first):
     return objs
 
 
+# A font named without widths and of no family whose widths are known: its
+# text is measured by estimate (half an em a character).
+UNMEASURED = b"<< /Type /Font /Subtype /Type1 /BaseFont /Optima >>"
+F1_UNMEASURED = b"<< /Font << /F1 4 0 R >> >>"
+
+
 def pages(contents, res=F1, extra=(), trailer=b""):
     """One page per content stream; res is one Resources text or a list (one per page)."""
     first = 4 + len(extra)

@@ -27,7 +27,7 @@ def test_short_columns_between_a_page_head_and_a_footer_row():
             ops.append(line(x, 300 - 10 * k, "%s col%dl%d" % (text, c, k)))
     for k, x in enumerate(range(30, 480, 60)):
         ops.append(line(x, 20, "Frm 000%d" % k, 6))
-    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)]))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(ops)], res=g.F1_UNMEASURED, extra=[g.UNMEASURED]))
     found = places(md, ["col0l0", "col0l1", "col1l0", "col1l1", "Frm 0007"])
     assert found == sorted(found), md
 

@@ -17,7 +17,7 @@ MEASURED = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 
 def body(content, measured=False):
     """The Markdown of a one-page PDF of `content`, page heading removed."""
     data = (g.pages([content], res=b"<< /Font << /F1 4 0 R >> >>", extra=[MEASURED]) if measured
-            else g.pages([content]))
+            else g.pages([content], res=g.F1_UNMEASURED, extra=[g.UNMEASURED]))
     md = _tarnwick.markdown_from_bytes(data)
     return md.split("## Page: 1\n\n", 1)[1].strip()
 

@@ -8,6 +8,7 @@
 #include "pdf/fonts/code_map.hpp"
 #include "pdf/fonts/glyph_names.hpp"
 #include "pdf/fonts/simple_encodings.hpp"
+#include "pdf/fonts/standard_widths.hpp"
 
 namespace tarnwick::pdf::fonts {
 
@@ -339,9 +340,11 @@ std::optional<FontWidths> font_widths(const PdfDocument& doc, const Object& font
   auto subtype = font.get("Subtype").name();
   if (!subtype) return std::nullopt;
   if (*subtype == "Type0") return cid_font_widths(doc, font);
-  if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType" ||
-      *subtype == "Type3") {
-    return simple_font_widths(doc, font);
+  if (*subtype == "Type3") return simple_font_widths(doc, font);
+  if (*subtype == "Type1" || *subtype == "MMType1" || *subtype == "TrueType") {
+    // A base font named without widths is measured with its own.
+    if (auto fw = simple_font_widths(doc, font)) return fw;
+    return standard_font_widths(doc, font);
   }
   return std::nullopt;
 }

@@ -394,6 +394,7 @@ struct BlockRules {
   void finish();
 
   // Paragraphs, captions, quotes and centred lines (paragraphs.cpp).
+  float page_gap() const;
   void end_paragraph_above();
   bool write_caption();
   bool write_tagged_quote();

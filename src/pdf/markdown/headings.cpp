@@ -124,12 +124,18 @@ int BlockRules::heading_level() {
         }
       }
       // On a page set in smaller type than the document (a brochure, a
-      // sidebar page), a bold line set larger than the page's own text
+      // sidebar page, a document in small print throughout, which does not
+      // set the body size), a bold line set larger than the page's own text
       // stands out from it as well.
       const bool above_small_page = all_bold && page_body < body &&
                                     size_key(size) > size_key(page_body);
+      // In a document in small print throughout, such a line set as much
+      // larger than that text as a heading by its size is than the body
+      // heads what follows by its size.
+      const bool heads_small_page = a.small_print && above_small_page &&
+                                    size_ratio(size, page_body) >= kLayout.heading_size_ratio;
       if (score_rule && (size >= kLayout.heading_min_size_ratio * body || above_small_page) &&
-          scored_heading()) {
+          (heads_small_page || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
       }
     }
@@ -154,7 +160,13 @@ bool BlockRules::runs_on_below() const {
     return false;
   }
   const std::string next_plain = plain_text(*next);
-  return is_lower(first_char(next_plain)) && !is_list_item(next_plain);
+  if (!is_lower(first_char(next_plain)) || is_list_item(next_plain)) return false;
+  // Two lines alone in their size are a paragraph only when the second ends
+  // its sentence: a heading too long for one line wraps without a stop.
+  const TextLine* third = next_on_page(i + 1);
+  const bool run_goes_on = third && size_key(line_size(*third, body)) == size_key(size) &&
+                           next->y - third->y <= std::max(a.para_gap, kLayout.running_pitch_sizes * size);
+  return run_goes_on || ends_closed(next_plain);
 }
 
 // Headings by score: a line near or above the body size heads what follows
@@ -221,8 +233,11 @@ bool BlockRules::scored_heading() const {
   // right under it is the label of a figure or a banner over small
   // print, not a heading. (A lone mark such as a footnote number
   // does not count as text.)
+  // In a document in small print throughout, small print is small beside
+  // the page's own text.
+  const float print = a.small_print ? std::min(body, page_body) : body;
   const bool over_small_print = next && size > body &&
-                                line_size(*next, body) < 0.95f * body &&
+                                line_size(*next, body) < 0.95f * print &&
                                 count_words(plain_text(*next)) >= 2;
   float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
                 (e.paragraph_open ? 0.0f : 0.2f) + (short_heading ? 0.3f : 0.0f);
@@ -262,7 +277,7 @@ bool BlockRules::scored_heading() const {
 // a capital or a figure (a new sentence): a section's one-word title
 // ("Results").
 bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
-  if (!(std::fabs(dy) > a.para_gap)) return false;
+  if (!(std::fabs(dy) > page_gap())) return false;
   if (!next || next->items.empty() || line_all_bold(*next)) return false;
   const std::vector<char32_t> letters = text::utf8_chars(plain);
   if (!text::is_uppercase(letters.front()) ||

@@ -260,6 +260,36 @@ TEST(FontsTables, SimpleWidthValuesAndSkippedFonts) {
   EXPECT_EQ(cid.count(10), 0u);  // a reference to an array is no width
 }
 
+// A base font named without widths is measured with its own metrics,
+// through its encoding; its own Widths, where given, win.
+TEST(FontsTables, BaseFontsWithoutWidthsTakeTheirOwnMetrics) {
+  Doc d = load({"<< /Subtype /Type1 /BaseFont /Helvetica >>",
+                "<< /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>",
+                "<< /Subtype /TrueType /BaseFont /ABCDEF+Arial,Bold /Encoding << "
+                "/Differences [65 /zero] >> >>",
+                "<< /Subtype /Type1 /BaseFont /Courier-Oblique >>",
+                "<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 65 /Widths [9] >>",
+                "<< /Subtype /Type1 /BaseFont /Garamond >>"});
+  auto table = build_font_widths(d.doc, {{"H", d.obj(2)}, {"T", d.obj(3)}, {"A", d.obj(4)},
+                                         {"C", d.obj(5)}, {"W", d.obj(6)}, {"G", d.obj(7)}});
+  const auto& h = *table.at("H");
+  EXPECT_EQ(h.widths.at('A'), 667);
+  EXPECT_EQ(h.widths.at('i'), 222);
+  EXPECT_EQ(h.space_width, 278);
+  EXPECT_EQ(h.widths.count(0x80), 0u);  // StandardEncoding leaves it undefined
+  EXPECT_FALSE(h.is_cid_font);
+  const auto& t = *table.at("T");
+  EXPECT_EQ(t.widths.at('A'), 722);
+  EXPECT_EQ(t.widths.at(0x80), 500);  // WinAnsi's Euro
+  const auto& a = *table.at("A");
+  EXPECT_EQ(a.widths.at('A'), 556);  // named zero by the Differences, in the bold face
+  EXPECT_EQ(a.widths.at('B'), 722);
+  EXPECT_EQ(table.at("C")->widths.at('m'), 600);
+  EXPECT_EQ(table.at("W")->widths,
+            (std::unordered_map<std::uint16_t, std::uint16_t>{{65, 9}}));
+  EXPECT_EQ(table.count("G"), 0u);
+}
+
 // Widths read once for the document serve every page; a font past the bound
 // is read per page as before, with the same result.
 TEST(FontsTables, SharedWidthsServePages) {

@@ -14,10 +14,10 @@ namespace {
 using testing::open_pdf;
 using testing::text_pdf;
 
-// 4: a font without widths; 5: an image. F1 (object 3) has width 500 for
+// 4: a font without widths, and none known by its name; 5: an image. F1 (object 3) has width 500 for
 // printable codes and 250 for the space.
 const std::vector<std::string> kObjects = {
-    "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Italic >>",
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Optima-Italic >>",
     testing::image(1, 1)};
 const std::string kResources =
     "<< /Font << /F1 3 0 R /F2 4 0 R >> /XObject << /Im0 5 0 R >> >>";
@@ -208,7 +208,7 @@ TEST(FormXObjects, PageWithInheritedResourcesDrawsItsForms) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [4 0 R] /Count 1 /Resources << /Font << /F1 3 0 R >> "
       "/XObject << /Fm 6 0 R >> >> >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Optima >>",
       "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
       testing::stream("BT /F1 10 Tf (p) Tj ET /Fm Do"),
       testing::stream("BT /F1 10 Tf 0 50 Td (f) Tj ET",
