@@ -4,6 +4,8 @@ through `markdown_from_bytes`, on small pages placed by hand. Every line is
 shown in a font whose glyphs are half an em wide (spaces a quarter; a bold
 face with the same widths), so the place where each run ends is known."""
 
+import pytest
+
 import _tarnwick as t
 
 import pdfgen as g
@@ -49,6 +51,26 @@ def test_raised_marks_stay_where_they_stand():
             "and it renders in the browser.[10]") in md, md
     assert "Firefox[11][12] uses it too." in md, md
     assert "<center>" not in md, md
+
+
+@pytest.mark.parametrize("ops,line", [
+    # A superscript (6 beside 10, raised 2.5) and a note's number in small
+    # type touching its word join it; the text after a mark keeps its gap.
+    ([show(72, 700, 10, "E = mc"), show(72 + width("E = mc", 10), 702.5, 6, "2"),
+      show(72 + width("E = mc", 10) + 5.5, 700, 10, "holds")], "E = mc2 holds"),
+    ([show(72, 700, 10, "word"), show(72 + width("word", 10), 703, 6, "12")], "word12"),
+    # A subscript 2.9 below, right of its text, and the text after it.
+    ([show(72, 700, 10, "Ab"), show(82, 697.1, 7, "cd"), show(89, 700, 10, "ef")], "Abcdef"),
+    # A mark set apart after a figure stays apart.
+    ([show(72, 700, 10, "1,250"), show(72 + width("1,250", 10) + 1.5, 703, 6, "12")], "1,250 12"),
+    # Letter spacing is no word gap, also when it holds across text objects.
+    ([b"BT /F2 10 Tf 2 Tc 72 700 Td (abc) Tj (defghi) Tj ET"], "abcdefghi"),
+    ([b"BT /F2 10 Tf 2 Tc 72 700 Td (abc) Tj ET BT 93 700 Td (defghi) Tj ET"], "abcdefghi"),
+    # A colon then a figure 2 apart at size 10: a word gap.
+    ([show(72, 700, 10, "Total:"), show(72 + width("Total:", 10) + 2, 700, 10, "42")], "Total: 42"),
+])
+def test_marks_and_spacing_make_words_as_read(ops, line):
+    assert markdown(ops).strip().splitlines()[-1] == line
 
 
 def test_sidebar_caption_is_read_after_the_column_beside_it():

@@ -71,8 +71,11 @@ bool has_symbol_private_use(std::string_view text) {
 }
 
 // A code no map knows stands for its own character, except where that would be
-// a control character (C0 below 0x20, DEL and C1), which no page shows.
-bool shows_as_itself(std::uint8_t code) { return code >= 0x20 && !(code >= 0x7F && code <= 0x9F); }
+// a control character (C0 below 0x20, DEL and C1), which no page shows. A tab
+// is white space between words, no control.
+bool shows_as_itself(std::uint8_t code) {
+  return (code >= 0x20 || code == '\t') && !(code >= 0x7F && code <= 0x9F);
+}
 
 // Appends a code no map knows as its own character, when it shows as one.
 void append_unmapped(std::string& out, std::uint8_t code) {

@@ -101,6 +101,8 @@ Result<std::string, std::string> decode_with_library_encoding(const LibraryEncod
       const ByteEncodingTable& t = base_encoding_table(encoding.base);
       for (char b : bytes) {
         char32_t u = t[static_cast<unsigned char>(b)];
+        // A tab that the encoding leaves out is still the space it makes.
+        if (u == 0 && b == '\t') u = '\t';
         if (u != 0) append_utf8(out, u);
       }
       return out;

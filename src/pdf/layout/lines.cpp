@@ -140,9 +140,11 @@ std::size_t space_slot(const TextItem& base, const TextItem& mark) {
 // Puts raised marks into the text of `base`, each at its place: a byte
 // offset of a space inside the text (from space_slot) or npos for its end.
 // The marks come in order of x; those at the end are appended as
-// attach_mark does. Those inside stand apart from the words on both sides
-// as the run's space stood: glued to the word before, a number would read
-// as part of it ("harm1").
+// attach_mark does. One in the room of two spaces that its run left for it
+// takes the first of them, on the word before it ("N2 late"), unless a
+// number would follow a figure. Others inside stand apart from the words on
+// both sides as the run's space stood: in a lone space the mark may as well
+// stand after the word's own space ("hurt 1) or").
 struct MarkPlace {
   const TextItem* mark;
   std::size_t at;
@@ -158,6 +160,14 @@ void place_marks(TextItem& base, const std::vector<MarkPlace>& places) {
     from = at;
     const std::string_view lead = trim_white_space(p.mark->text);
     if (lead.empty()) continue;
+    const bool room = at + 1 < base.text.size() && base.text[at] == ' ' && base.text[at + 1] == ' ';
+    const bool figures = !text.empty() && text.back() >= '0' && text.back() <= '9' &&
+                         lead.front() >= '0' && lead.front() <= '9';
+    if (room && !figures && !text.empty() && text.back() != ' ') {
+      text += lead;
+      from = at + 1;
+      continue;
+    }
     if (!text.empty() && text.back() != ' ') text.push_back(' ');
     text += lead;
   }

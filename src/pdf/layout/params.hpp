@@ -304,7 +304,7 @@ struct LayoutParams {
   float para_gap_min_sizes = 1.5f;
   float para_gap_default_sizes = 1.8f;
 
-  // Headings (markdown/analysis.cpp, markdown/convert.cpp).
+  // Headings (markdown/analysis.cpp, markdown/headings.cpp).
   // A line `heading_size_ratio` times the body size or larger is set as a
   // heading by its size; `heading_level*_ratio` give the levels when the
   // document names none. A line of more than `heading_max_words` words is
@@ -316,18 +316,22 @@ struct LayoutParams {
   float heading_level3_ratio = 1.25f;
   std::size_t heading_max_words = 15;
   float heading_min_size_ratio = 0.95f;
+  // A bold line set apart by a paragraph gap above and below it is scored
+  // down to this share of the body size (a paper's section heads are often
+  // set a size smaller than its text).
+  float heading_apart_min_size_ratio = 0.9f;
   // A line that the line below it, in its size and no more than this many
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.
   float running_pitch_sizes = 1.5f;
 
-  // Code (markdown/convert.cpp): a face whose runs of Latin text nearly all
+  // Code (markdown/code_blocks.cpp): a face whose runs of Latin text nearly all
   // (four in five) advance per character within this share of their median
   // is monospaced, whatever its name says. Long runs of a proportional face
   // come within a few percent of each other on average, not within this.
   float monospace_advance_spread = 0.005f;
 
-  // Lists (markdown/convert.cpp): a line continues an open list item when
+  // Lists (markdown/lists.cpp): a line continues an open list item when
   // it starts no more than `list_indent_slack` left of the item's text and
   // less than `list_reach` right of it, less than `list_gap_sizes` body
   // sizes below it and no more than `list_pitch_ratio` times the item's
@@ -346,13 +350,16 @@ struct LayoutParams {
   float list_gap_sizes = 7.0f;
   float list_pitch_ratio = 1.3f;
 
-  // Quotes (markdown/convert.cpp): a line set in more than `quote_indent_sizes`
+  // Quotes (markdown/paragraphs.cpp): a line set in more than `quote_indent_sizes`
   // body sizes from the page's left margin, on a page where more than
-  // `quote_left_share` of the lines start at that margin, is a quote.
+  // `quote_left_share` of the lines start at that margin, is a quote; one
+  // set in by more than `quote_max_indent_share` of the text's width stands
+  // in a column of its own.
   float quote_indent_sizes = 3.0f;
   float quote_left_share = 0.5f;
+  float quote_max_indent_share = 0.4f;
 
-  // Centred lines (markdown/convert.cpp): a line whose neighbour in reading
+  // Centred lines (markdown/paragraphs.cpp): a line whose neighbour in reading
   // order starts or ends within `centred_aligned_reach` of it, at most
   // `centred_pitch_sizes` type sizes above or below, belongs to a block of
   // lines set flush to a margin (a column standing on the page's middle),
@@ -364,7 +371,7 @@ struct LayoutParams {
   // by as much as it reaches right of it (a wider centred line).
   float centred_indent_sizes = 3.0f;
 
-  // Split pages (markdown/convert.cpp): on a page read by column ranges, a
+  // Split pages (markdown/paragraphs.cpp): on a page read by column ranges, a
   // line starting more than this across from the line before at no
   // paragraph gap ends the paragraph.
   float split_page_jump = 50.0f;

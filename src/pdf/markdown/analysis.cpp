@@ -212,10 +212,7 @@ void SizeTally::change(const Entry& e, bool add) {
   }
   const std::int32_t key = size_key(e.size);
   if (!(e.size >= 8.95f)) {
-    if (!(e.size > 0.0f)) return;
-    sum(small_chars_, e.chars);
-    bump(small_lines_, key, 1);
-    bump(small_chars_by_size_, key, e.chars);
+    if (e.size > 0.0f) sum(small_chars_, e.chars);
     return;
   }
   bump(lines_, key, 1);
@@ -227,21 +224,14 @@ void SizeTally::change(const Entry& e, bool add) {
 void SizeTally::measure(LineAnalysis& a, const MarkdownOptions& options) const {
   // The body size: the size that sets most of the text, weighed by the
   // characters of each line (a page of short index entries does not
-  // outweigh the prose). Small print does not decide it; TeX's 9 points
-  // (8.966 of the page's points) is running text. A document set in small
-  // type throughout (most of its text below that) is measured by all its
-  // text: its headings stand out from its own text. The histogram of line
-  // sizes, for the rarity of a size, counts the same lines.
+  // outweigh the prose). Small print never decides it, however much of it
+  // there is; TeX's 9 points (8.966 of the page's points) is running text.
+  // The histogram of line sizes, for the rarity of a size, counts the same
+  // lines.
   a.size_histogram = lines_;
   a.total = total_;
-  std::map<std::int32_t, std::uint64_t> chars = chars_;
-  if (small_chars_ > counted_chars_) {
-    for (const auto& [key, n] : small_lines_) {
-      a.size_histogram[key] += n;
-      a.total += n;
-    }
-    for (const auto& [key, n] : small_chars_by_size_) chars[key] += n;
-  }
+  const std::map<std::int32_t, std::uint64_t>& chars = chars_;
+  a.small_print = small_chars_ > counted_chars_;
   a.body_size = body_size_from(chars);
   if (options.base_font_size) a.body_size = *options.base_font_size;
 }

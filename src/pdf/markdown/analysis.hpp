@@ -31,6 +31,10 @@ struct LineAnalysis {
   std::map<std::int32_t, std::uint64_t> size_histogram;  // size x 10 -> lines
   std::uint64_t total = 0;
   float body_size = 12.0f;
+  // Most of the text is set below the sizes that count for the body (a
+  // document in small print throughout): its pages are read against their
+  // own text.
+  bool small_print = false;
   std::vector<float> heading_sizes;  // descending, none within 0.5 of another
   std::size_t level_count = 0;       // min(heading sizes, 4)
   float para_gap = 0.0f;             // vertical distance that separates paragraphs
@@ -77,11 +81,9 @@ class SizeTally {
   void change(const Entry& e, bool add);
   std::map<std::int32_t, std::uint64_t> lines_;  // size key -> lines, from 8.95 up
   std::map<std::int32_t, std::uint64_t> chars_;  // size key -> visible characters
-  std::map<std::int32_t, std::uint64_t> small_lines_;  // the same below 8.95
-  std::map<std::int32_t, std::uint64_t> small_chars_by_size_;
   std::uint64_t total_ = 0;
-  std::uint64_t counted_chars_ = 0;
-  std::uint64_t small_chars_ = 0;
+  std::uint64_t counted_chars_ = 0;  // visible characters from 8.95 up
+  std::uint64_t small_chars_ = 0;    // and below
   SizeCounts line_sizes_;
   float drop_cap_size_ = -std::numeric_limits<float>::infinity();  // the largest such line
 };

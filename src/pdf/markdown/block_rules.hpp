@@ -394,6 +394,7 @@ struct BlockRules {
   void finish();
 
   // Paragraphs, captions, quotes and centred lines (paragraphs.cpp).
+  float page_gap() const;
   void end_paragraph_above();
   bool write_caption();
   bool write_tagged_quote();
@@ -410,6 +411,8 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool runs_on_below() const;
+  bool carries_on_above() const;
+  bool by_page_number() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   bool write_heading();

@@ -129,9 +129,10 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
       last == 0x2014 || ends_mid_phrase(end)) {
     return false;
   }
-  // A lone mark or number (a footnote mark, a line number in the margin)
-  // is no entry, and alone it would read as a page number.
-  if ((alone && is_lone_mark(plain)) || is_lone_mark(next_plain)) return false;
+  // A lone mark or number (a footnote mark, a figure wrapped onto a line of
+  // its own, a line number in the margin) is no entry: the text goes on
+  // around it, unless it wraps an entry of a list of entries.
+  if (((alone || !block.entries) && is_lone_mark(plain)) || is_lone_mark(next_plain)) return false;
   // A line raised or lowered less than a line pitch (a superscript) sits
   // on the same row.
   if (line.y - next.y < 0.6f * line_size(next, body)) return false;
@@ -428,7 +429,7 @@ void BlockRules::end_paragraph_above() {
   const float gap = text_gap(dy, prev_drop, line);
   // Text set larger than the body runs at a larger pitch: between two
   // lines of one such size the paragraph gap grows with their size.
-  float para_gap = a.para_gap;
+  float para_gap = size_key(size) <= size_key(page_body) ? page_gap() : a.para_gap;
   if (i > 0 && lines[i - 1].page == line.page && !lines[i - 1].items.empty() && size > body &&
       size_key(line_size(lines[i - 1], body)) == size_key(size)) {
     para_gap *= size / body;
@@ -465,6 +466,14 @@ bool BlockRules::write_caption() {
   out += "\n\n";
   e.quote_open = false;
   return true;
+}
+
+// In a document in small print throughout, whose body size a few larger
+// lines set, a page in smaller type than that parts its paragraphs by gaps
+// smaller in step.
+float BlockRules::page_gap() const {
+  return a.small_print && a.total > 0 && page_body < body ? a.para_gap * page_body / body
+                                                          : a.para_gap;
 }
 
 // Quotes: a tagged block quote.
@@ -551,10 +560,12 @@ bool BlockRules::write_indented_quote() {
   auto margins = a.page_margins.find(current_page);
   if (options.detect_block_quotes && margins != a.page_margins.end()) {
     const PageMargins& m = margins->second;
-    // A line that runs past the right edge of the page's text stands in a
-    // column of its own, not indented within the text.
+    // A line that runs past the right edge of the page's text, or starts
+    // right of its middle, stands in a column of its own, not indented
+    // within the text.
     const auto& last = line.items.back();
-    const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body;
+    const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body ||
+                            x - m.left > kLayout.quote_max_indent_share * m.width;
     if (m.left_share > kLayout.quote_left_share && !m.two_left_margins &&
         x > m.left + kLayout.quote_indent_sizes * body &&
         !own_column) {

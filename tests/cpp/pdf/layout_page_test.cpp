@@ -110,7 +110,7 @@ TEST(LayoutPage, SubscriptInTheMarginStaysInItsLine) {
       {item("the mission. Its memory tests N  a certain idea", 72, 99.19f, 233.46f, 1, 11.0f),
        item("2", 228.58f, 93.86f, 5.93f, 1, 10.67f)});
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(dump(lines), "the mission. Its memory tests N 2  a certain idea");
+  EXPECT_EQ(dump(lines), "the mission. Its memory tests N2 a certain idea");
 }
 
 // A margin number that heads the text after it on its line is no page

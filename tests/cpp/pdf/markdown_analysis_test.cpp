@@ -115,18 +115,18 @@ TEST(AnalyseLines, BodySizeCountsTexNinePointText) {
     paper.push_back(text_line("running text of the paper", 72, 700 - 10 * k, 1, 8.9664f));
   }
   EXPECT_NEAR(analyse(paper).body_size, 8.9f, 1e-4);
-  // Smaller print decides nothing while it is the lesser part of the text...
-  std::vector<text::TextLine> notes;
-  for (int k = 0; k < 4; ++k) notes.push_back(text_line("body text here", 72, 720 - 12 * k, 1, 10.0f));
-  for (int k = 0; k < 4; ++k) notes.push_back(text_line("a footnote", 72, 100 - 9 * k, 1, 8.0f));
+  // Smaller print decides nothing, however much of it there is: without a
+  // line of 9 points or more the body is 12, and a lone larger line sets it.
+  std::vector<text::TextLine> notes{text_line("body text here", 72, 720, 1, 10.0f)};
+  for (int k = 0; k < 6; ++k) notes.push_back(text_line("a footnote", 72, 100 - 9 * k, 1, 8.0f));
   EXPECT_FLOAT_EQ(analyse(notes).body_size, 10.0f);
-  // ... but a document set in small type throughout is measured by its own
-  // text, so that its heads stand out from it.
-  std::vector<text::TextLine> small{text_line("Discussion", 72, 720, 1, 11.6f)};
+  std::vector<text::TextLine> small;
   for (int k = 0; k < 6; ++k) small.push_back(text_line("running text", 72, 700 - 10 * k, 1, 8.0f));
+  EXPECT_FLOAT_EQ(analyse(small).body_size, 12.0f);
+  small.push_back(text_line("a line of eight words set large here", 72, 720, 1, 14.4f));
   const LineAnalysis a = analyse(small);
-  EXPECT_FLOAT_EQ(a.body_size, 8.0f);
-  EXPECT_EQ(a.total, 7u);
+  EXPECT_FLOAT_EQ(a.body_size, 14.4f);
+  EXPECT_EQ(a.total, 1u);
   // The size is weighed by the text of the lines: a page of many short index
   // entries does not outweigh fewer lines of prose.
   std::vector<text::TextLine> index;

@@ -440,10 +440,50 @@ TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
         {"Firefox for Android and SeaMonkey.", 72}},
        "It is used in Thunderbird and in browsers such as Chrome,[14] Firefox for Android and "
        "SeaMonkey.\n"},
+      // A line that ends in a number, or holds only one, cuts no paragraph.
+      {"number line",
+       {{"para line one is here", 72}, {"12", 72}, {"para line three", 72}},
+       "para line one is here 12 para line three\n"},
+      {"label and figure",
+       {{"Total:", 72}, {"42", 72}, {"para line three", 72}},
+       "Total: 42 para line three\n"},
+      {"figure broken at its comma",
+       {{"1,", 72}, {"000", 72}, {"para line three", 72}},
+       "1, 000 para line three\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(convert_plain(column(c.rows)), c.expected) << c.name;
   }
+  // A raised line (a superscript set on a line of its own) between two
+  // lines of one paragraph.
+  std::vector<text::TextLine> raised{text_line("para line one is here", 72, 700),
+                                     text_line("2", 200, 694, 1, 6.0f),
+                                     text_line("para line three", 72, 688)};
+  EXPECT_EQ(convert_plain(raised), "para line one is here 2 para line three\n");
+}
+
+TEST(ConvertLines, HeadingsAndGapsAgainstTheBodySize) {
+  // Two 18-point lines too long together to be one heading stay two headings.
+  std::vector<text::TextLine> heads{
+      text_line("One two three four five six seven eight nine ten eleven", 72, 760, 1, 18),
+      text_line("one two three four five six seven eight nine ten", 72, 740, 1, 18)};
+  for (int i = 0; i < 6; ++i) {
+    heads.push_back(text_line("the body text of the page runs on", 72, 700 - 12 * static_cast<float>(i)));
+  }
+  const std::string md = convert_plain(heads);
+  EXPECT_EQ(md.substr(0, md.find("the body")),
+            "# One two three four five six seven eight nine ten eleven\n\n"
+            "# one two three four five six seven eight nine ten\n\n");
+  // Small print does not set the body size: a line of 14.4 points among
+  // 8-point lines is the body, no heading; and without a size counted the
+  // body is 12, so 8-point lines 20 apart are one paragraph.
+  std::vector<text::TextLine> small;
+  for (int i = 0; i < 4; ++i) {
+    small.push_back(text_line("small print", 72, 700 - 20 * static_cast<float>(i), 1, 8));
+  }
+  EXPECT_EQ(convert_plain(small), "small print small print small print small print\n");
+  small.insert(small.begin(), text_line("a line of eight words set large here", 72, 740, 1, 14.4f));
+  EXPECT_EQ(convert_plain(small).find('#'), std::string::npos) << convert_plain(small);
 }
 
 TEST(ConvertLines, NumberOpeningAWrappedLineRunsOn) {
