@@ -11,6 +11,13 @@ namespace tarnwick::pdf {
 struct TableParams {
   // Drawn rules: tables built from painted rectangles and stroked segments.
 
+  // Lines of a ruled row further apart than this many times the table's
+  // line pitch stand a blank line apart: an entry starts below the gap.
+  float blank_line_gap = 1.6f;
+  // Lines of text a column of row labels left of a grid needs, beside a
+  // rule that runs on to them, to be the table's first column.
+  std::size_t stub_lines = 3;
+
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type
   // size of each other, no word space apart, split one word or phrase (for
