@@ -411,6 +411,8 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool runs_on_below() const;
+  bool carries_on_above() const;
+  bool by_page_number() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   bool write_heading();

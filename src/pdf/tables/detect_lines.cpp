@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "pdf/interpret/item_text.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -230,6 +231,43 @@ void add_open_sides(RuleGroup& g) {
   g.vertical.insert(g.vertical.end(), sides.begin(), sides.end());
 }
 
+// A column of row labels set left of a grid whose rules reach it only at
+// the header (a stub column): where a rule runs on left past the grid's
+// outermost column rule and the text between its reach and that rule stands
+// on three lines or more, with no text running across the reach, the reach
+// is a side of the table, and the row rules that end at the grid run on to
+// it.
+void add_stub_column(RuleGroup& g, std::span<const TextItem> items, std::uint32_t page) {
+  float outer = std::numeric_limits<float>::infinity();
+  float bottom = outer;
+  float top = -outer;
+  for (const auto& v : g.vertical) {
+    outer = detail::nan_min(outer, v.position);
+    bottom = detail::nan_min(bottom, v.start);
+    top = detail::nan_max(top, v.end);
+  }
+  float reach = outer;
+  for (const auto& h : g.horizontal) reach = detail::nan_min(reach, h.start);
+  if (!(reach < outer - kOpenSide)) return;
+  std::vector<float> lines;
+  for (const auto& it : items) {
+    if (it.page != page || it.y < bottom || it.y > top) continue;
+    const float right = it.x + it.width;
+    if (it.x < reach - 2.0f && right > reach) return;  // text runs across the reach
+    if (it.x >= reach - 2.0f && right <= outer + 2.0f) lines.push_back(it.y);
+  }
+  detail::sort_descending(lines);
+  std::size_t distinct = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == 0 || lines[i - 1] - lines[i] > 2.0f) ++distinct;
+  }
+  if (distinct < kTables.stub_lines) return;
+  for (auto& h : g.horizontal) {
+    if (std::fabs(h.start - outer) <= kTouch) h.start = reach;
+  }
+  g.vertical.push_back({reach, bottom, top});
+}
+
 // Index of the first interval between edges that holds v with 2 units of
 // slack on each side (ascending edges, or descending when `down`), or none.
 std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v, bool down) {
@@ -248,11 +286,19 @@ std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v,
 // between its row lines. Below the first ruled row, such a body whose lines
 // fill every one of three or more columns on two or more lines holds an
 // entry per full line, each with the wrapped lines under it: it is split
-// just above each full line. Tables ruled entry by entry, cells wrapped in
-// one column and two lines beside a centred cell split nothing.
-std::vector<float> add_unruled_rows(std::span<const TextItem> items,
-                                    const std::vector<float>& col_edges,
-                                    const std::vector<float>& row_edges, std::uint32_t page) {
+// just above each full line. Otherwise a ruled row whose lines stand in
+// blocks, a blank line or more apart, holds an entry per block that opens
+// across two or more columns (a group label over its entries, each with its
+// wrapped lines) and opens in the first column: it is split midway across
+// each such gap, and those rows are as sure as ruled ones. Tables ruled
+// entry by entry, cells wrapped in one column and two lines beside a centred
+// cell split nothing.
+struct UnruledRows {
+  std::vector<float> edges;
+  bool sure = true;  // every added edge divides entries set a blank line apart
+};
+UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<float>& col_edges,
+                             const std::vector<float>& row_edges, std::uint32_t page) {
   const std::size_t bands = row_edges.size() - 1;
   std::vector<std::vector<std::pair<float, std::size_t>>> placed(bands);
   for (const auto& it : items) {
@@ -267,6 +313,16 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
   // Per ruled row: the lines with text in every column, each with the line
   // right above it in the row.
   std::vector<std::vector<std::pair<float, std::optional<float>>>> full_lines(bands);
+  // Per ruled row: every line, top first, with the number of its columns
+  // and whether it holds text in the first; and the gaps between the lines
+  // of each column in all rows.
+  struct Line {
+    float y;
+    std::size_t columns;
+    bool first;
+  };
+  std::vector<std::vector<Line>> all_lines(bands);
+  std::vector<float> pitches;
   const std::size_t ncols = col_edges.size() - 1;
   std::size_t total = 0;
   for (std::size_t r = 0; r < bands; ++r) {
@@ -274,6 +330,9 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
     std::stable_sort(band.begin(), band.end(),
                      [](const auto& a, const auto& b) { return total_greater(a.first, b.first); });
     std::vector<std::size_t> lines_per_column(col_edges.size());
+    // The last line of each column so far: the pitch is read down a column,
+    // past text centred beside it.
+    std::vector<std::optional<float>> column_above(col_edges.size());
     std::size_t i = 0;
     std::optional<float> above;
     while (i < band.size()) {
@@ -288,6 +347,11 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
         for (std::size_t c : cols) ++lines_per_column[c];
       }
       if (ncols >= 3 && cols.size() == ncols) full_lines[r].emplace_back(line, above);
+      for (std::size_t c : cols) {
+        if (column_above[c]) pitches.push_back(*column_above[c] - line);
+        column_above[c] = line;
+      }
+      all_lines[r].push_back({line, cols.size(), cols.front() == 0});
       above = line;
       i = j;
     }
@@ -295,18 +359,36 @@ std::vector<float> add_unruled_rows(std::span<const TextItem> items,
                                [](std::size_t n) { return n >= 3; }) >= 2;
     total += row_lines[r].size();
   }
-  std::vector<float> out{row_edges.front()};
+  // The table's line pitch: the lower quartile of the gaps down its
+  // columns, most of which part wrapped lines, some entries.
+  float pitch = 0.0f;
+  if (!pitches.empty()) {
+    detail::sort_ascending(pitches);
+    pitch = pitches[pitches.size() / 4];
+  }
+  UnruledRows out{{row_edges.front()}};
+  auto& edges = out.edges;
   for (std::size_t r = 0; r < bands; ++r) {
     const auto& lines = row_lines[r];
     if (running[r] && 2 * lines.size() > total) {
-      for (std::size_t k = 1; k < lines.size(); ++k) out.push_back((lines[k - 1] + lines[k]) * 0.5f);
+      for (std::size_t k = 1; k < lines.size(); ++k) edges.push_back((lines[k - 1] + lines[k]) * 0.5f);
+      out.sure = out.sure && lines.size() < 2;
     } else if (r > 0 && full_lines[r].size() >= 2 && 2 * lines.size() > total) {
       for (std::size_t k = 1; k < full_lines[r].size(); ++k) {
         const auto& [line, prev] = full_lines[r][k];
-        out.push_back(line + 0.6f * (*prev - line));
+        edges.push_back(line + 0.6f * (*prev - line));
+      }
+      out.sure = false;
+    } else if (pitch > 0.0f) {
+      const auto& all = all_lines[r];
+      for (std::size_t k = 1; k < all.size(); ++k) {
+        const float gap = all[k - 1].y - all[k].y;
+        if (gap > kTables.blank_line_gap * pitch && all[k].columns >= 2 && all[k].first) {
+          edges.push_back((all[k - 1].y + all[k].y) * 0.5f);
+        }
       }
     }
-    out.push_back(row_edges[r + 1]);
+    edges.push_back(row_edges[r + 1]);
   }
   return out;
 }
@@ -600,10 +682,10 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
 
   bool split = false;
   if (split_rows) {
-    std::vector<float> edges = add_unruled_rows(cell_items, col_edges, row_edges, page);
-    if (edges.size() != row_edges.size()) {
-      split = true;
-      row_edges = std::move(edges);
+    UnruledRows unruled = add_unruled_rows(cell_items, col_edges, row_edges, page);
+    if (unruled.edges.size() != row_edges.size()) {
+      split = !unruled.sure;
+      row_edges = std::move(unruled.edges);
       grid = fill();
     } else {
       join_spanned_cells(grid.cells, col_edges, row_edges, horizontal, vertical);
@@ -612,7 +694,8 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
   std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);
   DetectedTable table = build_detected_table(std::move(col_edges), std::move(rows),
                                              std::move(grid.cells), std::move(grid.item_indices));
-  // The rows of a group are ruled; those of a body split at its lines are not.
+  // The rows of a group are ruled, and so sure are entries set a blank line
+  // apart; those of a body split at its lines are not.
   table.ruled_rows = split_rows && !split;
   return table;
 }
@@ -686,6 +769,7 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
   for (auto& g : group_rules(joined_h, joined_v)) {
     if (g.horizontal.size() < 2) continue;
     add_open_sides(g);
+    add_stub_column(g, items, page);
     add_box_sides(g, boxes, page);
     auto t = table_from_rules(items, g.horizontal, g.vertical, page, true);
     if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),

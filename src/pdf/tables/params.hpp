@@ -11,6 +11,13 @@ namespace tarnwick::pdf {
 struct TableParams {
   // Drawn rules: tables built from painted rectangles and stroked segments.
 
+  // Lines of a ruled row further apart than this many times the table's
+  // line pitch stand a blank line apart: an entry starts below the gap.
+  float blank_line_gap = 1.6f;
+  // Lines of text a column of row labels left of a grid needs, beside a
+  // rule that runs on to them, to be the table's first column.
+  std::size_t stub_lines = 3;
+
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type
   // size of each other, no word space apart, split one word or phrase (for
@@ -21,6 +28,16 @@ struct TableParams {
   float cut_word_gap = 0.08f;
   std::size_t cut_word_words = 3;
   std::size_t cut_word_rows = 2;
+  // A long run of text shown as one string is a row of a table laid out by
+  // spaces when a label stands before `labelled_row_figures` figures or more.
+  std::size_t labelled_row_figures = 3;
+  // A grid is a table of figures, whatever evenly stepped column it has (a
+  // chart's scale otherwise), when `figure_rows` rows or more, and
+  // `figure_rows_share` of its rows, hold figures in `figure_row_cells`
+  // cells or more.
+  std::size_t figure_row_cells = 3;
+  std::size_t figure_rows = 4;
+  float figure_rows_share = 0.5f;
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its
