@@ -605,8 +605,12 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   std::vector<std::size_t> indices;
   indices.reserve(placed.size());
   for (const auto& entry : placed) indices.push_back(entry.first);
-  return build_detected_table(std::move(columns), std::move(rows), std::move(cells),
-                              std::move(indices));
+  DetectedTable table = build_detected_table(std::move(columns), std::move(rows),
+                                             std::move(cells), std::move(indices));
+  // A grid too wide to be judged a list above is written as a table: a
+  // column of decimals (0.95, 0.90) reads as section numbers otherwise.
+  table.list_like = table.list_like && list;
+  return table;
 }
 
 }  // namespace
