@@ -781,7 +781,8 @@ void add_box_sides(RuleGroup& g, std::span<const PdfRect> boxes, std::uint32_t p
 // Column rules where the rules draw none: the white space that runs down
 // the body of a table framed by row rules alone (rules across its top,
 // under its header and at its foot). The body is the band between two
-// rules that holds the most lines, `body_lines` or more; a column boundary is the middle of every
+// rules that holds the most lines, `body_lines` or more of them in two
+// columns or more; a column boundary is the middle of every
 // gap at least `column_gap` wide between the text of its lines, a gap that
 // at most one line in `gap_crossers` runs across (a line set as one string).
 // The table's sides close it: rules from the lowest to the highest rule at
@@ -851,6 +852,27 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
     started = started || depth > allowed;
   }
   if (bounds.empty()) return {};
+  // The body's lines must fill two columns or more, enough of them: the
+  // labels of a form's fields stand one to a line.
+  std::vector<std::pair<float, std::size_t>> cells;  // (line, column)
+  for (const auto& it : items) {
+    if (!in_band(it, body)) continue;
+    const float cx = it.x + it.width * 0.5f;
+    cells.emplace_back(it.y, static_cast<std::size_t>(
+                                 std::upper_bound(bounds.begin(), bounds.end(), cx) - bounds.begin()));
+  }
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::size_t row_lines = 0;
+  for (std::size_t i = 0; i < cells.size();) {
+    std::size_t j = i;
+    bool two = false;
+    for (; j < cells.size() && cells[i].first - cells[j].first <= 2.0f; ++j) {
+      two = two || cells[j].second != cells[i].second;
+    }
+    if (two) ++row_lines;
+    i = j;
+  }
+  if (row_lines < kTables.body_lines) return {};
   TextColumns out;
   out.rules.push_back({left, rows.back(), rows.front()});
   for (float x : bounds) {
