@@ -28,6 +28,20 @@ struct TableParams {
   float cut_word_gap = 0.08f;
   std::size_t cut_word_words = 3;
   std::size_t cut_word_rows = 2;
+  // A long run of text shown as one string is a row of a table laid out by
+  // spaces when a label stands before `labelled_row_figures` figures or more.
+  std::size_t labelled_row_figures = 3;
+  // A grid is a table of figures, whatever evenly stepped column it has (a
+  // chart's scale otherwise), when `figure_rows` rows or more, and
+  // `figure_rows_share` of its rows, hold figures in `figure_row_cells`
+  // cells or more.
+  std::size_t figure_row_cells = 3;
+  std::size_t figure_rows = 4;
+  float figure_rows_share = 0.5f;
+
+  // A grid of more than `list_columns` columns is never a list or a
+  // contents page: its leaders and numbers are a table's labels and figures.
+  std::size_t list_columns = 5;
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its
