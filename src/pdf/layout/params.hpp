@@ -320,6 +320,9 @@ struct LayoutParams {
   // down to this share of the body size (a paper's section heads are often
   // set a size smaller than its text).
   float heading_apart_min_size_ratio = 0.9f;
+  // Two heads side by side over two columns, on one line, stand further
+  // apart than this many of their sizes: each is a heading of its own.
+  float heading_split_gap_sizes = 4.0f;
   // A line that the line below it, in its size and no more than this many
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.

@@ -348,15 +348,43 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
           std::fabs(middle(*next) - middle(*cur)) <= kLayout.lone_heading_indent_slack);
 }
 
+// The heads a heading line holds: two heads side by side over two columns,
+// set apart by a gap wider than `heading_split_gap_sizes` of their size,
+// are two heads, each with letters (more such pieces make a table's header
+// row); most lines hold one, `plain`.
+std::vector<std::string> BlockRules::heading_parts() const {
+  std::vector<std::string> parts;
+  const auto& items = cur->items;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k + 1 <= items.size(); ++k) {
+    const bool last = k + 1 == items.size();
+    if (!last && !(items[k + 1].x - (items[k].x + items[k].width) >
+                   kLayout.heading_split_gap_sizes * std::max(size, 1.0f))) {
+      continue;
+    }
+    TextLine part = *cur;
+    part.items.assign(items.begin() + static_cast<std::ptrdiff_t>(start),
+                      items.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    std::string text = plain_text(part);
+    if (numbers_or_symbols(text)) return {plain};
+    parts.push_back(std::move(text));
+    start = k + 1;
+  }
+  if (parts.size() != 2) return {plain};
+  return parts;
+}
+
 bool BlockRules::write_heading() {
   const int level = heading_level();
   if (level <= 0) return false;
   e.end_quote_and_paragraph();
   e.start_block();
-  out.append(static_cast<std::size_t>(level), '#');
-  out += " ";
-  out += plain;
-  out += "\n\n";
+  for (const std::string& part : heading_parts()) {
+    out.append(static_cast<std::size_t>(level), '#');
+    out += " ";
+    out += part;
+    out += "\n\n";
+  }
   e.quote_open = false;
   e.list_open = false;
   return true;

@@ -54,6 +54,10 @@ struct TableParams {
   std::size_t figure_rows = 4;
   float figure_rows_share = 0.5f;
 
+  // A grid of more than `list_columns` columns is never a list or a
+  // contents page: its leaders and numbers are a table's labels and figures.
+  std::size_t list_columns = 5;
+
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its
   // slice's; a smaller one is left to the running text.

@@ -449,6 +449,27 @@ TEST(MarkdownBlocks, SectionHeadsSetAtTheBodySizeAreHeadings) {
   }
 }
 
+TEST(MarkdownBlocks, HeadsSideBySideOverTwoColumnsAreTwoHeadings) {
+  auto head = [](std::vector<std::pair<const char*, float>> parts) {
+    std::vector<text::TextItem> items;
+    for (const auto& [text, x] : parts) {
+      items.push_back(testing::styled(item(text, x, 640, 60, 14), true, false));
+    }
+    std::vector<text::TextLine> lines = body_lines(700, 4);
+    lines.push_back(line(std::move(items)));
+    for (auto& l : body_lines(610, 4)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = head({{"Methods", 72}, {"Results", 320}});
+  EXPECT_NE(md.find("# Methods\n\n# Results\n"), std::string::npos) << md;
+  // Pieces close together are one head; more than two far apart are a row
+  // of a table's header, kept whole.
+  md = head({{"Methods", 72}, {"of Work", 140}});
+  EXPECT_NE(md.find("# Methods of Work\n"), std::string::npos) << md;
+  md = head({{"Item", 72}, {"Quantity", 200}, {"Price", 330}});
+  EXPECT_EQ(md.find("# Quantity"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, PageFootAndRunningTextAreNoHeadings) {
   // A bold line set apart at the foot of the page heads nothing.
   std::vector<text::TextLine> lines = body_lines(700, 8);
