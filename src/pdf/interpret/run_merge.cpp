@@ -167,9 +167,36 @@ void put_accent(std::string& text, std::size_t at, char32_t mark) {
   text.replace(at, len, to_nfc(cluster));
 }
 
+// The byte offset in `text`, from `from` on, of the letter that a mark
+// centred at `centre` stands over, the characters taken as evenly wide over
+// `x` to `x + width`; the letter beside it where that character is none
+// (a space, a figure). npos when there is no letter there.
+std::size_t letter_under(std::string_view text, std::size_t from, float x, float width,
+                         float centre) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = from, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    utf8_at(text, i, len);
+    starts.push_back(i);
+  }
+  if (starts.empty() || !(width > 0.0f)) return std::string::npos;
+  const float share = (centre - x) / width * static_cast<float>(starts.size());
+  const auto last = static_cast<std::ptrdiff_t>(starts.size()) - 1;
+  const std::ptrdiff_t k =
+      std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(share)), 0, last);
+  for (std::ptrdiff_t d : {0, -1, 1}) {
+    const std::ptrdiff_t at = k + d;
+    if (at < 0 || at > last) continue;
+    std::size_t len = 0;
+    if (is_alphabetic(utf8_at(text, starts[static_cast<std::size_t>(at)], len))) {
+      return starts[static_cast<std::size_t>(at)];
+    }
+  }
+  return std::string::npos;
+}
+
 // Accents that TeX and others draw as glyphs of their own over a letter: one
-// set over the next item's first letter moves onto it; the caller then skips
-// the accent.
+// set over the next item moves onto the letter under its middle; the caller
+// then skips the accent.
 bool fold_accent_forward(std::vector<TextItem>& group, std::size_t k) {
   if (k + 1 >= group.size()) return false;
   const TextItem& accent = group[k];
@@ -177,26 +204,27 @@ bool fold_accent_forward(std::vector<TextItem>& group, std::size_t k) {
   if (mark == 0 || !(accent.width > 0.0f)) return false;
   TextItem& next = group[k + 1];
   float centre = accent.x + accent.width / 2.0f;
-  if (!(next.x <= centre && centre < next.x + effective_item_width(next))) return false;
-  std::size_t at = 0, len = 0;
-  while (at < next.text.size() && is_white_space(utf8_at(next.text, at, len))) at += len;
-  if (at >= next.text.size() || !is_alphabetic(utf8_at(next.text, at, len))) return false;
+  const float width = effective_item_width(next);
+  if (!(next.x <= centre && centre < next.x + width)) return false;
+  const std::size_t at = letter_under(next.text, 0, next.x, width, centre);
+  if (at == std::string::npos) return false;
   put_accent(next.text, at, mark);
   return true;
 }
 
 // An accent drawn after its letter, its middle inside the run's end, goes
-// onto the run's last letter.
-bool fold_accent_back(std::string& acc, float end, const TextItem& accent) {
+// onto the letter under its middle: in the last item joined (`last_x`,
+// `last_width`, its text in `acc` from `last_from`) where it stands over
+// that, else in the whole run from `start`.
+bool fold_accent_back(std::string& acc, float start, float end, std::size_t last_from, float last_x,
+                      float last_width, const TextItem& accent) {
   char32_t mark = lone_accent(accent);
-  if (mark == 0 || !(accent.width > 0.0f) || !(accent.x + accent.width / 2.0f < end)) return false;
-  std::size_t at = acc.size();
-  while (at > 0 && (static_cast<unsigned char>(acc[at - 1]) & 0xC0) == 0x80) --at;
-  if (at == 0) return false;
-  --at;
-  while (at > 0 && (static_cast<unsigned char>(acc[at]) & 0xC0) == 0x80) --at;
-  std::size_t len = 0;
-  if (!is_alphabetic(utf8_at(acc, at, len))) return false;
+  const float centre = accent.x + accent.width / 2.0f;
+  if (mark == 0 || !(accent.width > 0.0f) || !(centre < end)) return false;
+  const bool in_last = last_from < acc.size() && centre >= last_x;
+  const std::size_t at = in_last ? letter_under(acc, last_from, last_x, last_width, centre)
+                                 : letter_under(acc, 0, start, end - start, centre);
+  if (at == std::string::npos) return false;
   put_accent(acc, at, mark);
   return true;
 }
@@ -261,6 +289,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     std::string acc = std::move(first.text);
     float start = first.x;
     float size = first.font_size;
+    // The last item joined: where its text starts in the run and where it stands.
+    std::size_t last_from = 0;
+    float last_x = first.x;
+    float last_width = end - first.x;
     // The tracking of the items at the run's two ends.
     float start_tracking = first.tracking;
     float end_tracking = first.tracking;
@@ -289,7 +321,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     std::uint32_t last_cell = cell_of(first, cells);
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
-      if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
+      if (!rtl && (fold_accent_forward(group, j) ||
+                   fold_accent_back(acc, start, end, last_from, last_x, last_width, group[j]))) {
+        continue;
+      }
       const TextItem& n = group[j];
       // Text across a gutter belongs to the next column, however narrow the gutter.
       if (j < opens_column.size() && opens_column[j]) break;
@@ -337,9 +372,13 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         }
       } else {
         if (space) acc.push_back(' ');
+        last_from = acc.size();
+        last_x = n.x;
+        last_width = effective_item_width(n);
         acc += n.text;
         against_from = std::string::npos;
       }
+      if (against) last_from = std::string::npos;
       if (leftward) {
         start = n.x;
         start_tracking = n.tracking;
