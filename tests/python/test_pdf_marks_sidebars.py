@@ -170,3 +170,20 @@ def test_title_numbers_in_display_type_stay_and_page_numbers_go():
     assert "1040" in md and "2010" in md, md
     assert md.index("Form") < md.index("1040") < md.index("Individual") < md.index("2010"), md
     assert "\n7\n" not in md and not md.rstrip().endswith("7"), md
+
+
+@pytest.mark.parametrize("lines_beside", [2, 3])
+def test_drop_cap_begins_the_word_of_its_first_line(lines_beside):
+    # A capital set over two or three lines, its baseline on the last of
+    # them, the lines beside it starting just after it.
+    size = 12 * lines_beside + 2
+    text = ["ver the past ten years the river has changed its course",
+            "three times, and each time the town has moved with it,",
+            "so that the old market now stands in a field of reeds",
+            "and the new one on what was the riverbed before the flood."]
+    ops = [show(72, 700 - 12 * (lines_beside - 1), size, "O")]
+    for i, line in enumerate(text):
+        ops.append(show(72 + (width("O", size) + 4 if i < lines_beside else 0), 700 - 12 * i, 10, line))
+    md = markdown(ops)
+    assert "Over the past ten years the river has changed its course three times," in md, md
+    assert md.count("O") == 1, md

@@ -546,6 +546,75 @@ void attach_digits(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
+// A drop cap: the first letter of a paragraph set in a large size beside
+// its first lines. Read at its own baseline it would stand in a lower line
+// ("O" ... "ver the past"); it goes to the front of the first word of the
+// topmost line beside it, set in lower case right after it, and is no item
+// of its own. The lines beside it start just after it, two or more of them
+// between its baseline and its top.
+// Only letters set at the drop cap's ratio above the page's median size are
+// looked at, and a named few of them: each costs a pass over the page.
+constexpr std::size_t kDropCapsLookedAt = 16;
+
+void join_drop_caps(std::vector<TextItem>& items) {
+  if (items.size() < 3) return;
+  std::vector<float> sizes;
+  sizes.reserve(items.size());
+  for (const TextItem& it : items) {
+    if (it.font_size > 0.0f) sizes.push_back(it.font_size);
+  }
+  if (sizes.empty()) return;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                   sizes.end());
+  const float least = kInterpret.drop_cap_size_ratio * sizes[sizes.size() / 2];
+  std::vector<bool> dropped;
+  std::size_t looked = 0;
+  for (std::size_t c = 0; c < items.size() && looked < kDropCapsLookedAt; ++c) {
+    const TextItem& cap = items[c];
+    if (!(cap.font_size >= least) || !(cap.width > 0.0f)) continue;
+    const std::string_view letter = trim_white_space(cap.text);
+    std::size_t len = 0;
+    if (letter.empty()) continue;
+    const char32_t ch = utf8_at(letter, 0, len);
+    if (len != letter.size() || !is_uppercase(ch) || !is_alphabetic(ch)) continue;
+    ++looked;
+    const float right = cap.x + cap.width;
+    const float reach = kInterpret.drop_cap_reach_ems * cap.font_size;
+    const float top = cap.y + cap.font_size;
+    std::size_t first = items.size();
+    std::size_t lines = 0;
+    float last_y = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const TextItem& it = items[k];
+      if (k == c || it.page != cap.page || !(it.x >= right - 0.1f * reach && it.x <= right + reach) ||
+          !(it.y >= cap.y - 1.0f && it.y < top) ||
+          !(it.font_size > 0.0f && kInterpret.drop_cap_size_ratio * it.font_size <= cap.font_size)) {
+        continue;
+      }
+      if (!(std::fabs(it.y - last_y) < 1.0f)) ++lines;
+      last_y = it.y;
+      if (first == items.size() || it.y > items[first].y) first = k;
+    }
+    if (first == items.size() || lines < 2) continue;
+    TextItem& word = items[first];
+    const std::string_view rest = trim_white_space(word.text);
+    if (rest.empty() || !is_lowercase(utf8_at(rest, 0, len))) continue;
+    word.text = std::string(letter) + std::string(rest);
+    word.width = (word.x + word.width) - cap.x;
+    word.x = cap.x;
+    if (dropped.empty()) dropped.assign(items.size(), false);
+    dropped[c] = true;
+  }
+  if (dropped.empty()) return;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (dropped[k]) continue;
+    if (kept != k) items[kept] = std::move(items[k]);
+    ++kept;
+  }
+  items.resize(kept);
+}
+
 // Turns a page whose text runs up (a quarter turn clockwise) or down (a
 // quarter turn counter-clockwise) so that its lines read left to right and
 // follow each other down the page.
@@ -761,6 +830,7 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   const std::vector<std::vector<bool>> opens = column_openings(groups, order, rtl, lines);
   for (std::size_t g : order) merge_group(groups[g], merged, rtl[g], opens[g], 0, cells);
   attach_digits(merged);
+  join_drop_caps(merged);
   items = std::move(merged);
   return rotated;
 }
