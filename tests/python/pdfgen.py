@@ -186,3 +186,25 @@ def tagged_wide_table(rows=20000, width=40000):
                 b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents 6 0 R >>" % F1,
                 b"<< /Type /StructTreeRoot /K << /S /Document /Pg 4 0 R /K [%s] >> >>" % table,
                 stream(shows, flate=True)])
+
+
+def tagged_table_over_pages(n_pages=10000, rows=1000, width=1000):
+    """A tagged Table of `rows` rows of `width` cells on page 1, the first cell of each of its first
+    60 rows a marked word ("r0", "r1", ...), in a document of `n_pages` pages: the other pages all
+    draw one short text, so each page's table search meets the table's many cells."""
+    marked = min(rows, 60)
+    shows = b"".join(b"/P << /MCID %d >> BDC BT /F1 8 Tf 72 %d Td (r%d) Tj ET EMC\n" % (r, 700 - 10 * r, r)
+                     for r in range(marked))
+    empty = b"<< /S /TD >> " * (width - 1)
+    trs = b" ".join(b"<< /S /TR /K [%s %s] >>" % (b"<< /S /TD /K %d >>" % r if r < marked else b"", empty)
+                    for r in range(rows))
+    kids = b" ".join(b"%d 0 R" % (8 + i) for i in range(n_pages - 1))
+    page = b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources %s /Contents %d 0 R >>"
+    return pdf([b"<< /Type /Catalog /Pages 2 0 R /StructTreeRoot 5 0 R /MarkInfo << /Marked true >> >>",
+                b"<< /Type /Pages /Kids [4 0 R %s] /Count %d >>" % (kids, n_pages),
+                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                page % (F1, 6),
+                b"<< /Type /StructTreeRoot /K << /S /Table /Pg 4 0 R /K [%s] >> >>" % trs,
+                stream(shows, flate=True),
+                stream(TEXT)]
+               + [page % (F1, 7)] * (n_pages - 1))

@@ -3,6 +3,11 @@ keeps its rows in its own IR page, also when the table goes on from the page
 before without repeating its header."""
 
 import json
+import os
+import subprocess
+import sys
+
+import pytest
 
 import pdfgen as g
 
@@ -78,26 +83,29 @@ def test_key_value_block_reads_as_label_value_rows(t):
         assert "thirty days of the invoice date, by bank transfer" in md
 
 
-def test_tagged_table_beyond_any_real_size_keeps_its_text_in_bounds():
+
+@pytest.mark.parametrize("build, word, words, seconds", [
     # 20,000 one-cell rows and a row of 40,000 cells would make a grid of
     # 800 million cells: the table is skipped before its cells are read, and
-    # its words stay in the running text, in little time and memory.
-    import os
-    import subprocess
-    import sys
+    # its words stay in the running text.
+    ("tagged_wide_table(20000, 40000)", "w", 20000, 15),
+    # A million cells on page 1 of 20,000 pages: each page reads only its own
+    # rows, not every cell of the document again (that took half a minute).
+    ("tagged_table_over_pages(20000)", "r", 60, 10),
+], ids=["wide", "many-pages"])
+def test_hostile_tagged_table_converts_in_bounded_time_and_memory(build, word, words, seconds):
     import _tarnwick
 
-    code = ("import resource, time\n"
+    code = ("import re, resource, time\n"
             "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
             "import _tarnwick as t, pdfgen as g\n"
-            "doc = g.tagged_wide_table(20000, 40000)\n"
+            f"doc = g.{build}\n"
             "start = time.monotonic()\n"
             "md = t.markdown_from_bytes(doc)\n"
-            "import re\n"
-            "print(time.monotonic() - start, len(set(re.findall(r'w[0-9]+', md))))\n")
+            f"print(time.monotonic() - start, len(set(re.findall('{word}[0-9]+', md))))\n")
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(
         [os.path.dirname(_tarnwick.__file__), os.path.dirname(os.path.abspath(__file__))]))
-    p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=60)
+    p = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env, timeout=120)
     assert p.returncode == 0, p.stderr
-    seconds, kept = p.stdout.split()
-    assert float(seconds) < 15 and kept == "20000"
+    took, kept = p.stdout.split()
+    assert int(kept) == words and float(took) < seconds, p.stdout

@@ -487,6 +487,7 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
   std::vector<std::vector<std::pair<std::size_t, SizeTally::Entry>>> pending;
   std::size_t line_count = 0;
   std::size_t index = 0;
+  const tables::TaggedRowsByPage tagged_rows = tables::tagged_rows_by_page(tagged_tables);
   for (const auto& [page, r] : run_pages) {
     std::vector<TextItem> items = page_items(page, r);
     if (items.empty()) continue;
@@ -500,7 +501,7 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
     if (!table_items.empty()) {
       found = tables::detect_page_tables(
           page, table_items, page_stretch(rects, rects_in_order, page),
-          page_stretch(segments, segments_in_order, page), tagged_tables,
+          page_stretch(segments, segments_in_order, page), tables::tagged_rows_on(tagged_rows, page),
           options.base_font_size ? body_size : page_body_size(table_items, body_size));
     }
     table_items.clear();

@@ -28,13 +28,6 @@ struct CellContent {
   std::optional<float> max_y;
 };
 
-bool cell_on_page(const TaggedCell& cell, std::uint32_t page) {
-  for (const auto& [mcid, p] : cell.mcids) {
-    if (p == page) return true;
-  }
-  return false;
-}
-
 CellContent cell_content(std::span<const TextItem> items, const McidIndex& index,
                          const TaggedCell& cell, std::uint32_t page) {
   CellContent out;
@@ -314,16 +307,8 @@ void move_down_spanning_cells(DetectedTable& g,
 }
 
 std::optional<DetectedTable> struct_table(std::span<const TextItem> items, const McidIndex& index,
-                                          const TaggedTable& table, std::uint32_t page) {
-  std::vector<const std::vector<TaggedCell>*> retained;
-  for (const auto& row : table.rows) {
-    for (const auto& cell : row) {
-      if (cell_on_page(cell, page)) {
-        retained.push_back(&row);
-        break;
-      }
-    }
-  }
+                                          const TaggedRows& on_page, std::uint32_t page) {
+  const auto& retained = on_page.rows;
   if (retained.size() < 2) return std::nullopt;
   std::size_t ncols = 0;
   for (const auto* row : retained) ncols = std::max(ncols, row->size());
@@ -540,16 +525,49 @@ std::vector<std::size_t> place_spanned_cells(std::span<const float> values,
   return out;
 }
 
+TaggedRowsByPage tagged_rows_by_page(std::span<const TaggedTable> tables) {
+  TaggedRowsByPage out;
+  std::vector<std::uint32_t> pages;
+  for (const auto& table : tables) {
+    for (const auto& row : table.rows) {
+      pages.clear();
+      for (const auto& cell : row) {
+        for (const auto& [mcid, p] : cell.mcids) pages.push_back(p);
+      }
+      std::sort(pages.begin(), pages.end());
+      pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+      for (std::uint32_t p : pages) {
+        auto& on_page = out[p];
+        if (on_page.empty() || on_page.back().table != &table) on_page.push_back({&table, {}});
+        on_page.back().rows.push_back(&row);
+      }
+    }
+  }
+  return out;
+}
+
+std::span<const TaggedRows> tagged_rows_on(const TaggedRowsByPage& by_page, std::uint32_t page) {
+  const auto it = by_page.find(page);
+  if (it == by_page.end()) return {};
+  return it->second;
+}
+
 std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,
                                                 std::span<const TaggedTable> tables,
                                                 std::uint32_t page) {
+  return detect_struct_tables(items, tagged_rows_on(tagged_rows_by_page(tables), page), page);
+}
+
+std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,
+                                                std::span<const TaggedRows> tables,
+                                                std::uint32_t page) {
   std::vector<DetectedTable> out;
+  if (tables.empty()) return out;
   McidIndex index;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items[i].page == page && items[i].mcid) index[*items[i].mcid].push_back(i);
   }
   for (const auto& table : tables) {
-    if (table.rows.empty()) continue;
     if (auto t = struct_table(items, index, table, page)) {
       // The tags declare every row: a wrapped cell stays within its row, so
       // a row holding only a first cell is a row of its own (a section

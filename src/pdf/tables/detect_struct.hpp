@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -19,7 +20,26 @@ namespace tarnwick::pdf::tables {
 inline constexpr std::size_t kMaxTaggedColumns = 1'000;
 inline constexpr std::size_t kMaxTaggedCells = 1'000'000;
 
-// At most one table per tagged table, in their order. Indices refer to `items`.
+// The rows of one tagged table that have a cell on a page, in their order.
+struct TaggedRows {
+  const TaggedTable* table = nullptr;
+  std::vector<const std::vector<TaggedCell>*> rows;
+};
+
+// For every page, the tagged tables with rows on it (those rows only), in
+// the tables' order; borrows from `tables`. Found in one pass over the
+// cells, so that each page reads its own rows, not every cell of the
+// document again.
+using TaggedRowsByPage = std::map<std::uint32_t, std::vector<TaggedRows>>;
+TaggedRowsByPage tagged_rows_by_page(std::span<const TaggedTable> tables);
+std::span<const TaggedRows> tagged_rows_on(const TaggedRowsByPage& by_page, std::uint32_t page);
+
+// At most one table per tagged table, in their order, from the rows each
+// has on `page`. Indices refer to `items`.
+std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,
+                                                std::span<const TaggedRows> tables,
+                                                std::uint32_t page);
+// The same from whole tagged tables.
 std::vector<DetectedTable> detect_struct_tables(std::span<const TextItem> items,
                                                 std::span<const TaggedTable> tables,
                                                 std::uint32_t page);

@@ -5,7 +5,9 @@
 #include <limits>
 #include <optional>
 
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables::grid {
@@ -450,6 +452,41 @@ void join_aligned_halves(PlacedGrid& g) {
       if (pc > c) --pc;
     }
   }
+}
+
+namespace {
+
+// Whether the text of `a` runs on into that of `b` on its line. With widths,
+// `b` starts where `a` ends; without (a font that gives none), a line of
+// three words or more stops inside a word that `b` finishes in lower case.
+bool runs_into(const TextItem& a, const TextItem& b) {
+  const float size = std::max(a.font_size, 1.0f);
+  if (!(std::fabs(a.y - b.y) < 0.3f * size) || detail::trim(b.text).empty()) return false;
+  if (a.width > 0.0f) return std::fabs(b.x - (a.x + a.width)) <= kTables.cut_word_gap * size;
+  if (a.text.empty() || b.text.empty() || !(b.x > a.x)) return false;
+  const auto last = detail::code_points(a.text).back();
+  const auto first = detail::code_points(b.text).front();
+  return text::is_lowercase(last) && text::is_lowercase(first) &&
+         detail::count_white_space_words(a.text) >= kTables.cut_word_words;
+}
+
+}  // namespace
+
+bool cuts_through_words(const CellItems& grid) {
+  std::size_t rows = 0;
+  for (const auto& row : grid) {
+    bool cut = false;
+    for (std::size_t c = 0; c + 1 < row.size() && !cut; ++c) {
+      for (const TextItem* a : row[c]) {
+        if (detail::trim(a->text).empty()) continue;
+        for (std::size_t k = c + 1; k < row.size() && !cut; ++k) {
+          for (const TextItem* b : row[k]) cut = cut || runs_into(*a, *b);
+        }
+      }
+    }
+    rows += cut ? 1 : 0;
+  }
+  return rows >= kTables.cut_word_rows;
 }
 
 }  // namespace tarnwick::pdf::tables::grid

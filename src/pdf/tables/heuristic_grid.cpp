@@ -324,6 +324,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   // A drawing's labels side by side, a row or two of them: no table.
   if (is_figure_label_rows(whole.grid)) return std::nullopt;
   if (runs_across_columns(whole, false)) return std::nullopt;
+  if (cuts_through_words(whole.grid)) return std::nullopt;
   // Columns of prose side by side: every column runs on as sentences.
   bool all_sentences = whole.columns.size() >= 2;
   for (std::size_t c = 0; all_sentences && c < whole.columns.size(); ++c) {

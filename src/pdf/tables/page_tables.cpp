@@ -337,7 +337,7 @@ void remaining_items(const ColumnSlice& slice, const std::set<std::size_t>& take
 }
 
 void run_cascade(const ColumnSlice& slice, std::uint32_t page,
-                 std::span<const TaggedTable> tagged_tables, SliceContext& ctx) {
+                 std::span<const TaggedRows> tagged_tables, SliceContext& ctx) {
   std::set<std::size_t> column_used;
   const std::size_t n = slice.items.size();
   // Tagged tables that cover at least half of the slice: the document
@@ -735,7 +735,7 @@ void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, Slic
 PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> page_items,
                               std::span<const PdfRect> rects,
                               std::span<const PdfSegment> segments,
-                              std::span<const TaggedTable> tagged_tables, float body_size) {
+                              std::span<const TaggedRows> tagged_tables, float body_size) {
   PageTables out;
   std::vector<TextItem> all;
   all.reserve(page_items.size());

@@ -16,6 +16,7 @@
 
 #include "pdf/interpret/page_text.hpp"
 #include "pdf/load/structure_tree.hpp"
+#include "pdf/tables/detect_struct.hpp"
 #include "pdf/tables/detected_table.hpp"
 #include "pdf/tables/rect_regions.hpp"
 
@@ -51,7 +52,7 @@ struct PageTables {
 PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> page_items,
                               std::span<const PdfRect> rects,
                               std::span<const PdfSegment> segments,
-                              std::span<const TaggedTable> tagged_tables, float body_size);
+                              std::span<const TaggedRows> tagged_tables, float body_size);
 
 // The pieces of the cascade, open to tests.
 

@@ -192,6 +192,29 @@ TEST(TablesHeuristicGrid, FiguresTable) {
   EXPECT_EQ(t->item_indices[1], 10u);  // the entries' own indices
 }
 
+// Columns whose cells run on into the next cell of their line without a
+// word space cut through running text: no table. Widths tell where a cell's
+// text ends; without them a line of words stopping inside a word that the
+// next cell finishes in lower case does.
+TEST(TablesHeuristicGrid, ColumnsThatCutWordsAreNoTable) {
+  auto rows = [](float second_x, float width, const std::string& end) {
+    std::vector<TextItem> items;
+    const std::vector<std::string> labels = {"Alpha", "Beta", "Gamma", "Delta"};
+    for (int r = 0; r < 4; ++r) {
+      const float y = 700 - 14.0f * static_cast<float>(r);
+      items.push_back(item("the sales of " + labels[r] + end, 100, y, width, 8));
+      items.push_back(item("nother " + std::to_string(r), second_x, y, width, 8));
+      items.push_back(item(std::to_string(10 + r) + ".5", 300, y, width, 8));
+    }
+    return items;
+  };
+  EXPECT_TRUE(grid_of(rows(210, 100, " a"), false));  // a gutter between
+  EXPECT_FALSE(grid_of(rows(200, 100, " a"), false));  // touching
+  EXPECT_TRUE(grid_of(rows(200, 0, " a "), false));  // the word ends
+  EXPECT_FALSE(grid_of(rows(200, 0, " a"), false));
+  EXPECT_TRUE(grid_of(rows(200, 0, " A"), false));
+}
+
 TEST(TablesHeuristicGrid, Refusals) {
   // Six entries at one x: one column.
   std::vector<TextItem> same;

@@ -24,7 +24,7 @@ TEST(TablesHostile, EmptyInputs) {
   EXPECT_TRUE(r.tables.empty());
   EXPECT_TRUE(r.regions.empty());
   EXPECT_TRUE(detect_heuristic_tables({}, false, 10).empty());
-  EXPECT_TRUE(detect_struct_tables({}, {}, 1).empty());
+  EXPECT_TRUE(detect_struct_tables({}, std::span<const TaggedTable>(), 1).empty());
   EXPECT_EQ(format_table(DetectedTable{}), "");
 }
 

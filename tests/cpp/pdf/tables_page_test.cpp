@@ -21,7 +21,8 @@ PageTables tables_of_page(std::vector<TextItem>& items, std::span<const PdfRect>
                           std::span<const TaggedTable> tagged = {}) {
   std::vector<IndexedItem> page_items;
   for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
-  return detect_page_tables(1, page_items, rects, {}, tagged, 10.0f);
+  const TaggedRowsByPage rows = tagged_rows_by_page(tagged);
+  return detect_page_tables(1, page_items, rects, {}, tagged_rows_on(rows, 1), 10.0f);
 }
 
 TEST(PageTables, FilterRectsForColumn) {
