@@ -13,11 +13,14 @@ import os
 import platform
 import subprocess
 import sys
-import time
-
-import _tarnwick as t
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
+
+import _tarnwick as t  # noqa: E402
+from pdf_inspect import best_of  # noqa: E402
+
 CORPUS = os.path.join(HERE, "..", "..", "shared", "corpus", "pdf")
 FILES = ["tika__testPDF_childAttachments.pdf", "pdfjs__freeculture.pdf", "pdfplumber__chelsea_pdta.pdf"]
 GOAL = 4.5
@@ -28,15 +31,6 @@ def sh(*cmd):
         return subprocess.run(cmd, capture_output=True, text=True, cwd=HERE).stdout.strip()
     except OSError:
         return ""
-
-
-def best_of(fn, runs):
-    best = float("inf")
-    for _ in range(runs):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def main():

@@ -114,6 +114,8 @@ Result<std::vector<T>, BatchError<E>> run_ordered(std::size_t threads, std::size
   std::optional<E> error;
   std::exception_ptr fault;
   auto body = [&] {
+    // Each pool thread counts as a running conversion: no thread hands
+    // memory back while the others work (they would wait for it).
     const RunningConversion running;
     while (!stop.load(std::memory_order_acquire)) {
       const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);

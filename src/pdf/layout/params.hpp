@@ -320,6 +320,13 @@ struct LayoutParams {
   float heading_level3_ratio = 1.25f;
   std::size_t heading_max_words = 15;
   float heading_min_size_ratio = 0.95f;
+  // A bold line set apart by a paragraph gap above and below it is scored
+  // down to this share of the body size (a paper's section heads are often
+  // set a size smaller than its text).
+  float heading_apart_min_size_ratio = 0.9f;
+  // Two heads side by side over two columns, on one line, stand further
+  // apart than this many of their sizes: each is a heading of its own.
+  float heading_split_gap_sizes = 4.0f;
   // A line that the line below it, in its size and no more than this many
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.
@@ -352,9 +359,12 @@ struct LayoutParams {
 
   // Quotes (markdown/paragraphs.cpp): a line set in more than `quote_indent_sizes`
   // body sizes from the page's left margin, on a page where more than
-  // `quote_left_share` of the lines start at that margin, is a quote.
+  // `quote_left_share` of the lines start at that margin, is a quote; one
+  // set in by more than `quote_max_indent_share` of the text's width stands
+  // in a column of its own.
   float quote_indent_sizes = 3.0f;
   float quote_left_share = 0.5f;
+  float quote_max_indent_share = 0.4f;
 
   // Centred lines (markdown/paragraphs.cpp): a line whose neighbour in reading
   // order starts or ends within `centred_aligned_reach` of it, at most

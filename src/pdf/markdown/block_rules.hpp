@@ -411,8 +411,11 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool runs_on_below() const;
+  bool carries_on_above() const;
+  bool by_page_number() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
+  std::vector<std::string> heading_parts() const;
   bool write_heading();
 
   // Lists (lists.cpp).

@@ -255,8 +255,18 @@ std::string_view leading_bullet(std::string_view text) {
 
 bool is_check_mark(std::string_view bullet) { return bullet == "✓" || bullet == "✔"; }
 
+std::size_t bracketed_number(std::string_view text) {
+  if (text.size() < 4 || (text[0] != '[' && text[0] != '(')) return 0;
+  const char close = text[0] == '[' ? ']' : ')';
+  std::size_t end = 1;
+  while (end < text.size() && end <= 3 && is_ascii_digit(static_cast<char32_t>(text[end]))) ++end;
+  if (end == 1 || end >= text.size() || text[end] != close) return 0;
+  return end + 1 < text.size() && text[end + 1] == ' ' ? end + 1 : 0;
+}
+
 bool is_list_item(std::string_view raw) {
   std::string_view s = trim_start(raw);
+  if (bracketed_number(s) > 0) return true;
   for (std::string_view bullet : {"- ", "* "}) {
     if (starts_with(s, bullet)) return true;
   }

@@ -55,6 +55,11 @@ std::string_view leading_bullet(std::string_view text);
 // A check mark may show a state: it stays in the item's text.
 bool is_check_mark(std::string_view bullet);
 
+// The length of a number of one to three digits in brackets or parentheses
+// that opens `text` before a space ("[12] ", "(3) "): the label of an item
+// of a numbered list or a list of references; 0 for any other text.
+std::size_t bracketed_number(std::string_view text);
+
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);
 

@@ -1,3 +1,7 @@
+// The walk of the block rules over a document's lines: page changes and
+// markers, the tables and images placed among the lines, and for each line
+// the rules of the families (headings.cpp, lists.cpp, paragraphs.cpp,
+// code_blocks.cpp) asked in turn; the Markdown then post-processed.
 #include "pdf/markdown/convert.hpp"
 
 #include <algorithm>

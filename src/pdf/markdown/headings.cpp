@@ -73,7 +73,10 @@ int BlockRules::heading_level() {
   }
   if (level == 0 && options.detect_headings && plain.size() > 3) {
     bool tests = true;
+    // A line set clearly lower than the open item's lines follow each other
+    // is no next line of it (as the list rules read it).
     if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
+        !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
         list_x - kLayout.list_indent_slack <= x && x <= list_x + kLayout.list_reach) {
       tests = is_list_item(plain);
     }
@@ -93,7 +96,8 @@ int BlockRules::heading_level() {
         is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
         monospaced_line ||
         marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
-        a.phrase_runs.count(i) > 0 || runs_on_below()) {
+        a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
+        by_page_number()) {
       tests = false;
     }
     if (tests) {
@@ -134,7 +138,29 @@ int BlockRules::heading_level() {
       // heads what follows by its size.
       const bool heads_small_page = a.small_print && above_small_page &&
                                     size_ratio(size, page_body) >= kLayout.heading_size_ratio;
-      if (score_rule && (size >= kLayout.heading_min_size_ratio * body || above_small_page) &&
+      // A line in small capitals sets its capitals at the body size and the
+      // rest smaller: its largest size counts.
+      float shown = size;
+      if (in_capitals(plain)) {
+        for (const auto& item : line.items) shown = std::max(shown, item.font_size);
+      }
+      // A bold line set apart above and below heads a section a size below
+      // the body's.
+      const TextLine* below = next_on_page(i);
+      const bool bold_apart = all_bold && std::fabs(dy) > a.para_gap &&
+                              (!below || line.y - below->y > a.para_gap) &&
+                              size >= kLayout.heading_apart_min_size_ratio * body;
+      // The document's last line heads nothing (a running foot, a note),
+      // unless a table or an image is written after it. (On a page before
+      // it, a head may stand over what the next page holds.)
+      const auto block_after = [&](const std::vector<std::size_t>& slots) {
+        return std::any_of(slots.begin(), slots.end(),
+                           [&](std::size_t slot) { return slot > i - page_first; });
+      };
+      const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
+                                !block_after(e.image_slots);
+      if (score_rule && !last_line &&
+          (shown >= kLayout.heading_min_size_ratio * body || above_small_page || bold_apart) &&
           (heads_small_page || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
       }
@@ -162,11 +188,32 @@ bool BlockRules::runs_on_below() const {
   const std::string next_plain = plain_text(*next);
   if (!is_lower(first_char(next_plain)) || is_list_item(next_plain)) return false;
   // Two lines alone in their size are a paragraph only when the second ends
-  // its sentence: a heading too long for one line wraps without a stop.
+  // its sentence (a heading too long for one line wraps without a stop), or
+  // the first breaks a word.
+  if (ends_with(plain, "-")) return true;
   const TextLine* third = next_on_page(i + 1);
   const bool run_goes_on = third && size_key(line_size(*third, body)) == size_key(size) &&
                            next->y - third->y <= std::max(a.para_gap, kLayout.running_pitch_sizes * size);
   return run_goes_on || ends_closed(next_plain);
+}
+
+// A line set right above or below the page's number ("Page 8 of 11") is
+// part of the running head or foot that carries it.
+bool BlockRules::by_page_number() const {
+  for (std::size_t k : {i - 1, i + 1}) {
+    if (k >= lines.size() || lines[k].page != cur->page || lines[k].items.empty()) continue;
+    if (std::fabs(lines[k].y - cur->y) <= a.para_gap && is_page_number_line(plain_text(lines[k]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Running text too: a line opening in lower case right under a line of
+// text that ends no sentence goes on with that sentence, whatever its size.
+bool BlockRules::carries_on_above() const {
+  return e.paragraph_open && prev_text + 1 == i && is_lower(first_char(plain)) &&
+         !ends_closed(prev_plain);
 }
 
 // Headings by score: a line near or above the body size heads what follows
@@ -273,20 +320,58 @@ bool BlockRules::scored_heading() const {
 
 // A bold word on a line of its own, set apart from the line above (not
 // the last word of a title wrapped over two lines), heads the paragraph
-// under it when that paragraph starts at its left edge, not in bold, with
-// a capital or a figure (a new sentence): a section's one-word title
-// ("Results").
+// under it when that paragraph starts at its left edge or below a gap, not
+// in bold, with a capital, a figure or a list's marker (a new sentence): a
+// section's one-word title ("Results").
 bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
-  if (!(std::fabs(dy) > page_gap())) return false;
-  if (!next || next->items.empty() || line_all_bold(*next)) return false;
+  if (!next || next->items.empty()) return false;
+  // A word in capitals over a gap heads what follows however close the
+  // line above it stands (a rule between them often takes the room). A
+  // bold line right under it goes on with it (a title over two lines).
+  const bool apart_below = cur->y - next->y > a.para_gap;
+  if (line_all_bold(*next) && !apart_below) return false;
+  if (!(std::fabs(dy) > page_gap()) && !(in_capitals(plain) && apart_below)) return false;
   const std::vector<char32_t> letters = text::utf8_chars(plain);
   if (!text::is_uppercase(letters.front()) ||
-      !std::all_of(letters.begin(), letters.end(), [](char32_t c) { return text::is_alphabetic(c); })) {
+      !std::all_of(letters.begin(), letters.end(),
+                   [](char32_t c) { return text::is_alphabetic(c) || c == '-' || c == 0x2010; })) {
     return false;
   }
-  const char32_t n = first_char(plain_text(*next));
-  return (text::is_uppercase(n) || (n >= '0' && n <= '9')) &&
-         std::fabs(left_edge(*next) - left_edge(*cur)) <= kLayout.lone_heading_indent_slack;
+  // What follows opens a sentence or a list; the word stands at its left
+  // edge, centred over it, or apart from it by a gap.
+  const std::string next_plain = plain_text(*next);
+  const char32_t n = first_char(next_plain);
+  auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
+  return (text::is_uppercase(n) || (n >= '0' && n <= '9') || is_list_item(next_plain)) &&
+         (apart_below ||
+          std::fabs(left_edge(*next) - left_edge(*cur)) <= kLayout.lone_heading_indent_slack ||
+          std::fabs(middle(*next) - middle(*cur)) <= kLayout.lone_heading_indent_slack);
+}
+
+// The heads a heading line holds: two heads side by side over two columns,
+// set apart by a gap wider than `heading_split_gap_sizes` of their size,
+// are two heads, each with letters (more such pieces make a table's header
+// row); most lines hold one, `plain`.
+std::vector<std::string> BlockRules::heading_parts() const {
+  std::vector<std::string> parts;
+  const auto& items = cur->items;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k + 1 <= items.size(); ++k) {
+    const bool last = k + 1 == items.size();
+    if (!last && !(items[k + 1].x - (items[k].x + items[k].width) >
+                   kLayout.heading_split_gap_sizes * std::max(size, 1.0f))) {
+      continue;
+    }
+    TextLine part = *cur;
+    part.items.assign(items.begin() + static_cast<std::ptrdiff_t>(start),
+                      items.begin() + static_cast<std::ptrdiff_t>(k + 1));
+    std::string text = plain_text(part);
+    if (numbers_or_symbols(text)) return {plain};
+    parts.push_back(std::move(text));
+    start = k + 1;
+  }
+  if (parts.size() != 2) return {plain};
+  return parts;
 }
 
 bool BlockRules::write_heading() {
@@ -294,10 +379,12 @@ bool BlockRules::write_heading() {
   if (level <= 0) return false;
   e.end_quote_and_paragraph();
   e.start_block();
-  out.append(static_cast<std::size_t>(level), '#');
-  out += " ";
-  out += plain;
-  out += "\n\n";
+  for (const std::string& part : heading_parts()) {
+    out.append(static_cast<std::size_t>(level), '#');
+    out += " ";
+    out += part;
+    out += "\n\n";
+  }
   e.quote_open = false;
   e.list_open = false;
   return true;

@@ -10,9 +10,11 @@ namespace tarnwick::pdf::markdown::blocks {
 namespace {
 
 // An item labelled "(a) ", "(1) ", "a) " or "a. " before a capitalised
-// text: its label is no Markdown list marker, so the item needs one. (A
-// capital and a full stop are as often a name's initial.)
+// text, or by a number in brackets ("[12] ", "(12) "): its label is no
+// Markdown list marker, so the item needs one. (A capital and a full stop
+// are as often a name's initial.)
 bool lettered_label(std::string_view plain) {
+  if (bracketed_number(plain) > 0) return true;
   std::size_t label = 0;
   const auto ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (plain.size() > 4 && plain[0] == '(' && plain[2] == ')' &&
@@ -42,6 +44,31 @@ bool first_item_marker(std::string_view plain) {
     return false;
   }
   return plain.size() > end && (plain[end] == ' ' || plain[end] == '\t');
+}
+
+// `formatted` with the label that opens `plain` (its first word) moved out
+// of the emphasis that opens it: "**1. Scope.** Text" gives "1. **Scope.**
+// Text", "**1.** Text" gives "1. Text". Unchanged when no emphasis opens it
+// before the label.
+std::string marker_before_emphasis(const std::string& formatted, std::string_view plain) {
+  const std::string_view label = first_word(plain);
+  std::string_view s = formatted;
+  std::string_view marks;
+  if (starts_with(s, "**")) {
+    marks = "**";
+  } else if (starts_with(s, "*")) {
+    marks = "*";
+  }
+  if (marks.empty() || label.empty() || !starts_with(s.substr(marks.size()), label)) {
+    return formatted;
+  }
+  std::string_view rest = s.substr(marks.size() + label.size());
+  if (starts_with(rest, marks)) {
+    return std::string(label) + " " + std::string(trim_start(rest.substr(marks.size())));
+  }
+  rest = trim_start(rest);
+  if (rest.empty()) return formatted;
+  return std::string(label) + " " + std::string(marks) + std::string(rest);
 }
 
 }  // namespace
@@ -120,11 +147,17 @@ bool BlockRules::write_list_item() {
       item = "- " + std::string(prefix) + std::string(rest);
     }
   }
+  // A number or letter set in the bold (italic) of the item's lead-in
+  // ("**1. Scope.** The rules...") goes before the emphasis, where Markdown
+  // reads a list's marker.
+  if (item == formatted && bullet.empty()) item = marker_before_emphasis(formatted, plain);
   // The glyph stays: it may be a checkbox whose state it shows. A letter
   // or a bracketed label keeps its place too, under a Markdown marker.
   if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
                             lettered_label(plain))) {
     item = "- " + formatted;
+  } else if (item != formatted && lettered_label(plain)) {
+    item = "- " + item;
   }
   out += item;
   out += "\n";

@@ -560,10 +560,12 @@ bool BlockRules::write_indented_quote() {
   auto margins = a.page_margins.find(current_page);
   if (options.detect_block_quotes && margins != a.page_margins.end()) {
     const PageMargins& m = margins->second;
-    // A line that runs past the right edge of the page's text stands in a
-    // column of its own, not indented within the text.
+    // A line that runs past the right edge of the page's text, or starts
+    // right of its middle, stands in a column of its own, not indented
+    // within the text.
     const auto& last = line.items.back();
-    const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body;
+    const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body ||
+                            x - m.left > kLayout.quote_max_indent_share * m.width;
     if (m.left_share > kLayout.quote_left_share && !m.two_left_margins &&
         x > m.left + kLayout.quote_indent_sizes * body &&
         !own_column) {

@@ -9,6 +9,7 @@
 
 #include "pdf/interpret/code_faces.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "pdf/interpret/run_merge.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -104,6 +105,71 @@ std::optional<std::vector<std::string>> figure_tokens(std::string_view text) {
   return out;
 }
 
+bool is_leader_token(std::string_view t) {
+  return t.size() >= 3 && t.find_first_not_of('.') == std::string_view::npos;
+}
+
+// A row of a table set as one string with spaces for its gutters (a
+// typewriter layout): a label, leader dots perhaps, then figures. Each piece
+// with its offset in code points; the leaders are left out. Nothing unless
+// the label stands apart from the figures by leaders or two spaces or more,
+// and at least `min_figures` figures follow it.
+struct Piece {
+  std::string text;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
+  std::vector<Piece> words;
+  std::size_t cp = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    const char32_t c = detail::next_code_point(text, i);
+    if (detail::is_white_space(c)) {
+      ++cp;
+      continue;
+    }
+    Piece p{std::string(), cp, 0};
+    std::size_t end = start;
+    std::size_t j = start;
+    while (j < text.size()) {
+      const std::size_t at = j;
+      if (detail::is_white_space(detail::next_code_point(text, j))) {
+        j = at;
+        break;
+      }
+      ++p.length;
+      end = j;
+    }
+    p.text = std::string(text.substr(start, end - start));
+    cp += p.length;
+    i = end;
+    words.push_back(std::move(p));
+  }
+  std::size_t first = words.size();
+  while (first > 0 && (is_figure_token(words[first - 1].text) || is_dash_token(words[first - 1].text))) {
+    --first;
+  }
+  if (first == 0 || words.size() - first < kTables.labelled_row_figures) return std::nullopt;
+  std::size_t label_end = first;
+  while (label_end > 0 && is_leader_token(words[label_end - 1].text)) --label_end;
+  if (label_end == 0) return std::nullopt;
+  const Piece& last_label = words[label_end - 1];
+  const bool leaders = label_end < first;
+  const bool apart = words[first].offset >= last_label.offset + last_label.length + 2;
+  if (!leaders && !apart) return std::nullopt;
+  Piece label{words[0].text, words[0].offset, 0};
+  for (std::size_t k = 1; k < label_end; ++k) {
+    label.text.append(words[k].offset - (words[k - 1].offset + words[k - 1].length), ' ');
+    label.text += words[k].text;
+  }
+  label.length = last_label.offset + last_label.length - label.offset;
+  std::vector<Piece> out{std::move(label)};
+  out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+  return out;
+}
+
 std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   FirstWithin groups(5.0f);
   std::vector<std::vector<std::size_t>> members;
@@ -162,6 +228,22 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
     std::optional<std::vector<std::string>> tokens;
     if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
       tokens = figure_tokens(it.text);
+    }
+    if (!tokens && it.width > 20.0f * it.font_size) {
+      // Pieces stand where their characters do: the row was laid out by
+      // spaces, one character width each.
+      if (auto pieces = labelled_figures(it.text)) {
+        const float chars = static_cast<float>(detail::code_points(it.text).size());
+        const float step = it.width / chars;
+        for (const Piece& piece : *pieces) {
+          WorkingItem p = w;
+          p.item.text = piece.text;
+          p.item.x = it.x + static_cast<float>(piece.offset) * step;
+          p.item.width = static_cast<float>(piece.length) * step;
+          out.push_back(std::move(p));
+        }
+        continue;
+      }
     }
     if (!tokens || tokens->size() < 3) {
       out.push_back(std::move(w));

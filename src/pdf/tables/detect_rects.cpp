@@ -160,6 +160,10 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
   return boxes;
 }
 
+// A box that starts at the page's lower left corner: a frame when it is
+// also far taller than the boxes.
+bool at_page_corner(const RectBox& b) { return b.x < 5.0f && b.y < 5.0f; }
+
 // The cluster's boxes split at the widest vertical gap between them, when
 // that gap is at least 15 units wide.
 bool split_cluster(const std::vector<RectBox>& boxes, std::vector<RectBox>& left,
@@ -583,14 +587,22 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
   std::size_t cluster_count = 0;
 
   if (boxes.size() >= 6) {
+    // The usual height among the boxes away from the page's corner: a page
+    // drawn with several full-page boxes (clips repeated per object) must
+    // not make them the usual size.
     std::vector<float> heights;
-    for (const auto& b : boxes) heights.push_back(b.height);
+    for (const auto& b : boxes) {
+      if (!at_page_corner(b)) heights.push_back(b.height);
+    }
+    if (heights.empty()) {
+      for (const auto& b : boxes) heights.push_back(b.height);
+    }
     const float mh = detail::median(heights);
     std::vector<std::size_t> positions;
     std::vector<RectBox> non_frames;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       const RectBox& b = boxes[i];
-      if (b.x < 5.0f && b.y < 5.0f && b.height > 20.0f * mh) continue;
+      if (at_page_corner(b) && b.height > 20.0f * mh) continue;
       positions.push_back(i);
       non_frames.push_back(b);
     }

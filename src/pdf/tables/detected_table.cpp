@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "pdf/tables/list_test.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -13,7 +14,11 @@ DetectedTable build_detected_table(std::vector<float> columns, std::vector<float
                                    std::vector<std::vector<std::string>> cells,
                                    std::vector<std::size_t> item_indices) {
   DetectedTable t;
-  t.list_like = looks_like_list_or_toc(cells);
+  // A grid of more columns than a list or a contents page sets is a table,
+  // whatever leaders and numbers its labels carry.
+  std::size_t width = 0;
+  for (const auto& row : cells) width = std::max(width, row.size());
+  t.list_like = width <= kTables.list_columns && looks_like_list_or_toc(cells);
   t.columns = std::move(columns);
   t.rows = std::move(rows);
   t.cells = std::move(cells);

@@ -14,6 +14,7 @@
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "pdf/tables/list_test.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/table_text.hpp"
 
@@ -578,7 +579,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   // A numbered list set with a hanging indent lines up in two columns; it is
   // left to the running text, which writes it as a list.
   if (looks_like_hanging_list(cells)) return std::nullopt;
-  const bool list = ncols <= 5 && looks_like_list_or_toc(cells);
+  const bool list = ncols <= kTables.list_columns && looks_like_list_or_toc(cells);
   if (!list) {
     std::size_t first_filled = 0;
     for (const auto& row : cells) first_filled += trim(row[0]).empty() ? 0 : 1;

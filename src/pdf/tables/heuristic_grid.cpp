@@ -9,6 +9,7 @@
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/grid_columns.hpp"
 #include "pdf/tables/grid_rows.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/placed_grid.hpp"
 #include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -85,6 +86,24 @@ std::size_t nearest_descending(const std::vector<float>& positions, float v) {
   }
   if (std::isnan(best_d)) return nearest_ascending(positions, v);
   return best;
+}
+
+// Most rows hold figures in several cells, as a table of figures does and
+// a chart's labels beside its scale do not.
+bool has_rows_of_figures(const CellItems& grid) {
+  std::size_t rows = 0;
+  for (const auto& row : grid) {
+    std::size_t figures = 0;
+    for (const auto& cell : row) {
+      figures += std::any_of(cell.begin(), cell.end(),
+                             [](const TextItem* it) { return is_figure_text(it->text); })
+                     ? 1
+                     : 0;
+    }
+    rows += figures >= kTables.figure_row_cells ? 1 : 0;
+  }
+  return rows >= kTables.figure_rows &&
+         static_cast<float>(rows) >= kTables.figure_rows_share * static_cast<float>(grid.size());
 }
 
 }  // namespace
@@ -317,8 +336,9 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   place_by_extent(whole, off_column);
   join_aligned_halves(whole);
   split_columns_at_gutters(whole);
-  // The scale of a chart lines up with its labels: no table.
-  for (std::size_t c = 0; c < whole.columns.size(); ++c) {
+  // The scale of a chart lines up with its labels: no table. A column of
+  // evenly stepped values beside rows of figures is a table's first column.
+  for (std::size_t c = 0; c < whole.columns.size() && !has_rows_of_figures(whole.grid); ++c) {
     if (is_figure_label_cluster(column_lines(whole, c))) return std::nullopt;
   }
   // A drawing's labels side by side, a row or two of them: no table.

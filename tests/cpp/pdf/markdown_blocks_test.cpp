@@ -314,8 +314,8 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   // A large line that stops on an article is a fragment of a wrapped label.
   md = with_body(bold("permissions on the", 0, 12));
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
-  md = with_body(bold("permissions on the database", 0, 12));
-  EXPECT_NE(md.find("# permissions on the database\n"), std::string::npos) << md;
+  md = with_body(bold("Permissions on the database", 0, 12));
+  EXPECT_NE(md.find("# Permissions on the database\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
@@ -402,6 +402,143 @@ TEST(MarkdownBlocks, LineSetApartHeadsTextOnlyWhereItStandsOut) {
     std::string md = convert(lines);
     EXPECT_EQ(md.find("# ") != std::string::npos, c.heading) << md;
   }
+}
+
+// Body text of 10 points from `top` down, `n` lines at a 12-unit pitch.
+std::vector<text::TextLine> body_lines(float top, int n, std::uint32_t page = 1) {
+  std::vector<text::TextLine> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(text_line("Body text of the section runs on here", 72,
+                            top - 12 * static_cast<float>(i), page));
+  }
+  return out;
+}
+
+TEST(MarkdownBlocks, SectionHeadsSetAtTheBodySizeAreHeadings) {
+  auto bold = [](std::string text, float x, float y, float size = 10.0f) {
+    return testing::styled(item(std::move(text), x, y, 8.0f * static_cast<float>(text.size()), size),
+                           true, false);
+  };
+  struct Case {
+    const char* name;
+    text::TextLine head;
+    float gap_above;
+    const char* heading;
+  };
+  const Case cases[] = {
+      // Small capitals: the capitals at the body size, the rest smaller.
+      {"small capitals", line({bold("IV. C", 130, 0), bold("ONCLUSIONS", 170, 0, 9.0f)}), 30,
+       "IV. CONCLUSIONS"},
+      // A bold head a size below the body, centred between gaps.
+      {"bold apart", line({bold("Acknowledgements", 130, 0, 9.0f)}), 30, "Acknowledgements"},
+      // A word in capitals right under the text above (a rule between them)
+      // and over a gap.
+      {"capitals under a rule", line({bold("DIGEST", 72, 0)}), 13, "DIGEST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<text::TextLine> lines = body_lines(700, 6);
+    lines.back().items[0].text = "and the paragraph ends.";
+    text::TextLine head = c.head;
+    head.y = lines.back().y - c.gap_above;
+    for (auto& it : head.items) it.y = head.y;
+    lines.push_back(head);
+    for (auto& l : body_lines(head.y - 30, 6)) lines.push_back(std::move(l));
+    const std::string md = convert(lines);
+    EXPECT_NE(md.find("# " + std::string(c.heading) + "\n"), std::string::npos) << md;
+  }
+}
+
+TEST(MarkdownBlocks, HeadsSideBySideOverTwoColumnsAreTwoHeadings) {
+  auto head = [](std::vector<std::pair<const char*, float>> parts) {
+    std::vector<text::TextItem> items;
+    for (const auto& [text, x] : parts) {
+      items.push_back(testing::styled(item(text, x, 640, 60, 14), true, false));
+    }
+    std::vector<text::TextLine> lines = body_lines(700, 4);
+    lines.push_back(line(std::move(items)));
+    for (auto& l : body_lines(610, 4)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = head({{"Methods", 72}, {"Results", 320}});
+  EXPECT_NE(md.find("# Methods\n\n# Results\n"), std::string::npos) << md;
+  // Pieces close together are one head; more than two far apart are a row
+  // of a table's header, kept whole.
+  md = head({{"Methods", 72}, {"of Work", 140}});
+  EXPECT_NE(md.find("# Methods of Work\n"), std::string::npos) << md;
+  md = head({{"Item", 72}, {"Quantity", 200}, {"Price", 330}});
+  EXPECT_EQ(md.find("# Quantity"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, PageFootAndRunningTextAreNoHeadings) {
+  // A bold line set apart at the foot of the page heads nothing.
+  std::vector<text::TextLine> lines = body_lines(700, 8);
+  lines.push_back(line({testing::styled(item("To appear in OSDI 2004", 250, 560, 110), true, false)}));
+  std::string md = convert(lines);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
+  // Nor does a bold line over the page's number at its head.
+  lines = {line({testing::styled(item("Appendix 5", 72, 760, 60), true, false)}),
+           line({testing::styled(item("Page 8 of 11", 72, 748, 70), true, false)})};
+  for (auto& l : body_lines(700, 8)) lines.push_back(std::move(l));
+  md = convert(lines);
+  EXPECT_EQ(md.find("# Appendix"), std::string::npos) << md;
+  // A bold line below a list item, lower than the item's lines follow each
+  // other, is no next line of the item: it heads the text below.
+  lines = body_lines(700, 4);
+  lines.push_back(text_line("1. Only data specified as fresh are included. Data on meat", 72, 640, 1, 7));
+  lines.push_back(text_line("products are not included", 80, 632, 1, 7));
+  lines.push_back(line({testing::styled(item("Fresh bovine meat", 72, 612, 90), true, false)}));
+  for (auto& l : body_lines(596, 4)) lines.push_back(std::move(l));
+  md = convert(lines);
+  EXPECT_NE(md.find("# Fresh bovine meat\n"), std::string::npos) << md;
+  // A line opening in lower case under a line that ends no sentence goes on
+  // with it, however large it is set.
+  lines = body_lines(700, 4);
+  lines.push_back(text_line("and each of them keeps its", 72, 652));
+  lines.push_back(text_line("behaviour unchanged", 72, 639, 1, 14));
+  for (auto& l : body_lines(610, 4)) lines.push_back(std::move(l));
+  md = convert(lines);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ReferencesAndBracketedNumbersAreListItems) {
+  std::vector<text::TextLine> lines = body_lines(700, 4);
+  lines.push_back(text_line("[1] Hu W., Barkana, R. Phys. Rev. Lett. 85, 1158 (2000).", 72, 640));
+  lines.push_back(text_line("[2] Matos T. Class. Quant. Grav. 17, L9 (2000).", 72, 628));
+  lines.push_back(text_line("(12) Storage is provided by inexpensive disks.", 72, 616));
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("\n- [1] Hu W., Barkana, R. Phys. Rev. Lett. 85, 1158 (2000).\n"
+                    "- [2] Matos T. Class. Quant. Grav. 17, L9 (2000).\n"
+                    "- (12) Storage is provided by inexpensive disks.\n"),
+            std::string::npos)
+      << md;
+  // A numbered item opening with a bold lead-in keeps its number as the
+  // list's marker, before the bold.
+  lines = body_lines(700, 4);
+  for (const auto& [n, y] : {std::pair{"1. Scope.", 640.0f}, std::pair{"2. Terms.", 628.0f}}) {
+    lines.push_back(line({testing::styled(item(n, 72, y, 50), true, false),
+                          item("The rules apply to every page.", 125, y, 170)}));
+  }
+  const std::string lead = convert(lines);
+  EXPECT_NE(lead.find("\n1. **Scope.** The rules apply to every page.\n"
+                      "2. **Terms.** The rules apply to every page.\n"),
+            std::string::npos)
+      << lead;
+}
+
+TEST(MarkdownBlocks, OcrTextLayerIsTextNotCode) {
+  // The invisible text an OCR program lays over a scanned page: a face
+  // without a telling name whose glyphs all advance alike.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 8; ++i) {
+    auto l = text_line("Scanned words of the page read back", 72, 700 - 12 * static_cast<float>(i));
+    l.items[0].font_name = "F1";
+    l.items[0].base_font = "GlyphLessFont";
+    lines.push_back(std::move(l));
+  }
+  const std::string md = convert(lines);
+  EXPECT_EQ(md.find("```"), std::string::npos) << md;
+  EXPECT_EQ(md.rfind("Scanned words of the page read back", 0), 0u) << md;
 }
 
 TEST(MarkdownBlocks, BoldLineOverAPageOfSmallTypeIsAHeading) {
@@ -677,6 +814,19 @@ TEST(MarkdownBlocks, RightColumnIsNoBlockQuote) {
     lines.push_back(text_line("right column text runs to the edge of page", 318, y));
   }
   std::string md = convert(lines);
+  EXPECT_EQ(md.find("> "), std::string::npos) << md;
+  // Nor when lines across the whole page make the text as wide as both
+  // columns: the right column starts past the text's middle.
+  std::vector<text::TextLine> wide = lines;
+  for (int i = 0; i < 4; ++i) {
+    float y = 540 - 12 * static_cast<float>(i);
+    wide.push_back(line({item("note", 54, y, 20), item("across", 76, y, 30),
+                         item("the whole page to its edge", 108, y, 450)}));
+  }
+  for (int i = 0; i < 6; ++i) {
+    wide.push_back(text_line("right column text", 318, 480 - 12 * static_cast<float>(i)));
+  }
+  md = convert(wide);
   EXPECT_EQ(md.find("> "), std::string::npos) << md;
   // A line indented within the text block is still a quote.
   lines.push_back(text_line("an indented quotation of some length", 100, 548));

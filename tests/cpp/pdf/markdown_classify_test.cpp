@@ -23,6 +23,9 @@ TEST(IsListItem, Table) {
       {"\u25BA Security fundamentals", true}, {"\u25AAitem", true},
       {"\u2713 \u00C9valuation", true},       {"\u25BA", false},
       {"\u25BA\u25BA", false},
+      // Numbers in brackets label references and numbered items.
+      {"[1] Hu W., Barkana", true}, {"[12] Dodelson S.", true}, {"(12) Step", true},
+      {"[a] note", false},          {"[1234] x", false},        {"[1]", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_list_item(text), expected) << text;
 }

@@ -100,6 +100,12 @@ TEST(TablesGrid, BuildComputesListLike) {
   DetectedTable t = build_detected_table({1, 2}, {3}, toc, {4});
   EXPECT_TRUE(t.list_like);
   EXPECT_EQ(t.item_indices, std::vector<std::size_t>{4});
+  // Labels with leaders before columns of figures: a table once it has more
+  // columns than a contents page sets.
+  Grid figures(10, {"All ages .......", "84", "12.0", "0.2", "38", "12.6"});
+  EXPECT_FALSE(build_detected_table({}, {}, figures, {}).list_like);
+  figures = Grid(10, {"All ages .......", "84", "12.0", "0.2", "38"});
+  EXPECT_TRUE(build_detected_table({}, {}, figures, {}).list_like);
 }
 
 TEST(TablesListTest, Cases) {

@@ -215,6 +215,41 @@ TEST(TablesHeuristicGrid, ColumnsThatCutWordsAreNoTable) {
   EXPECT_TRUE(grid_of(rows(200, 0, " A"), false));
 }
 
+// A table typed with spaces for its gutters, one string a row: a label,
+// leader dots, then figures. Each row splits into its cells where its
+// characters stand; the label column steps evenly (0.95, 0.90, ...) beside
+// rows of figures, no chart's scale, and the grid is too wide to be a list.
+TEST(TablesHeuristicGrid, RowsTypedWithSpacesSplitIntoCells) {
+  const std::vector<std::string> lines = {
+      "Proportion           1.0   1.1   1.2   1.3   1.4   1.5",
+      "0.95 ..............  160   176   192   208   224   240",
+      "0.90 ..............   80    88    96   104   112   120",
+      "0.85 ..............   53    59    64    69    75    80",
+      "0.80 ..............   40    44    48    52    56    60",
+      "0.75 ..............   32    35    38    42    45    48",
+      "0.70 ..............   30    33    36    39   142    45"};
+  std::vector<TextItem> items;
+  for (std::size_t r = 0; r < lines.size(); ++r) {
+    items.push_back(item(lines[r], 72, 700 - 12.0f * static_cast<float>(r),
+                         6.0f * static_cast<float>(lines[r].size()), 10));
+  }
+  auto tables = detect_heuristic_tables(items, false, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_FALSE(tables[0].list_like);
+  EXPECT_EQ(tables[0].cells[0],
+            (std::vector<std::string>{"Proportion", "1.0", "1.1", "1.2", "1.3", "1.4", "1.5"}));
+  EXPECT_EQ(tables[0].cells[2],
+            (std::vector<std::string>{"0.90", "80", "88", "96", "104", "112", "120"}));
+  EXPECT_EQ(tables[0].item_indices.size(), lines.size());
+  // A line of prose with figures at its end stays whole.
+  std::vector<TextItem> prose;
+  for (int r = 0; r < 6; ++r) {
+    const std::string t = "The totals for the years were 12 14 16 and";
+    prose.push_back(item(t, 72, 700 - 12.0f * static_cast<float>(r), 6.0f * t.size(), 10));
+  }
+  EXPECT_TRUE(detect_heuristic_tables(prose, false, 10).empty());
+}
+
 TEST(TablesHeuristicGrid, Refusals) {
   // Six entries at one x: one column.
   std::vector<TextItem> same;

@@ -222,6 +222,100 @@ TEST(TablesLines, BodyFramedAsOneRuledRowSplitsAboveItsFullLines) {
   EXPECT_EQ(tables[0].cells[0], (std::vector<std::string>{"Unit name", "Labor hours", "Cost each"}));
 }
 
+TEST(TablesLines, RuledRowOfEntriesSetABlankLineApartSplitsBetweenThem) {
+  // Two ruled rows under the header, each a group label, a blank line, then
+  // entries a blank line apart whose text wraps to a second line; the
+  // figures of the second group are set a little off their labels' line.
+  auto group = [](float top, const std::string& name, float shift) {
+    std::vector<TextItem> out = {item(name, 110, top)};
+    for (int e = 0; e < 2; ++e) {
+      const float y = top - 24.0f - 36.0f * static_cast<float>(e);
+      out.push_back(item(name + std::to_string(e), 120, y));
+      out.push_back(item("text", 220, y + shift));
+      out.push_back(item("wraps", 220, y + shift - 12));
+      out.push_back(item("more", 320, y + shift));
+    }
+    return out;
+  };
+  std::vector<TextItem> items = {item("Kind", 120, 790), item("What", 220, 790),
+                                 item("Seen", 320, 790)};
+  for (const auto& g : {group(770, "g", 0), group(670, "h", 0.1f)}) items.insert(items.end(), g.begin(), g.end());
+  auto tables = detect_line_tables(items, ruled({100, 200, 300, 400}, {800, 780, 680, 580}), 1);
+  ASSERT_EQ(tables.size(), 1u);
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(tables[0].cells, (Rows{{"Kind", "What", "Seen"}, {"g", "", ""},
+                                   {"g0", "text wraps", "more"}, {"g1", "text wraps", "more"},
+                                   {"h", "", ""}, {"h0", "text wraps", "more"},
+                                   {"h1", "text wraps", "more"}}));
+  EXPECT_TRUE(tables[0].ruled_rows);
+  // A blank line inside the cells, the first column's text above it: one
+  // entry of two paragraphs.
+  items = {item("Kind", 120, 790), item("What", 220, 790), item("Seen", 320, 790),
+           item("g", 120, 760), item("text", 220, 760), item("more", 320, 760),
+           item("then", 220, 724), item("after", 320, 724),
+           item("h", 120, 700), item("text", 220, 700), item("more", 320, 700)};
+  tables = detect_line_tables(items, ruled({100, 200, 300, 400}, {800, 780, 710, 680}), 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, (Rows{{"Kind", "What", "Seen"}, {"g", "text then", "more after"},
+                                   {"h", "text", "more"}}));
+}
+
+TEST(TablesLines, RowLabelsLeftOfTheGridBesideARuleThatReachesThemAreItsFirstColumn) {
+  // A grid from x 200 to 400; only the header's lower rule runs on left to
+  // x 50, over the labels of the rows.
+  std::vector<TextItem> items = {item("Cost", 60, 765), item("All", 220, 765), item("Net", 320, 765)};
+  const char* labels[] = {"Rent", "Staff", "Travel"};
+  for (int r = 0; r < 3; ++r) {
+    const float y = 735.0f - 20.0f * static_cast<float>(r);
+    items.push_back(item(labels[r], 60, y));
+    items.push_back(item(std::to_string(r + 1), 220, y));
+    items.push_back(item(std::to_string(r + 5), 320, y));
+  }
+  std::vector<PdfSegment> segs = ruled({200, 300, 400}, {780, 750, 730, 710, 690});
+  segs[1].x1 = 50;
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(tables[0].cells, (Rows{{"Cost", "All", "Net"}, {"Rent", "1", "5"}, {"Staff", "2", "6"},
+                                   {"Travel", "3", "7"}}));
+  // Text running across the rule's reach is prose beside the grid.
+  items.push_back(item("a line of prose beside it", 20, 725, 100));
+  tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"1", "5"}));
+}
+
+// Rules across the top, under the header and at the foot, none down the
+// table: the rules give its rows and extent, the white space down its body
+// its columns.
+TEST(TablesLines, RulesAcrossTheTableAloneTakeTheColumnsFromTheText) {
+  std::vector<TextItem> items = {item("Item", 110, 765), item("Qty", 230, 765), item("Price", 330, 765)};
+  auto row = [&](float y, const std::string& name, bool bold = false) {
+    items.push_back(item(name, 110, y, 60));
+    items.back().bold = bold;
+    items.push_back(item("3", 230, y, 10));
+    items.push_back(item("4.50", 330, y, 30));
+  };
+  items.push_back(item("Fruit", 110, 740, 40));
+  items.back().bold = true;
+  row(728, "Apple");
+  row(716, "Pear");
+  row(704, "Plum");
+  row(692, "Kiwi");
+  std::vector<PdfSegment> segs = {seg(100, 780, 400, 780), seg(100, 755, 400, 755),
+                                  seg(100, 685, 400, 685)};
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(tables[0].cells, (Rows{{"Item", "Qty", "Price"}, {"Fruit", "", ""}, {"Apple", "3", "4.50"},
+                                   {"Pear", "3", "4.50"}, {"Plum", "3", "4.50"},
+                                   {"Kiwi", "3", "4.50"}}));
+  // Prose between the rules (a boxed note) is no table.
+  items = {item("A note set between two rules runs right across them", 110, 765, 280),
+           item("and on to a second line of text", 110, 745, 200), item("and a third", 110, 725, 80)};
+  EXPECT_TRUE(detect_line_tables(items, segs, 1).empty());
+}
+
 TEST(TablesLines, EvenPitchOfAFullGrid) {
   // Five rows 20 apart: a two-column form is rejected however full; three
   // columns of filled cells are a table, a sparse one is not.

@@ -371,6 +371,26 @@ TEST(TablesRects, FiveBoxesGiveNoTable) {
   EXPECT_TRUE(r.tables.empty());
 }
 
+// Full-page boxes drawn once per object, as many as the header's boxes,
+// are frames still: they join no cluster, and four header boxes beside them
+// make no table of the page's prose.
+TEST(TablesRects, RepeatedPageBoxesAreFrames) {
+  std::vector<text::TextItem> items;
+  for (int k = 0; k < 30; ++k) {
+    items.push_back(item("2.", 40, 780 - 12 * k));
+    items.push_back(item("a line of the running text of the page that goes on", 72, 780 - 12 * k, 400));
+  }
+  std::vector<PdfRect> rects;
+  for (int c = 0; c < 4; ++c) {
+    rects.push_back(rect(0, 842, 595, -842));
+    rects.push_back(rect(100 + 100 * c, 285, 98, 16));
+    items.push_back(item("Head", 110 + 100 * c, 290));
+    for (int k = 0; k < 5; ++k) items.push_back(item("1.5", 110 + 100 * c, 270 - 12 * k));
+  }
+  auto r = detect_rect_tables(items, rects, 1);
+  EXPECT_TRUE(r.tables.empty());
+}
+
 TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
   // Six narrow boxes side by side form one band: neither a cell grid nor row
   // bands, so the leftover pass takes the rows from the lines of text.
