@@ -224,6 +224,10 @@ struct LayoutParams {
   // they are narrower than `stretch_width_ratio` of the page's columns.
   std::size_t stretch_own_columns = 3;
 
+  // A line of nothing but this many dots or more is a dotted rule drawn in
+  // type, no text (layout/furniture.cpp).
+  std::size_t dotted_rule_min_dots = 8;
+
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
   // text (baselines `note_line_step` apart), one of them running text or most
