@@ -170,3 +170,44 @@ def test_title_numbers_in_display_type_stay_and_page_numbers_go():
     assert "1040" in md and "2010" in md, md
     assert md.index("Form") < md.index("1040") < md.index("Individual") < md.index("2010"), md
     assert "\n7\n" not in md and not md.rstrip().endswith("7"), md
+
+
+@pytest.mark.parametrize("lines_beside", [2, 3])
+def test_drop_cap_begins_the_word_of_its_first_line(lines_beside):
+    # A capital set over two or three lines, its baseline on the last of
+    # them, the lines beside it starting just after it.
+    size = 12 * lines_beside + 2
+    text = ["ver the past ten years the river has changed its course",
+            "three times, and each time the town has moved with it,",
+            "so that the old market now stands in a field of reeds",
+            "and the new one on what was the riverbed before the flood."]
+    ops = [show(72, 700 - 12 * (lines_beside - 1), size, "O")]
+    for i, line in enumerate(text):
+        ops.append(show(72 + (width("O", size) + 4 if i < lines_beside else 0), 700 - 12 * i, 10, line))
+    md = markdown(ops)
+    assert "Over the past ten years the river has changed its course three times," in md, md
+    assert md.count("O") == 1, md
+
+
+@pytest.mark.parametrize("frame", [b"390 620 170 92 re S", b"390 620 m 560 620 l 560 712 l 390 712 l h S",
+                                   b"390 620 m 560 620 l S 560 620 m 560 712 l S "
+                                   b"560 712 m 390 712 l S 390 712 m 390 620 l S"])
+def test_boxed_note_beside_the_body_is_one_block_and_a_dotted_rule_no_text(frame):
+    # A correspondence box beside the first lines of a letter, framed by a
+    # rectangle or by four stroked lines; under the letter a rule of dots.
+    body = ["Dear Ms Smith, thank you for your letter of the fifth",
+            "of May about the works on the bridge. We have looked",
+            "into the matter and can tell you that the repairs will",
+            "start in June and take about six weeks to finish. The",
+            "road will stay open to cars in one lane at all times,",
+            "and the footpath will be closed for two weeks only.",
+            "We are sorry for the trouble this will cause and thank",
+            "you for your patience while the work goes on there."]
+    ops = [show(50, 700 - 14 * i, 10, line) for i, line in enumerate(body)]
+    box = ["Please reply to:", "Roads Department", "County Hall", "Main Street", "Our ref: RD/22/118"]
+    ops += [show(400, 686 - 14 * i, 9, line) for i, line in enumerate(box)]
+    ops += [frame, show(50, 560, 10, "." * 60), show(50, 540, 10, "Yours sincerely, the Roads Department.")]
+    md = markdown(ops)
+    assert " ".join(body) in md, md
+    assert "Please reply to: Roads Department County Hall Main Street" in md, md
+    assert ".." not in md, md

@@ -45,6 +45,14 @@ struct InterpretParams {
   // The words of such a line stand at most `gutter_side_gap_ems` apart (the
   // wide word spaces of a narrow justified line).
   float gutter_side_gap_ems = 3.0f;
+
+  // Drop caps (interpret/run_merge.cpp): a lone capital set at least
+  // `drop_cap_size_ratio` times the size of the text beside it, whose
+  // lines start within `drop_cap_reach_ems` of its own size after it and
+  // stand between its baseline and its top, begins the word of the
+  // topmost of those lines.
+  float drop_cap_size_ratio = 2.0f;
+  float drop_cap_reach_ems = 0.5f;
 };
 
 // The parameters the interpreter uses.

@@ -167,9 +167,36 @@ void put_accent(std::string& text, std::size_t at, char32_t mark) {
   text.replace(at, len, to_nfc(cluster));
 }
 
+// The byte offset in `text`, from `from` on, of the letter that a mark
+// centred at `centre` stands over, the characters taken as evenly wide over
+// `x` to `x + width`; the letter beside it where that character is none
+// (a space, a figure). npos when there is no letter there.
+std::size_t letter_under(std::string_view text, std::size_t from, float x, float width,
+                         float centre) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = from, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    utf8_at(text, i, len);
+    starts.push_back(i);
+  }
+  if (starts.empty() || !(width > 0.0f)) return std::string::npos;
+  const float share = (centre - x) / width * static_cast<float>(starts.size());
+  const auto last = static_cast<std::ptrdiff_t>(starts.size()) - 1;
+  const std::ptrdiff_t k =
+      std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(share)), 0, last);
+  for (std::ptrdiff_t d : {0, -1, 1}) {
+    const std::ptrdiff_t at = k + d;
+    if (at < 0 || at > last) continue;
+    std::size_t len = 0;
+    if (is_alphabetic(utf8_at(text, starts[static_cast<std::size_t>(at)], len))) {
+      return starts[static_cast<std::size_t>(at)];
+    }
+  }
+  return std::string::npos;
+}
+
 // Accents that TeX and others draw as glyphs of their own over a letter: one
-// set over the next item's first letter moves onto it; the caller then skips
-// the accent.
+// set over the next item moves onto the letter under its middle; the caller
+// then skips the accent.
 bool fold_accent_forward(std::vector<TextItem>& group, std::size_t k) {
   if (k + 1 >= group.size()) return false;
   const TextItem& accent = group[k];
@@ -177,26 +204,27 @@ bool fold_accent_forward(std::vector<TextItem>& group, std::size_t k) {
   if (mark == 0 || !(accent.width > 0.0f)) return false;
   TextItem& next = group[k + 1];
   float centre = accent.x + accent.width / 2.0f;
-  if (!(next.x <= centre && centre < next.x + effective_item_width(next))) return false;
-  std::size_t at = 0, len = 0;
-  while (at < next.text.size() && is_white_space(utf8_at(next.text, at, len))) at += len;
-  if (at >= next.text.size() || !is_alphabetic(utf8_at(next.text, at, len))) return false;
+  const float width = effective_item_width(next);
+  if (!(next.x <= centre && centre < next.x + width)) return false;
+  const std::size_t at = letter_under(next.text, 0, next.x, width, centre);
+  if (at == std::string::npos) return false;
   put_accent(next.text, at, mark);
   return true;
 }
 
 // An accent drawn after its letter, its middle inside the run's end, goes
-// onto the run's last letter.
-bool fold_accent_back(std::string& acc, float end, const TextItem& accent) {
+// onto the letter under its middle: in the last item joined (`last_x`,
+// `last_width`, its text in `acc` from `last_from`) where it stands over
+// that, else in the whole run from `start`.
+bool fold_accent_back(std::string& acc, float start, float end, std::size_t last_from, float last_x,
+                      float last_width, const TextItem& accent) {
   char32_t mark = lone_accent(accent);
-  if (mark == 0 || !(accent.width > 0.0f) || !(accent.x + accent.width / 2.0f < end)) return false;
-  std::size_t at = acc.size();
-  while (at > 0 && (static_cast<unsigned char>(acc[at - 1]) & 0xC0) == 0x80) --at;
-  if (at == 0) return false;
-  --at;
-  while (at > 0 && (static_cast<unsigned char>(acc[at]) & 0xC0) == 0x80) --at;
-  std::size_t len = 0;
-  if (!is_alphabetic(utf8_at(acc, at, len))) return false;
+  const float centre = accent.x + accent.width / 2.0f;
+  if (mark == 0 || !(accent.width > 0.0f) || !(centre < end)) return false;
+  const bool in_last = last_from < acc.size() && centre >= last_x;
+  const std::size_t at = in_last ? letter_under(acc, last_from, last_x, last_width, centre)
+                                 : letter_under(acc, 0, start, end - start, centre);
+  if (at == std::string::npos) return false;
   put_accent(acc, at, mark);
   return true;
 }
@@ -261,6 +289,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     std::string acc = std::move(first.text);
     float start = first.x;
     float size = first.font_size;
+    // The last item joined: where its text starts in the run and where it stands.
+    std::size_t last_from = 0;
+    float last_x = first.x;
+    float last_width = end - first.x;
     // The tracking of the items at the run's two ends.
     float start_tracking = first.tracking;
     float end_tracking = first.tracking;
@@ -289,7 +321,10 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     std::uint32_t last_cell = cell_of(first, cells);
     std::size_t j = i + 1;
     for (; j < group.size(); ++j) {
-      if (!rtl && (fold_accent_forward(group, j) || fold_accent_back(acc, end, group[j]))) continue;
+      if (!rtl && (fold_accent_forward(group, j) ||
+                   fold_accent_back(acc, start, end, last_from, last_x, last_width, group[j]))) {
+        continue;
+      }
       const TextItem& n = group[j];
       // Text across a gutter belongs to the next column, however narrow the gutter.
       if (j < opens_column.size() && opens_column[j]) break;
@@ -337,9 +372,13 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         }
       } else {
         if (space) acc.push_back(' ');
+        last_from = acc.size();
+        last_x = n.x;
+        last_width = effective_item_width(n);
         acc += n.text;
         against_from = std::string::npos;
       }
+      if (against) last_from = std::string::npos;
       if (leftward) {
         start = n.x;
         start_tracking = n.tracking;
@@ -505,6 +544,75 @@ void attach_digits(std::vector<TextItem>& items) {
     }
   }
   items = std::move(out);
+}
+
+// A drop cap: the first letter of a paragraph set in a large size beside
+// its first lines. Read at its own baseline it would stand in a lower line
+// ("O" ... "ver the past"); it goes to the front of the first word of the
+// topmost line beside it, set in lower case right after it, and is no item
+// of its own. The lines beside it start just after it, two or more of them
+// between its baseline and its top.
+// Only letters set at the drop cap's ratio above the page's median size are
+// looked at, and a named few of them: each costs a pass over the page.
+constexpr std::size_t kDropCapsLookedAt = 16;
+
+void join_drop_caps(std::vector<TextItem>& items) {
+  if (items.size() < 3) return;
+  std::vector<float> sizes;
+  sizes.reserve(items.size());
+  for (const TextItem& it : items) {
+    if (it.font_size > 0.0f) sizes.push_back(it.font_size);
+  }
+  if (sizes.empty()) return;
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
+                   sizes.end());
+  const float least = kInterpret.drop_cap_size_ratio * sizes[sizes.size() / 2];
+  std::vector<bool> dropped;
+  std::size_t looked = 0;
+  for (std::size_t c = 0; c < items.size() && looked < kDropCapsLookedAt; ++c) {
+    const TextItem& cap = items[c];
+    if (!(cap.font_size >= least) || !(cap.width > 0.0f)) continue;
+    const std::string_view letter = trim_white_space(cap.text);
+    std::size_t len = 0;
+    if (letter.empty()) continue;
+    const char32_t ch = utf8_at(letter, 0, len);
+    if (len != letter.size() || !is_uppercase(ch) || !is_alphabetic(ch)) continue;
+    ++looked;
+    const float right = cap.x + cap.width;
+    const float reach = kInterpret.drop_cap_reach_ems * cap.font_size;
+    const float top = cap.y + cap.font_size;
+    std::size_t first = items.size();
+    std::size_t lines = 0;
+    float last_y = std::numeric_limits<float>::quiet_NaN();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const TextItem& it = items[k];
+      if (k == c || it.page != cap.page || !(it.x >= right - 0.1f * reach && it.x <= right + reach) ||
+          !(it.y >= cap.y - 1.0f && it.y < top) ||
+          !(it.font_size > 0.0f && kInterpret.drop_cap_size_ratio * it.font_size <= cap.font_size)) {
+        continue;
+      }
+      if (!(std::fabs(it.y - last_y) < 1.0f)) ++lines;
+      last_y = it.y;
+      if (first == items.size() || it.y > items[first].y) first = k;
+    }
+    if (first == items.size() || lines < 2) continue;
+    TextItem& word = items[first];
+    const std::string_view rest = trim_white_space(word.text);
+    if (rest.empty() || !is_lowercase(utf8_at(rest, 0, len))) continue;
+    word.text = std::string(letter) + std::string(rest);
+    word.width = (word.x + word.width) - cap.x;
+    word.x = cap.x;
+    if (dropped.empty()) dropped.assign(items.size(), false);
+    dropped[c] = true;
+  }
+  if (dropped.empty()) return;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (dropped[k]) continue;
+    if (kept != k) items[kept] = std::move(items[k]);
+    ++kept;
+  }
+  items.resize(kept);
 }
 
 // Turns a page whose text runs up (a quarter turn clockwise) or down (a
@@ -722,6 +830,7 @@ bool run_page_passes(std::vector<TextItem>& items, std::vector<PdfRect>& rects,
   const std::vector<std::vector<bool>> opens = column_openings(groups, order, rtl, lines);
   for (std::size_t g : order) merge_group(groups[g], merged, rtl[g], opens[g], 0, cells);
   attach_digits(merged);
+  join_drop_caps(merged);
   items = std::move(merged);
   return rotated;
 }

@@ -102,6 +102,28 @@ bool heads_text(const TextItem& num, const TextItem& next, float body_size) {
 // or ends at its x, or two bare numbers of its size below or above it in the
 // page's body do, each beside words); it stays with its line. A running
 // footer's number beside the footer's title is one per page and still goes.
+void remove_dotted_rules(std::vector<TextLine>& lines, std::size_t first) {
+  auto rule = [](const TextLine& line) {
+    std::size_t dots = 0;
+    for (const TextItem& item : line.items) {
+      for (std::size_t i = 0, len = 0; i < item.text.size(); i += len == 0 ? 1 : len) {
+        const char32_t c = utf8_at(item.text, i, len);
+        if (c == '.' || c == 0x00B7 || c == 0x2024) {
+          ++dots;
+        } else if (c == 0x2026) {
+          dots += 3;
+        } else if (!is_white_space(c)) {
+          return false;
+        }
+      }
+    }
+    return dots >= kLayout.dotted_rule_min_dots;
+  };
+  if (first >= lines.size()) return;
+  lines.erase(std::remove_if(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(), rule),
+              lines.end());
+}
+
 void remove_page_numbers(std::vector<TextItem>& items) {
   std::vector<std::size_t> bare;
   for (std::size_t i = 0; i < items.size(); ++i) {

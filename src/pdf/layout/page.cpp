@@ -38,6 +38,7 @@ using layout_detail::stacked_column_cut;
 using layout_detail::max_skip_nan;
 using layout_detail::min_skip_nan;
 using layout_detail::page_sections;
+using layout_detail::remove_dotted_rules;
 using layout_detail::remove_page_numbers;
 using layout_detail::sort_top_down;
 using layout_detail::take_footer_rows;
@@ -1304,6 +1305,7 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
                     apart == set_apart.end() ? std::span<const SetApartText>{} : apart->second,
                     holes, out);
     if (!notes.empty()) place_boxed_notes(out, first, std::move(notes), word_gap);
+    remove_dotted_rules(out, first);
     begin = end;
   }
   return out;

@@ -29,6 +29,9 @@ inline constexpr float kBottomMargin = kLayout.bottom_margin;
 // furniture.cpp
 bool is_bare_number(const TextItem& item);
 void remove_page_numbers(std::vector<TextItem>& items);
+// Takes out of `lines[first..]` the lines that are a dotted rule: nothing but
+// a row of full stops (dots, ellipses), `dotted_rule_min_dots` or more.
+void remove_dotted_rules(std::vector<TextLine>& lines, std::size_t first);
 void take_footer_rows(std::vector<std::vector<TextLine>>& columns, std::vector<TextLine>& footer);
 void tally_type_sizes(const TextLine& line, std::map<int, std::size_t>& chars);
 float most_common_size(const std::map<int, std::size_t>& chars);

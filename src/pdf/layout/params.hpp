@@ -224,6 +224,10 @@ struct LayoutParams {
   // they are narrower than `stretch_width_ratio` of the page's columns.
   std::size_t stretch_own_columns = 3;
 
+  // A line of nothing but this many dots or more is a dotted rule drawn in
+  // type, no text (layout/furniture.cpp).
+  std::size_t dotted_rule_min_dots = 8;
+
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
   // text (baselines `note_line_step` apart), one of them running text or most
@@ -320,6 +324,9 @@ struct LayoutParams {
   // down to this share of the body size (a paper's section heads are often
   // set a size smaller than its text).
   float heading_apart_min_size_ratio = 0.9f;
+  // Two heads side by side over two columns, on one line, stand further
+  // apart than this many of their sizes: each is a heading of its own.
+  float heading_split_gap_sizes = 4.0f;
   // A line that the line below it, in its size and no more than this many
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.

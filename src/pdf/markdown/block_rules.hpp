@@ -415,6 +415,7 @@ struct BlockRules {
   bool by_page_number() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
+  std::vector<std::string> heading_parts() const;
   bool write_heading();
 
   // Lists (lists.cpp).

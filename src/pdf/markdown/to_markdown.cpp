@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
+#include <span>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -85,6 +87,36 @@ std::u32string name_key(std::string_view s) {
     if (is_alnum(c)) key.push_back(c);
   }
   return key;
+}
+
+// The box that four stroked segments of one page draw, each along an axis
+// and every end at a corner of their extent; none when they draw another
+// shape.
+std::optional<text::NoteBox> stroked_box(std::span<const text::PdfSegment> four) {
+  constexpr float kCorner = 0.5f;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -left;
+  float bottom = left;
+  float top = -left;
+  for (const text::PdfSegment& s : four) {
+    if (s.page != four[0].page) return std::nullopt;
+    if (!(std::fabs(s.x1 - s.x2) < kCorner || std::fabs(s.y1 - s.y2) < kCorner)) return std::nullopt;
+    left = std::fmin(left, std::fmin(s.x1, s.x2));
+    right = std::fmax(right, std::fmax(s.x1, s.x2));
+    bottom = std::fmin(bottom, std::fmin(s.y1, s.y2));
+    top = std::fmax(top, std::fmax(s.y1, s.y2));
+  }
+  if (!(right - left > 1.0f && top - bottom > 1.0f)) return std::nullopt;
+  auto at_edge = [&](float v, float lo, float hi) {
+    return std::fabs(v - lo) < kCorner || std::fabs(v - hi) < kCorner;
+  };
+  for (const text::PdfSegment& s : four) {
+    if (!at_edge(s.x1, left, right) || !at_edge(s.x2, left, right) || !at_edge(s.y1, bottom, top) ||
+        !at_edge(s.y2, bottom, top)) {
+      return std::nullopt;
+    }
+  }
+  return text::NoteBox{left, right, bottom, top};
 }
 
 // The page prints the field's value itself at its box: a flattened form's
@@ -419,6 +451,13 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
     const float x2 = r.x + r.width;
     const float y2 = r.y + r.height;
     boxes[r.page].push_back({std::min(r.x, x2), std::max(r.x, x2), std::min(r.y, y2), std::max(r.y, y2)});
+  }
+  // And boxes stroked as four lines, drawn one after the other.
+  for (std::size_t k = 0; k + 4 <= segments.size(); ++k) {
+    if (auto box = stroked_box(segments.subspan(k, 4))) {
+      boxes[segments[k].page].push_back(*box);
+      k += 3;
+    }
   }
 
   // Page by page: the tables take their items (tilted text, a watermark

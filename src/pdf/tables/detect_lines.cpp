@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "pdf/interpret/item_extent.hpp"
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -108,6 +109,13 @@ struct RuleGroup {
   std::vector<RulingLine> vertical;
   // The bands (low y, high y) between an open side and the outermost rule.
   std::vector<std::pair<float, float>> open_bands;
+  // The columns (left x, right x) between an open side and the outermost
+  // rule: no rule parts the columns in them.
+  std::vector<std::pair<float, float>> open_columns;
+  // Where text set across a column rule is cut: at the rules drawn, and at
+  // the rules that stand where the text leaves white space only within the
+  // body whose white space they follow. Empty: at every column rule.
+  std::vector<RulingLine> cutting;
 };
 
 // Groups of rules that cross or touch one another, each a candidate table,
@@ -130,7 +138,7 @@ std::vector<RuleGroup> group_rules(const std::vector<RulingLine>& horizontal,
       return vertical[v].position < hl.start - kTouch;
     });
     for (auto it = first; it != by_x.end() && vertical[*it].position <= hl.end + kTouch; ++it) {
-      if (++tests > kMaxCrossingTests) return {{horizontal, vertical, {}}};
+      if (++tests > kMaxCrossingTests) return {RuleGroup{horizontal, vertical, {}, {}, {}}};
       if (!crosses(hl, vertical[*it])) continue;
       std::size_t a = find_root(parent, h);
       std::size_t b = find_root(parent, nh + *it);
@@ -206,8 +214,14 @@ void add_open_sides(RuleGroup& g) {
     outer_high = detail::nan_max(outer_high, v.position);
   }
   std::vector<RulingLine> sides;
-  if (const float x = second_lowest(starts); x < outer_low - kOpenSide) sides.push_back({x, bottom, top});
-  if (const float x = second_highest(ends); x > outer_high + kOpenSide) sides.push_back({x, bottom, top});
+  if (const float x = second_lowest(starts); x < outer_low - kOpenSide) {
+    sides.push_back({x, bottom, top});
+    g.open_columns.emplace_back(x, outer_low);
+  }
+  if (const float x = second_highest(ends); x > outer_high + kOpenSide) {
+    sides.push_back({x, bottom, top});
+    g.open_columns.emplace_back(outer_high, x);
+  }
   starts.clear();
   ends.clear();
   outer_low = std::numeric_limits<float>::infinity();
@@ -290,7 +304,9 @@ std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v,
 // blocks, a blank line or more apart, holds an entry per block that opens
 // across two or more columns (a group label over its entries, each with its
 // wrapped lines) and opens in the first column: it is split midway across
-// each such gap, and those rows are as sure as ruled ones. Tables ruled
+// each such gap, and those rows are as sure as ruled ones. With
+// `line_rows` (rules that part groups of rows, drawn across the table
+// only), every row line below the header opens a row. Tables ruled
 // entry by entry, cells wrapped in one column and two lines beside a centred
 // cell split nothing.
 struct UnruledRows {
@@ -298,14 +314,23 @@ struct UnruledRows {
   bool sure = true;  // every added edge divides entries set a blank line apart
 };
 UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<float>& col_edges,
-                             const std::vector<float>& row_edges, std::uint32_t page) {
+                             const std::vector<float>& row_edges, std::uint32_t page,
+                             bool line_rows) {
   const std::size_t bands = row_edges.size() - 1;
   std::vector<std::vector<std::pair<float, std::size_t>>> placed(bands);
+  // Per ruled row: the left end of the first column's text on each line.
+  std::vector<std::vector<std::pair<float, float>>> first_x(bands);
+  // Per ruled row: the lines of the first column's text set in bold.
+  std::vector<std::vector<float>> first_bold(bands);
   for (const auto& it : items) {
     if (it.page != page) continue;
     auto col = interval_of(col_edges, it.x + it.width * 0.5f, false);
     auto row = interval_of(row_edges, it.y, true);
-    if (col && row) placed[*row].push_back({it.y, *col});
+    if (col && row) {
+      placed[*row].push_back({it.y, *col});
+      if (*col == 0) first_x[*row].emplace_back(it.y, it.x);
+      if (*col == 0 && it.bold) first_bold[*row].push_back(it.y);
+    }
   }
   // Per ruled row: its row lines, and whether two columns run three deep.
   std::vector<std::vector<float>> row_lines(bands);
@@ -320,6 +345,8 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
     float y;
     std::size_t columns;
     bool first;
+    float x;  // the left end of its first column's text, when `first`
+    bool bold;  // its first column's text is set in bold
   };
   std::vector<std::vector<Line>> all_lines(bands);
   std::vector<float> pitches;
@@ -351,7 +378,13 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
         if (column_above[c]) pitches.push_back(*column_above[c] - line);
         column_above[c] = line;
       }
-      all_lines[r].push_back({line, cols.size(), cols.front() == 0});
+      float x = std::numeric_limits<float>::infinity();
+      for (const auto& [y, left] : first_x[r]) {
+        if (std::fabs(y - line) <= 2.0f) x = detail::nan_min(x, left);
+      }
+      const bool bold = std::any_of(first_bold[r].begin(), first_bold[r].end(),
+                                    [&](float y) { return std::fabs(y - line) <= 2.0f; });
+      all_lines[r].push_back({line, cols.size(), cols.front() == 0, x, bold});
       above = line;
       i = j;
     }
@@ -370,7 +403,24 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
   auto& edges = out.edges;
   for (std::size_t r = 0; r < bands; ++r) {
     const auto& lines = row_lines[r];
-    if (running[r] && 2 * lines.size() > total) {
+    if (line_rows && r > 0) {
+      // Rules part groups of rows only: below the header, each row line
+      // opens a row, the lines above it up to the last row line wrap.
+      // A line of the first column alone set left of the row line under
+      // it, or in bold over it, is a group's label: a row of its own.
+      const auto& all = all_lines[r];
+      for (std::size_t k = 1; k < all.size(); ++k) {
+        const bool label_above = all[k - 1].columns == 1 && all[k - 1].first && all[k].first &&
+                                 (all[k - 1].x < all[k].x - 2.0f || (all[k - 1].bold && !all[k].bold));
+        if (all[k].columns >= 2 && std::count(lines.begin(), lines.end(), all[k].y) > 0 &&
+            (all[k].y < lines.front() || label_above)) {
+          // The label parts from the rows above it too.
+          if (label_above && k >= 2) edges.push_back((all[k - 2].y + all[k - 1].y) * 0.5f);
+          edges.push_back(all[k].y + 0.6f * (all[k - 1].y - all[k].y));
+        }
+      }
+      out.sure = out.sure && lines.size() < 2;
+    } else if (running[r] && 2 * lines.size() > total) {
       for (std::size_t k = 1; k < lines.size(); ++k) edges.push_back((lines[k - 1] + lines[k]) * 0.5f);
       out.sure = out.sure && lines.size() < 2;
     } else if (r > 0 && full_lines[r].size() >= 2 && 2 * lines.size() > total) {
@@ -516,7 +566,7 @@ std::vector<std::pair<std::size_t, std::size_t>> cuts_at(const std::vector<char3
 // set as one string: it is cut at the white space nearest each rule that
 // runs through it. Nothing when no item is cut.
 std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
-                                     const std::vector<RulingLine>& vertical,
+                                     std::span<const RulingLine> vertical,
                                      std::uint32_t page) {
   std::optional<CutItems> out;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -570,7 +620,9 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
 std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
                                               const std::vector<RulingLine>& horizontal,
                                               const std::vector<RulingLine>& vertical,
-                                              std::uint32_t page, bool split_rows) {
+                                              std::uint32_t page, bool split_rows,
+                                              std::span<const RulingLine> cutting = {},
+                                              bool line_rows = false) {
   if (horizontal.size() < 3 || vertical.size() < 2) return std::nullopt;
 
   std::vector<float> row_edges = dedup_coordinates(positions(horizontal), 3.0f);
@@ -594,7 +646,9 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
 
   detail::sort_descending(row_edges);
   const std::optional<CutItems> cut =
-      split_rows ? cut_at_rules(items, vertical, page) : std::nullopt;
+      split_rows ? cut_at_rules(items, cutting.empty() ? std::span<const RulingLine>(vertical) : cutting,
+                                page)
+                 : std::nullopt;
   const std::span<const TextItem> cell_items = cut ? std::span<const TextItem>(cut->items) : items;
   auto fill = [&] {
     GridFill g = fill_grid_from_edges(cell_items, col_edges, row_edges, page);
@@ -682,7 +736,7 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
 
   bool split = false;
   if (split_rows) {
-    UnruledRows unruled = add_unruled_rows(cell_items, col_edges, row_edges, page);
+    UnruledRows unruled = add_unruled_rows(cell_items, col_edges, row_edges, page, line_rows);
     if (unruled.edges.size() != row_edges.size()) {
       split = !unruled.sure;
       row_edges = std::move(unruled.edges);
@@ -722,6 +776,192 @@ void add_box_sides(RuleGroup& g, std::span<const PdfRect> boxes, std::uint32_t p
       }
     }
   }
+}
+
+// Column rules where the rules draw none: the white space that runs down
+// the body of a table framed by row rules alone (rules across its top,
+// under its header and at its foot). The body is the band between two
+// rules that holds the most lines, `body_lines` or more of them in two
+// columns or more; a column boundary is the middle of every
+// gap at least `column_gap` wide between the text of its lines, a gap that
+// at most one line in `gap_crossers` runs across (a line set as one string).
+// The table's sides close it: rules from the lowest to the highest rule at
+// `left`, at each boundary and at `right`. The boundaries' rules again,
+// reaching over the body only, say where text set across them is cut.
+struct TextColumns {
+  std::vector<RulingLine> rules;
+  std::vector<RulingLine> cutting;
+};
+TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t page,
+                              std::vector<float> rows, float left, float right) {
+  detail::sort_descending(rows);
+  rows.erase(std::unique(rows.begin(), rows.end(),
+                         [](float a, float b) { return std::fabs(a - b) <= 3.0f; }),
+             rows.end());
+  if (rows.size() < 2) return {};
+  auto in_band = [&](const TextItem& it, std::size_t b) {
+    return it.page == page && it.y < rows[b] && it.y > rows[b + 1] && it.x >= left - 2.0f &&
+           it.x + it.width <= right + 2.0f;
+  };
+  // The band with the most lines.
+  std::size_t body = 0;
+  std::size_t most = 0;
+  for (std::size_t b = 0; b + 1 < rows.size(); ++b) {
+    std::vector<float> ys;
+    for (const auto& it : items) {
+      if (in_band(it, b)) ys.push_back(it.y);
+    }
+    detail::sort_descending(ys);
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < ys.size(); ++i) {
+      if (i == 0 || ys[i - 1] - ys[i] > 2.0f) ++lines;
+    }
+    if (lines > most) {
+      most = lines;
+      body = b;
+    }
+  }
+  if (most < kTables.body_lines) return {};
+  // Coverage of x by the body's text: +1 where a span starts, -1 past its end.
+  std::vector<std::pair<float, int>> events;
+  for (const auto& it : items) {
+    if (!in_band(it, body)) continue;
+    const text::InkSpan ink = text::ink_span(it);
+    if (ink.blank || !(ink.right > ink.left)) continue;
+    events.emplace_back(ink.left, 1);
+    events.emplace_back(ink.right, -1);
+  }
+  std::sort(events.begin(), events.end());
+  const int allowed = static_cast<int>(most / kTables.gap_crossers);
+  std::vector<float> bounds;
+  int depth = 0;
+  float open_at = 0.0f;  // where the current low-coverage run began
+  bool open = false;
+  bool started = false;
+  for (const auto& [x, d] : events) {
+    const int before = depth;
+    depth += d;
+    if (started && before > allowed && depth <= allowed) {
+      open = true;
+      open_at = x;
+    }
+    if (open && before <= allowed && depth > allowed) {
+      if (x - open_at >= kTables.column_gap) bounds.push_back((open_at + x) * 0.5f);
+      open = false;
+    }
+    started = started || depth > allowed;
+  }
+  if (bounds.empty()) return {};
+  // The body's lines must fill two columns or more, enough of them: the
+  // labels of a form's fields stand one to a line.
+  std::vector<std::pair<float, std::size_t>> cells;  // (line, column)
+  for (const auto& it : items) {
+    if (!in_band(it, body)) continue;
+    const float cx = it.x + it.width * 0.5f;
+    cells.emplace_back(it.y, static_cast<std::size_t>(
+                                 std::upper_bound(bounds.begin(), bounds.end(), cx) - bounds.begin()));
+  }
+  std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::size_t row_lines = 0;
+  for (std::size_t i = 0; i < cells.size();) {
+    std::size_t j = i;
+    bool two = false;
+    for (; j < cells.size() && cells[i].first - cells[j].first <= 2.0f; ++j) {
+      two = two || cells[j].second != cells[i].second;
+    }
+    if (two) ++row_lines;
+    i = j;
+  }
+  if (row_lines < kTables.body_lines) return {};
+  TextColumns out;
+  out.rules.push_back({left, rows.back(), rows.front()});
+  for (float x : bounds) {
+    out.rules.push_back({x, rows.back(), rows.front()});
+    out.cutting.push_back({x, rows[body + 1], rows[body]});
+  }
+  out.rules.push_back({right, rows.back(), rows.front()});
+  return out;
+}
+
+// The columns that the text keeps apart between an open side and the
+// outermost column rule, where no rule parts them.
+void add_open_column_rules(RuleGroup& g, std::span<const TextItem> items, std::uint32_t page) {
+  std::vector<RulingLine> added;
+  std::vector<RulingLine> cutting;
+  for (const auto& [left, right] : g.open_columns) {
+    TextColumns cols = text_column_rules(items, page, positions(g.horizontal), left, right);
+    if (cols.rules.size() > 2) {
+      added.insert(added.end(), cols.rules.begin() + 1, cols.rules.end() - 1);
+      cutting.insert(cutting.end(), cols.cutting.begin(), cols.cutting.end());
+    }
+  }
+  if (added.empty()) return;
+  g.cutting = g.vertical;
+  g.cutting.insert(g.cutting.end(), cutting.begin(), cutting.end());
+  g.vertical.insert(g.vertical.end(), added.begin(), added.end());
+}
+
+// The table of rules that frame its rows but draw at most its sides, with
+// the columns its text keeps apart.
+std::optional<DetectedTable> table_from_row_rules(std::span<const TextItem> items,
+                                                  const std::vector<RulingLine>& horizontal,
+                                                  std::uint32_t page) {
+  float left = std::numeric_limits<float>::infinity();
+  float right = -left;
+  for (const auto& h : horizontal) {
+    left = detail::nan_min(left, h.start);
+    right = detail::nan_max(right, h.end);
+  }
+  TextColumns cols = text_column_rules(items, page, positions(horizontal), left, right);
+  if (cols.rules.empty()) return std::nullopt;
+  return table_from_rules(items, horizontal, cols.rules, page, true, cols.cutting, true);
+}
+
+// Stacks of row rules without column rules: rules of one extent one under
+// another (a table's top, header and foot rules), no line of text between
+// two of them as wide as `prose_share` of the rules. Each stack of three
+// rules or more, top first.
+std::vector<std::vector<RulingLine>> row_rule_stacks(std::span<const TextItem> items,
+                                                     std::uint32_t page,
+                                                     std::vector<RulingLine> horizontal) {
+  std::erase_if(horizontal, [](const RulingLine& l) {
+    return !(l.end - l.start >= kTables.row_rule_length);
+  });
+  std::stable_sort(horizontal.begin(), horizontal.end(), [](const RulingLine& a, const RulingLine& b) {
+    return total_greater(a.position, b.position);
+  });
+  std::vector<bool> used(horizontal.size(), false);
+  std::vector<std::vector<RulingLine>> out;
+  for (std::size_t i = 0; i < horizontal.size(); ++i) {
+    if (used[i]) continue;
+    const RulingLine& first = horizontal[i];
+    const float length = first.end - first.start;
+    const float slack = kTables.row_rule_slack * length;
+    std::vector<std::size_t> stack{i};
+    for (std::size_t j = i + 1; j < horizontal.size(); ++j) {
+      const RulingLine& r = horizontal[j];
+      if (used[j] || std::fabs(r.start - first.start) > slack ||
+          std::fabs(r.end - first.end) > slack) {
+        continue;
+      }
+      const float upper = horizontal[stack.back()].position;
+      const bool prose = std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
+        return it.page == page && it.y < upper && it.y > r.position &&
+               it.x + it.width > first.start && it.x < first.end &&
+               text::ink_span(it).right - text::ink_span(it).left > kTables.prose_share * length;
+      });
+      if (prose) break;
+      stack.push_back(j);
+    }
+    if (stack.size() < 3) continue;
+    std::vector<RulingLine> rules;
+    for (std::size_t k : stack) {
+      used[k] = true;
+      rules.push_back(horizontal[k]);
+    }
+    out.push_back(std::move(rules));
+  }
+  return out;
 }
 
 std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
@@ -771,7 +1011,31 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
     add_open_sides(g);
     add_stub_column(g, items, page);
     add_box_sides(g, boxes, page);
-    auto t = table_from_rules(items, g.horizontal, g.vertical, page, true);
+    add_open_column_rules(g, items, page);
+    auto t = table_from_rules(items, g.horizontal, g.vertical, page, true, g.cutting);
+    // Rules that draw no column rule inside the frame: the text's columns.
+    if (!t && dedup_coordinates(positions(g.vertical), 3.0f).size() < 3) {
+      t = table_from_row_rules(items, g.horizontal, page);
+    }
+    if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
+                          [&](std::size_t i) { return taken[i]; })) {
+      continue;
+    }
+    for (std::size_t i : t->item_indices) taken[i] = true;
+    out.push_back(std::move(*t));
+  }
+  // Row rules that no column rule crosses, stacked: the text's columns.
+  std::vector<RulingLine> uncrossed;
+  if (joined_h.size() * joined_v.size() <= kMaxCrossingTests) {
+    for (const auto& h : joined_h) {
+      if (std::none_of(joined_v.begin(), joined_v.end(),
+                       [&](const RulingLine& v) { return crosses(h, v); })) {
+        uncrossed.push_back(h);
+      }
+    }
+  }
+  for (const auto& stack : row_rule_stacks(items, page, std::move(uncrossed))) {
+    auto t = table_from_row_rules(items, stack, page);
     if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
                           [&](std::size_t i) { return taken[i]; })) {
       continue;

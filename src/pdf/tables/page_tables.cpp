@@ -135,17 +135,17 @@ void place_table(SliceContext& ctx, const DetectedTable& table, std::set<std::si
   place_table(ctx, table, {}, false, column_used);
 }
 
-// The rectangles of `page` that are thin bars (at least 10 long, under 2
-// thick), as the segments along their middles.
+// The rectangles of `page` that are thin bars (at least 10 long, under
+// `bar_thickness` thick), as the segments along their middles.
 std::vector<PdfSegment> thin_bars(std::span<const PdfRect> rects, std::uint32_t page) {
   std::vector<PdfSegment> bars;
   for (const auto& r : rects) {
     if (r.page != page) continue;
     PdfRect n = normalised(r);
-    if (n.width >= 10.0f && n.height < 2.0f) {
+    if (n.width >= 10.0f && n.height < kTables.bar_thickness) {
       float y = n.y + n.height / 2.0f;
       bars.push_back({n.x, y, n.x + n.width, y, page});
-    } else if (n.width < 2.0f && n.height >= 10.0f) {
+    } else if (n.width < kTables.bar_thickness && n.height >= 10.0f) {
       float x = n.x + n.width / 2.0f;
       bars.push_back({x, n.y, x, n.y + n.height, page});
     }

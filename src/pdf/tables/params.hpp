@@ -14,9 +14,24 @@ struct TableParams {
   // Lines of a ruled row further apart than this many times the table's
   // line pitch stand a blank line apart: an entry starts below the gap.
   float blank_line_gap = 1.6f;
+  // A drawn rectangle thinner than this (and at least 10 long) is a rule.
+  float bar_thickness = 2.0f;
   // Lines of text a column of row labels left of a grid needs, beside a
   // rule that runs on to them, to be the table's first column.
   std::size_t stub_lines = 3;
+  // Tables framed by row rules alone: rules at least this long, of one
+  // extent within this share of their length, with no line of text between
+  // two of them wider than this share of them; their columns parted by
+  // white space at least this wide down the body.
+  float row_rule_length = 60.0f;
+  float row_rule_slack = 0.05f;
+  float prose_share = 0.6f;
+  float column_gap = 6.0f;
+  // Such a gap may be crossed by one line in this many of the body's lines
+  // (a row set as one string).
+  std::size_t gap_crossers = 10;
+  // The lines such a table's body holds at the least.
+  std::size_t body_lines = 3;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type

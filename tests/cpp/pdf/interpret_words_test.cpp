@@ -228,6 +228,13 @@ TEST(Words, SpacingAccentsGoOntoTheirLetter) {
             Texts{"a na\xC3\xAFve"});
   EXPECT_EQ(merged({at("caf", 100, 15), at("e", 115, 5), at("\xC2\xB4", 115.5f, 3), at("s", 120, 5)}),
             Texts{"caf\xC3\xA9s"});
+  // Shown over the letter that the writer then steps back to (as TeX sets
+  // it), the accent comes after that letter's item in x order and goes onto
+  // the letter under its middle, not onto the item's last one.
+  EXPECT_EQ(merged({at("Ure", 100, 15), at("na", 114.2f, 10), at("\xCB\x9C", 115, 3.3f)}),
+            Texts{"Ure\xC3\xB1""a"});
+  EXPECT_EQ(merged({at("L", 100, 6), at("opez,", 105.2f, 22), at("\xC2\xB4", 106, 3.3f)}),
+            Texts{"L\xC3\xB3pez,"});
   // An accent off any letter stays as it is.
   EXPECT_EQ(merged({at("a", 100, 5), at("\xC2\xA8", 106, 3)}), Texts{"a\xC2\xA8"});
 }

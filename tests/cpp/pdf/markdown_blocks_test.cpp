@@ -447,6 +447,34 @@ TEST(MarkdownBlocks, SectionHeadsSetAtTheBodySizeAreHeadings) {
     const std::string md = convert(lines);
     EXPECT_NE(md.find("# " + std::string(c.heading) + "\n"), std::string::npos) << md;
   }
+  // A bold row of cells set a size smaller between gaps is a table's header.
+  std::vector<text::TextLine> lines = body_lines(700, 6);
+  lines.back().items[0].text = "and the paragraph ends.";
+  lines.push_back(line({bold("Special register", 72, 610, 9.0f), bold("Corresponding value", 260, 610, 9.0f)}));
+  for (auto& l : body_lines(580, 6)) lines.push_back(std::move(l));
+  const std::string md = convert(lines);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, HeadsSideBySideOverTwoColumnsAreTwoHeadings) {
+  auto head = [](std::vector<std::pair<const char*, float>> parts) {
+    std::vector<text::TextItem> items;
+    for (const auto& [text, x] : parts) {
+      items.push_back(testing::styled(item(text, x, 640, 60, 14), true, false));
+    }
+    std::vector<text::TextLine> lines = body_lines(700, 4);
+    lines.push_back(line(std::move(items)));
+    for (auto& l : body_lines(610, 4)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = head({{"Methods", 72}, {"Results", 320}});
+  EXPECT_NE(md.find("# Methods\n\n# Results\n"), std::string::npos) << md;
+  // Pieces close together are one head; more than two far apart are a row
+  // of a table's header, kept whole.
+  md = head({{"Methods", 72}, {"of Work", 140}});
+  EXPECT_NE(md.find("# Methods of Work\n"), std::string::npos) << md;
+  md = head({{"Item", 72}, {"Quantity", 200}, {"Price", 330}});
+  EXPECT_EQ(md.find("# Quantity"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, PageFootAndRunningTextAreNoHeadings) {

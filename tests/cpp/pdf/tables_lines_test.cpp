@@ -285,6 +285,37 @@ TEST(TablesLines, RowLabelsLeftOfTheGridBesideARuleThatReachesThemAreItsFirstCol
   EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"1", "5"}));
 }
 
+// Rules across the top, under the header and at the foot, none down the
+// table: the rules give its rows and extent, the white space down its body
+// its columns.
+TEST(TablesLines, RulesAcrossTheTableAloneTakeTheColumnsFromTheText) {
+  std::vector<TextItem> items = {item("Item", 110, 765), item("Qty", 230, 765), item("Price", 330, 765)};
+  auto row = [&](float y, const std::string& name, bool bold = false) {
+    items.push_back(item(name, 110, y, 60));
+    items.back().bold = bold;
+    items.push_back(item("3", 230, y, 10));
+    items.push_back(item("4.50", 330, y, 30));
+  };
+  items.push_back(item("Fruit", 110, 740, 40));
+  items.back().bold = true;
+  row(728, "Apple");
+  row(716, "Pear");
+  row(704, "Plum");
+  row(692, "Kiwi");
+  std::vector<PdfSegment> segs = {seg(100, 780, 400, 780), seg(100, 755, 400, 755),
+                                  seg(100, 685, 400, 685)};
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(tables[0].cells, (Rows{{"Item", "Qty", "Price"}, {"Fruit", "", ""}, {"Apple", "3", "4.50"},
+                                   {"Pear", "3", "4.50"}, {"Plum", "3", "4.50"},
+                                   {"Kiwi", "3", "4.50"}}));
+  // Prose between the rules (a boxed note) is no table.
+  items = {item("A note set between two rules runs right across them", 110, 765, 280),
+           item("and on to a second line of text", 110, 745, 200), item("and a third", 110, 725, 80)};
+  EXPECT_TRUE(detect_line_tables(items, segs, 1).empty());
+}
+
 TEST(TablesLines, EvenPitchOfAFullGrid) {
   // Five rows 20 apart: a two-column form is rejected however full; three
   // columns of filled cells are a table, a sparse one is not.
