@@ -576,7 +576,13 @@ class PageInterpreter {
   }
 
   std::vector<PdfRect> choose_rects() {
-    if (!rect_ops_.empty()) return std::move(rect_ops_);
+    // Rectangles drawn as paths and filled beside those of "re" (a page
+    // that clips with "re" and fills its cells and rules as paths) count
+    // as well.
+    if (!rect_ops_.empty()) {
+      rect_ops_.insert(rect_ops_.end(), filled_rects_.begin(), filled_rects_.end());
+      return std::move(rect_ops_);
+    }
     if (clip_rects_.size() >= 2) {
       std::stable_sort(clip_rects_.begin(), clip_rects_.end(),
                        [](const PdfRect& a, const PdfRect& b) {

@@ -53,7 +53,8 @@ TEST(PagePaths, RectanglesFromFillsClipsAndRe) {
   };
   const std::string square = "0 0 m 10 0 l 10 10 l 0 10 l ";
   for (const Case& c : std::vector<Case>{
-           {"5 5 20 30 re W n " + square + "f", "(5 5 20 30)"},
+           // "re" rectangles first, then the paths filled as rectangles beside them.
+           {"5 5 20 30 re W n " + square + "f", "(5 5 20 30)(0 0 10 10)"},
            {square + "f", "(0 0 10 10)"},
            {square + "h f", "(0 0 10 10)"},
            {"0 0 m 1 0 l 1 1 l 0 1 l f", ""},
