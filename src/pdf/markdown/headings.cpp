@@ -59,6 +59,15 @@ bool numbers_or_symbols(std::string_view plain) {
   return letters == 0 || digits > letters || marks > letters;
 }
 
+// The widest gap between two items of the line that follow each other.
+float widest_gap(const TextLine& line) {
+  float widest = 0.0f;
+  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
+    widest = std::max(widest, line.items[k + 1].x - (line.items[k].x + line.items[k].width));
+  }
+  return widest;
+}
+
 }  // namespace
 
 // Headings: the level of a heading line, 0 for any other. A tag gives its
@@ -147,9 +156,11 @@ int BlockRules::heading_level() {
       // A bold line set apart above and below heads a section a size below
       // the body's.
       const TextLine* below = next_on_page(i);
+      // (Not a row of cells set far apart: a table's header.)
       const bool bold_apart = all_bold && std::fabs(dy) > a.para_gap &&
                               (!below || line.y - below->y > a.para_gap) &&
-                              size >= kLayout.heading_apart_min_size_ratio * body;
+                              size >= kLayout.heading_apart_min_size_ratio * body &&
+                              !(widest_gap(line) > kLayout.key_value_gap * size);
       // The document's last line heads nothing (a running foot, a note),
       // unless a table or an image is written after it. (On a page before
       // it, a head may stand over what the next page holds.)
@@ -350,8 +361,9 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
 
 // The heads a heading line holds: two heads side by side over two columns,
 // set apart by a gap wider than `heading_split_gap_sizes` of their size,
-// are two heads, each with letters (more such pieces make a table's header
-// row); most lines hold one, `plain`.
+// are two heads, each with letters and opening as a head does, not in lower
+// case (more such pieces make a table's header row); most lines hold one,
+// `plain`.
 std::vector<std::string> BlockRules::heading_parts() const {
   std::vector<std::string> parts;
   const auto& items = cur->items;
@@ -366,7 +378,7 @@ std::vector<std::string> BlockRules::heading_parts() const {
     part.items.assign(items.begin() + static_cast<std::ptrdiff_t>(start),
                       items.begin() + static_cast<std::ptrdiff_t>(k + 1));
     std::string text = plain_text(part);
-    if (numbers_or_symbols(text)) return {plain};
+    if (numbers_or_symbols(text) || is_lower(first_char(text))) return {plain};
     parts.push_back(std::move(text));
     start = k + 1;
   }

@@ -447,6 +447,13 @@ TEST(MarkdownBlocks, SectionHeadsSetAtTheBodySizeAreHeadings) {
     const std::string md = convert(lines);
     EXPECT_NE(md.find("# " + std::string(c.heading) + "\n"), std::string::npos) << md;
   }
+  // A bold row of cells set a size smaller between gaps is a table's header.
+  std::vector<text::TextLine> lines = body_lines(700, 6);
+  lines.back().items[0].text = "and the paragraph ends.";
+  lines.push_back(line({bold("Special register", 72, 610, 9.0f), bold("Corresponding value", 260, 610, 9.0f)}));
+  for (auto& l : body_lines(580, 6)) lines.push_back(std::move(l));
+  const std::string md = convert(lines);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, HeadsSideBySideOverTwoColumnsAreTwoHeadings) {
