@@ -473,15 +473,39 @@ bool runs_into(const TextItem& a, const TextItem& b) {
 }  // namespace
 
 bool cuts_through_words(const CellItems& grid) {
+  struct Entry {
+    float x;
+    std::size_t column;
+    const TextItem* item;
+  };
   std::size_t rows = 0;
+  std::vector<Entry> line;
   for (const auto& row : grid) {
+    line.clear();
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      for (const TextItem* it : row[c]) {
+        if (!detail::trim(it->text).empty()) line.push_back({it->x, c, it});
+      }
+    }
+    std::stable_sort(line.begin(), line.end(),
+                     [](const Entry& l, const Entry& r) { return detail::total_less(l.x, r.x); });
     bool cut = false;
-    for (std::size_t c = 0; c + 1 < row.size() && !cut; ++c) {
-      for (const TextItem* a : row[c]) {
-        if (detail::trim(a->text).empty()) continue;
-        for (std::size_t k = c + 1; k < row.size() && !cut; ++k) {
-          for (const TextItem* b : row[k]) cut = cut || runs_into(*a, *b);
-        }
+    for (std::size_t i = 0; i < line.size() && !cut; ++i) {
+      const TextItem& a = *line[i].item;
+      // The items of later columns that begin about where `a` ends (with
+      // widths) or next after it (without); a few suffice on a real line.
+      auto from = line.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+      float last = std::numeric_limits<float>::infinity();
+      if (a.width > 0.0f) {
+        const float gap = kTables.cut_word_gap * std::max(a.font_size, 1.0f);
+        from = std::lower_bound(line.begin(), line.end(), a.x + a.width - gap,
+                                [](const Entry& e, float v) { return detail::total_less(e.x, v); });
+        last = a.x + a.width + gap;
+      }
+      std::size_t looked = 0;
+      for (auto it = from; it != line.end() && !(it->x > last) && !cut; ++it) {
+        if (++looked > kTables.cut_word_tries) break;
+        if (it->column > line[i].column) cut = runs_into(a, *it->item);
       }
     }
     rows += cut ? 1 : 0;

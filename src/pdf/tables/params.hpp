@@ -43,6 +43,9 @@ struct TableParams {
   float cut_word_gap = 0.08f;
   std::size_t cut_word_words = 3;
   std::size_t cut_word_rows = 2;
+  // The items looked at after each item of a line, nearest first: the test
+  // stays linear on a line of many items.
+  std::size_t cut_word_tries = 16;
   // A long run of text shown as one string is a row of a table laid out by
   // spaces when a label stands before `labelled_row_figures` figures or more.
   std::size_t labelled_row_figures = 3;
