@@ -954,6 +954,7 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   if (append_form_sections(full, columns, used, out)) return;
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
                               phrase_sidebar(columns, full) || staggered_columns(columns, full, used) ||
+                              list_columns(columns) ||
                               table_in_one_column(set_apart, columns, used))) {
     append_columns(std::move(full), std::move(columns), used, out, set_apart);
     return;

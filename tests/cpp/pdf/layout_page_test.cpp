@@ -1322,5 +1322,6 @@ TEST(LayoutPage, ColumnsOnBaselinesOfTheirOwnAreReadColumnByColumn) {
   }
 }
 
+
 }  // namespace
 }  // namespace tarnwick::pdf::text
