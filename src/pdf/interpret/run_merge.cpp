@@ -546,16 +546,16 @@ void attach_digits(std::vector<TextItem>& items) {
   items = std::move(out);
 }
 
-// A drop cap: the first letter of a paragraph set in a large size beside
-// its first lines. Read at its own baseline it would stand in a lower line
-// ("O" ... "ver the past"); it goes to the front of the first word of the
-// topmost line beside it, set in lower case right after it, and is no item
-// of its own. The lines beside it start just after it, two or more of them
-// between its baseline and its top.
 // Only letters set at the drop cap's ratio above the page's median size are
 // looked at, and a named few of them: each costs a pass over the page.
 constexpr std::size_t kDropCapsLookedAt = 16;
 
+// A drop cap: the first letter of a paragraph set in a large size beside
+// its first lines. Read at its own baseline it would stand in a lower line
+// ("O" ... "ver the past"); it goes to the front of the first word of the
+// topmost line beside it, which goes on in lower case, and is no item of
+// its own. The lines beside it start just after it, two or more of them
+// between its baseline and its top.
 void join_drop_caps(std::vector<TextItem>& items) {
   if (items.size() < 3) return;
   std::vector<float> sizes;

@@ -561,8 +561,8 @@ bool BlockRules::write_indented_quote() {
   if (options.detect_block_quotes && margins != a.page_margins.end()) {
     const PageMargins& m = margins->second;
     // A line that runs past the right edge of the page's text, or starts
-    // right of its middle, stands in a column of its own, not indented
-    // within the text.
+    // far into it (the head of a second column), stands in a column of its
+    // own, not indented within the text.
     const auto& last = line.items.back();
     const bool own_column = last.x + last.width > m.left + m.width + 3.0f * body ||
                             x - m.left > kLayout.quote_max_indent_share * m.width;

@@ -245,6 +245,16 @@ void add_open_sides(RuleGroup& g) {
   g.vertical.insert(g.vertical.end(), sides.begin(), sides.end());
 }
 
+// The number of lines the baselines `ys` stand on (within 2 units is one).
+std::size_t count_lines(std::vector<float> ys) {
+  detail::sort_descending(ys);
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < ys.size(); ++i) {
+    if (i == 0 || ys[i - 1] - ys[i] > 2.0f) ++lines;
+  }
+  return lines;
+}
+
 // A column of row labels set left of a grid whose rules reach it only at
 // the header (a stub column): where a rule runs on left past the grid's
 // outermost column rule and the text between its reach and that rule stands
@@ -270,12 +280,7 @@ void add_stub_column(RuleGroup& g, std::span<const TextItem> items, std::uint32_
     if (it.x < reach - 2.0f && right > reach) return;  // text runs across the reach
     if (it.x >= reach - 2.0f && right <= outer + 2.0f) lines.push_back(it.y);
   }
-  detail::sort_descending(lines);
-  std::size_t distinct = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == 0 || lines[i - 1] - lines[i] > 2.0f) ++distinct;
-  }
-  if (distinct < kTables.stub_lines) return;
+  if (count_lines(std::move(lines)) < kTables.stub_lines) return;
   for (auto& h : g.horizontal) {
     if (std::fabs(h.start - outer) <= kTouch) h.start = reach;
   }
@@ -811,11 +816,7 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
     for (const auto& it : items) {
       if (in_band(it, b)) ys.push_back(it.y);
     }
-    detail::sort_descending(ys);
-    std::size_t lines = 0;
-    for (std::size_t i = 0; i < ys.size(); ++i) {
-      if (i == 0 || ys[i - 1] - ys[i] > 2.0f) ++lines;
-    }
+    const std::size_t lines = count_lines(std::move(ys));
     if (lines > most) {
       most = lines;
       body = b;
@@ -932,6 +933,8 @@ std::vector<std::vector<RulingLine>> row_rule_stacks(std::span<const TextItem> i
   });
   std::vector<bool> used(horizontal.size(), false);
   std::vector<std::vector<RulingLine>> out;
+  // Items examined between rules; past this the page's stacks end.
+  std::size_t tests = 0;
   for (std::size_t i = 0; i < horizontal.size(); ++i) {
     if (used[i]) continue;
     const RulingLine& first = horizontal[i];
@@ -945,10 +948,15 @@ std::vector<std::vector<RulingLine>> row_rule_stacks(std::span<const TextItem> i
         continue;
       }
       const float upper = horizontal[stack.back()].position;
+      tests += items.size();
+      if (tests > kMaxCrossingTests * 10) return out;
       const bool prose = std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
-        return it.page == page && it.y < upper && it.y > r.position &&
-               it.x + it.width > first.start && it.x < first.end &&
-               text::ink_span(it).right - text::ink_span(it).left > kTables.prose_share * length;
+        if (!(it.page == page && it.y < upper && it.y > r.position &&
+              it.x + it.width > first.start && it.x < first.end)) {
+          return false;
+        }
+        const text::InkSpan ink = text::ink_span(it);
+        return ink.right - ink.left > kTables.prose_share * length;
       });
       if (prose) break;
       stack.push_back(j);

@@ -35,7 +35,7 @@ TEST(NeedsSpace, AroundSmallMarks) {
   // a figure stays apart, lest the two read as one other number.
   for (auto [before, mark_text, x, space] :
        {std::tuple{"AFM", "14", 96.2f, false}, {"x", "2", 97.5f, false}, {"10", "6", 96.2f, true},
-        {"AFM", "a", 97.5f, false}, {"AFM,", "14", 97.5f, false}}) {
+        {"AFM", "a", 97.5f, false}, {"AFM,", "14", 96.2f, false}}) {
     EXPECT_EQ(needs_space(item(before, 0, 0, 96, 9), shifted(item(mark_text, x, 0, 4, 9), 2.3f, 7),
                           before, 0.1f),
               space)

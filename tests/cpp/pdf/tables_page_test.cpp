@@ -145,6 +145,36 @@ TEST(PageTables, ThinBarsRuleATableBeforeTheTextIsAligned) {
   EXPECT_EQ(found.used_items.size(), items.size());
 }
 
+// A table of cell boxes high on the page does not keep a ruled table lower
+// down from being found: the ruled one takes none of its text.
+TEST(PageTables, ARuledTableBesideATableOfBoxes) {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects;
+  const char* boxed[3][3] = {{"Kind", "Low", "High"}, {"Tea", "1", "2"}, {"Cake", "3", "4"}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      const float x = 100.0f + 80.0f * static_cast<float>(c);
+      const float y = 680.0f - 20.0f * static_cast<float>(r);
+      rects.push_back({x, y, 80, 20, 1});
+      items.push_back(item(boxed[r][c], x + 10, y + 6, 20));
+    }
+  }
+  // The ruled one wraps a name and leaves a cell empty.
+  for (const TextItem& it : {item("Code", 110, 435, 30), item("Name", 210, 435, 30),
+                             item("Rate", 330, 435, 30), item("A1", 110, 405, 15),
+                             item("Long name", 210, 410, 60), item("continued", 210, 400, 55),
+                             item("4.5", 330, 405, 15), item("Short", 210, 375, 30),
+                             item("5.0", 330, 375, 15)}) {
+    items.push_back(it);
+  }
+  for (float y : {450.0f, 420.0f, 390.0f, 360.0f}) rects.push_back({100, y, 300, 0.5f, 1});
+  for (float x : {100.0f, 200.0f, 300.0f, 400.0f}) rects.push_back({x, 360, 0.5f, 90, 1});
+  PageTables found = tables_of_page(items, rects);
+  ASSERT_EQ(found.tables.size(), 2u);
+  EXPECT_EQ(found.tables[1].markdown,
+            "|Code|Name|Rate|\n|---|---|---|\n|A1|Long name continued|4.5|\n||Short|5.0|\n");
+}
+
 TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   // The tagged header row's text carries no MCID that reaches the page, so
   // the detector gives that row the position 0: the table still stands at
