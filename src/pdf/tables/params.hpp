@@ -57,6 +57,11 @@ struct TableParams {
   std::size_t figure_rows = 4;
   float figure_rows_share = 0.5f;
 
+  // A line of a cell under the row above wraps when it stands closer to it,
+  // by `wrap_row_margin` of its type size, than any two full rows of the
+  // table stand apart.
+  float wrap_row_margin = 0.05f;
+
   // A grid of more than `list_columns` columns is never a list or a
   // contents page: its leaders and numbers are a table's labels and figures.
   std::size_t list_columns = 5;
