@@ -62,6 +62,11 @@ struct TableParams {
   // table stand apart.
   float wrap_row_margin = 0.05f;
 
+  // A line of `justified_words` words or more whose gaps differ by no more
+  // than `justified_gap_spread` of the type size is set justified: prose.
+  std::size_t justified_words = 4;
+  float justified_gap_spread = 0.05f;
+
   // A grid of more than `list_columns` columns is never a list or a
   // contents page: its leaders and numbers are a table's labels and figures.
   std::size_t list_columns = 5;
