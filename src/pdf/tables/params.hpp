@@ -15,7 +15,7 @@ struct TableParams {
   // line pitch stand a blank line apart: an entry starts below the gap.
   float blank_line_gap = 1.6f;
   // A drawn rectangle thinner than this (and at least 10 long) is a rule.
-  float bar_thickness = 2.0f;
+  float bar_thickness = 3.0f;
   // Lines of text a column of row labels left of a grid needs, beside a
   // rule that runs on to them, to be the table's first column.
   std::size_t stub_lines = 3;
@@ -29,7 +29,7 @@ struct TableParams {
   float column_gap = 6.0f;
   // Such a gap may be crossed by one line in this many of the body's lines
   // (a row set as one string).
-  std::size_t gap_crossers = 10;
+  std::size_t gap_crossers = 4;
   // The lines such a table's body holds at the least.
   std::size_t body_lines = 3;
 
