@@ -628,8 +628,12 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   std::vector<std::size_t> indices;
   indices.reserve(placed.size());
   for (const auto& entry : placed) indices.push_back(entry.first);
-  return build_detected_table(std::move(columns), std::move(rows), std::move(cells),
-                              std::move(indices));
+  // The grid has joined the wrapped lines of its cells by their leading;
+  // the rows it keeps are rows.
+  DetectedTable table = build_detected_table(std::move(columns), std::move(rows),
+                                             std::move(cells), std::move(indices));
+  table.ruled_rows = true;
+  return table;
 }
 
 }  // namespace

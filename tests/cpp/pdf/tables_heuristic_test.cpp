@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/tables/detect_heuristic.hpp"
+#include "pdf/tables/format.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "tables_fixtures.hpp"
@@ -811,6 +812,34 @@ TEST(TablesHeuristic, BodySizePassNeedsAgreeingRowGroups) {
     }
   }
   EXPECT_TRUE(detect_heuristic_tables(pairs, false, 10).empty());
+}
+
+TEST(TablesHeuristic, BodySizeFiguresSetFlushRightAndTotalRows) {
+  // An invoice in the body size: its figures set flush right, so the left
+  // ends of a row's cells agree with the header's in the first column only;
+  // a wrapped description; total rows under the last columns. The rows agree
+  // on their right ends, and each total stays a row of its own.
+  auto at = [](std::string text, float right, float y, float width) {
+    return item(std::move(text), right - width, y, width, 9);
+  };
+  std::vector<TextItem> items = {
+      item("Description", 31, 508, 43, 9), at("Quantity", 348.6f, 508, 33),
+      at("Unit Price", 429.4f, 508, 36.5f), at("Tax", 483.3f, 508, 12.3f),
+      at("Amount USD", 564, 508, 48), item("Project management and branding workshop", 31, 485, 222, 9),
+      at("1.00", 348.6f, 485, 16), at("250.00", 429.4f, 485, 25), at("9.25%", 483.3f, 485, 22.4f),
+      at("250.00", 564, 485, 25), item("with your team", 31, 474.3f, 56, 9),
+      at("Subtotal", 483.3f, 451.4f, 30.5f), at("250.00", 564, 451.4f, 25),
+      at("TOTAL SALES TAX 9.25%", 483.3f, 429.3f, 88), at("23.13", 564, 429.3f, 20.5f),
+      at("TOTAL USD", 483.3f, 406.4f, 41), at("273.13", 564, 406.4f, 25)};
+  auto tables = detect_heuristic_tables(items, false, 9);
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& t = tables[0];
+  ASSERT_EQ(t.cells.size(), 5u);
+  ASSERT_EQ(t.cells[0].size(), 5u);
+  EXPECT_EQ(t.cells[1][0], "Project management and branding workshop with your team");
+  EXPECT_EQ(t.cells[2][4], "250.00");
+  EXPECT_EQ(t.cells[4][4], "273.13");
+  EXPECT_EQ(format_table(t).find("250.00 273.13"), std::string::npos);
 }
 
 TEST(TablesHeuristic, BodySizeTableWithTallHeaderAndWrappedCells) {
