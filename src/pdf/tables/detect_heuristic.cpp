@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -442,6 +443,9 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   struct StartRow {
     float y;
     std::vector<float> starts;
+    // Where the text begun at each start ends: flush-right columns agree
+    // on these.
+    std::vector<float> ends;
   };
   std::vector<StartRow> start_rows;
   for (std::size_t r = 0; r < row_y.size(); ++r) {
@@ -451,7 +455,14 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     for (std::size_t k = 1; k < xs.size(); ++k) {
       if (xs[k] > starts.back() + 20.0f) starts.push_back(xs[k]);
     }
-    if (starts.size() >= 2) start_rows.push_back({row_y[r], std::move(starts)});
+    if (starts.size() < 2) continue;
+    std::vector<float> ends(starts.size(), -std::numeric_limits<float>::infinity());
+    for (const auto& [left, right] : row_spans[r]) {
+      std::size_t k = 0;
+      while (k + 1 < starts.size() && !(left < starts[k + 1])) ++k;
+      ends[k] = std::max(ends[k], right);
+    }
+    start_rows.push_back({row_y[r], std::move(starts), std::move(ends)});
   }
   if (start_rows.size() < 3) return out;
   std::stable_sort(start_rows.begin(), start_rows.end(), [](const StartRow& a, const StartRow& b) {
@@ -530,8 +541,12 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     std::size_t pairs = 0;
     for (std::size_t i = 0; i < g.size(); ++i) {
       for (std::size_t j = i + 1; j < g.size(); ++j) {
-        const std::size_t a = matched(g[i]->starts, g[j]->starts);
-        const std::size_t b = matched(g[j]->starts, g[i]->starts);
+        // Two rows agree on their columns' left ends, or on their right
+        // ends where the columns are set flush right (figures).
+        const std::size_t a = std::max(matched(g[i]->starts, g[j]->starts),
+                                       matched(g[i]->ends, g[j]->ends));
+        const std::size_t b = std::max(matched(g[j]->starts, g[i]->starts),
+                                       matched(g[j]->ends, g[i]->ends));
         total += static_cast<float>(a + b) /
                  static_cast<float>(g[i]->starts.size() + g[j]->starts.size());
         ++pairs;

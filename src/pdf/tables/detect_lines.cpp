@@ -855,13 +855,23 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
   if (bounds.empty()) return {};
   // The body's lines must fill two columns or more, enough of them: the
   // labels of a form's fields stand one to a line.
+  // Every column holds a letter or a digit somewhere: a column of bullets
+  // or dashes is the marks of the text beside it.
   std::vector<std::pair<float, std::size_t>> cells;  // (line, column)
+  std::vector<bool> worded(bounds.size() + 1, false);
   for (const auto& it : items) {
     if (!in_band(it, body)) continue;
     const float cx = it.x + it.width * 0.5f;
-    cells.emplace_back(it.y, static_cast<std::size_t>(
-                                 std::upper_bound(bounds.begin(), bounds.end(), cx) - bounds.begin()));
+    const auto column = static_cast<std::size_t>(
+        std::upper_bound(bounds.begin(), bounds.end(), cx) - bounds.begin());
+    cells.emplace_back(it.y, column);
+    if (detail::has_letter(it.text) || std::any_of(it.text.begin(), it.text.end(), [](char c) {
+          return c >= '0' && c <= '9';
+        })) {
+      worded[column] = true;
+    }
   }
+  if (std::find(worded.begin(), worded.end(), false) != worded.end()) return {};
   std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
   std::size_t row_lines = 0;
   for (std::size_t i = 0; i < cells.size();) {
@@ -884,12 +894,17 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
   return out;
 }
 
-// The columns that the text keeps apart between an open side and the
-// outermost column rule, where no rule parts them.
+// The columns that the text keeps apart where no rule parts them: between
+// an open side and the outermost column rule, and inside a ruled column
+// whose body stands in columns of its own (figures for men and women under
+// one ruled heading).
 void add_open_column_rules(RuleGroup& g, std::span<const TextItem> items, std::uint32_t page) {
   std::vector<RulingLine> added;
   std::vector<RulingLine> cutting;
-  for (const auto& [left, right] : g.open_columns) {
+  std::vector<std::pair<float, float>> spans = g.open_columns;
+  const std::vector<float> xs = dedup_coordinates(positions(g.vertical), 3.0f);
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i) spans.emplace_back(xs[i], xs[i + 1]);
+  for (const auto& [left, right] : spans) {
     TextColumns cols = text_column_rules(items, page, positions(g.horizontal), left, right);
     if (cols.rules.size() > 2) {
       added.insert(added.end(), cols.rules.begin() + 1, cols.rules.end() - 1);

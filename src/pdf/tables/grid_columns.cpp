@@ -59,8 +59,9 @@ void split_columns_at_gutters(PlacedGrid& g) {
     std::size_t pairs = 0;
     float lo = -inf;  // the gap open in every row with a pair
     float hi = inf;
-    for (const auto& row : g.grid) {
-      const auto& cell = row[c];
+    std::size_t first_pair = g.grid.size();  // the first row with a pair
+    for (std::size_t r = 0; r < g.grid.size(); ++r) {
+      const auto& cell = g.grid[r][c];
       if (cell.empty()) continue;
       ++filled;
       // The widest gap between items of the cell on one baseline.
@@ -89,6 +90,7 @@ void split_columns_at_gutters(PlacedGrid& g) {
       }
       if (!found) continue;
       ++pairs;
+      first_pair = std::min(first_pair, r);
       lo = std::max(lo, best_lo);
       hi = std::min(hi, best_hi);
     }
@@ -97,20 +99,27 @@ void split_columns_at_gutters(PlacedGrid& g) {
       continue;
     }
     const float cut = 0.5f * (lo + hi);
+    // Header lines above the rows of pairs may cross the gap: a header wider
+    // than its column, set over it flush right. Each goes to the side that
+    // holds most of it.
     bool crossed = false;
-    for (const auto& row : g.grid) {
-      for (const TextItem* it : row[c]) {
+    for (std::size_t r = first_pair; r < g.grid.size(); ++r) {
+      for (const TextItem* it : g.grid[r][c]) {
         crossed = crossed || (it->x < cut && it->x + std::max(it->width, 0.0f) > cut);
       }
     }
     if (crossed) continue;
+    auto goes_left = [&](const TextItem* it) {
+      const float right = it->x + std::max(it->width, 0.0f);
+      return right > cut ? cut - it->x > right - cut : it->x < cut;
+    };
     // Column c keeps the items left of the cut; c + 1 takes the rest.
     float left_sum = 0.0f, right_sum = 0.0f;
     std::size_t left_n = 0, right_n = 0;
     for (auto& row : g.grid) {
       std::vector<const TextItem*> left, right;
       for (const TextItem* it : row[c]) {
-        if (it->x < cut) {
+        if (goes_left(it)) {
           left.push_back(it);
           left_sum += it->x;
           ++left_n;
@@ -135,7 +144,7 @@ void split_columns_at_gutters(PlacedGrid& g) {
     g.columns.insert(g.columns.begin() + static_cast<std::ptrdiff_t>(c) + 1,
                      right_sum / static_cast<float>(right_n));
     for (std::size_t k = 0; k < g.placed.size(); ++k) {
-      if (g.placed_col[k] > c || (g.placed_col[k] == c && !(g.placed[k].second->x < cut))) {
+      if (g.placed_col[k] > c || (g.placed_col[k] == c && !goes_left(g.placed[k].second))) {
         ++g.placed_col[k];
       }
     }

@@ -250,6 +250,29 @@ void join_wrapped_rows(PlacedGrid& g) {
   detail::sort_ascending(sorted);
   const float pitch = sorted[from_rows ? sorted.size() / 2 : (3 * sorted.size()) / 4];
   if (!(pitch > 0.0f)) return;
+  // Rows set only a little further apart than the lines of their cells: a
+  // line closer under the row above than any two rows that fill their cells
+  // follow each other wraps too. The rows with figures are the body's where
+  // there are such (the lines of a header set on several lines follow at the
+  // cells' leading).
+  auto has_figures = [&](std::size_t r) {
+    for (const auto& cell : g.grid[r]) {
+      for (const TextItem* it : cell) {
+        if (is_figure_text(it->text)) return true;
+      }
+    }
+    return false;
+  };
+  float closest_rows = 0.0f;
+  float closest_figures = 0.0f;
+  for (std::size_t r = 1; r < n; ++r) {
+    if (filled_cells(g.grid[r]) < mode) continue;
+    const float d = g.rows[r - 1] - g.rows[r];
+    if (!(d > 0.0f)) continue;
+    if (closest_rows == 0.0f || d < closest_rows) closest_rows = d;
+    if (has_figures(r) && (closest_figures == 0.0f || d < closest_figures)) closest_figures = d;
+  }
+  if (closest_figures > 0.0f) closest_rows = closest_figures;
   const auto extents = column_extents(g);
   // The lowest baseline of row `r`: a row that took a wrapped line already
   // ends there, and its next line follows from it.
@@ -264,15 +287,14 @@ void join_wrapped_rows(PlacedGrid& g) {
   while (r + 1 < g.rows.size()) {
     const float gap = last_line(r) - g.rows[r + 1];
     const bool partial = filled_cells(g.grid[r]) < mode || filled_cells(g.grid[r + 1]) < mode;
-    bool figures = false;
-    for (const auto& cell : g.grid[r + 1]) {
-      for (const TextItem* it : cell) figures = figures || is_figure_text(it->text);
-    }
+    const bool figures = has_figures(r + 1);
     float size = 0.0f;
     for (const auto& cell : g.grid[r + 1]) {
       for (const TextItem* it : cell) size = std::max(size, it->font_size);
     }
-    if (gap < kLayout.wrap_pitch_share * pitch && gap <= kLayout.wrap_leading_sizes * size &&
+    const bool closer = gap < kLayout.wrap_pitch_share * pitch ||
+                        gap < closest_rows - kTables.wrap_row_margin * size;
+    if (closer && gap <= kLayout.wrap_leading_sizes * size &&
         partial && !figures &&
         stays_in_columns(g, r + 1, extents)) {
       merge_rows(g, r, r + 1);
@@ -606,8 +628,12 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   std::vector<std::size_t> indices;
   indices.reserve(placed.size());
   for (const auto& entry : placed) indices.push_back(entry.first);
-  return build_detected_table(std::move(columns), std::move(rows), std::move(cells),
-                              std::move(indices));
+  // The grid has joined the wrapped lines of its cells by their leading;
+  // the rows it keeps are rows.
+  DetectedTable table = build_detected_table(std::move(columns), std::move(rows),
+                                             std::move(cells), std::move(indices));
+  table.ruled_rows = true;
+  return table;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,6 +105,74 @@ bool has_rows_of_figures(const CellItems& grid) {
   }
   return rows >= kTables.figure_rows &&
          static_cast<float>(rows) >= kTables.figure_rows_share * static_cast<float>(grid.size());
+}
+
+// A line of words set justified: four or more words, their widths unlike,
+// with one gap between each two (but after a stop), the same to a small
+// share of the type size. A table's gutters follow from its columns'
+// widths, never so evenly.
+bool is_justified_line(std::vector<const TextItem*> line) {
+  if (line.size() < kTables.justified_words) return false;
+  std::sort(line.begin(), line.end(),
+            [](const TextItem* a, const TextItem* b) { return detail::total_less(a->x, b->x); });
+  float size = 0.0f;
+  float narrowest = std::numeric_limits<float>::infinity();
+  float widest = 0.0f;
+  float least_gap = std::numeric_limits<float>::infinity();
+  float most_gap = -std::numeric_limits<float>::infinity();
+  std::size_t gaps = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const TextItem& it = *line[i];
+    if (!(it.width > 0.0f) || !(it.font_size > 0.0f)) return false;
+    size = std::max(size, it.font_size);
+    narrowest = std::min(narrowest, it.width);
+    widest = std::max(widest, it.width);
+    if (i == 0) continue;
+    // Type setters widen the space after a stop.
+    const std::string_view before = detail::trim(line[i - 1]->text);
+    if (!before.empty() && std::string_view(".:;!?,").find(before.back()) != std::string_view::npos) {
+      continue;
+    }
+    const float gap = it.x - (line[i - 1]->x + line[i - 1]->width);
+    least_gap = std::min(least_gap, gap);
+    most_gap = std::max(most_gap, gap);
+    ++gaps;
+  }
+  if (gaps + 1 < kTables.justified_words) return false;
+  return least_gap > 0.0f && most_gap - least_gap <= kTables.justified_gap_spread * size &&
+         widest - narrowest > size;
+}
+
+// Half the rows of three cells or more are justified lines of words:
+// a paragraph (a footnote) whose word gaps line up by chance.
+bool is_justified_paragraph(const CellItems& grid) {
+  std::size_t rows = 0;
+  std::size_t justified = 0;
+  for (const auto& row : grid) {
+    std::size_t filled = 0;
+    std::vector<const TextItem*> items;
+    for (const auto& cell : row) {
+      filled += cell.empty() ? 0 : 1;
+      items.insert(items.end(), cell.begin(), cell.end());
+    }
+    if (filled < 3) continue;
+    ++rows;
+    // The words of the row's main line: on the median baseline, in its
+    // type size (a note mark set small and raised is left out).
+    std::sort(items.begin(), items.end(), [](const TextItem* a, const TextItem* b) {
+      return detail::total_less(a->y, b->y);
+    });
+    const TextItem& mid = *items[items.size() / 2];
+    std::vector<const TextItem*> line;
+    for (const TextItem* it : items) {
+      if (std::fabs(it->y - mid.y) < 0.3f * std::max(mid.font_size, 1.0f) &&
+          !(it->font_size / mid.font_size < 0.85f || mid.font_size / it->font_size < 0.85f)) {
+        line.push_back(it);
+      }
+    }
+    justified += is_justified_line(std::move(line)) ? 1 : 0;
+  }
+  return justified > 0 && 2 * justified >= rows;
 }
 
 }  // namespace
@@ -343,6 +412,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   }
   // A drawing's labels side by side, a row or two of them: no table.
   if (is_figure_label_rows(whole.grid)) return std::nullopt;
+  if (is_justified_paragraph(whole.grid)) return std::nullopt;
   if (runs_across_columns(whole, false)) return std::nullopt;
   if (cuts_through_words(whole.grid)) return std::nullopt;
   // Columns of prose side by side: every column runs on as sentences.

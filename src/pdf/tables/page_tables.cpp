@@ -360,20 +360,23 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
                              [&](std::size_t i) { return column_used.count(i) > 0; });
     if (!clash) place_table(ctx, t, &column_used);
   }
-  // Ruling lines, stroked or drawn as thin bars: beside the tables of
-  // boxes, those that take none of their text (ruled tables beside a
-  // chart's legend boxes).
+  // Ruling lines, stroked or drawn as thin bars, the two together where a
+  // page draws some rules of a grid one way and some the other: beside the
+  // tables of boxes, those that take none of their text (ruled tables
+  // beside a chart's legend boxes).
   {
     const bool boxes_placed = !column_used.empty();
     std::vector<DetectedTable> ruled;
-    if (!boxes_placed) ruled = detect_line_tables(slice.items, slice.segments, page, slice.rects);
-    if (ruled.empty()) {
-      std::vector<PdfSegment> rules = slice.segments;
-      std::vector<PdfSegment> bars = thin_bars(slice.rects, page);
-      if (!bars.empty() || boxes_placed) {
-        rules.insert(rules.end(), bars.begin(), bars.end());
-        ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
-      }
+    const std::vector<PdfSegment> bars = thin_bars(slice.rects, page);
+    std::vector<PdfSegment> rules = slice.segments;
+    rules.insert(rules.end(), bars.begin(), bars.end());
+    const bool both = !bars.empty() && !slice.segments.empty();
+    if (both) ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
+    if (ruled.empty() && !boxes_placed) {
+      ruled = detect_line_tables(slice.items, slice.segments, page, slice.rects);
+    }
+    if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
+      ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
     }
     for (const auto& t : ruled) {
       const bool clash = std::any_of(t.item_indices.begin(), t.item_indices.end(),

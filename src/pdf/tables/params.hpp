@@ -15,7 +15,7 @@ struct TableParams {
   // line pitch stand a blank line apart: an entry starts below the gap.
   float blank_line_gap = 1.6f;
   // A drawn rectangle thinner than this (and at least 10 long) is a rule.
-  float bar_thickness = 2.0f;
+  float bar_thickness = 3.0f;
   // Lines of text a column of row labels left of a grid needs, beside a
   // rule that runs on to them, to be the table's first column.
   std::size_t stub_lines = 3;
@@ -29,9 +29,12 @@ struct TableParams {
   float column_gap = 6.0f;
   // Such a gap may be crossed by one line in this many of the body's lines
   // (a row set as one string).
-  std::size_t gap_crossers = 10;
+  std::size_t gap_crossers = 4;
   // The lines such a table's body holds at the least.
   std::size_t body_lines = 3;
+  // A cell of a grid of drawn boxes holding prose of this many words or
+  // more is a paragraph the grid took in: the boxes are a chart's.
+  std::size_t paragraph_words = 40;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type
@@ -56,6 +59,16 @@ struct TableParams {
   std::size_t figure_row_cells = 3;
   std::size_t figure_rows = 4;
   float figure_rows_share = 0.5f;
+
+  // A line of a cell under the row above wraps when it stands closer to it,
+  // by `wrap_row_margin` of its type size, than any two full rows of the
+  // table stand apart.
+  float wrap_row_margin = 0.05f;
+
+  // A line of `justified_words` words or more whose gaps differ by no more
+  // than `justified_gap_spread` of the type size is set justified: prose.
+  std::size_t justified_words = 4;
+  float justified_gap_spread = 0.05f;
 
   // A grid of more than `list_columns` columns is never a list or a
   // contents page: its leaders and numbers are a table's labels and figures.

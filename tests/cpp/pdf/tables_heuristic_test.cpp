@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/tables/detect_heuristic.hpp"
+#include "pdf/tables/format.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "tables_fixtures.hpp"
@@ -431,48 +432,70 @@ TEST(TablesHeuristicGrid, BoldHeaderLinesAreOneHeaderRow) {
 TEST(TablesHeuristicGrid, FlushRightFiguresBeforeTextAreTwoColumns) {
   // Figures set flush right at 160 and a text column starting at 175: their
   // left ends cluster as one column, but a gap holds between them on every
-  // row, so they stay two columns.
-  std::vector<TextItem> items = {item("Name", 100, 700, 25, 8), item("Count", 140, 700, 20, 8),
-                                 item("Kind", 175, 700, 20, 8), item("Code", 240, 700, 20, 8)};
-  const std::vector<std::pair<std::string, float>> figures = {{"9", 4}, {"120", 12}, {"743", 12},
-                                                              {"57", 8}};
-  const std::vector<std::string> kinds = {"Column", "Film", "Plan", "Valley"};
-  for (std::size_t r = 0; r < figures.size(); ++r) {
-    const float y = 686.0f - 14.0f * static_cast<float>(r);
-    items.push_back(item("Row" + std::to_string(r), 100, y, 25, 8));
-    items.push_back(item(figures[r].first, 160.0f - figures[r].second, y, figures[r].second, 8));
-    items.push_back(item(kinds[r], 175, y, 25, 8));
-    items.push_back(item("E" + std::to_string(r), 240, y, 10, 8));
+  // row, so they stay two columns. A header wider than its figures, set
+  // over them flush right, may cross that gap: it stays over its figures.
+  for (const auto& [head, width] : std::vector<std::pair<std::string, float>>{{"Count", 20},
+                                                                              {"Counted", 34}}) {
+    std::vector<TextItem> items = {item("Name", 100, 700, 25, 8),
+                                   item(head, 160 - width + 12, 700, width, 8),
+                                   item("Kind", 175, 700, 20, 8), item("Code", 240, 700, 20, 8)};
+    const std::vector<std::pair<std::string, float>> figures = {{"9", 4}, {"120", 12}, {"743", 12},
+                                                                {"57", 8}};
+    const std::vector<std::string> kinds = {"Column", "Film", "Plan", "Valley"};
+    for (std::size_t r = 0; r < figures.size(); ++r) {
+      const float y = 686.0f - 14.0f * static_cast<float>(r);
+      items.push_back(item("Row" + std::to_string(r), 100, y, 25, 8));
+      items.push_back(item(figures[r].first, 160.0f - figures[r].second, y, figures[r].second, 8));
+      items.push_back(item(kinds[r], 175, y, 25, 8));
+      items.push_back(item("E" + std::to_string(r), 240, y, 10, 8));
+    }
+    auto t = grid_of(items, false);
+    ASSERT_TRUE(t) << head;
+    ASSERT_EQ(t->columns.size(), 4u) << head;
+    EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Name", head, "Kind", "Code"}));
+    EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Row0", "9", "Column", "E0"}));
+    EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Row2", "743", "Plan", "E2"}));
   }
-  auto t = grid_of(items, false);
-  ASSERT_TRUE(t);
-  ASSERT_EQ(t->columns.size(), 4u);
-  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Row0", "9", "Column", "E0"}));
-  EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Row2", "743", "Plan", "E2"}));
 }
 
 TEST(TablesHeuristicGrid, WrappedCellIsOneRow) {
-  // Rows 13 apart (a line and a little padding); two cells wrap onto a
-  // second line 10 below their first, one in the first column and one in
-  // the third: each stays one cell.
-  std::vector<TextItem> items = {item("Name", 100, 700, 25, 8), item("Qty", 200, 700, 20, 8),
-                                 item("Kind", 300, 700, 20, 8)};
-  float y = 682;
-  const std::vector<std::vector<std::string>> rows = {
-      {"Tea", "12", "Green leaf", ""}, {"Sheet uniform", "148", "Block", "document"},
-      {"Milk", "20", "Condition", "order"}, {"Jam", "7", "Fruit", ""}};
-  for (const auto& r : rows) {
-    items.push_back(item(r[0], 100, y, 40, 8));
-    items.push_back(item(r[1], 200, y, 15, 8));
-    items.push_back(item(r[2], 300, y, 40, 8));
-    if (!r[3].empty()) items.push_back(item(r[3], r[0] == "Sheet uniform" ? 100 : 300, y - 10, 35, 8));
-    y -= r[3].empty() ? 13 : 23;
+  // Two cells wrap onto a second line under their first, one in the first
+  // column and one in the third: each stays one cell. Rows 13 apart with
+  // lines 10 apart (a line and some padding), or rows 11.3 apart with lines
+  // 10.6 apart (rows padded by less than a tenth of a line) under a bold
+  // header of two lines set at the cells' leading.
+  struct Case {
+    float pitch, leading;
+    bool two_line_header;
+  };
+  for (const Case& c : {Case{13, 10, false}, Case{11.3f, 10.6f, true}}) {
+    std::vector<TextItem> items = {bold("Name", 100, 700, 25, 8), bold("Qty", 200, 700, 20, 8),
+                                   bold("Kind", 300, 700, 20, 8)};
+    float y = 700 - c.pitch;
+    if (c.two_line_header) {
+      items.push_back(bold("given", 100, 700 - c.leading, 25, 8));
+      items.push_back(bold("(kg)", 200, 700 - c.leading, 20, 8));
+      y -= c.leading;
+    }
+    const std::vector<std::vector<std::string>> rows = {
+        {"Tea", "12", "Green leaf", ""}, {"Sheet uniform", "148", "Block", "document"},
+        {"Milk", "20", "Condition", "order"}, {"Jam", "7", "Fruit", ""}};
+    for (const auto& r : rows) {
+      items.push_back(item(r[0], 100, y, 40, 8));
+      items.push_back(item(r[1], 200, y, 15, 8));
+      items.push_back(item(r[2], 300, y, 40, 8));
+      if (!r[3].empty()) {
+        items.push_back(item(r[3], r[0] == "Sheet uniform" ? 100 : 300, y - c.leading, 35, 8));
+      }
+      y -= r[3].empty() ? c.pitch : c.pitch + c.leading;
+    }
+    auto t = grid_of(items, false);
+    ASSERT_TRUE(t) << c.pitch;
+    ASSERT_EQ(t->cells.size(), 5u) << c.pitch;
+    EXPECT_EQ(t->cells[0][0], c.two_line_header ? "Name given" : "Name");
+    EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Sheet uniform document", "148", "Block"}));
+    EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Milk", "20", "Condition order"}));
   }
-  auto t = grid_of(items, false);
-  ASSERT_TRUE(t);
-  ASSERT_EQ(t->cells.size(), 5u);
-  EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Sheet uniform document", "148", "Block"}));
-  EXPECT_EQ(t->cells[3], (std::vector<std::string>{"Milk", "20", "Condition order"}));
 }
 
 TEST(TablesHeuristicGrid, LineRunningUnderTheColumnsIsNoWrappedCell) {
@@ -789,6 +812,34 @@ TEST(TablesHeuristic, BodySizePassNeedsAgreeingRowGroups) {
     }
   }
   EXPECT_TRUE(detect_heuristic_tables(pairs, false, 10).empty());
+}
+
+TEST(TablesHeuristic, BodySizeFiguresSetFlushRightAndTotalRows) {
+  // An invoice in the body size: its figures set flush right, so the left
+  // ends of a row's cells agree with the header's in the first column only;
+  // a wrapped description; total rows under the last columns. The rows agree
+  // on their right ends, and each total stays a row of its own.
+  auto at = [](std::string text, float right, float y, float width) {
+    return item(std::move(text), right - width, y, width, 9);
+  };
+  std::vector<TextItem> items = {
+      item("Description", 31, 508, 43, 9), at("Quantity", 348.6f, 508, 33),
+      at("Unit Price", 429.4f, 508, 36.5f), at("Tax", 483.3f, 508, 12.3f),
+      at("Amount USD", 564, 508, 48), item("Project management and branding workshop", 31, 485, 222, 9),
+      at("1.00", 348.6f, 485, 16), at("250.00", 429.4f, 485, 25), at("9.25%", 483.3f, 485, 22.4f),
+      at("250.00", 564, 485, 25), item("with your team", 31, 474.3f, 56, 9),
+      at("Subtotal", 483.3f, 451.4f, 30.5f), at("250.00", 564, 451.4f, 25),
+      at("TOTAL SALES TAX 9.25%", 483.3f, 429.3f, 88), at("23.13", 564, 429.3f, 20.5f),
+      at("TOTAL USD", 483.3f, 406.4f, 41), at("273.13", 564, 406.4f, 25)};
+  auto tables = detect_heuristic_tables(items, false, 9);
+  ASSERT_EQ(tables.size(), 1u);
+  const auto& t = tables[0];
+  ASSERT_EQ(t.cells.size(), 5u);
+  ASSERT_EQ(t.cells[0].size(), 5u);
+  EXPECT_EQ(t.cells[1][0], "Project management and branding workshop with your team");
+  EXPECT_EQ(t.cells[2][4], "250.00");
+  EXPECT_EQ(t.cells[4][4], "273.13");
+  EXPECT_EQ(format_table(t).find("250.00 273.13"), std::string::npos);
 }
 
 TEST(TablesHeuristic, BodySizeTableWithTallHeaderAndWrappedCells) {

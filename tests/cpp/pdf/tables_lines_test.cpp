@@ -316,6 +316,28 @@ TEST(TablesLines, RulesAcrossTheTableAloneTakeTheColumnsFromTheText) {
   EXPECT_TRUE(detect_line_tables(items, segs, 1).empty());
 }
 
+// A ruled column whose body stands in two columns of text, white space down
+// between them, holds two columns; bullets beside their text make none.
+TEST(TablesLines, ColumnsInsideARuledColumnComeFromItsText) {
+  auto grid = [](const std::string& mark) {
+    std::vector<TextItem> items = {item("Age", 110, 765, 20), item("Counts", 240, 765, 40)};
+    for (int r = 0; r < 4; ++r) {
+      const float y = 735.0f - 15.0f * static_cast<float>(r);
+      items.push_back(item(std::to_string(10 * r), 110, y, 15));
+      items.push_back(item(mark, 210, y, mark.size() > 1 ? 30 : 5));
+      items.push_back(item("word " + std::to_string(r), 300, y, 30));
+    }
+    return items;
+  };
+  auto segs = ruled({100, 200, 400}, {780, 750, 680});
+  auto tables = detect_line_tables(grid("1,250"), segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"0", "1,250", "word 0"}));
+  tables = detect_line_tables(grid("•"), segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[1].size(), 2u);
+}
+
 TEST(TablesLines, EvenPitchOfAFullGrid) {
   // Five rows 20 apart: a two-column form is rejected however full; three
   // columns of filled cells are a table, a sparse one is not.

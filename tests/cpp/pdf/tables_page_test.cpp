@@ -175,6 +175,25 @@ TEST(PageTables, ARuledTableBesideATableOfBoxes) {
             "|Code|Name|Rate|\n|---|---|---|\n|A1|Long name continued|4.5|\n||Short|5.0|\n");
 }
 
+// A grid stroked but for one column rule, drawn as a thin bar: the rules
+// of both kinds make the grid together.
+TEST(PageTables, StrokedRulesAndThinBarsMakeOneGrid) {
+  std::vector<TextItem> items = {item("Code", 110, 735, 30), item("Name", 210, 735, 30),
+                                 item("Rate", 330, 735, 30), item("A1", 110, 705, 15),
+                                 item("Plum", 210, 705, 30), item("4.5", 330, 705, 15),
+                                 item("B2", 110, 675, 15),   item("Pear", 210, 675, 30),
+                                 item("5.0", 330, 675, 15)};
+  std::vector<PdfSegment> segs;
+  for (float y : {750.0f, 720.0f, 690.0f, 660.0f}) segs.push_back({100, y, 400, y, 1});
+  for (float x : {100.0f, 200.0f, 400.0f}) segs.push_back({x, 660, x, 750, 1});
+  std::vector<PdfRect> rects = {{299.75f, 660, 0.5f, 90, 1}};
+  std::vector<IndexedItem> page_items;
+  for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
+  PageTables found = detect_page_tables(1, page_items, rects, segs, {}, 10.0f);
+  ASSERT_EQ(found.tables.size(), 1u);
+  EXPECT_EQ(found.tables[0].markdown, "|Code|Name|Rate|\n|---|---|---|\n|A1|Plum|4.5|\n|B2|Pear|5.0|\n");
+}
+
 TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   // The tagged header row's text carries no MCID that reaches the page, so
   // the detector gives that row the position 0: the table still stands at

@@ -389,5 +389,34 @@ TEST(TablesProse, JustifiedColumnsWhoseWordsLineUpAreProse) {
   }
 }
 
+// A footnote in small print, two lines set justified: one gap between its
+// words, a wider one after a stop, a note mark raised before the first
+// word. Its words line up by chance on the two lines: no table. The same
+// words spread by a table's gutters, which follow the cells' widths, are a
+// table.
+TEST(TablesProse, JustifiedFootnoteIsNoTable) {
+  using testing::item;
+  const std::vector<std::vector<std::pair<std::string, float>>> lines = {
+      {{"Estimated", 44}, {"on", 10}, {"the", 14}, {"basis", 21}, {"of", 8}, {"Deutsche", 40},
+       {"Bundesbank", 53}, {"(2009):", 30}, {"Geldvermogen", 62}, {"und", 17}},
+      {{"Verbindlichkeiten", 76}, {"der", 14}, {"privaten", 36}, {"Haushalte.", 46}, {"Tabelle", 32},
+       {"aus", 14}, {"der", 14}, {"Finanzierung", 70}, {"in", 9}, {"Zahlen", 30}}};
+  for (const bool justified : {true, false}) {
+    std::vector<text::TextItem> items = {item("14", 82, 178.4f, 8, 7)};
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      const float y = 174.8f - 12.0f * static_cast<float>(l);
+      float x = 91;
+      for (std::size_t w = 0; w < lines[l].size(); ++w) {
+        const auto& [word, width] = lines[l][w];
+        // Justified: 13 after a word, 24 after a stop; a table: columns 60 apart.
+        const float at = justified ? x : 91.0f + 60.0f * static_cast<float>(w);
+        items.push_back(item(word, at, y, width, 10));
+        x = at + width + (word.back() == ':' || word.back() == '.' ? 24.0f : 13.0f);
+      }
+    }
+    EXPECT_EQ(detect_heuristic_tables(items, false, 12.0f).empty(), justified) << justified;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
