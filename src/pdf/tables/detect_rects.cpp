@@ -8,6 +8,7 @@
 
 #include "pdf/layout/params.hpp"
 #include "pdf/interpret/item_extent.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -438,6 +439,26 @@ void close_stripes(std::vector<RectBox>& boxes, std::span<const TextItem> items,
   boxes.insert(boxes.end(), added.begin(), added.end());
 }
 
+// A cell that holds a paragraph: prose of `paragraph_words` words or more.
+bool is_paragraph_cell(std::string_view text) {
+  std::size_t words = 0;
+  bool in_word = false;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t';
+    if (!space && !in_word) ++words;
+    in_word = !space;
+  }
+  return words >= kTables.paragraph_words && is_prose_cell(text);
+}
+
+// The boxes of a chart set among running text frame no table: a grid of
+// its boxes whose cells take in the paragraphs around them is none.
+bool takes_in_paragraphs(const DetectedTable& t) {
+  return std::any_of(t.cells.begin(), t.cells.end(), [](const auto& row) {
+    return std::any_of(row.begin(), row.end(), [](const std::string& c) { return is_paragraph_cell(c); });
+  });
+}
+
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
                                              const std::vector<RectBox>& boxes,
                                              std::uint32_t page) {
@@ -666,6 +687,7 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
       out.tables.push_back(std::move(*t));
     }
   }
+  std::erase_if(out.tables, takes_in_paragraphs);
   if (!out.tables.empty()) return out;
   out.regions = find_rect_regions(items, boxes, leftovers);
   return out;

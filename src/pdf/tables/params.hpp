@@ -32,6 +32,9 @@ struct TableParams {
   std::size_t gap_crossers = 4;
   // The lines such a table's body holds at the least.
   std::size_t body_lines = 3;
+  // A cell of a grid of drawn boxes holding prose of this many words or
+  // more is a paragraph the grid took in: the boxes are a chart's.
+  std::size_t paragraph_words = 40;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type

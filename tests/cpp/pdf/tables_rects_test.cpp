@@ -391,6 +391,20 @@ TEST(TablesRects, RepeatedPageBoxesAreFrames) {
   EXPECT_TRUE(r.tables.empty());
 }
 
+// A grid of boxes whose cell takes in a paragraph of the running text is a
+// chart's boxes, no table; a long cell of a few words is still a cell.
+TEST(TablesRects, GridTakingInAParagraphIsNoTable) {
+  auto g = cell_grid({{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}});
+  std::vector<PdfRect> rects;
+  for (const auto& b : g.boxes) rects.push_back(rect(b.x, b.y, b.width, b.height));
+  std::string paragraph;
+  for (int i = 0; i < 40; ++i) paragraph += i % 5 == 0 ? "the " : "word ";
+  g.items[4].text = paragraph;
+  EXPECT_TRUE(detect_rect_tables(g.items, rects, 1).tables.empty());
+  g.items[4].text = "a long name of a thing";
+  EXPECT_EQ(detect_rect_tables(g.items, rects, 1).tables.size(), 1u);
+}
+
 TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
   // Six narrow boxes side by side form one band: neither a cell grid nor row
   // bands, so the leftover pass takes the rows from the lines of text.
