@@ -73,9 +73,10 @@ inline void move_line(Matrix& lm, Matrix& tm, float tx, float ty) {
   tm = lm;
 }
 
-// "T*": down by the leading, or by 1.2 x the font size when none is set.
-inline void next_line(Matrix& lm, Matrix& tm, float leading, float font_size) {
-  float l = leading != 0.0f ? leading : 1.2f * font_size;
+// "T*": down by the leading. With none set it stays on its line, as a viewer
+// draws it: a bullet set just off its line and followed by T* shares the line.
+inline void next_line(Matrix& lm, Matrix& tm, float leading, float /*font_size*/) {
+  const float l = leading;
   lm.e = lm.e - l * lm.c;
   lm.f = lm.f - l * lm.d;
   tm = lm;

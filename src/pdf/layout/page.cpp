@@ -246,6 +246,42 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
   return sidebars > 0 && sidebars < columns.size();
 }
 
+// Columns of words of about one width whose lines keep baselines of their
+// own: each holds `rows_min_lines` lines or more, at least
+// `sidebar_width_ratio` as wide as the widest, and in each at most
+// `staggered_aligned_share` of its lines stand on the baseline of another
+// column's line or of a line across the columns (within
+// `staggered_aligned_height`). Two blocks of text set side by side at
+// pitches of their own share no rows: merged into rows they would
+// interleave their lines. A table's or a form's columns share their rows'
+// baselines.
+bool staggered_columns(const std::vector<std::vector<TextLine>>& columns,
+                       const std::vector<TextLine>& full, std::span<const ColumnRange> ranges) {
+  if (columns.size() < 2 || ranges.size() != columns.size()) return false;
+  float widest = 0.0f;
+  for (const ColumnRange& r : ranges) widest = max_skip_nan(widest, r.second - r.first);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<TextLine>& lines = columns[c];
+    if (lines.size() < kLayout.rows_min_lines) return false;
+    if (!(ranges[c].second - ranges[c].first >= kLayout.sidebar_width_ratio * widest)) return false;
+    std::vector<float> others = heights_beside(columns, c, full);
+    std::size_t aligned = 0;
+    std::size_t worded = 0;
+    for (const TextLine& line : lines) {
+      worded += has_word(line);
+      auto at = std::lower_bound(others.begin(), others.end(), line.y);
+      aligned += (at != others.end() && std::fabs(line.y - *at) < kLayout.staggered_aligned_height) ||
+                 (at != others.begin() &&
+                  std::fabs(line.y - *(at - 1)) < kLayout.staggered_aligned_height);
+    }
+    if (2 * worded < lines.size()) return false;
+    if (static_cast<float>(aligned) > kLayout.staggered_aligned_share * static_cast<float>(lines.size())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 float first_x(const TextLine& line) { return line.items.empty() ? 0.0f : line.items[0].x; }
 
 }  // namespace
@@ -917,7 +953,8 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
   if (append_form_sections(full, columns, used, out)) return;
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
-                              phrase_sidebar(columns, full) ||
+                              phrase_sidebar(columns, full) || staggered_columns(columns, full, used) ||
+                              list_columns(columns) ||
                               table_in_one_column(set_apart, columns, used))) {
     append_columns(std::move(full), std::move(columns), used, out, set_apart);
     return;

@@ -170,6 +170,16 @@ struct LayoutParams {
   std::size_t table_column_beside_lines = 2;
   float rows_partner_height = 5.0f;
   float rows_partner_share = 0.5f;
+  // Columns of about one width whose lines stand on baselines of their own
+  // (at most `staggered_aligned_share` of each column's lines within
+  // `staggered_aligned_height` of another column's) are read column by
+  // column: side by side at pitches of their own, they share no rows.
+  float staggered_aligned_height = 1.0f;
+  float staggered_aligned_share = 0.4f;
+  // A column of list items: at least this share of its lines open an item
+  // (a marker of at most `list_marker_digits` digits, or a bullet).
+  float list_column_share = 0.4f;
+  std::size_t list_marker_digits = 3;
   // Below `rows_sidebar_lines`, a sparse sidebar beside a long main column
   // of `sidebar_main_lines` lines or more is read column by column: at
   // least `sidebar_min_width` wide but narrower than `sidebar_width_ratio`

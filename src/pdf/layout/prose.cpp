@@ -236,6 +236,60 @@ bool runs_on_as_sentences(std::span<const std::string> lines) {
   return sentence_ends >= ends && share >= kLayout.table_sentence_run_on_share;
 }
 
+bool opens_list_item(const TextLine& line) {
+  if (line.items.empty()) return false;
+  std::string_view t = trim_white_space(line.items[0].text);
+  // What follows a marker: nothing more in its item, or a space.
+  auto ends_marker = [&](std::size_t at) { return at == t.size() || t[at] == ' '; };
+  auto letter = [&](std::size_t at) {
+    return at < t.size() && ((t[at] >= 'a' && t[at] <= 'z') || (t[at] >= 'A' && t[at] <= 'Z'));
+  };
+  std::size_t digits = 0;
+  if (!t.empty() && (t[0] == '[' || t[0] == '(')) {
+    const char close = t[0] == '[' ? ']' : ')';
+    std::size_t at = 1;
+    while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+    digits = at - 1;
+    // "(a)": one letter in parentheses.
+    if (digits == 0 && close == ')' && letter(at)) {
+      ++at;
+      digits = 1;
+    }
+    return digits >= 1 && digits <= kLayout.list_marker_digits && at < t.size() && t[at] == close &&
+           ends_marker(at + 1);
+  }
+  std::size_t at = 0;
+  while (at < t.size() && t[at] >= '0' && t[at] <= '9') ++at;
+  digits = at;
+  if (digits == 0 && letter(0)) {
+    at = 1;
+    digits = 1;
+  }
+  if (digits >= 1 && digits <= kLayout.list_marker_digits && at < t.size() &&
+      (t[at] == '.' || t[at] == ')') && ends_marker(at + 1)) {
+    return true;
+  }
+  // Bullets: "•", "·", "▪", "●", "◦", "–", "-", "*".
+  for (std::string_view b : {"\u2022", "\u00B7", "\u25AA", "\u25CF", "\u25E6", "\u2013", "-", "*"}) {
+    if (t.starts_with(b) && ends_marker(b.size())) return true;
+  }
+  return false;
+}
+
+bool list_columns(std::span<const std::vector<TextLine>> columns) {
+  if (columns.size() < 2) return false;
+  for (const std::vector<TextLine>& lines : columns) {
+    if (lines.size() < 2) return false;
+    std::size_t items = 0;
+    for (const TextLine& line : lines) items += opens_list_item(line);
+    if (items < 2 ||
+        static_cast<float>(items) < kLayout.list_column_share * static_cast<float>(lines.size())) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether a line holds a word of three letters or more.
 bool has_word(const TextLine& line) {
   for (const TextItem& item : line.items) {

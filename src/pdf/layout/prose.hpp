@@ -53,6 +53,17 @@ bool runs_on_as_sentences(std::span<const std::string> lines);
 // prose lines, as wide as the column's text mostly is.
 bool prose_columns(std::span<const std::vector<TextLine>> columns);
 
+// A line that opens a list item: a reference number ("[12]"), a number or a
+// letter closed by "." or ")", one in parentheses, or a bullet, each
+// followed by a space or ending its item.
+bool opens_list_item(const TextLine& line);
+
+// Columns of list items (a reference list set in two columns): in every
+// column at least `list_column_share` of its lines open an item, the rest
+// carrying them on. Each item reads on down its column, however its lines
+// fall against the other column's.
+bool list_columns(std::span<const std::vector<TextLine>> columns);
+
 // Columns whose lines fill them as running text does (a listing's or a
 // table's lines end raggedly).
 bool filled_columns(const std::vector<std::vector<TextLine>>& columns);

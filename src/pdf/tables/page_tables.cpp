@@ -410,12 +410,12 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     std::vector<TextItem> rest;
     std::vector<std::size_t> positions;
     remaining_items(slice, column_used, rest, positions);
-    add_heuristic_tables(ctx, rest, positions);
+    add_heuristic_tables(ctx, rest, positions, slice.rects);
   } else if (!boxed.regions.empty()) {
     place_region_tables(slice, boxed.regions, ctx, column_used);
   } else {
     std::vector<std::size_t> positions = identity(n);
-    add_heuristic_tables(ctx, slice.items, positions);
+    add_heuristic_tables(ctx, slice.items, positions, slice.rects);
   }
   // Column ranges of the text.
   if (slice.rects.size() <= 5 && slice.segments.size() < 4) {
@@ -558,9 +558,14 @@ std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std
 }
 
 void add_heuristic_tables(SliceContext& ctx, std::span<const TextItem> items,
-                          std::span<const std::size_t> positions) {
+                          std::span<const std::size_t> positions, std::span<const PdfRect> rects) {
   if (items.size() <= 5) return;
   for (const auto& t : detect_heuristic_tables(items, false, ctx.body_size)) {
+    std::vector<const TextItem*> taken;
+    for (std::size_t i : t.item_indices) {
+      if (i < items.size()) taken.push_back(&items[i]);
+    }
+    if (is_boxed_labels(taken, rects)) continue;
     place_table(ctx, t, positions, true, nullptr);
   }
 }
@@ -742,19 +747,19 @@ void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> r
           positions.push_back(p);
         }
       }
-      add_heuristic_tables(ctx, band, positions);
+      add_heuristic_tables(ctx, band, positions, slice.rects);
       for (std::size_t p : positions) column_used.insert(p);
     }
     if (column_used.empty()) {
       std::vector<std::size_t> positions = identity(slice.items.size());
-      add_heuristic_tables(ctx, slice.items, positions);
+      add_heuristic_tables(ctx, slice.items, positions, slice.rects);
       return;
     }
   }
   std::vector<TextItem> rest;
   std::vector<std::size_t> positions;
   remaining_items(slice, column_used, rest, positions);
-  add_heuristic_tables(ctx, rest, positions);
+  add_heuristic_tables(ctx, rest, positions, slice.rects);
 }
 
 void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx) {

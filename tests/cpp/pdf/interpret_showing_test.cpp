@@ -75,7 +75,7 @@ TEST(TextShowing, Operators) {
            {"BT /F1 10 Tf 14 TL 72 700 Td 2 1 (a b) \" (c d) Tj ET",
             "a b@72,686 w16.5 s10 | c d@89.5,686 w16.5 s10"},
            {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
-           {bt + "T* (a) Tj ET", "a@72,688 w5 s10"},
+           {bt + "T* (a) Tj ET", "a@72,700 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
            // The horizontal scaling stretches widths, spacings and array adjustments
            // along the line, not the type size; it is text state, kept through BT
@@ -89,7 +89,7 @@ TEST(TextShowing, Operators) {
            {bt + "5 20 Tf (a) Tj ET", "a@72,700 w10 s20"},
            {"BT /F1 10 Tf 0 1 -1 0 100 100 Tm (ab) Tj ET", "ab@100,100 w0 s10"},
            {"2 0 0 2 0 0 cm " + bt + "(a) Tj ET", "a@144,1400 w10 s20"},
-           {"(a) Tj /F1 10 Tf (b) '", "b@0,-12 w5 s10"},
+           {"(a) Tj /F1 10 Tf (b) '", "b@0,0 w5 s10"},
            {"2 0 0 2 0 0 cm /x 0 0 1 0 0 cm " + bt + "(a) Tj ET", "a@144,1400 w10 s20"},
            {"/Im0 Do /Nope Do", ""},
        }) {
@@ -177,7 +177,8 @@ TEST(FormXObjects, Operators) {
            {"BT /F1 /x Tf (a) Tj ET", "a@0,0 w6 s12"},
            {bt + "10 20 Td (a) Tj 0 -14 Td (b) Tj ET", "a@10,20 w5 s10 | b@10,6 w5 s10"},
            // Leading and the next-line operators, as on a page.
-           {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,8 w5 s10"},
+           // With no leading set, T* stays on the line.
+           {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,20 w5 s10"},
            {bt + "14 TL 10 20 Td T* (b) Tj ET", "b@10,6 w5 s10"},
            {bt + "10 20 Td 0 -14 TD T* (b) Tj ET", "b@10,-8 w5 s10"},
            {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w5 s10 | b@15,6 w5 s10"},

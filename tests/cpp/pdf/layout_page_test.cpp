@@ -1306,5 +1306,22 @@ TEST(LayoutPage, BandUnderTheColumnsKeepsItsFigureAndHeading) {
   EXPECT_LT(d.find("B2 "), d.find("farm")) << d;
 }
 
+
+TEST(LayoutPage, ColumnsOnBaselinesOfTheirOwnAreReadColumnByColumn) {
+  // Two blocks of short entries side by side, too few lines for the
+  // balance and partner tests: on baselines of their own (16 and 12 apart)
+  // they share no rows and are read one after the other; on shared
+  // baselines (a form's labels and values) they are read row by row.
+  for (const bool staggered : {true, false}) {
+    std::vector<TextItem> items;
+    add_lines(items, "left", " entry", 9, 50, 700, staggered ? 16.0f : 12.0f, 120);
+    add_lines(items, "right", " entry", 12, 320, staggered ? 694.0f : 700.0f, 12, 120);
+    const std::string d = dump(layout(items));
+    EXPECT_TRUE(d.starts_with(staggered ? "left0 entry|left1 entry|" : "left0 entry right0 entry|"))
+        << d;
+  }
+}
+
+
 }  // namespace
 }  // namespace tarnwick::pdf::text

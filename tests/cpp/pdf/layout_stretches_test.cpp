@@ -326,5 +326,38 @@ TEST(LayoutStretches, NarrowColumnsOfTwoWordLinesAreProseWhenTheirSentencesRunOn
   EXPECT_FALSE(prose_columns(labels));
 }
 
+
+TEST(LayoutStretches, ColumnsOfListItemsReadOnDownEachColumn) {
+  const std::vector<std::pair<std::string, bool>> cases{
+      {"[12] Author A.", true}, {"[1]", true},        {"12. Step", true},    {"3) Case", true},
+      {"a) first", true},       {"(b) second", true}, {"(12) third", true},  {"\xE2\x80\xA2 Milk", true},
+      {"\xE2\x80\x93 dash", true}, {"- item", true},  {"*", true},           {"[1234] too long", false},
+      {"3.5 kg", false},        {"2024 report", false}, {"-item", false},     {"[astro-ph/9]", false},
+      {"ab) no", false},        {"", false}};
+  for (const auto& [text, opens] : cases) {
+    TextLine line;
+    line.items.push_back(item(text, 50, 700, 100));
+    EXPECT_EQ(opens_list_item(line), opens) << text;
+  }
+  // A reference list in two columns, the right one short: items open at
+  // least 40% of each column's lines, the rest carry them on. A column of
+  // continuation lines alone, or one opening a single item, is no list.
+  auto column = [](int lines_count, int every) {
+    std::vector<TextLine> lines;
+    for (int r = 0; r < lines_count; ++r) {
+      TextLine line;
+      line.y = 700 - 10.0f * static_cast<float>(r);
+      line.items.push_back(item(r % every == 0 ? "[" + std::to_string(r + 1) + "] Author A." : "(2000).",
+                                50, line.y, 100));
+      lines.push_back(std::move(line));
+    }
+    return lines;
+  };
+  EXPECT_TRUE(list_columns(std::vector<std::vector<TextLine>>{column(20, 2), column(6, 2)}));
+  EXPECT_FALSE(list_columns(std::vector<std::vector<TextLine>>{column(20, 2), column(6, 3)}));
+  EXPECT_FALSE(list_columns(std::vector<std::vector<TextLine>>{column(20, 2), column(2, 2)}));
+  EXPECT_FALSE(list_columns(std::vector<std::vector<TextLine>>{column(20, 2)}));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text
