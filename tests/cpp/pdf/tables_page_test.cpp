@@ -194,6 +194,30 @@ TEST(PageTables, StrokedRulesAndThinBarsMakeOneGrid) {
   EXPECT_EQ(found.tables[0].markdown, "|Code|Name|Rate|\n|---|---|---|\n|A1|Plum|4.5|\n|B2|Pear|5.0|\n");
 }
 
+// Shaded cells inside a ruled grid make a small table of boxes; the grid,
+// which holds their text in many more cells, is the table.
+TEST(PageTables, ShadedCellsOfARuledGridAreTheGrids) {
+  std::vector<TextItem> items;
+  std::vector<PdfSegment> segs;
+  std::vector<PdfRect> rects;
+  const std::vector<float> xs = {100, 200, 300, 400, 500};
+  for (int r = 0; r < 6; ++r) {
+    const float top = 750.0f - 20.0f * static_cast<float>(r);
+    for (int c = 0; c < 4; ++c) {
+      items.push_back(item(r == 0 ? "Head" + std::to_string(c) : std::to_string(r * 10 + c),
+                           xs[c] + 10, top - 14, 20));
+      if (r >= 1 && r <= 3 && c >= 1 && c <= 2) rects.push_back({xs[c] + 1, top - 19, 98, 18, 1});
+    }
+  }
+  for (int r = 0; r <= 6; ++r) segs.push_back({100, 750.0f - 20.0f * static_cast<float>(r), 500, 750.0f - 20.0f * static_cast<float>(r), 1});
+  for (float x : xs) segs.push_back({x, 630, x, 750, 1});
+  std::vector<IndexedItem> page_items;
+  for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
+  PageTables found = detect_page_tables(1, page_items, rects, segs, {}, 10.0f);
+  ASSERT_EQ(found.tables.size(), 1u);
+  EXPECT_EQ(found.used_items.size(), items.size());
+}
+
 TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   // The tagged header row's text carries no MCID that reaches the page, so
   // the detector gives that row the position 0: the table still stands at
