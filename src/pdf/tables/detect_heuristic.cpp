@@ -211,6 +211,10 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
             text::parts_after_figure(run.item.text, it, gap, s)) {
           break;
         }
+        // Runs marked as two pieces of tagged content are two cells, however
+        // close the document sets them (a header wider than its column).
+        const TextItem& prev = items[m[next - 1]];
+        if (prev.mcid && it.mcid && *prev.mcid != *it.mcid) break;
         if (gap > 0.13f * s) run.item.text += ' ';
         run.item.text += it.text;
         end = it.x + it.width;

@@ -354,18 +354,22 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   RectTables boxed = detect_rect_tables(slice.items, slice.rects, page);
   // The boxes of a form's lines: no table in this slice.
   if (std::any_of(boxed.tables.begin(), boxed.tables.end(), is_leader_form)) return;
+  auto clashes = [&](const DetectedTable& t) {
+    return std::any_of(t.item_indices.begin(), t.item_indices.end(),
+                       [&](std::size_t i) { return column_used.count(i) > 0; });
+  };
+  std::vector<const DetectedTable*> boxes_kept;
   for (const auto& t : boxed.tables) {
-    bool clash = !column_used.empty() &&
-                 std::any_of(t.item_indices.begin(), t.item_indices.end(),
-                             [&](std::size_t i) { return column_used.count(i) > 0; });
-    if (!clash) place_table(ctx, t, &column_used);
+    if (!clashes(t)) boxes_kept.push_back(&t);
   }
   // Ruling lines, stroked or drawn as thin bars, the two together where a
   // page draws some rules of a grid one way and some the other: beside the
   // tables of boxes, those that take none of their text (ruled tables
-  // beside a chart's legend boxes).
+  // beside a chart's legend boxes). A table of boxes whose text a ruled
+  // grid holds in twice as many filled cells or more is the grid's shaded
+  // cells: the grid is the table.
   {
-    const bool boxes_placed = !column_used.empty();
+    const bool boxes_placed = !column_used.empty() || !boxes_kept.empty();
     std::vector<DetectedTable> ruled;
     const std::vector<PdfSegment> bars = thin_bars(slice.rects, page);
     std::vector<PdfSegment> rules = slice.segments;
@@ -378,10 +382,27 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
       ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
     }
+    auto filled = [](const DetectedTable& t) {
+      std::size_t n = 0;
+      for (const auto& row : t.cells) {
+        n += static_cast<std::size_t>(std::count_if(row.begin(), row.end(), [](const std::string& c) {
+          return !c.empty();
+        }));
+      }
+      return n;
+    };
+    std::erase_if(boxes_kept, [&](const DetectedTable* b) {
+      return std::any_of(ruled.begin(), ruled.end(), [&](const DetectedTable& r) {
+        return filled(r) >= 2 * filled(*b) &&
+               std::includes(r.item_indices.begin(), r.item_indices.end(),
+                             b->item_indices.begin(), b->item_indices.end());
+      });
+    });
+    for (const DetectedTable* t : boxes_kept) {
+      if (!clashes(*t)) place_table(ctx, *t, &column_used);
+    }
     for (const auto& t : ruled) {
-      const bool clash = std::any_of(t.item_indices.begin(), t.item_indices.end(),
-                                     [&](std::size_t i) { return column_used.count(i) > 0; });
-      if (!clash) place_table(ctx, t, &column_used);
+      if (!clashes(t)) place_table(ctx, t, &column_used);
     }
   }
   // Aligned text.
@@ -389,12 +410,12 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     std::vector<TextItem> rest;
     std::vector<std::size_t> positions;
     remaining_items(slice, column_used, rest, positions);
-    add_heuristic_tables(ctx, rest, positions);
+    add_heuristic_tables(ctx, rest, positions, slice.rects);
   } else if (!boxed.regions.empty()) {
     place_region_tables(slice, boxed.regions, ctx, column_used);
   } else {
     std::vector<std::size_t> positions = identity(n);
-    add_heuristic_tables(ctx, slice.items, positions);
+    add_heuristic_tables(ctx, slice.items, positions, slice.rects);
   }
   // Column ranges of the text.
   if (slice.rects.size() <= 5 && slice.segments.size() < 4) {
@@ -537,9 +558,14 @@ std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std
 }
 
 void add_heuristic_tables(SliceContext& ctx, std::span<const TextItem> items,
-                          std::span<const std::size_t> positions) {
+                          std::span<const std::size_t> positions, std::span<const PdfRect> rects) {
   if (items.size() <= 5) return;
   for (const auto& t : detect_heuristic_tables(items, false, ctx.body_size)) {
+    std::vector<const TextItem*> taken;
+    for (std::size_t i : t.item_indices) {
+      if (i < items.size()) taken.push_back(&items[i]);
+    }
+    if (is_boxed_labels(taken, rects)) continue;
     place_table(ctx, t, positions, true, nullptr);
   }
 }
@@ -721,19 +747,19 @@ void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> r
           positions.push_back(p);
         }
       }
-      add_heuristic_tables(ctx, band, positions);
+      add_heuristic_tables(ctx, band, positions, slice.rects);
       for (std::size_t p : positions) column_used.insert(p);
     }
     if (column_used.empty()) {
       std::vector<std::size_t> positions = identity(slice.items.size());
-      add_heuristic_tables(ctx, slice.items, positions);
+      add_heuristic_tables(ctx, slice.items, positions, slice.rects);
       return;
     }
   }
   std::vector<TextItem> rest;
   std::vector<std::size_t> positions;
   remaining_items(slice, column_used, rest, positions);
-  add_heuristic_tables(ctx, rest, positions);
+  add_heuristic_tables(ctx, rest, positions, slice.rects);
 }
 
 void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx) {

@@ -79,9 +79,11 @@ struct SliceContext {
 };
 
 // Whitespace-aligned tables among `items`, whose slice positions are
-// `positions`; nothing with 5 items or fewer.
+// `positions`; nothing with 5 items or fewer. A grid of labels in the
+// separate boxes of `rects` (a diagram) is left out.
 void add_heuristic_tables(SliceContext& ctx, std::span<const TextItem> items,
-                          std::span<const std::size_t> positions);
+                          std::span<const std::size_t> positions,
+                          std::span<const PdfRect> rects = {});
 
 // Grids read from the left edges of the boxes of candidate regions, else
 // whitespace tables per region band; then one whitespace pass over the rest.

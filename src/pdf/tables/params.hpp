@@ -70,6 +70,12 @@ struct TableParams {
   std::size_t justified_words = 4;
   float justified_gap_spread = 0.05f;
 
+  // A grid whose text lies, for `boxed_label_share` of its items, in
+  // `boxed_labels` drawn boxes or more set apart from one another is a
+  // diagram's labels.
+  std::size_t boxed_labels = 3;
+  float boxed_label_share = 0.6f;
+
   // A grid of more than `list_columns` columns is never a list or a
   // contents page: its leaders and numbers are a table's labels and figures.
   std::size_t list_columns = 5;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/layout/prose.hpp"
 #include "pdf/tables/table_text.hpp"
 
@@ -223,6 +225,56 @@ bool is_prose_in_columns(std::span<const TextItem* const> items) {
     }
   }
   return true;
+}
+
+bool is_boxed_labels(std::span<const TextItem* const> items, std::span<const text::PdfRect> rects) {
+  if (items.empty() || rects.empty()) return false;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  for (const TextItem* it : items) {
+    left = std::min(left, it->x);
+    right = std::max(right, it->x + std::max(it->width, 0.0f));
+  }
+  std::vector<text::PdfRect> boxes;
+  for (const auto& r : rects) {
+    const text::PdfRect n = text::normalised(r);
+    if (n.width >= 5.0f && n.height >= 5.0f) boxes.push_back(n);
+  }
+  auto contains = [](const text::PdfRect& outer, const text::PdfRect& inner) {
+    return outer.x <= inner.x && outer.y <= inner.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+  };
+  // A box apart: no other box within 2 units of it, but a frame around it.
+  auto apart = [&](std::size_t b) {
+    const text::PdfRect& a = boxes[b];
+    for (std::size_t o = 0; o < boxes.size(); ++o) {
+      const text::PdfRect& c = boxes[o];
+      if (o == b || contains(c, a)) continue;
+      if (c.x <= a.x + a.width + 2.0f && a.x <= c.x + c.width + 2.0f &&
+          c.y <= a.y + a.height + 2.0f && a.y <= c.y + c.height + 2.0f) {
+        return false;
+      }
+    }
+    return true;
+  };
+  std::size_t boxed = 0;
+  std::vector<std::size_t> used;
+  for (const TextItem* it : items) {
+    const float cx = it->x + 0.5f * std::max(it->width, 0.0f);
+    const float cy = it->y + 0.3f * it->font_size;
+    // The smallest box around the item's middle.
+    std::optional<std::size_t> best;
+    for (std::size_t b = 0; b < boxes.size(); ++b) {
+      const text::PdfRect& r = boxes[b];
+      if (!(r.x <= cx && cx <= r.x + r.width && r.y <= cy && cy <= r.y + r.height)) continue;
+      if (!best || r.width * r.height < boxes[*best].width * boxes[*best].height) best = b;
+    }
+    if (!best || !(boxes[*best].width < 0.5f * (right - left)) || !apart(*best)) continue;
+    ++boxed;
+    if (std::find(used.begin(), used.end(), *best) == used.end()) used.push_back(*best);
+  }
+  return used.size() >= kTables.boxed_labels &&
+         static_cast<float>(boxed) >= kTables.boxed_label_share * static_cast<float>(items.size());
 }
 
 }  // namespace tarnwick::pdf::tables

@@ -64,4 +64,11 @@ bool is_figure_label_cluster(std::span<const RegionLine> lines);
 // keeps its figures.
 bool is_figure_label_rows(std::span<const std::vector<RegionLine>> rows);
 
+// The labels of a diagram (a flow chart): of `items`, the share
+// `boxed_label_share` or more lie each inside a drawn box narrower than half
+// their extent that stands apart from every other box, in `boxed_labels`
+// boxes or more. A ruled table's boxes touch one another, and its shaded
+// rows run across the table.
+bool is_boxed_labels(std::span<const TextItem* const> items, std::span<const text::PdfRect> rects);
+
 }  // namespace tarnwick::pdf::tables

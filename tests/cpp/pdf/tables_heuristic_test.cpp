@@ -735,6 +735,26 @@ TEST(TablesHeuristic, CaptionUnderASmallPrintTableIsNoRow) {
             (std::vector<std::string>{"Response future concept", "E27", "Formal", "733"}));
 }
 
+TEST(TablesHeuristic, TaggedCellsSetCloseStayApart) {
+  // A header cell wider than its column ends 3 units before the next one
+  // (closer than the runs of one cell): untagged they join into one run;
+  // tagged as two pieces of content they stay two cells.
+  for (const bool tagged : {false, true}) {
+    std::vector<TextItem> items = {item("Bright Ports", 100, 700, 97, 8),
+                                   item("Structure", 200, 700, 40, 8), item("Total", 300, 700, 20, 8)};
+    for (int r = 0; r < 5; ++r) {
+      const float y = 686 - 14.0f * static_cast<float>(r);
+      items.push_back(item("Row" + std::to_string(r), 100, y, 30, 8));
+      items.push_back(item(std::to_string(12 + r) + ".5", 200, y, 20, 8));
+      items.push_back(item(std::to_string(7 + r), 300, y, 6, 8));
+    }
+    for (std::size_t k = 0; tagged && k < items.size(); ++k) items[k].mcid = static_cast<std::int64_t>(k);
+    auto tables = detect_heuristic_tables(items, false, 10);
+    ASSERT_EQ(tables.size(), 1u) << tagged;
+    EXPECT_EQ(tables[0].cells[0][0], tagged ? "Bright Ports" : "Bright Ports Structure");
+  }
+}
+
 TEST(TablesHeuristic, JoinedRunsAndSplitFigures) {
   // At size 10, 'A' and 'B' 7 apart join into one cell text; the wide
   // figure run splits into three pieces that each claim the run's items.

@@ -194,6 +194,30 @@ TEST(PageTables, StrokedRulesAndThinBarsMakeOneGrid) {
   EXPECT_EQ(found.tables[0].markdown, "|Code|Name|Rate|\n|---|---|---|\n|A1|Plum|4.5|\n|B2|Pear|5.0|\n");
 }
 
+// Shaded cells inside a ruled grid make a small table of boxes; the grid,
+// which holds their text in many more cells, is the table.
+TEST(PageTables, ShadedCellsOfARuledGridAreTheGrids) {
+  std::vector<TextItem> items;
+  std::vector<PdfSegment> segs;
+  std::vector<PdfRect> rects;
+  const std::vector<float> xs = {100, 200, 300, 400, 500};
+  for (int r = 0; r < 6; ++r) {
+    const float top = 750.0f - 20.0f * static_cast<float>(r);
+    for (int c = 0; c < 4; ++c) {
+      items.push_back(item(r == 0 ? "Head" + std::to_string(c) : std::to_string(r * 10 + c),
+                           xs[c] + 10, top - 14, 20));
+      if (r >= 1 && r <= 3 && c >= 1 && c <= 2) rects.push_back({xs[c] + 1, top - 19, 98, 18, 1});
+    }
+  }
+  for (int r = 0; r <= 6; ++r) segs.push_back({100, 750.0f - 20.0f * static_cast<float>(r), 500, 750.0f - 20.0f * static_cast<float>(r), 1});
+  for (float x : xs) segs.push_back({x, 630, x, 750, 1});
+  std::vector<IndexedItem> page_items;
+  for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
+  PageTables found = detect_page_tables(1, page_items, rects, segs, {}, 10.0f);
+  ASSERT_EQ(found.tables.size(), 1u);
+  EXPECT_EQ(found.used_items.size(), items.size());
+}
+
 TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   // The tagged header row's text carries no MCID that reaches the page, so
   // the detector gives that row the position 0: the table still stands at
@@ -482,6 +506,33 @@ TEST(PageTables, AChartBesideAColumnOfReferencesTakesNoneOfIt) {
     EXPECT_EQ(t.markdown.find("Bailey"), std::string::npos) << t.markdown;
     EXPECT_EQ(t.markdown.find("profile"), std::string::npos) << t.markdown;
   }
+}
+
+// A flow chart: labels in small print, each in a box of its own, the boxes
+// apart (arrows join them). Its labels line up in rows and columns, but
+// they are a drawing's, not a table's; without the boxes the same text
+// reads as a table.
+TEST(PageTables, LabelsInSeparateBoxesAreADiagram) {
+  // Drawn at 12 points and set at 10 (9 under the arrow), scaled to this
+  // page's body size of 10.
+  auto label = [](std::string text, float x, float y, float width, float size = 10) {
+    return item(std::move(text), 0.8f * x, 0.8f * y, 0.8f * width, 0.8f * size);
+  };
+  std::vector<TextItem> items = {
+      label("Municipal taxes", 219, 601.2f, 66), label("Municipalities", 354.6f, 601, 60),
+      label("Taxes", 70.9f, 561.4f, 26), label("State budget", 127.4f, 560.4f, 52),
+      label("Ministry of Education", 210, 560.4f, 90), label("Education providers, i.e.", 338.5f, 560.2f, 100),
+      label("Education", 477.1f, 559, 43), label("federations of", 360, 548.5f, 58),
+      label("and training", 473.4f, 547.3f, 50), label("calculation services", 175.7f, 533.2f, 73, 9),
+      label("municipalities", 359.4f, 536.7f, 59), label("institutions", 475.3f, 535.5f, 46),
+      label("Finnish National Board of Education", 181.4f, 510.7f, 150)};
+  std::vector<PdfRect> boxes = {{201.8f, 550.2f, 104.4f, 22.6f}, {173.4f, 501.2f, 163.4f, 22},
+                                {329.9f, 527.7f, 115.2f, 45.1f}, {63.4f, 552.9f, 38.8f, 21},
+                                {120, 552, 64.4f, 20.8f}, {463.1f, 529.6f, 68.4f, 42},
+                                {198.8f, 591.2f, 104.4f, 22.6f}, {331.1f, 591, 104.4f, 22.6f}};
+  for (auto& b : boxes) b = {0.8f * b.x, 0.8f * b.y, 0.8f * b.width, 0.8f * b.height, 1};
+  EXPECT_TRUE(tables_of_page(items, boxes).tables.empty());
+  EXPECT_FALSE(tables_of_page(items, {}).tables.empty());
 }
 
 }  // namespace
