@@ -270,14 +270,13 @@ bool staggered_columns(const std::vector<std::vector<TextLine>>& columns,
     for (const TextLine& line : lines) {
       worded += has_word(line);
       auto at = std::lower_bound(others.begin(), others.end(), line.y);
-      aligned += (at != others.end() && std::fabs(line.y - *at) < kLayout.staggered_aligned_height) ||
-                 (at != others.begin() &&
-                  std::fabs(line.y - *(at - 1)) < kLayout.staggered_aligned_height);
+      const float reach = kLayout.staggered_aligned_height;
+      aligned += (at != others.end() && std::fabs(line.y - *at) < reach) ||
+                 (at != others.begin() && std::fabs(line.y - *(at - 1)) < reach);
     }
     if (2 * worded < lines.size()) return false;
-    if (static_cast<float>(aligned) > kLayout.staggered_aligned_share * static_cast<float>(lines.size())) {
-      return false;
-    }
+    const float share = kLayout.staggered_aligned_share;
+    if (static_cast<float>(aligned) > share * static_cast<float>(lines.size())) return false;
   }
   return true;
 }
@@ -953,8 +952,8 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   std::vector<TextLine> full = group_items_into_lines(std::move(full_items), word_gap);
   if (append_form_sections(full, columns, used, out)) return;
   if (columns.size() >= 2 && (columns_align_as_rows(columns, used) || prose_columns(columns) ||
-                              phrase_sidebar(columns, full) || staggered_columns(columns, full, used) ||
-                              list_columns(columns) ||
+                              phrase_sidebar(columns, full) ||
+                              staggered_columns(columns, full, used) || list_columns(columns) ||
                               table_in_one_column(set_apart, columns, used))) {
     append_columns(std::move(full), std::move(columns), used, out, set_apart);
     return;

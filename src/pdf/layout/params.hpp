@@ -179,6 +179,16 @@ struct LayoutParams {
   // A column of list items: at least this share of its lines open an item
   // (a marker of at most `list_marker_digits` digits, or a bullet).
   float list_column_share = 0.4f;
+  // A drawn bullet (markdown/to_markdown.cpp): a square at most
+  // `drawn_bullet_size` of its line's type size on a side, its sides at
+  // least `drawn_bullet_squareness` of each other, its middle from
+  // `drawn_bullet_drop` below the baseline to `drawn_bullet_rise` above it,
+  // at most `drawn_bullet_gap` type sizes left of the line's first word.
+  float drawn_bullet_size = 0.6f;
+  float drawn_bullet_squareness = 0.5f;
+  float drawn_bullet_drop = 0.1f;
+  float drawn_bullet_rise = 0.7f;
+  float drawn_bullet_gap = 2.0f;
   std::size_t list_marker_digits = 3;
   // Below `rows_sidebar_lines`, a sparse sidebar beside a long main column
   // of `sidebar_main_lines` lines or more is read column by column: at

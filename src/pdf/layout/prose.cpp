@@ -270,7 +270,8 @@ bool opens_list_item(const TextLine& line) {
     return true;
   }
   // Bullets: "•", "·", "▪", "●", "◦", "–", "-", "*".
-  for (std::string_view b : {"\u2022", "\u00B7", "\u25AA", "\u25CF", "\u25E6", "\u2013", "-", "*"}) {
+  for (std::string_view b :
+       {"\u2022", "\u00B7", "\u25AA", "\u25CF", "\u25E6", "\u2013", "-", "*"}) {
     if (t.starts_with(b) && ends_marker(b.size())) return true;
   }
   return false;

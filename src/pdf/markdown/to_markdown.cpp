@@ -79,6 +79,95 @@ float page_body_size(const std::vector<tables::IndexedItem>& page_items, float d
   return body_size_from(stats.histogram);
 }
 
+// Small squares drawn just left of a line's first word, within the height
+// of its letters: the bullets of a list drawn as shapes. Each becomes a
+// bullet item of that line, so the list rules read the line as an item.
+// A square as large as the type (a check box) or one amid a line's text
+// is no bullet.
+void add_drawn_bullets(std::vector<TextItem>& items, std::span<const text::PdfRect> rects) {
+  if (items.empty() || rects.empty()) return;
+  // The items by baseline, for the look-up of a square's line.
+  std::vector<std::size_t> by_y(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) by_y[k] = k;
+  std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(items[a].y, items[b].y);
+  });
+  float largest = 0.0f;
+  for (const TextItem& item : items) largest = std::max(largest, item.font_size);
+  // Each bullet with the index of the item it opens.
+  std::vector<std::pair<std::size_t, TextItem>> bullets;
+  for (const text::PdfRect& raw : rects) {
+    const text::PdfRect r = text::normalised(raw);
+    const float side = std::max(r.width, r.height);
+    if (!(side > 0.0f) || !(side <= kLayout.drawn_bullet_size * largest) ||
+        !(std::min(r.width, r.height) >= kLayout.drawn_bullet_squareness * side)) {
+      continue;
+    }
+    const float middle = r.y + r.height * 0.5f;
+    // Lines whose letters may hold the square's middle: baselines from a
+    // type size below it to just above it.
+    auto first = std::partition_point(by_y.begin(), by_y.end(), [&](std::size_t k) {
+      return items[k].y < middle - largest;
+    });
+    const TextItem* owner = nullptr;
+    std::size_t owner_index = 0;
+    bool amid = false;
+    const float lowest_top = middle + kLayout.drawn_bullet_drop * largest;
+    for (auto it = first; it != by_y.end() && items[*it].y <= lowest_top; ++it) {
+      const TextItem& item = items[*it];
+      const float size = item.font_size;
+      if (!(size > 0.0f) || !(middle >= item.y - kLayout.drawn_bullet_drop * size) ||
+          !(middle <= item.y + kLayout.drawn_bullet_rise * size)) {
+        continue;
+      }
+      const float right = item.x + text::estimated_item_width(item);
+      // Text over the square or running on just left of it: the square is
+      // amid the line (a mark in a sentence, a cell's shading).
+      if (item.x < r.x + r.width && right > r.x - kLayout.drawn_bullet_gap * size) {
+        amid = true;
+        break;
+      }
+      const float gap = item.x - (r.x + r.width);
+      if (gap >= 0.0f && gap <= kLayout.drawn_bullet_gap * size &&
+          side <= kLayout.drawn_bullet_size * size && (!owner || item.x < owner->x)) {
+        owner = &item;
+        owner_index = *it;
+      }
+    }
+    if (amid || !owner) continue;
+    const std::string_view text = text::trim_white_space(owner->text);
+    if (text.empty() || text.starts_with("\u2022")) continue;
+    TextItem bullet = *owner;
+    bullet.text = "\u2022";
+    bullet.x = r.x;
+    bullet.width = r.width;
+    bullet.bold = false;
+    bullet.italic = false;
+    bullet.mixed_bold = false;
+    bullet.mixed_italic = false;
+    bullets.emplace_back(owner_index, std::move(bullet));
+  }
+  if (bullets.empty()) return;
+  // Each goes just before the item it opens, as a bullet glyph shown in
+  // front of its words would.
+  std::stable_sort(bullets.begin(), bullets.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // A square painted twice (filled, then framed) opens its line once.
+  bullets.erase(std::unique(bullets.begin(), bullets.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                bullets.end());
+  std::vector<TextItem> out;
+  out.reserve(items.size() + bullets.size());
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    for (; next < bullets.size() && bullets[next].first == k; ++next) {
+      out.push_back(std::move(bullets[next].second));
+    }
+    out.push_back(std::move(items[k]));
+  }
+  items = std::move(out);
+}
+
 // The letters and digits of a text, lower-cased: "Male" and "MALE" give
 // "male".
 std::u32string name_key(std::string_view s) {
@@ -534,6 +623,7 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
       }
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
     }
+    add_drawn_bullets(items, page_stretch(rects, rects_in_order, page));
     std::vector<TextLine> lines;
     if (found.column_ranges.empty()) {
       lines = text::layout_page(std::move(items), word_gaps, table_pages, table_text, boxes);

@@ -329,11 +329,12 @@ TEST(LayoutStretches, NarrowColumnsOfTwoWordLinesAreProseWhenTheirSentencesRunOn
 
 TEST(LayoutStretches, ColumnsOfListItemsReadOnDownEachColumn) {
   const std::vector<std::pair<std::string, bool>> cases{
-      {"[12] Author A.", true}, {"[1]", true},        {"12. Step", true},    {"3) Case", true},
-      {"a) first", true},       {"(b) second", true}, {"(12) third", true},  {"\xE2\x80\xA2 Milk", true},
-      {"\xE2\x80\x93 dash", true}, {"- item", true},  {"*", true},           {"[1234] too long", false},
-      {"3.5 kg", false},        {"2024 report", false}, {"-item", false},     {"[astro-ph/9]", false},
-      {"ab) no", false},        {"", false}};
+      {"[12] Author A.", true},      {"[1]", true},         {"12. Step", true},
+      {"3) Case", true},             {"a) first", true},    {"(b) second", true},
+      {"(12) third", true},          {"\xE2\x80\xA2 Milk", true}, {"\xE2\x80\x93 dash", true},
+      {"- item", true},              {"*", true},           {"[1234] too long", false},
+      {"3.5 kg", false},             {"2024 report", false}, {"-item", false},
+      {"[astro-ph/9]", false},       {"ab) no", false},     {"", false}};
   for (const auto& [text, opens] : cases) {
     TextLine line;
     line.items.push_back(item(text, 50, 700, 100));
@@ -347,8 +348,9 @@ TEST(LayoutStretches, ColumnsOfListItemsReadOnDownEachColumn) {
     for (int r = 0; r < lines_count; ++r) {
       TextLine line;
       line.y = 700 - 10.0f * static_cast<float>(r);
-      line.items.push_back(item(r % every == 0 ? "[" + std::to_string(r + 1) + "] Author A." : "(2000).",
-                                50, line.y, 100));
+      const std::string text =
+          r % every == 0 ? "[" + std::to_string(r + 1) + "] Author A." : std::string("(2000).");
+      line.items.push_back(item(text, 50, line.y, 100));
       lines.push_back(std::move(line));
     }
     return lines;

@@ -229,5 +229,21 @@ TEST(ToMarkdown, BoxGridSplitPageMergedTopToBottom) {
   EXPECT_NE(run(items, {}, nullptr, rects).substr(0, 34), "<!-- Page 1 -->\n\nRight one words\n\n");
 }
 
+
+TEST(ToMarkdown, SmallSquaresDrawnBeforeLinesAreTheirBullets) {
+  // Three lines each opened by a filled square 4 units on a side, 3 units
+  // above the baseline and 6 left of the words: a list. A square as large as
+  // the type (a check box), or one amid a line's words, is none.
+  std::vector<text::TextItem> items{
+      item("Apples are red", 90, 700, 70), item("Pears are green", 90, 686, 75),
+      item("Plums are blue", 90, 672, 70), item("Tick the box", 90, 640, 60),
+      item("words and more words", 90, 620, 100)};
+  std::vector<text::PdfRect> rects{{80, 701, 4, 4, 1}, {80, 687, 4, 4, 1}, {80, 673, 4, 4, 1},
+                                   {78, 639, 10, 10, 1}, {120, 621, 4, 4, 1}};
+  EXPECT_EQ(run(items, {}, nullptr, rects),
+            "<!-- Page 1 -->\n\n- Apples are red\n- Pears are green\n- Plums are blue\n\n"
+            "Tick the box\n\nwords and more words\n");
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown
