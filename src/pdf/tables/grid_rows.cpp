@@ -361,6 +361,46 @@ bool is_text_apart(const CellItems& grid, std::size_t r) {
   return filled == 1 && other_size;
 }
 
+// Row `r` is the last line of a caption over the table: its one line, in
+// one cell, runs on past the start of the table's second column (a cell of
+// the first column stops before it), and either begins where the line above
+// begins, one line's leading under it, or ends a sentence of four words or
+// more.
+bool continues_caption(const PlacedGrid& g, std::size_t r) {
+  if (g.columns.size() < 2) return false;
+  std::vector<const TextItem*> line;
+  std::size_t filled = 0;
+  for (const auto& cell : g.grid[r]) {
+    filled += cell.empty() ? 0 : 1;
+    line.insert(line.end(), cell.begin(), cell.end());
+  }
+  std::vector<const TextItem*> above;
+  if (r > 0) {
+    for (const auto& cell : g.grid[r - 1]) above.insert(above.end(), cell.begin(), cell.end());
+  }
+  if (filled != 1 || line.empty()) return false;
+  float left = line.front()->x, right = -std::numeric_limits<float>::infinity();
+  float above_left = std::numeric_limits<float>::infinity(), size = 0.0f;
+  for (const TextItem* it : line) {
+    left = std::min(left, it->x);
+    right = std::max(right, it->x + std::max(it->width, 0.0f));
+    size = std::max(size, it->font_size);
+    if (std::fabs(it->y - line.front()->y) > 0.3f * std::max(it->font_size, 1.0f)) return false;
+  }
+  if (!(right > g.columns[1])) return false;
+  for (const TextItem* it : above) above_left = std::min(above_left, it->x);
+  if (r > 0 && std::fabs(left - above_left) <= 2.0f) {
+    const float gap = g.rows[r - 1] - g.rows[r];
+    if (gap > 0.0f && gap <= kLayout.wrap_leading_sizes * size) return true;
+  }
+  std::sort(line.begin(), line.end(),
+            [](const TextItem* a, const TextItem* b) { return detail::total_less(a->x, b->x); });
+  std::string text;
+  for (const TextItem* it : line) text::join_wrapped_line(text, detail::trim(it->text));
+  const std::string_view t = detail::trim(text);
+  return !t.empty() && t.back() == '.' && detail::split_white_space(t).size() >= 4;
+}
+
 // A header cell set on two lines: the second line is a row of its own,
 // closer under the first than the table's rows follow each other, with text
 // only under filled header cells and no figures in either. It joins the
@@ -494,6 +534,8 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   // Lines of one cell set in another size than the table's text are the
   // running text or a caption above or below it.
   while (start < end && is_text_apart(grid, start)) ++start;
+  // The lines of a caption after its first, cut off above the body.
+  while (start + 1 < end && continues_caption(g, start)) ++start;
   while (cut_end && end > start + 1 && is_text_apart(grid, end - 1)) --end;
   // Rows of headings over the header, each centred over the columns it
   // spans, are set aside and put back once the columns are settled.

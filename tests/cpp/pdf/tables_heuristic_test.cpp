@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf/tables/detect_heuristic.hpp"
@@ -364,6 +365,23 @@ TEST(TablesHeuristicGrid, TitleRowIsDropped) {
   auto tm = grid_of(grid_items(marks, {100, 200, 300}, 700, 20), false);
   ASSERT_TRUE(tm);
   EXPECT_EQ(tm->cells[0], (std::vector<std::string>{"#", "#", "Cost"}));
+  // The last line of a caption over the table, flush with its first column
+  // and running on over the second, is no row of it; a short heading of the
+  // first column, or a line that ends no sentence and follows no caption
+  // line, stays.
+  for (const auto& [line, width, kept] :
+       std::vector<std::tuple<std::string, float, bool>>{
+           {"in heat stressed plants compared to control plants.", 180, false},
+           {"Measured values.", 60, true},
+           {"in heat stressed plants compared to control plants", 180, true}}) {
+    auto items = grid_items({{"Year", "Sales", "Cost"}, {"2021", "10.5", "3.2"},
+                             {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"}},
+                            {100, 200, 300}, 686, 14);
+    items.insert(items.begin(), item(line, 100, 700, width, 8));
+    auto tc = grid_of(items, false);
+    ASSERT_TRUE(tc) << line;
+    EXPECT_EQ(tc->cells[0][0] == "Year", !kept) << line;
+  }
 }
 
 TEST(TablesHeuristicGrid, HeaderCellOnTwoLinesIsOneRow) {
