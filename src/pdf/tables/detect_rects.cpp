@@ -452,11 +452,23 @@ bool is_paragraph_cell(std::string_view text) {
 }
 
 // The boxes of a chart set among running text frame no table: a grid of
-// its boxes whose cells take in the paragraphs around them is none.
+// its boxes that takes in the paragraphs around them and leaves most of its
+// cells empty is none. A full table that frames a note below its figures
+// stays a table.
 bool takes_in_paragraphs(const DetectedTable& t) {
-  return std::any_of(t.cells.begin(), t.cells.end(), [](const auto& row) {
-    return std::any_of(row.begin(), row.end(), [](const std::string& c) { return is_paragraph_cell(c); });
-  });
+  bool paragraph = false;
+  std::size_t filled = 0;
+  std::size_t width = 0;
+  for (const auto& row : t.cells) {
+    width = std::max(width, row.size());
+    for (const std::string& c : row) {
+      if (c.empty()) continue;
+      ++filled;
+      paragraph = paragraph || is_paragraph_cell(c);
+    }
+  }
+  return paragraph && static_cast<float>(filled) <
+                          kTables.chart_fill_share * static_cast<float>(t.cells.size() * width);
 }
 
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,

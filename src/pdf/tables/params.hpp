@@ -35,6 +35,9 @@ struct TableParams {
   // A cell of a grid of drawn boxes holding prose of this many words or
   // more is a paragraph the grid took in: the boxes are a chart's.
   std::size_t paragraph_words = 40;
+  // Such a grid is a chart's only when fewer than this share of its cells
+  // hold text: a filled table keeps a boxed note of that size.
+  float chart_fill_share = 0.5f;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type

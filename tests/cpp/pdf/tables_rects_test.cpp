@@ -391,18 +391,24 @@ TEST(TablesRects, RepeatedPageBoxesAreFrames) {
   EXPECT_TRUE(r.tables.empty());
 }
 
-// A grid of boxes whose cell takes in a paragraph of the running text is a
-// chart's boxes, no table; a long cell of a few words is still a cell.
+// A grid of boxes that takes in a paragraph of the running text and leaves
+// most of its cells empty is a chart's boxes, no table; a long cell of a few
+// words is still a cell, and a filled table keeps a boxed note of that size.
 TEST(TablesRects, GridTakingInAParagraphIsNoTable) {
-  auto g = cell_grid({{"A", "B", "C"}, {"1", "2", "3"}, {"4", "5", "6"}});
-  std::vector<PdfRect> rects;
-  for (const auto& b : g.boxes) rects.push_back(rect(b.x, b.y, b.width, b.height));
   std::string paragraph;
   for (int i = 0; i < 40; ++i) paragraph += i % 5 == 0 ? "the " : "word ";
-  g.items[4].text = paragraph;
-  EXPECT_TRUE(detect_rect_tables(g.items, rects, 1).tables.empty());
-  g.items[4].text = "a long name of a thing";
-  EXPECT_EQ(detect_rect_tables(g.items, rects, 1).tables.size(), 1u);
+  auto sparse = [](const std::string& middle) {
+    return cell_grid({{"Input", "", ""}, {"", middle, ""}, {"", "", "Output"}, {"", "Store", ""}});
+  };
+  auto tables = [](const CellGrid& g) {
+    std::vector<PdfRect> rects;
+    for (const auto& b : g.boxes) rects.push_back(rect(b.x, b.y, b.width, b.height));
+    return detect_rect_tables(g.items, rects, 1).tables.size();
+  };
+  EXPECT_EQ(tables(sparse(paragraph)), 0u);
+  EXPECT_EQ(tables(sparse("a long name of a thing")), 1u);
+  auto full = cell_grid({{"A", "B", "C"}, {"1", "2", "3"}, {"4", paragraph, "6"}});
+  EXPECT_EQ(tables(full), 1u);
 }
 
 TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
