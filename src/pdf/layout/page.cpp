@@ -215,6 +215,24 @@ std::vector<float> heights_beside(std::span<const std::vector<TextLine>> columns
   return out;
 }
 
+// Of column `c`'s lines: how many stand within `reach` of the baseline of
+// another column's line or of a line of `full`, and how many hold a word of
+// three letters or more.
+std::pair<std::size_t, std::size_t> aligned_and_worded(
+    std::span<const std::vector<TextLine>> columns, std::size_t c, std::span<const TextLine> full,
+    float reach) {
+  const std::vector<float> others = heights_beside(columns, c, full);
+  std::size_t aligned = 0;
+  std::size_t worded = 0;
+  for (const TextLine& line : columns[c]) {
+    worded += has_word(line);
+    auto at = std::lower_bound(others.begin(), others.end(), line.y);
+    aligned += (at != others.end() && std::fabs(line.y - *at) < reach) ||
+               (at != others.begin() && std::fabs(line.y - *(at - 1)) < reach);
+  }
+  return {aligned, worded};
+}
+
 // A column of short phrases set beside running text at a pitch of its own
 // (a sidebar of key points, each phrase wrapped over a line or two), while
 // every other column is running text. Merged into rows, its phrases would
@@ -230,16 +248,10 @@ bool phrase_sidebar(const std::vector<std::vector<TextLine>>& columns,
     const std::vector<TextLine>& lines = columns[c];
     if (prose_columns({&lines, 1})) continue;
     if (lines.size() < 4) return false;
-    std::vector<float> others = heights_beside(columns, c, full);
-    std::size_t aligned = 0;
-    std::size_t worded = 0;
     for (const TextLine& line : lines) {
       if (word_count(line, 7) > 6) return false;
-      worded += has_word(line);
-      auto at = std::lower_bound(others.begin(), others.end(), line.y);
-      aligned += (at != others.end() && std::fabs(line.y - *at) < 1.0f) ||
-                 (at != others.begin() && std::fabs(line.y - *(at - 1)) < 1.0f);
     }
+    const auto [aligned, worded] = aligned_and_worded(columns, c, full, 1.0f);
     if (2 * aligned >= lines.size() || 2 * worded < lines.size()) return false;
     ++sidebars;
   }
@@ -264,16 +276,8 @@ bool staggered_columns(const std::vector<std::vector<TextLine>>& columns,
     const std::vector<TextLine>& lines = columns[c];
     if (lines.size() < kLayout.rows_min_lines) return false;
     if (!(ranges[c].second - ranges[c].first >= kLayout.sidebar_width_ratio * widest)) return false;
-    std::vector<float> others = heights_beside(columns, c, full);
-    std::size_t aligned = 0;
-    std::size_t worded = 0;
-    for (const TextLine& line : lines) {
-      worded += has_word(line);
-      auto at = std::lower_bound(others.begin(), others.end(), line.y);
-      const float reach = kLayout.staggered_aligned_height;
-      aligned += (at != others.end() && std::fabs(line.y - *at) < reach) ||
-                 (at != others.begin() && std::fabs(line.y - *(at - 1)) < reach);
-    }
+    const auto [aligned, worded] =
+        aligned_and_worded(columns, c, full, kLayout.staggered_aligned_height);
     if (2 * worded < lines.size()) return false;
     const float share = kLayout.staggered_aligned_share;
     if (static_cast<float>(aligned) > share * static_cast<float>(lines.size())) return false;
