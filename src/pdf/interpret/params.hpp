@@ -28,7 +28,9 @@ struct InterpretParams {
   // through `gutter_min_lines` lines or more, looked for up to
   // `gutter_reach` lines each way, on lines at most `gutter_line_pitch_ems`
   // apart; `gutter_edge_lines` of them start text at the band's right edge
-  // (within `gutter_edge_slack` units) and as many hold text left of it.
+  // (within `gutter_edge_slack` units), or end it where the gap's own line
+  // does (right-aligned figures under a table's header cell), and as many
+  // hold text left of it.
   // Glyphs may reach into the band by `gutter_slack_share` of the gap, at
   // most `gutter_slack_max` units (a justified line's last glyphs may be
   // set a unit or more past its column's edge). Each side of the gap reads

@@ -695,14 +695,15 @@ bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, fl
 }
 
 // Gutters narrower than the gap the merge bridges (a tight two- to
-// four-column setting): a gap of a line that opens a vertical band of white
-// running through the lines above and below it, with the next column's text
-// starting at the band's right edge on several of those lines and text left
-// of the band on several. Word spaces of running text do not line up so,
-// and text across the columns (a title, a full-width paragraph) ends the
-// band. The items of `groups` are in x order; `order` lists a page's groups
-// top down (all pages, pages ascending). Returns, per group, which items
-// open a column.
+// four-column setting, a table's cell gap): a gap of a line that opens a
+// vertical band of white running through the lines above and below it, with
+// the next column's text starting at the band's right edge on several of
+// those lines, or the column's text before it ending where this line's does
+// (right-aligned figures under a header), and text left of the band on
+// several. Word spaces of running text do not line up so, and text across
+// the columns (a title, a full-width paragraph) ends the band. The items of
+// `groups` are in x order; `order` lists a page's groups top down (all
+// pages, pages ascending). Returns, per group, which items open a column.
 std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<TextItem>>& groups,
                                                const std::vector<std::size_t>& order,
                                                const std::vector<bool>& rtl,
@@ -729,8 +730,10 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
         continue;
       }
       const float slack = std::fmin(kInterpret.gutter_slack_max, kInterpret.gutter_slack_share * gap);
+      const float ink_end = ink_span(a).right;
       std::size_t through = 1;
       std::size_t starts = 1;
+      std::size_t ends = 1;
       std::size_t left_ink = 1;
       for (int dir : {-1, 1}) {
         float prev_y = lines.ref(order[p]);
@@ -744,6 +747,7 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
           prev_y = y;
           bool crossed = false;
           bool starts_here = false;
+          bool ends_here = false;
           bool left_here = false;
           for (const TextItem& it : groups[g]) {
             const float end = it.x + effective_item_width(it);
@@ -752,15 +756,19 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
               break;
             }
             starts_here = starts_here || std::fabs(it.x - r) <= kInterpret.gutter_edge_slack;
+            ends_here =
+                ends_here || std::fabs(ink_span(it).right - ink_end) <= kInterpret.gutter_edge_slack;
             left_here = left_here || end <= l + slack;
           }
           if (crossed) break;
           ++through;
           starts += starts_here;
+          ends += ends_here;
           left_ink += left_here;
         }
       }
-      if (through >= kInterpret.gutter_min_lines && starts >= kInterpret.gutter_edge_lines &&
+      if (through >= kInterpret.gutter_min_lines &&
+          (starts >= kInterpret.gutter_edge_lines || ends >= kInterpret.gutter_edge_lines) &&
           left_ink >= kInterpret.gutter_edge_lines) {
         opens[order[p]].resize(line.size(), false);
         opens[order[p]][k + 1] = true;

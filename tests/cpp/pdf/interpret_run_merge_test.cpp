@@ -173,6 +173,30 @@ TEST(RunMerge, NarrowGutterPartsTheColumnsOfALine) {
   EXPECT_EQ(merge(in).size(), 31u);
 }
 
+TEST(RunMerge, CellGapOverRightAlignedFiguresPartsAHeader) {
+  // A table's header line: a cell's words, then 7 units on (closer than the
+  // merge bridges) the next cell's. The figures of the rows below end right
+  // where the first cell's words do, so the band of white between the cells
+  // runs down the table and the two cells stay apart. Figures that end
+  // elsewhere leave no such edge: the header merges as one item.
+  auto header = [](float figures_end) {
+    std::vector<TextItem> in{item("Short Distance for", 274, 720, 103),
+                             item("Partial Option", 384, 720, 69)};
+    for (int r = 1; r <= 5; ++r) {
+      const float y = 720 - 14.0f * r;
+      in.push_back(item("110", figures_end - 14, y, 14));
+      in.push_back(item("812", 438, y, 14));
+    }
+    std::vector<std::string> line;
+    for (const TextItem& it : merge(in)) {
+      if (it.y == 720) line.push_back(it.text);
+    }
+    return line;
+  };
+  EXPECT_EQ(header(377), (std::vector<std::string>{"Short Distance for", "Partial Option"}));
+  EXPECT_EQ(header(372), (std::vector<std::string>{"Short Distance for Partial Option"}));
+}
+
 TEST(RunMerge, LinesTopDown) {
   auto out = merge({item("low", 10, 100, 20), item("a", 10, 700, 5), item("b", 50, 704.9f, 5),
                     item("c", 10, 705.0f, 5)});
