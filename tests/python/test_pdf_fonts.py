@@ -255,8 +255,9 @@ def test_identity_font_written_out_in_full(t, descendant, shows, text):
 
 
 def test_tab_in_the_text_layer_stays_as_white_space(t):
-    # Code 9 of a font whose encoding names no glyph for it: a tab, kept in
-    # a line and in the cells of a ruled table.
+    # Code 9 of a font whose encoding names no glyph for it: a tab, the space
+    # between two words in a line and in the cells of a ruled table; no tab
+    # reaches the Markdown.
     font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 9 /LastChar 126 "
             b"/Widths [250" + b" 0" * 22 + b" 250" + b" 500" * 94 + b"] >>")
     ops = [b"BT /F2 10 Tf 72 740 Td (Before\\tthe table) Tj ET"]
@@ -269,5 +270,5 @@ def test_tab_in_the_text_layer_stays_as_white_space(t):
     ops += [b"%d 635 m %d 715 l S" % (72 + 150 * c, 72 + 150 * c) for c in range(4)]
     md = t.markdown_from_bytes(g.pages([b"\n".join(ops)], res=b"<< /Font << /F2 4 0 R >> >>",
                                        extra=[font]), format="pdf")
-    assert "Before\tthe table" in md, md
-    assert "|Apple\tred|A1|1.00|" in md and "|Pear|P\t2|2.00|" in md, md
+    assert "Before the table" in md and "\t" not in md, md
+    assert "|Apple red|A1|1.00|" in md and "|Pear|P 2|2.00|" in md, md

@@ -146,7 +146,8 @@ bool opens_with_note_mark(const TextLine& line) {
          mark.y - text.y < 0.6f * text.font_size;
 }
 
-std::string line_text(const TextLine& line, bool bold, bool italic) {
+// The line's text as its items show it, tabs included.
+static std::string line_text_as_shown(const TextLine& line, bool bold, bool italic) {
   std::string out;
   const auto& items = line.items;
   if (items.empty()) return out;
@@ -196,6 +197,28 @@ std::string line_text(const TextLine& line, bool bold, bool italic) {
   if (italic_open) out += "*";
   if (bold_open) out += "**";
   return out;
+}
+
+// A tab of the text layer is the white space between two words: one space,
+// run together with the spaces beside it.
+static std::string tabs_as_spaces(std::string text) {
+  if (text.find('\t') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\t') {
+      out.push_back(text[i]);
+      continue;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    while (i + 1 < text.size() && (text[i + 1] == ' ' || text[i + 1] == '\t')) ++i;
+    out.push_back(' ');
+  }
+  return out;
+}
+
+std::string line_text(const TextLine& line, bool bold, bool italic) {
+  return tabs_as_spaces(line_text_as_shown(line, bold, italic));
 }
 
 }  // namespace tarnwick::pdf::markdown

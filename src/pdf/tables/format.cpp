@@ -79,12 +79,13 @@ bool starts_upper(std::string_view t) {
 }
 
 // A "|" in a cell would end the cell and shift every later column; a line
-// break would end the row. Both are written so the row stays one row.
+// break would end the row. Both are written so the row stays one row; a tab
+// of the text layer is the space between two words.
 void append_cell_text(std::string& out, std::string_view cell) {
   for (char c : cell) {
     if (c == '|') {
       out += "\\|";
-    } else if (c == '\n' || c == '\r') {
+    } else if (c == '\n' || c == '\r' || c == '\t') {
       out += ' ';
     } else {
       out += c;
