@@ -442,6 +442,81 @@ bool all_bold(const std::vector<std::vector<const TextItem*>>& row) {
   return any;
 }
 
+// A header set on lines of its own over the body's columns: a column whose
+// entries all lie in the bold rows at the top, the body leaving it empty, is
+// a header cell that began where no body column does (a header justified
+// across its cell). Each of its entries goes to the body column it lies
+// across most, or clear of them all, the one whose centre lies nearest; an entry left out on a header line joins the cell
+// of its nearer neighbour on that line, a word space being narrower than
+// the gutter between two cells.
+void place_header_over_body(PlacedGrid& g) {
+  std::size_t header = 0;
+  while (header < g.grid.size() && all_bold(g.grid[header])) ++header;
+  if (header == 0 || header + 2 > g.grid.size()) return;
+  const std::size_t ncols = g.columns.size();
+  const auto body = column_extents(g, header, g.grid.size());
+  auto in_body = [&](std::size_t c) { return body[c].first <= body[c].second; };
+  auto distance = [](std::pair<float, float> span, std::pair<float, float> ext) {
+    return std::max(ext.first - span.second, span.first - ext.second);
+  };
+  for (std::size_t c = 0; c < ncols; ++c) {
+    if (in_body(c)) continue;
+    bool rows_below = false;
+    for (std::size_t r = header; r < g.grid.size(); ++r) rows_below = rows_below || !g.grid[r][c].empty();
+    if (rows_below) continue;
+    for (std::size_t k = 0; k < g.placed.size(); ++k) {
+      if (g.placed_col[k] != c) continue;
+      const TextItem* it = g.placed[k].second;
+      const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+      // Most overlap first; clear of every column, the nearest centre.
+      auto fit = [&](std::size_t t) {
+        const float centre = 0.5f * (span.first + span.second);
+        return std::make_pair(std::max(overlap_of(span, body[t]), 0.0f),
+                              -std::fabs(0.5f * (body[t].first + body[t].second) - centre));
+      };
+      std::optional<std::size_t> target;
+      for (std::size_t t = 0; t < ncols; ++t) {
+        if (in_body(t) && (!target || fit(t) > fit(*target))) target = t;
+      }
+      if (!target) return;
+      auto& cell = g.grid[g.placed_row[k]][c];
+      cell.erase(std::find(cell.begin(), cell.end(), it));
+      g.grid[g.placed_row[k]][*target].push_back(it);
+      g.placed_col[k] = *target;
+    }
+  }
+  std::vector<IndexedItem> left_out;
+  for (const IndexedItem& entry : g.unplaced) {
+    const TextItem* it = entry.second;
+    const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+    std::optional<std::size_t> best;
+    float best_gap = std::numeric_limits<float>::infinity();
+    for (std::size_t k = 0; k < g.placed.size(); ++k) {
+      const TextItem* other = g.placed[k].second;
+      if (g.placed_row[k] >= header ||
+          !(std::fabs(other->y - it->y) < 0.3f * std::max(it->font_size, 1.0f))) {
+        continue;
+      }
+      const float gap = distance(span, {other->x, other->x + std::max(other->width, 0.0f)});
+      if (gap < best_gap) {
+        best_gap = gap;
+        best = k;
+      }
+    }
+    if (!best) {
+      left_out.push_back(entry);
+      continue;
+    }
+    const std::size_t r = g.placed_row[*best];
+    const std::size_t c = g.placed_col[*best];
+    g.grid[r][c].push_back(it);
+    g.placed.push_back(entry);
+    g.placed_row.push_back(r);
+    g.placed_col.push_back(c);
+  }
+  g.unplaced = std::move(left_out);
+}
+
 // A header set on several lines: the top rows of the grid set bold over a
 // body that is not. A bold line one line's leading under the line above,
 // and closer to it than the header stands from the body, continues that
@@ -586,6 +661,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   join_aligned_halves(g);
   place_left_out(g);
   realign_by_extent(g);
+  place_header_over_body(g);
   // A header moved over the figures it heads may leave the two halves of
   // a column apart no longer.
   join_aligned_halves(g);

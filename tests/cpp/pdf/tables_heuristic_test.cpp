@@ -712,6 +712,29 @@ TEST(TablesHeuristicGrid, FlushRightHeadersOnTwoLinesKeepTheirColumns) {
   EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Sharp", "100,709", "403", "10.1%"}));
 }
 
+TEST(TablesHeuristicGrid, JustifiedHeaderWordsJoinTheColumnBelow) {
+  // A header cell justified over two lines above figures set flush right:
+  // its first words begin left of every figure, clear of all columns, and
+  // one word stands in the gutter alone. Each word goes to the column it
+  // stands over, and the cell reads in order.
+  std::vector<TextItem> items = {
+      bold("Label", 54, 720, 30),       bold("Short", 274, 720, 26.2f),
+      bold("Distance ", 311.5f, 720, 44.5f), bold("for ", 363.7f, 720, 17.3f),
+      bold("Option", 420, 720, 33),     bold("Company (km)", 490, 720, 68),
+      bold("External Fields", 304.2f, 710.2f, 72.7f)};
+  add_figure_rows(items, {"Organ", "Device", "Plant", "Position", "Period"}, 54, 690,
+                  {{363, 14.2f}, {439, 14.2f}, {527, 31}}, [](std::size_t c, int r) {
+                    if (c == 2) return std::to_string(674 - r) + ",353";
+                    return std::to_string(c == 0 ? 110 + r : 812 - r);
+                  });
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 6u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Label", "Short Distance for External Fields",
+                                                   "Option", "Company (km)"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Organ", "110", "812", "674,353"}));
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
