@@ -471,6 +471,35 @@ bool takes_in_paragraphs(const DetectedTable& t) {
                           kTables.chart_fill_share * static_cast<float>(t.cells.size() * width);
 }
 
+// A figure's boxes frame no table: its labels stand scattered, most rows of
+// its grid holding one or two of them, and the sentence of the text beside
+// it, taken in, runs across cells. A table's rows fill their columns.
+bool scatters_labels(const DetectedTable& t) {
+  std::size_t width = 0;
+  for (const auto& row : t.cells) width = std::max(width, row.size());
+  if (width < kTables.scattered_min_columns) return false;
+  std::size_t filled = 0;
+  std::size_t rows = 0;
+  std::size_t sparse_rows = 0;
+  bool sentence = false;
+  for (const auto& row : t.cells) {
+    std::size_t in_row = 0;
+    for (const std::string& c : row) {
+      std::string_view text = detail::trim(c);
+      if (text.empty()) continue;
+      ++in_row;
+      const auto words = 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), ' '));
+      sentence = sentence || (words >= kTables.scattered_sentence_words && is_prose_cell(text));
+    }
+    filled += in_row;
+    rows += in_row > 0;
+    sparse_rows += in_row > 0 && in_row <= 2;
+  }
+  const auto cells = static_cast<float>(t.cells.size() * width);
+  return sentence && rows > 0 && static_cast<float>(filled) < kTables.scattered_fill * cells &&
+         static_cast<float>(sparse_rows) >= kTables.scattered_rows_share * static_cast<float>(rows);
+}
+
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
                                              const std::vector<RectBox>& boxes,
                                              std::uint32_t page) {
@@ -700,6 +729,7 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
     }
   }
   std::erase_if(out.tables, takes_in_paragraphs);
+  std::erase_if(out.tables, scatters_labels);
   if (!out.tables.empty()) return out;
   out.regions = find_rect_regions(items, boxes, leftovers);
   return out;

@@ -38,6 +38,15 @@ struct TableParams {
   // Such a grid is a chart's only when fewer than this share of its cells
   // hold text: a filled table keeps a boxed note of that size.
   float chart_fill_share = 0.5f;
+  // A grid of drawn boxes of `scattered_min_columns` columns or more is a
+  // figure's when fewer than `scattered_fill` of its cells hold text,
+  // `scattered_rows_share` of its rows with text hold one or two labels, and
+  // a cell holds prose of `scattered_sentence_words` words or more (a
+  // sentence beside the figure, cut across its columns).
+  std::size_t scattered_min_columns = 4;
+  float scattered_fill = 0.4f;
+  float scattered_rows_share = 0.75f;
+  std::size_t scattered_sentence_words = 8;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type

@@ -411,6 +411,25 @@ TEST(TablesRects, GridTakingInAParagraphIsNoTable) {
   EXPECT_EQ(tables(full), 1u);
 }
 
+// A figure's boxes whose grid holds scattered labels, one or two a row, and
+// a sentence cut across its cells are no table; the same labels with a short
+// one in the sentence's place still make one.
+TEST(TablesRects, ScatteredLabelsWithASentenceAreNoTable) {
+  auto figure = [](const std::string& cell) {
+    return cell_grid({{"Start", "", "", ""},
+                      {"", "Step", "", ""},
+                      {"", "", "Check", "Done"},
+                      {"", cell, "", ""}});
+  };
+  auto tables = [](const CellGrid& g) {
+    std::vector<PdfRect> rects;
+    for (const auto& b : g.boxes) rects.push_back(rect(b.x, b.y, b.width, b.height));
+    return detect_rect_tables(g.items, rects, 1).tables.size();
+  };
+  EXPECT_EQ(tables(figure("When the step ends, the session goes back to its state")), 0u);
+  EXPECT_EQ(tables(figure("Store")), 1u);
+}
+
 TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
   // Six narrow boxes side by side form one band: neither a cell grid nor row
   // bands, so the leftover pass takes the rows from the lines of text.
