@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <map>
+#include <span>
 #include <set>
 #include <utility>
 #include <vector>
@@ -38,6 +39,9 @@ struct LineAnalysis {
   std::vector<float> heading_sizes;  // descending, none within 0.5 of another
   std::size_t level_count = 0;       // min(heading sizes, 4)
   float para_gap = 0.0f;             // vertical distance that separates paragraphs
+  // The part of it the line gaps set (their median's share), before the
+  // least gap the body size sets; 0 with too few gaps.
+  float pitch_gap = 0.0f;
   std::set<std::size_t> short_headings;  // indices into the repaired lines
   // Lines of a run of bold short lines of one size, one after another, that
   // make three phrases or more (the key points of a sidebar): each heads no
@@ -116,5 +120,15 @@ std::int32_t size_key(float size);
 
 // The key with the highest count (smaller key on ties) / 10; 12 when empty.
 float body_size_from(const std::map<std::int32_t, std::uint64_t>& histogram);
+
+// The size most of a page's lines are set in (by lines, the smaller size
+// on a tie; `fallback` when no line has items), how many lines are set in
+// it and how many lines have items.
+struct PageSize {
+  float size = 0.0f;
+  std::size_t lines = 0;
+  std::size_t all = 0;
+};
+PageSize page_size(std::span<const text::TextLine> lines, float fallback);
 
 }  // namespace tarnwick::pdf::markdown

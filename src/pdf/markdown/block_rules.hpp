@@ -395,6 +395,7 @@ struct BlockRules {
 
   // Paragraphs, captions, quotes and centred lines (paragraphs.cpp).
   float page_gap() const;
+  float line_gap() const;
   void end_paragraph_above();
   bool write_caption();
   bool write_tagged_quote();
@@ -410,6 +411,7 @@ struct BlockRules {
 
   // Headings (headings.cpp).
   int heading_level();
+  float table_right_below() const;
   bool runs_on_below() const;
   bool carries_on_above() const;
   bool by_page_number() const;

@@ -6,6 +6,7 @@
 #include "pdf/markdown/block_rules.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarnwick::pdf::markdown::blocks {
 
@@ -154,13 +155,16 @@ int BlockRules::heading_level() {
         for (const auto& item : line.items) shown = std::max(shown, item.font_size);
       }
       // A bold line set apart above and below heads a section a size below
-      // the body's.
+      // the body's. What is below may be a table: a line set close over
+      // one is its title.
       const TextLine* below = next_on_page(i);
+      const float table_top = table_right_below();
       // (Not a row of cells set far apart: a table's header.)
+      const bool cells_apart = widest_gap(line) > kLayout.key_value_gap * size;
       const bool bold_apart = all_bold && std::fabs(dy) > a.para_gap &&
                               (!below || line.y - below->y > a.para_gap) &&
-                              size >= kLayout.heading_apart_min_size_ratio * body &&
-                              !(widest_gap(line) > kLayout.key_value_gap * size);
+                              !(line.y - table_top <= a.para_gap) &&
+                              size >= kLayout.heading_apart_min_size_ratio * body && !cells_apart;
       // The document's last line heads nothing (a running foot, a note),
       // unless a table or an image is written after it. (On a page before
       // it, a head may stand over what the next page holds.)
@@ -170,14 +174,35 @@ int BlockRules::heading_level() {
       };
       const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
                                 !block_after(e.image_slots);
+      // In a document in small print throughout, a bold line set in the
+      // page's own size stands out from that text as a bold line at the
+      // body size does.
+      const bool bold_on_small_page = a.small_print && all_bold && page_body < body &&
+                                      size_key(size) >= size_key(page_body) && !cells_apart;
       if (score_rule && !last_line &&
-          (shown >= kLayout.heading_min_size_ratio * body || above_small_page || bold_apart) &&
+          (shown >= kLayout.heading_min_size_ratio * body || above_small_page || bold_on_small_page ||
+           bold_apart) &&
           (heads_small_page || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
       }
     }
   }
   return level;
+}
+
+// The top of the table written right after the current line, under it and
+// across from it; minus infinity when there is none.
+float BlockRules::table_right_below() const {
+  float top = -std::numeric_limits<float>::infinity();
+  auto it = e.tables.find(current_page);
+  if (it == e.tables.end() || cur->items.empty()) return top;
+  for (std::size_t j = 0; j < it->second.size() && j < e.table_slots.size(); ++j) {
+    const PlacedBlock& b = it->second[j];
+    if (e.table_slots[j] != i - page_first + 1 || !(b.y < cur->y)) continue;
+    if (b.right > b.left && (right_edge(*cur) < b.left || left_edge(*cur) > b.right)) continue;
+    top = std::max(top, b.y);
+  }
+  return top;
 }
 
 // Running text, whatever its size or weight: the line below it, in the
