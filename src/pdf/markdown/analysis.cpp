@@ -47,6 +47,12 @@ PageSize page_size(std::span<const text::TextLine> lines, float fallback) {
   return page;
 }
 
+float page_para_gap(const LineAnalysis& a, float page_body) {
+  return a.small_print && a.total > 0 && page_body < a.body_size
+             ? std::max(a.para_gap * page_body / a.body_size, a.pitch_gap)
+             : a.para_gap;
+}
+
 namespace {
 
 // The key of a tally with the highest count, with that count; the smallest

@@ -131,4 +131,10 @@ struct PageSize {
 };
 PageSize page_size(std::span<const text::TextLine> lines, float fallback);
 
+// The gap that parts paragraphs on a page whose lines are mostly set in
+// `page_body`. In a document in small print throughout, whose body size a
+// few larger lines set, a page in smaller type than that parts them by gaps
+// smaller in step, and never closer than its lines follow each other.
+float page_para_gap(const LineAnalysis& a, float page_body);
+
 }  // namespace tarnwick::pdf::markdown

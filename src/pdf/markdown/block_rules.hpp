@@ -256,7 +256,8 @@ class LineWindow {
       h.begin = starts_[slot];
       h.lines = pages_.take(slot);
       measure_page(h.lines, h.begin, a_);
-      h.edges = block_edges(h.lines, a_.para_gap, a_.body_size);
+      h.edges = block_edges(h.lines, page_para_gap(a_, page_size(h.lines, a_.body_size).size),
+                            a_.body_size);
     }
     for (std::size_t n = 0; n < 3; ++n) {
       if (held_[n].slot != current_) continue;
@@ -411,6 +412,7 @@ struct BlockRules {
 
   // Headings (headings.cpp).
   int heading_level();
+  bool side_label(int level) const;
   float table_right_below() const;
   bool runs_on_below() const;
   bool carries_on_above() const;

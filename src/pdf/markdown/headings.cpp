@@ -60,6 +60,24 @@ bool numbers_or_symbols(std::string_view plain) {
   return letters == 0 || digits > letters || marks > letters;
 }
 
+// Text that opens with a web address ("https://...", "www.example.org",
+// "ibm.com/redbooks"): a link or an imprint, which heads nothing.
+bool opens_with_web_address(std::string_view plain) {
+  const std::string_view word = first_word(plain);
+  if (word.find("://") != std::string_view::npos || starts_with(word, "www.")) return true;
+  // A host name (letters, digits, hyphens and dots, with a dot) and a path.
+  const std::size_t slash = word.find('/');
+  if (slash == std::string_view::npos || slash == 0) return false;
+  const std::string_view host = word.substr(0, slash);
+  const std::size_t dot = host.find('.');
+  if (dot == std::string_view::npos || dot == 0 || host.back() == '.') return false;
+  return std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+  }) && std::any_of(host.begin() + static_cast<std::ptrdiff_t>(host.rfind('.')), host.end(),
+                    [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+}
+
 // The widest gap between two items of the line that follow each other.
 float widest_gap(const TextLine& line) {
   float widest = 0.0f;
@@ -103,7 +121,8 @@ int BlockRules::heading_level() {
           return monospaced.count(item.base_font) > 0;
         });
     if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
-        is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
+        is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
+        code_line ||
         monospaced_line ||
         marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
@@ -136,6 +155,7 @@ int BlockRules::heading_level() {
                                                      : 4;
           score_rule = false;
         }
+        if (level > 0 && side_label(level)) return 0;
       }
       // On a page set in smaller type than the document (a brochure, a
       // sidebar page, a document in small print throughout, which does not
@@ -188,6 +208,22 @@ int BlockRules::heading_level() {
     }
   }
   return level;
+}
+
+// A label set over a larger heading but aside from it, neither at its left
+// edge nor over its middle (a cover's "Front cover" over the title): the
+// heading below heads what follows, the label nothing.
+bool BlockRules::side_label(int level) const {
+  const TextLine* below = next_on_page(i);
+  if (!below || below->items.empty() || cur->items.empty() || !(line_size(*below, body) > size)) {
+    return false;
+  }
+  const auto [below_heading, below_level] =
+      markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
+  if (!below_heading || below_level >= level) return false;
+  auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
+  return std::fabs(left_edge(*below) - left_edge(*cur)) > kLayout.lone_heading_indent_slack &&
+         std::fabs(middle(*below) - middle(*cur)) > kLayout.lone_heading_indent_slack;
 }
 
 // The top of the table written right after the current line, under it and

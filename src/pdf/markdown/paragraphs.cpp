@@ -468,14 +468,7 @@ bool BlockRules::write_caption() {
   return true;
 }
 
-// In a document in small print throughout, whose body size a few larger
-// lines set, a page in smaller type than that parts its paragraphs by gaps
-// smaller in step, and never closer than its lines follow each other.
-float BlockRules::page_gap() const {
-  return a.small_print && a.total > 0 && page_body < body
-             ? std::max(a.para_gap * page_body / body, a.pitch_gap)
-             : a.para_gap;
-}
+float BlockRules::page_gap() const { return page_para_gap(a, page_body); }
 
 // The gap that parts paragraphs of the current line: the page's for text
 // set no larger than the page's own, the document's for larger text.

@@ -931,6 +931,31 @@ TEST(MarkdownBlocks, ParagraphsAndListItemsOfADocumentInSmallPrint) {
   md = convert(lines);
   EXPECT_NE(md.find("1. A river position develops the negative element funds.\n"), std::string::npos)
       << md;
+  // A paragraph under a list of short items, whose last line in the left
+  // column breaks a word that the right column's first line finishes: its
+  // lines at that pitch are one block of prose, not entries like the items
+  // above, and the paragraph runs on into the next column.
+  auto small = [](const char* text, float x, float y, float width) {
+    return line({item(text, x, y, width, 8.4f)});
+  };
+  lines = {bold_line("Title of the Paper", 50, 760, 17)};
+  for (int i = 0; i < 4; ++i) {
+    lines.push_back(small("- a short item", 50, 730 - 12.75f * static_cast<float>(i), 60));
+  }
+  const char* prose[] = {"A harvest clearly mentions all tickets", "of a careful city. An old pattern",
+                         "examines every absolute mission", "near chain, but a global effort ig-"};
+  float y = 730 - 12.75f * 3 - 17.85f;
+  for (const char* t : prose) {
+    lines.push_back(small(t, 50, y, 150));
+    y -= 12.75f;
+  }
+  lines.push_back(small("nores each journal before one", 210, 730, 150));
+  lines.push_back(small("bridge. The text goes on and on.", 210, 717.25f, 150));
+  md = convert(lines);
+  EXPECT_NE(md.find("A harvest clearly mentions all tickets of a careful city. An old pattern examines "
+                    "every absolute mission near chain, but a global effort ignores each journal"),
+            std::string::npos)
+      << md;
 }
 
 TEST(MarkdownBlocks, BoldLineCloseOverATableIsItsTitle) {
@@ -953,6 +978,46 @@ TEST(MarkdownBlocks, BoldLineCloseOverATableIsItsTitle) {
   EXPECT_NE(md.find("Banks for Climate**\n\n| a | b |"), std::string::npos) << md;
   md = page(40);
   EXPECT_NE(md.find("# Banks for Climate\n"), std::string::npos) << md;
+}
+
+
+TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
+  // A cover: a label set aside over the larger title, the title, body
+  // text, and an imprint opening with a web address in a heading's size.
+  auto cover = [](float label_x) {
+    std::vector<text::TextLine> lines{
+        bold_line("Front cover", label_x, 746, 24),
+        bold_line("Row and Column Access Control", 36, 677, 43)};
+    for (auto& l : body_lines(600, 8)) lines.push_back(std::move(l));
+    lines.push_back(line({item("ibm.com/redbooks", 37, 300, 120, 15), item("Redpaper", 200, 300, 200, 15)}));
+    for (auto& l : body_lines(280, 8)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = cover(288);
+  EXPECT_NE(md.find("# Row and Column Access Control\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Front cover"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# ibm.com"), std::string::npos) << md;
+  // A label at the title's left edge ("Chapter 3" over its title) is a
+  // heading of its own.
+  md = cover(36);
+  EXPECT_NE(md.find("# Front cover\n"), std::string::npos) << md;
+  struct Case {
+    const char* text;
+    bool heading;
+  };
+  const Case cases[] = {
+      {"www.example.org Contact", false},
+      {"https://example.org/docs", false},
+      {"Results and Discussion", true},
+      {"Input/Output Devices", true},
+      {"3.5/4.0 Release Notes", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<text::TextLine> lines{bold_line(c.text, 72, 740, 18)};
+    for (auto& l : body_lines(700, 8)) lines.push_back(std::move(l));
+    EXPECT_EQ(convert(lines).rfind("# ", 0) == 0, c.heading) << convert(lines);
+  }
 }
 
 }  // namespace
