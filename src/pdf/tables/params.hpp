@@ -52,6 +52,10 @@ struct TableParams {
   float scattered_rows_share = 0.75f;
   std::size_t scattered_sentence_words = 8;
 
+  // An item of a cell this share of its type size or more below the one
+  // before stands on the cell's next line.
+  float cell_line_drop = 0.5f;
+
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type
   // size of each other, no word space apart, split one word or phrase (for
