@@ -55,6 +55,9 @@ struct TableParams {
   // An item of a cell this share of its type size or more below the one
   // before stands on the cell's next line.
   float cell_line_drop = 0.5f;
+  // Items of one line of a cell in different sizes, less than this share
+  // of the larger size apart, are a sub- or superscript and its word.
+  float mark_touch_gap = 0.25f;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type

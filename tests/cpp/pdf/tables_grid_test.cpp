@@ -50,6 +50,20 @@ TEST(TablesGrid, FillJoinsALineEndHyphenToTheCellsNextLine) {
             (Grid{{"Alpha-Aminoadipate", "appointments", "inter- national"}}));
 }
 
+TEST(TablesGrid, FillJoinsASubscriptToItsWord) {
+  // A smaller item right where the word before it ends is its index; one a
+  // word space off, or of the same size, stays a word of its own.
+  const std::vector<float> xs = {100, 200, 300, 400};
+  const std::vector<float> ys = {720, 680};
+  std::vector<TextItem> items = {
+      item("set Ψ", 110, 700, 30, 10), item("q", 140, 700, 4, 7),
+      item("set Ψ", 210, 700, 30, 10), item("q", 245, 700, 4, 7),
+      item("set Ψ", 310, 700, 30, 10), item("q", 340, 700, 4, 10),
+  };
+  EXPECT_EQ(fill_grid_from_edges(items, xs, ys, 1).cells,
+            (Grid{{"set Ψq", "set Ψ q", "set Ψ q"}}));
+}
+
 TEST(TablesGrid, FillMatchesFirstIntervalSearch) {
   // Random edges (some closer than the slack) and items: each placed item
   // sits in the first column and row whose widened interval holds it.
