@@ -102,6 +102,9 @@ struct TableParams {
   // A grid of more than `list_columns` columns is never a list or a
   // contents page: its leaders and numbers are a table's labels and figures.
   std::size_t list_columns = 5;
+  // A column of a grid is a list when this many cells or more below its
+  // first open with an item marker ("•", "1.") and no cell there does not.
+  std::size_t side_list_items = 2;
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its

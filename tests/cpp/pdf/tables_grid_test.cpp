@@ -183,6 +183,30 @@ TEST(TablesListTest, HangingIndentList) {
   for (const auto& c : cases) EXPECT_EQ(looks_like_hanging_list(c.grid), c.list) << c.name;
 }
 
+TEST(TablesListTest, ListsSideBySide) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    bool lists;
+  } cases[] = {
+      {"a slide's three columns",
+       {{"Items", "Enumerations", "Descriptions"},
+        {"• Milk", "1. First,", "PowerPoint Meeh."},
+        {"• Eggs", "2. Second and", "Beamer Yeeeha."},
+        {"• Potatos", "3. Last.", ""}},
+       true},
+      {"one list beside a table's column",
+       {{"Step", "Time"}, {"1. Mix", "10"}, {"2. Bake", "40"}, {"3. Cool", "15"}}, false},
+      {"row numbers are no markers",
+       {{"No", "Name"}, {"1.", "Alpha"}, {"2.", "Beta"}, {"3.", "Gamma"}}, false},
+      {"a cell without a marker",
+       {{"A", "B"}, {"• one", "• two"}, {"• three", "four"}, {"• five", "• six"}}, false},
+      {"one row under the heads",
+       {{"A", "B"}, {"• one", "• two"}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_like_lists_side_by_side(c.grid), c.lists) << c.name;
+}
+
 TEST(TablesListTest, DotLeaders) {
   EXPECT_TRUE(has_dot_leaders({{"Intro ...... 3", "Scope ...... 5"}, {"Terms ...... 9", "Notes"}}));
   EXPECT_FALSE(has_dot_leaders({{"Intro ...... 3", "Scope ...... 5"}, {"Terms ...... 9"}}));
