@@ -347,6 +347,9 @@ struct LayoutParams {
   // Two heads side by side over two columns, on one line, stand further
   // apart than this many of their sizes: each is a heading of its own.
   float heading_split_gap_sizes = 4.0f;
+  // A running head's page number stands apart from its text by more than
+  // this many of its type sizes (a tab, not a word space).
+  float running_number_gap_sizes = 2.0f;
   // A line that the line below it, in its size and no more than this many
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.

@@ -413,6 +413,9 @@ struct BlockRules {
   bool runs_on_below() const;
   bool carries_on_above() const;
   bool by_page_number() const;
+  bool flush_right() const;
+  bool at_page_edge() const;
+  bool carries_page_number() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;

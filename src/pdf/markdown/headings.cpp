@@ -68,6 +68,13 @@ float widest_gap(const TextLine& line) {
   return widest;
 }
 
+// The text of one item as a page number: "120", "120." or "Page 3".
+bool page_number_item(const text::TextItem& item) {
+  std::string_view t = trim(item.text);
+  if (!t.empty() && t.back() == '.') t.remove_suffix(1);
+  return is_page_number_line(t);
+}
+
 }  // namespace
 
 // Headings: the level of a heading line, 0 for any other. A tag gives its
@@ -106,7 +113,8 @@ int BlockRules::heading_level() {
         monospaced_line ||
         marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
-        by_page_number()) {
+        by_page_number() || carries_page_number() ||
+        (flush_right() && at_page_edge())) {
       tests = false;
     }
     if (tests) {
@@ -220,6 +228,41 @@ bool BlockRules::by_page_number() const {
   return false;
 }
 
+// A line set flush right, clear of the page's left half and not at the
+// left edge of the line above or below it (a byline, a date, a running
+// head in the corner), heads nothing by its rarity: a heading starts where
+// its text starts. Right-to-left text starts at the right.
+bool BlockRules::flush_right() const {
+  const TextLine& line = *cur;
+  auto shares_left = [&](std::size_t k) {
+    return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
+           std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
+  };
+  return !line.items.empty() && !has_rtl(plain) && page_right > page_left &&
+         right_edge(line) >= page_right - body &&
+         left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
+         !shares_left(i - 1) && !shares_left(i + 1);
+}
+
+// The first or the last line of its page: where running heads and feet
+// stand.
+bool BlockRules::at_page_edge() const {
+  return i == page_first || i + 1 >= lines.size() || lines[i + 1].page != cur->page;
+}
+
+// A running head or foot that carries the page's number in an item of its
+// own, set apart from its text at the line's end ("Diagnostic tools and
+// software      120"), at the top or foot of its page. (A number set apart
+// at a line's start is as often a section's.)
+bool BlockRules::carries_page_number() const {
+  const auto& items = cur->items;
+  if (items.size() < 2 || !at_page_edge()) return false;
+  const float apart = kLayout.running_number_gap_sizes * std::max(size, 1.0f);
+  const text::TextItem& last = items.back();
+  const text::TextItem& before = items[items.size() - 2];
+  return page_number_item(last) && last.x - (before.x + before.width) > apart;
+}
+
 // Running text too: a line opening in lower case right under a line of
 // text that ends no sentence goes on with that sentence, whatever its size.
 bool BlockRules::carries_on_above() const {
@@ -274,19 +317,6 @@ bool BlockRules::scored_heading() const {
            in_run(line, *next);
   }();
   const bool emphasised = all_bold || italic_lead;
-  // A short line set flush right, clear of the page's left half and
-  // not at the left edge of the line above or below it (a byline, a
-  // date), heads nothing: a heading starts where its text starts.
-  // Right-to-left text starts at the right.
-  auto shares_left = [&](std::size_t k) {
-    return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
-           std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
-  };
-  const bool flush_right = !line.items.empty() && !has_rtl(plain) &&
-                           page_right > page_left &&
-                           right_edge(line) >= page_right - body &&
-                           left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
-                           !shares_left(i - 1) && !shares_left(i + 1);
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
   // print, not a heading. (A lone mark such as a footnote number
@@ -294,7 +324,7 @@ bool BlockRules::scored_heading() const {
   // In a document in small print throughout, small print is small beside
   // the page's own text.
   const float print = a.small_print ? std::min(body, page_body) : body;
-  const bool over_small_print = next && size > body &&
+  const bool over_small_print = next && size_key(size) > size_key(body) &&
                                 line_size(*next, body) < 0.95f * print &&
                                 count_words(plain_text(*next)) >= 2;
   float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
@@ -317,7 +347,7 @@ bool BlockRules::scored_heading() const {
   // sentence begun above it.
   const bool opens_lower = is_lower(first_char(plain));
   if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-      !field_in_run && !flush_right && !lead_goes_on && !opens_lower) {
+      !field_in_run && !flush_right() && !lead_goes_on && !opens_lower) {
     if (short_heading || emphasised) {
       heading = words >= 2 || (all_bold && lone_word_heads_paragraph(next));
     } else {

@@ -296,6 +296,17 @@ TEST(MarkdownBlocks, LabelOverSmallPrintIsNoHeading) {
   lines[9 + 1] = text_line("3)", 300, 580, 1, 9);
   md = convert(lines);
   EXPECT_NE(md.find("# CREATE PERMISSION <name>\n"), std::string::npos) << md;
+  // A bold line at the body's size (9.96 points where the body is counted
+  // as 9.9) over a table's caption in small print is a heading.
+  std::vector<text::TextLine> doc;
+  for (int i = 0; i < 8; ++i) {
+    doc.push_back(text_line("plain body text line", 72, 740 - 12 * static_cast<float>(i), 1, 9.96f));
+  }
+  doc.push_back(line({testing::styled(item("120.4.4 ENGINE ECU ERROR CODES", 72, 620, 170, 9.96f),
+                                      true, false)}));
+  doc.push_back(text_line("Table 92. ENGINE ECU CODES", 200, 604, 1, 8));
+  md = convert(doc);
+  EXPECT_NE(md.find("# 120.4.4 ENGINE ECU ERROR CODES\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
@@ -506,6 +517,42 @@ TEST(MarkdownBlocks, PageFootAndRunningTextAreNoHeadings) {
   for (auto& l : body_lines(610, 4)) lines.push_back(std::move(l));
   md = convert(lines);
   EXPECT_EQ(md.find("# "), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, RunningHeadsAtHeadingSizeAreNoHeadings) {
+  // The page's first line: a 12-point probe over 10-point text 72 to 540
+  // across.
+  auto page = [](std::vector<text::TextItem> head) {
+    std::vector<text::TextLine> lines{line(std::move(head))};
+    for (auto& l : body_lines(700, 8)) {
+      l.items[0].width = 468;
+      lines.push_back(std::move(l));
+    }
+    return convert(lines);
+  };
+  auto bold = [](const char* t, float x, float width) {
+    return testing::styled(item(t, x, 760, width, 12), true, false);
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextItem> head;
+    bool heading;
+  };
+  const Case cases[] = {
+      // A running head with the page's number set apart at its end.
+      {"number apart", {bold("DIAGNOSTIC TOOLS AND SOFTWARE", 300, 180), bold("120.", 530, 24)}, false},
+      {"number near", {bold("Results of the trial in", 72, 140), bold("2020", 216, 24)}, true},
+      // A section's number set apart at the start is a section's.
+      {"section number", {bold("2.", 72, 10), bold("BACKGROUND", 108, 90)}, true},
+      // A running head in the page's top right corner.
+      {"corner", {bold("Campylobacter | 3.2.", 430, 110)}, false},
+      {"left", {bold("Campylobacter | 3.2.", 72, 110)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string md = page(c.head);
+    EXPECT_EQ(md.rfind("# ", 0) == 0, c.heading) << md;
+  }
 }
 
 TEST(MarkdownBlocks, ReferencesAndBracketedNumbersAreListItems) {
