@@ -621,6 +621,50 @@ TEST(MarkdownBlocks, BoldLineOverAPageOfSmallTypeIsAHeading) {
   EXPECT_EQ(document(false).find("# "), std::string::npos) << document(false);
 }
 
+TEST(MarkdownBlocks, HeavierLinesSetApartOnALeafletInSmallPrintAreHeadings) {
+  // A leaflet: two 16-point title lines (the only lines that count for the
+  // body), its text at 8 points a line every 12 units, and sub-heads in a
+  // heavier weight of the text's face set apart by 16 units or more.
+  auto leaflet = [](const char* head_face) {
+    auto set = [](text::TextLine l, const char* face) {
+      for (auto& it : l.items) it.base_font = face;
+      return l;
+    };
+    const char* text_face = "ABCDEF+YoonGothicPro740";
+    std::vector<text::TextLine> lines{
+        set(text_line("Discount shops", 72, 760, 1, 16), "ABCDEF+SDGothic-fBd"),
+        set(text_line("1.5% points earned", 72, 738, 1, 16), "ABCDEF+SDGothic-fBd")};
+    for (int i = 0; i < 8; ++i) {
+      lines.push_back(set(text_line("running text of the leaflet in small print", 72,
+                                    700 - 12 * static_cast<float>(i), 1, 8),
+                          text_face));
+    }
+    lines.push_back(set(text_line("Service terms", 72, 596, 1, 8), head_face));
+    lines.push_back(set(text_line("Monthly spending basis", 72, 577.6f, 1, 8), head_face));
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back(set(text_line("spending from the first to the last day of the month", 72,
+                                    561.3f - 12 * static_cast<float>(i), 1, 8),
+                          text_face));
+    }
+    lines.push_back(set(text_line("\uae30\ud0c0", 72, 505, 1, 8), head_face));
+    lines.push_back(set(text_line("* points are earned when the sale is made", 72, 487, 1, 8),
+                        text_face));
+    lines.push_back(set(text_line("* points expire after five years", 72, 475, 1, 8), text_face));
+    return convert(lines);
+  };
+  std::string md = leaflet("ABCDEF+YoonGothicPro780");
+  for (const char* head : {"# Service terms\n", "# Monthly spending basis\n", "# \uae30\ud0c0\n"}) {
+    EXPECT_NE(md.find(head), std::string::npos) << head << "\n" << md;
+  }
+  // The title lines are the body by their size, and the lines of the text
+  // set apart stand out by nothing.
+  EXPECT_EQ(md.find("# Discount"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# spending"), std::string::npos) << md;
+  // In the text's own weight the same lines head nothing.
+  md = leaflet("ABCDEF+YoonGothicPro740");
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");
