@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -98,11 +99,22 @@ GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const f
         return detail::total_less(items[a].x, items[b].x);
       });
       std::string& text = out.cells[r][c];
+      const TextItem* previous = nullptr;
       for (std::size_t idx : slot) {
         std::string_view t = detail::trim(items[idx].text);
         if (t.empty()) continue;
-        if (!text.empty()) text += ' ';
-        text += t;
+        // A line of the cell under the one before goes on from it, straight
+        // after a line-end hyphen ("Alpha-" over "Aminoadipate").
+        const bool wraps = previous != nullptr &&
+                           previous->y - items[idx].y >
+                               kTables.cell_line_drop * std::max(items[idx].font_size, 0.0f);
+        if (wraps) {
+          text::join_wrapped_line(text, t);
+        } else {
+          if (!text.empty()) text += ' ';
+          text += t;
+        }
+        previous = &items[idx];
       }
     }
   }

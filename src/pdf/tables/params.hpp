@@ -14,6 +14,10 @@ struct TableParams {
   // Lines of a ruled row further apart than this many times the table's
   // line pitch stand a blank line apart: an entry starts below the gap.
   float blank_line_gap = 1.6f;
+  // In a table ruled between groups only, rows whose lines that fill every
+  // column stand more than this many times further apart than a partial
+  // line stands under the line above: that line wraps the row's cells.
+  float padded_row_gap = 1.25f;
   // A drawn rectangle thinner than this (and at least 10 long) is a rule.
   float bar_thickness = 3.0f;
   // Lines of text a column of row labels left of a grid needs, beside a
@@ -47,6 +51,10 @@ struct TableParams {
   float scattered_fill = 0.4f;
   float scattered_rows_share = 0.75f;
   std::size_t scattered_sentence_words = 8;
+
+  // An item of a cell this share of its type size or more below the one
+  // before stands on the cell's next line.
+  float cell_line_drop = 0.5f;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type

@@ -36,6 +36,20 @@ TEST(TablesGrid, FillPlacesByCentreAndBaselineWithSlack) {
   EXPECT_EQ(g.item_indices, (std::vector<std::size_t>{0, 2, 4, 5, 6, 7}));
 }
 
+TEST(TablesGrid, FillJoinsALineEndHyphenToTheCellsNextLine) {
+  // Each cell's lines stand 11 apart: a hyphen ending a line joins the next
+  // straight on, dropped where it broke a word; on one line it stays apart.
+  const std::vector<float> xs = {100, 200, 300, 400};
+  const std::vector<float> ys = {720, 680};
+  std::vector<TextItem> items = {
+      item("Alpha-", 110, 710), item("Aminoadipate", 110, 699),
+      item("appoint-", 210, 710), item("ments", 210, 699),
+      item("inter-", 310, 710), item("national", 340, 710),
+  };
+  EXPECT_EQ(fill_grid_from_edges(items, xs, ys, 1).cells,
+            (Grid{{"Alpha-Aminoadipate", "appointments", "inter- national"}}));
+}
+
 TEST(TablesGrid, FillMatchesFirstIntervalSearch) {
   // Random edges (some closer than the slack) and items: each placed item
   // sits in the first column and row whose widened interval holds it.
