@@ -10,6 +10,7 @@
 #include <map>
 #include <span>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct PageMargins {
 struct LineAnalysis {
   std::map<std::int32_t, std::uint64_t> size_histogram;  // size x 10 -> lines
   std::uint64_t total = 0;
+  // Every line's size, small print included: in a document in small print
+  // throughout, how rare a size is among its lines is read from these.
+  std::map<std::int32_t, std::uint64_t> all_sizes;  // size x 10 -> lines
+  std::uint64_t all_total = 0;
   float body_size = 12.0f;
   // Most of the text is set below the sizes that count for the body (a
   // document in small print throughout): its pages are read against their
@@ -112,6 +117,31 @@ void measure_page(const std::vector<text::TextLine>& page_lines, std::size_t off
 std::pair<std::vector<text::TextLine>, LineAnalysis> analyse_lines(
     std::vector<text::TextLine> lines, const MarkdownOptions& options, const StructRoleMap* roles);
 
+// The size most lines of a page are set in (the smaller on a tie; `body`
+// for a page without text), with how many lines it sets and how many lines
+// have text.
+// Also how much of its visible text is set at the body's size or larger.
+struct PageTextSize {
+  float size = 0.0f;
+  std::size_t lines_at_size = 0;
+  std::size_t lines = 0;
+  std::uint64_t chars = 0;
+  std::uint64_t chars_at_body = 0;
+};
+PageTextSize page_text_size(std::span<const text::TextLine> page_lines, float body);
+
+// In a document in small print throughout whose body size a few larger
+// lines set, a page in smaller type than that, with little of its text at
+// the body's size, is read against its own text: its size stands for the
+// body's in the tests of a heading.
+bool reads_small(const LineAnalysis& a, const PageTextSize& page);
+
+// The paragraph gap on a page whose text is set in `page_size`: in a
+// document in small print throughout, a page in smaller type than its body
+// parts paragraphs by gaps smaller in step, and never closer than its lines
+// follow each other.
+float page_para_gap(const LineAnalysis& a, float page_size);
+
 // The trimmed line text without emphasis marks.
 std::string plain_text(const text::TextLine& line);
 
@@ -121,20 +151,5 @@ std::int32_t size_key(float size);
 // The key with the highest count (smaller key on ties) / 10; 12 when empty.
 float body_size_from(const std::map<std::int32_t, std::uint64_t>& histogram);
 
-// The size most of a page's lines are set in (by lines, the smaller size
-// on a tie; `fallback` when no line has items), how many lines are set in
-// it and how many lines have items.
-struct PageSize {
-  float size = 0.0f;
-  std::size_t lines = 0;
-  std::size_t all = 0;
-};
-PageSize page_size(std::span<const text::TextLine> lines, float fallback);
-
-// The gap that parts paragraphs on a page whose lines are mostly set in
-// `page_body`. In a document in small print throughout, whose body size a
-// few larger lines set, a page in smaller type than that parts them by gaps
-// smaller in step, and never closer than its lines follow each other.
-float page_para_gap(const LineAnalysis& a, float page_body);
 
 }  // namespace tarnwick::pdf::markdown

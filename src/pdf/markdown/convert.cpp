@@ -143,11 +143,14 @@ void BlockRules::start_page() {
   while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
   e.place_page_blocks(current_page,
                       lines.run(i, page_end - i), body);
-  // The size most lines of the page are set in.
-  const PageSize page = page_size(lines.run(i, page_end - i), body);
-  page_body = page.size;
-  page_body_lines = page.lines;
-  page_lines = page.all;
+  // The size most lines of the page are set in, and the face most of its
+  // text is set in.
+  const PageTextSize sizes = page_text_size(lines.run(i, page_end - i), body);
+  page_body = sizes.size;
+  page_body_lines = sizes.lines_at_size;
+  page_lines = sizes.lines;
+  text_body = reads_small(a, sizes) ? page_body : body;
+  page_face = main_face(lines.run(i, page_end - i));
   page_left = std::numeric_limits<float>::max();
   page_right = std::numeric_limits<float>::lowest();
   for (std::size_t k = i; k < page_end; ++k) {

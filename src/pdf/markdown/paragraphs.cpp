@@ -468,6 +468,7 @@ bool BlockRules::write_caption() {
   return true;
 }
 
+// The paragraph gap of the page's own text.
 float BlockRules::page_gap() const { return page_para_gap(a, page_body); }
 
 // The gap that parts paragraphs of the current line: the page's for text
