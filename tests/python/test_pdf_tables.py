@@ -12,11 +12,12 @@ import pytest
 import pdfgen as g
 
 
-def ruled_table(rows, top=700):
+def ruled_table(rows, top=700, width=150, hairlines=False):
     """Content of a page holding one ruled table: rows of 20, 25, 30, ... high,
-    columns of 150 from x 100, a text item in every cell."""
+    columns of `width` from x 100, a text item in every cell. With
+    `hairlines`, each rule is a path half a unit thick, filled."""
     cols = len(rows[0])
-    left, width = 100, 150
+    left = 100
     right = left + width * cols
     edges = [top]
     out = []
@@ -28,11 +29,17 @@ def ruled_table(rows, top=700):
                                                              text.encode()))
         y -= height
         edges.append(y)
+    def rule(x1, y1, x2, y2):
+        if not hairlines:
+            return b"%d %d m %d %d l S" % (x1, y1, x2, y2)
+        dx, dy = (0.5, 0) if x1 == x2 else (0, 0.5)
+        return b"%g %g m %g %g l %g %g l %g %g l f*" % (x1, y1, x2, y2, x2 + dx, y2 + dy, x1 + dx, y1 + dy)
+
     for e in edges:
-        out.append(b"%d %d m %d %d l S" % (left, e, right, e))
+        out.append(rule(left, e, right, e))
     for c in range(cols + 1):
         x = left + width * c
-        out.append(b"%d %d m %d %d l S" % (x, edges[-1], x, edges[0]))
+        out.append(rule(x, edges[-1], x, edges[0]))
     return b"\n".join(out)
 
 
@@ -47,6 +54,20 @@ def test_table_pages_keep_their_rows(t):
     assert "|Apple|3|" in pages[1]["markdown"] and "|Pear|5|" in pages[1]["markdown"]
     for row in ("|Plum|7|", "|Fig|9|", "|Kiwi|11|"):
         assert row in pages[2]["markdown"], pages
+
+
+def test_table_ruled_with_filled_hairlines_is_a_table(t):
+    # Rules filled as paths half a unit thick rule the grid as stroked lines
+    # do, also for a table of two columns of phrases that its alignment alone
+    # does not make a table.
+    rows = [["Compound", "Pathway involved"],
+            ["Tryptophan", "Aminoacyl-tRNA biosynthesis; glucosinolate cycle"],
+            ["Pipecolate", "Lysine degradation; of secondary metabolites"],
+            ["Arginine", "Arginine and proline metabolism in the leaves"],
+            ["Histidine", "Aminoacyl-tRNA biosynthesis; histidine cycle"]]
+    md = t.markdown_from_bytes(g.pages([ruled_table(rows, width=250, hairlines=True)]))
+    for row in rows[1:]:
+        assert "|%s|%s|" % tuple(row) in md, md
 
 
 BOLD = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"

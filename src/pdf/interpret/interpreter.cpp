@@ -10,6 +10,7 @@
 #include "pdf/load/text_strings.hpp"
 #include "pdf/interpret/content_ops.hpp"
 #include "pdf/interpret/interpreter_util.hpp"
+#include "pdf/interpret/params.hpp"
 #include "pdf/interpret/run_merge.hpp"
 
 namespace tarnwick::pdf::text {
@@ -536,8 +537,13 @@ class PageInterpreter {
     for (const Segment& s : segs) {
       if (!near_x(s.x1) || !near_x(s.x2) || !near_y(s.y1) || !near_y(s.y2)) return std::nullopt;
     }
-    if (!(maxx - minx > 1.0f && maxy - miny > 1.0f)) return std::nullopt;
-    return transform_rect(minx, miny, maxx - minx, maxy - miny);
+    const float w = maxx - minx;
+    const float h = maxy - miny;
+    // A hairline filled as a path is a drawn rule, as the same bar drawn
+    // with "re" is; a speck of a unit or less either way is nothing.
+    const bool hairline = std::min(w, h) > 0.0f && std::max(w, h) >= kInterpret.hairline_rule_length;
+    if (!(w > 1.0f && h > 1.0f) && !hairline) return std::nullopt;
+    return transform_rect(minx, miny, w, h);
   }
 
   void fill() {

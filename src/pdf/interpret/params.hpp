@@ -55,6 +55,10 @@ struct InterpretParams {
   // topmost of those lines.
   float drop_cap_size_ratio = 2.0f;
   float drop_cap_reach_ems = 0.5f;
+
+  // Rectangles filled as paths (interpret/interpreter.cpp): one of a unit
+  // or less across but at least this long (PDF units) is a hairline rule.
+  float hairline_rule_length = 10.0f;
 };
 
 // The parameters the interpreter uses.

@@ -340,6 +340,10 @@ struct LayoutParams {
   float heading_level3_ratio = 1.25f;
   std::size_t heading_max_words = 15;
   float heading_min_size_ratio = 0.95f;
+  // In a document in small print throughout, a page in smaller type than
+  // the body is read against its own text when less than this share of its
+  // visible text is set at the body's size.
+  float small_page_body_share = 0.25f;
   // A bold line set apart by a paragraph gap above and below it is scored
   // down to this share of the body size (a paper's section heads are often
   // set a size smaller than its text).
@@ -347,6 +351,9 @@ struct LayoutParams {
   // Two heads side by side over two columns, on one line, stand further
   // apart than this many of their sizes: each is a heading of its own.
   float heading_split_gap_sizes = 4.0f;
+  // A running head's page number stands apart from its text by more than
+  // this many of its type sizes (a tab, not a word space).
+  float running_number_gap_sizes = 2.0f;
   // A line that the line below it, in its size and no more than this many
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.

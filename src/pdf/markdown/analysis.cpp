@@ -230,6 +230,10 @@ void SizeTally::measure(LineAnalysis& a, const MarkdownOptions& options) const {
   // lines.
   a.size_histogram = lines_;
   a.total = total_;
+  for (const auto& [size, count] : line_sizes_) {
+    a.all_sizes[size_key(size)] += count;
+    a.all_total += count;
+  }
   const std::map<std::int32_t, std::uint64_t>& chars = chars_;
   a.small_print = small_chars_ > counted_chars_;
   a.body_size = body_size_from(chars);
@@ -485,8 +489,58 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
   return a;
 }
 
+PageTextSize page_text_size(std::span<const TextLine> page_lines, float body) {
+  std::map<std::int32_t, std::size_t> sizes;
+  PageTextSize out{body, 0, 0, 0, 0};
+  for (const auto& line : page_lines) {
+    if (line.items.empty()) continue;
+    const std::int32_t key = size_key(line_size(line, body));
+    ++sizes[key];
+    for (const auto& item : line.items) {
+      const std::size_t n = visible_char_count(item.text);
+      out.chars += n;
+      if (key >= size_key(body)) out.chars_at_body += n;
+    }
+  }
+  for (const auto& [key, count] : sizes) {
+    out.lines += count;
+    if (count > out.lines_at_size) {
+      out.lines_at_size = count;
+      out.size = static_cast<float>(key) / 10.0f;
+    }
+  }
+  return out;
+}
+
+bool reads_small(const LineAnalysis& a, const PageTextSize& page) {
+  return a.small_print && a.total > 0 && page.size < a.body_size &&
+         static_cast<float>(page.chars_at_body) <
+             kLayout.small_page_body_share * static_cast<float>(page.chars);
+}
+
+float page_para_gap(const LineAnalysis& a, float page_size) {
+  return a.small_print && a.total > 0 && page_size < a.body_size
+             ? a.para_gap * page_size / a.body_size
+             : a.para_gap;
+}
+
 void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineAnalysis& a) {
-  const float body = a.body_size;
+  // On a page in small print, the lines set apart are measured against
+  // its own text.
+  const PageTextSize page = page_text_size(merged, a.body_size);
+  const bool small = reads_small(a, page);
+  const float body = small ? page.size : a.body_size;
+  const float para_gap = small ? page_para_gap(a, page.size) : a.para_gap;
+  // Lines of one size larger than the small print they stand over run at
+  // their own larger pitch (a title over two lines).
+  auto apart = [&](const TextLine& upper, const TextLine& lower) {
+    float gap = para_gap;
+    const float size = line_size(upper, body);
+    if (small && size > body && size_key(line_size(lower, body)) == size_key(size)) {
+      gap *= size / body;
+    }
+    return std::fabs(upper.y - lower.y) > gap;
+  };
   // 6. Short isolated lines that may be headings: not where a page is made
   // of them.
   static constexpr std::string_view kStopWords[] = {
@@ -508,10 +562,9 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     bool stop = false;
     for (std::string_view w : kStopWords) stop = stop || last_lower == w;
     if (stop) continue;
-    bool above = i == 0 || merged[i - 1].page != line.page ||
-                 std::fabs(merged[i - 1].y - line.y) > a.para_gap;
+    bool above = i == 0 || merged[i - 1].page != line.page || apart(merged[i - 1], line);
     bool below = i + 1 == merged.size() || merged[i + 1].page != line.page ||
-                 std::fabs(line.y - merged[i + 1].y) > a.para_gap;
+                 apart(line, merged[i + 1]);
     if (above && below) candidates.push_back(i);
   }
   if (!(static_cast<float>(candidates.size()) / static_cast<float>(merged.size()) > 0.25f)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <map>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct PageMargins {
 struct LineAnalysis {
   std::map<std::int32_t, std::uint64_t> size_histogram;  // size x 10 -> lines
   std::uint64_t total = 0;
+  // Every line's size, small print included: in a document in small print
+  // throughout, how rare a size is among its lines is read from these.
+  std::map<std::int32_t, std::uint64_t> all_sizes;  // size x 10 -> lines
+  std::uint64_t all_total = 0;
   float body_size = 12.0f;
   // Most of the text is set below the sizes that count for the body (a
   // document in small print throughout): its pages are read against their
@@ -107,6 +112,30 @@ void measure_page(const std::vector<text::TextLine>& page_lines, std::size_t off
 // Takes the lines, returns the repaired list and the measurements.
 std::pair<std::vector<text::TextLine>, LineAnalysis> analyse_lines(
     std::vector<text::TextLine> lines, const MarkdownOptions& options, const StructRoleMap* roles);
+
+// The size most lines of a page are set in (the smaller on a tie; `body`
+// for a page without text), with how many lines it sets and how many lines
+// have text.
+// Also how much of its visible text is set at the body's size or larger.
+struct PageTextSize {
+  float size = 0.0f;
+  std::size_t lines_at_size = 0;
+  std::size_t lines = 0;
+  std::uint64_t chars = 0;
+  std::uint64_t chars_at_body = 0;
+};
+PageTextSize page_text_size(std::span<const text::TextLine> page_lines, float body);
+
+// In a document in small print throughout whose body size a few larger
+// lines set, a page in smaller type than that, with little of its text at
+// the body's size, is read against its own text: its size stands for the
+// body's in the tests of a heading.
+bool reads_small(const LineAnalysis& a, const PageTextSize& page);
+
+// The paragraph gap on a page whose text is set in `page_size`: in a
+// document in small print throughout, a page in smaller type than its body
+// parts paragraphs by gaps smaller in step.
+float page_para_gap(const LineAnalysis& a, float page_size);
 
 // The trimmed line text without emphasis marks.
 std::string plain_text(const text::TextLine& line);

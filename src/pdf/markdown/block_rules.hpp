@@ -111,6 +111,7 @@ std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_g
 bool ends_closed(std::string_view plain);
 void join_running_line(std::string& out, std::string_view next);
 std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, float column_step);
+std::string main_face(std::span<const TextLine> page_lines);
 
 struct Emitter {
   BlocksByPage& tables;
@@ -349,6 +350,10 @@ struct BlockRules {
   std::uint32_t current_page = 0;
   std::size_t page_first = 0;  // index of the current page's first line
   float page_body = 0.0f;      // the size most of the current page's lines are set in
+  // The size the heading tests read the page against: the body's, or on a
+  // page in small print of a document in small print throughout, the page's.
+  float text_body = 0.0f;
+  std::string page_face;       // the face most of the page's text is set in
   std::size_t page_body_lines = 0;  // how many lines of the page are set in it
   std::size_t page_lines = 0;       // the page's lines with text items
   float page_left = 0.0f;      // the extent across of the current page's text
@@ -413,6 +418,10 @@ struct BlockRules {
   bool runs_on_below() const;
   bool carries_on_above() const;
   bool by_page_number() const;
+  bool flush_right() const;
+  bool at_page_edge() const;
+  bool carries_page_number() const;
+  bool heavier_face() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;

@@ -143,21 +143,14 @@ void BlockRules::start_page() {
   while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
   e.place_page_blocks(current_page,
                       lines.run(i, page_end - i), body);
-  // The size most lines of the page are set in.
-  std::map<std::int32_t, std::size_t> page_sizes;
-  for (std::size_t k = i; k < page_end; ++k) {
-    if (!lines[k].items.empty()) ++page_sizes[size_key(line_size(lines[k], body))];
-  }
-  page_body = body;
-  page_body_lines = 0;
-  page_lines = 0;
-  for (const auto& [key, count] : page_sizes) {
-    page_lines += count;
-    if (count > page_body_lines) {
-      page_body_lines = count;
-      page_body = static_cast<float>(key) / 10.0f;
-    }
-  }
+  // The size most lines of the page are set in, and the face most of its
+  // text is set in.
+  const PageTextSize sizes = page_text_size(lines.run(i, page_end - i), body);
+  page_body = sizes.size;
+  page_body_lines = sizes.lines_at_size;
+  page_lines = sizes.lines;
+  text_body = reads_small(a, sizes) ? page_body : body;
+  page_face = main_face(lines.run(i, page_end - i));
   page_left = std::numeric_limits<float>::max();
   page_right = std::numeric_limits<float>::lowest();
   for (std::size_t k = i; k < page_end; ++k) {

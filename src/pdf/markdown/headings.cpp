@@ -68,7 +68,66 @@ float widest_gap(const TextLine& line) {
   return widest;
 }
 
+// The text of one item as a page number: "120", "120." or "Page 3".
+bool page_number_item(const text::TextItem& item) {
+  std::string_view t = trim(item.text);
+  if (!t.empty() && t.back() == '.') t.remove_suffix(1);
+  return is_page_number_line(t);
+}
+
+// A face's name as family and weight, where the name numbers its weight
+// ("YoonGothicPro780", "Frutiger-55Roman"): the last run of two to four
+// digits, after a family name of four characters or more, a subset prefix
+// ("ABCDEF+") left out. A weight of 0 where the name numbers none.
+std::pair<std::string_view, int> face_weight(std::string_view name) {
+  if (name.size() > 7 && name[6] == '+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    name.remove_prefix(7);
+  }
+  std::size_t end = name.size();
+  while (end > 0 && !(name[end - 1] >= '0' && name[end - 1] <= '9')) --end;
+  std::size_t start = end;
+  while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9') --start;
+  if (end - start < 2 || end - start > 4 || start < 4) return {name, 0};
+  int weight = 0;
+  for (std::size_t k = start; k < end; ++k) weight = weight * 10 + (name[k] - '0');
+  return {name.substr(0, start), weight};
+}
+
 }  // namespace
+
+// The face that sets most of the visible text of the lines.
+std::string main_face(std::span<const TextLine> page_lines) {
+  std::map<std::string_view, std::size_t> chars;
+  for (const auto& line : page_lines) {
+    for (const auto& item : line.items) chars[item.base_font] += visible_char_count(item.text);
+  }
+  std::string_view best;
+  std::size_t most = 0;
+  for (const auto& [face, n] : chars) {
+    if (n > most) {
+      most = n;
+      best = face;
+    }
+  }
+  return std::string(best);
+}
+
+// The line is set in a heavier weight of the face of the page's text
+// (YoonGothicPro780 over YoonGothicPro740): a weight that its face's name
+// numbers, not one that it calls bold.
+bool BlockRules::heavier_face() const {
+  const auto [family, weight] = face_weight(page_face);
+  if (weight == 0) return false;
+  bool any = false;
+  for (const auto& item : cur->items) {
+    if (visible_char_count(item.text) == 0) continue;
+    const auto [f, w] = face_weight(item.base_font);
+    if (f != family || w <= weight) return false;
+    any = true;
+  }
+  return any;
+}
 
 // Headings: the level of a heading line, 0 for any other. A tag gives its
 // level; otherwise a line heads what follows by its size against the
@@ -106,7 +165,8 @@ int BlockRules::heading_level() {
         monospaced_line ||
         marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
-        by_page_number()) {
+        by_page_number() || carries_page_number() ||
+        (flush_right() && at_page_edge())) {
       tests = false;
     }
     if (tests) {
@@ -161,6 +221,12 @@ int BlockRules::heading_level() {
                               (!below || line.y - below->y > a.para_gap) &&
                               size >= kLayout.heading_apart_min_size_ratio * body &&
                               !(widest_gap(line) > kLayout.key_value_gap * size);
+      // Near the body's size or above it; on a page read against its own
+      // small print, not below that print (a running head set smaller).
+      const auto large_enough = [&](float shown_size) {
+        return text_body < body ? size_key(shown_size) >= size_key(text_body)
+                                : shown_size >= kLayout.heading_min_size_ratio * body;
+      };
       // The document's last line heads nothing (a running foot, a note),
       // unless a table or an image is written after it. (On a page before
       // it, a head may stand over what the next page holds.)
@@ -171,7 +237,7 @@ int BlockRules::heading_level() {
       const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
                                 !block_after(e.image_slots);
       if (score_rule && !last_line &&
-          (shown >= kLayout.heading_min_size_ratio * body || above_small_page || bold_apart) &&
+          (large_enough(shown) || above_small_page || bold_apart) &&
           (heads_small_page || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
       }
@@ -192,7 +258,9 @@ bool BlockRules::runs_on_below() const {
     return false;
   }
   const float dy_below = cur->y - next->y;
-  if (!(dy_below <= std::max(a.para_gap, kLayout.running_pitch_sizes * size)) ||
+  // (On a page read against its own small print, by that print's gap.)
+  const float gap = text_body < body ? page_gap() : a.para_gap;
+  if (!(dy_below <= std::max(gap, kLayout.running_pitch_sizes * size)) ||
       !(left_edge(*next) < right_edge(*cur)) || !(left_edge(*cur) < right_edge(*next))) {
     return false;
   }
@@ -204,7 +272,7 @@ bool BlockRules::runs_on_below() const {
   if (ends_with(plain, "-")) return true;
   const TextLine* third = next_on_page(i + 1);
   const bool run_goes_on = third && size_key(line_size(*third, body)) == size_key(size) &&
-                           next->y - third->y <= std::max(a.para_gap, kLayout.running_pitch_sizes * size);
+                           next->y - third->y <= std::max(gap, kLayout.running_pitch_sizes * size);
   return run_goes_on || ends_closed(next_plain);
 }
 
@@ -220,6 +288,41 @@ bool BlockRules::by_page_number() const {
   return false;
 }
 
+// A line set flush right, clear of the page's left half and not at the
+// left edge of the line above or below it (a byline, a date, a running
+// head in the corner), heads nothing by its rarity: a heading starts where
+// its text starts. Right-to-left text starts at the right.
+bool BlockRules::flush_right() const {
+  const TextLine& line = *cur;
+  auto shares_left = [&](std::size_t k) {
+    return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
+           std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
+  };
+  return !line.items.empty() && !has_rtl(plain) && page_right > page_left &&
+         right_edge(line) >= page_right - body &&
+         left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
+         !shares_left(i - 1) && !shares_left(i + 1);
+}
+
+// The first or the last line of its page: where running heads and feet
+// stand.
+bool BlockRules::at_page_edge() const {
+  return i == page_first || i + 1 >= lines.size() || lines[i + 1].page != cur->page;
+}
+
+// A running head or foot that carries the page's number in an item of its
+// own, set apart from its text at the line's end ("Diagnostic tools and
+// software      120"), at the top or foot of its page. (A number set apart
+// at a line's start is as often a section's.)
+bool BlockRules::carries_page_number() const {
+  const auto& items = cur->items;
+  if (items.size() < 2 || !at_page_edge()) return false;
+  const float apart = kLayout.running_number_gap_sizes * std::max(size, 1.0f);
+  const text::TextItem& last = items.back();
+  const text::TextItem& before = items[items.size() - 2];
+  return page_number_item(last) && last.x - (before.x + before.width) > apart;
+}
+
 // Running text too: a line opening in lower case right under a line of
 // text that ends no sentence goes on with that sentence, whatever its size.
 bool BlockRules::carries_on_above() const {
@@ -232,18 +335,23 @@ bool BlockRules::carries_on_above() const {
 // sentence, label, field or byline.
 bool BlockRules::scored_heading() const {
   const TextLine& line = *cur;
+  // On a page read against its own small print, a size is rare among
+  // all the lines, small print included (none of it counts for the body).
+  const bool small = text_body < body;
+  const auto& histogram = small ? a.all_sizes : a.size_histogram;
+  const std::uint64_t total = small ? a.all_total : a.total;
   float rarity = 0.0f;
-  if (a.total > 0) {
-    auto it = a.size_histogram.find(size_key(size));
-    std::uint64_t count = it == a.size_histogram.end() ? 0 : it->second;
-    rarity = 1.0f - static_cast<float>(count) / static_cast<float>(a.total);
+  if (total > 0) {
+    auto it = histogram.find(size_key(size));
+    std::uint64_t count = it == histogram.end() ? 0 : it->second;
+    rarity = 1.0f - static_cast<float>(count) / static_cast<float>(total);
   }
   // A short line set apart counts as a heading only where it stands
   // out from the running text (bold, italic, larger, in capitals or
   // numbered as a section): a plain line alone (a label in a figure,
   // a name) heads nothing.
-  const bool stands_out = all_bold || line_all_italic(line) ||
-                          size_key(size) > size_key(body) || in_capitals(plain) ||
+  const bool stands_out = all_bold || heavier_face() || line_all_italic(line) ||
+                          size_key(size) > size_key(text_body) || in_capitals(plain) ||
                           opens_with_section_number(plain);
   const bool short_heading = a.short_headings.count(i) > 0 && stands_out;
   const TextLine* next = next_on_page(i);
@@ -274,19 +382,6 @@ bool BlockRules::scored_heading() const {
            in_run(line, *next);
   }();
   const bool emphasised = all_bold || italic_lead;
-  // A short line set flush right, clear of the page's left half and
-  // not at the left edge of the line above or below it (a byline, a
-  // date), heads nothing: a heading starts where its text starts.
-  // Right-to-left text starts at the right.
-  auto shares_left = [&](std::size_t k) {
-    return k < lines.size() && lines[k].page == line.page && !lines[k].items.empty() &&
-           std::fabs(left_edge(lines[k]) - left_edge(line)) <= 2.0f;
-  };
-  const bool flush_right = !line.items.empty() && !has_rtl(plain) &&
-                           page_right > page_left &&
-                           right_edge(line) >= page_right - body &&
-                           left_edge(line) > page_left + 0.6f * (page_right - page_left) &&
-                           !shares_left(i - 1) && !shares_left(i + 1);
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
   // print, not a heading. (A lone mark such as a footnote number
@@ -294,7 +389,7 @@ bool BlockRules::scored_heading() const {
   // In a document in small print throughout, small print is small beside
   // the page's own text.
   const float print = a.small_print ? std::min(body, page_body) : body;
-  const bool over_small_print = next && size > body &&
+  const bool over_small_print = next && size_key(size) > size_key(body) &&
                                 line_size(*next, body) < 0.95f * print &&
                                 count_words(plain_text(*next)) >= 2;
   float score = 0.5f * rarity + (emphasised ? 0.3f : 0.0f) +
@@ -317,9 +412,9 @@ bool BlockRules::scored_heading() const {
   // sentence begun above it.
   const bool opens_lower = is_lower(first_char(plain));
   if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-      !field_in_run && !flush_right && !lead_goes_on && !opens_lower) {
+      !field_in_run && !flush_right() && !lead_goes_on && !opens_lower) {
     if (short_heading || emphasised) {
-      heading = words >= 2 || (all_bold && lone_word_heads_paragraph(next));
+      heading = words >= 2 || ((all_bold || heavier_face()) && lone_word_heads_paragraph(next));
     } else {
       // A line in a rare size that runs on into the next line of
       // that size and indent is the first line of a paragraph.
@@ -342,8 +437,9 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   const bool apart_below = cur->y - next->y > a.para_gap;
   if (line_all_bold(*next) && !apart_below) return false;
   if (!(std::fabs(dy) > page_gap()) && !(in_capitals(plain) && apart_below)) return false;
+  // (A script without letter case opens it as well as a capital.)
   const std::vector<char32_t> letters = text::utf8_chars(plain);
-  if (!text::is_uppercase(letters.front()) ||
+  if (text::is_lowercase(letters.front()) ||
       !std::all_of(letters.begin(), letters.end(),
                    [](char32_t c) { return text::is_alphabetic(c) || c == '-' || c == 0x2010; })) {
     return false;

@@ -468,13 +468,8 @@ bool BlockRules::write_caption() {
   return true;
 }
 
-// In a document in small print throughout, whose body size a few larger
-// lines set, a page in smaller type than that parts its paragraphs by gaps
-// smaller in step.
-float BlockRules::page_gap() const {
-  return a.small_print && a.total > 0 && page_body < body ? a.para_gap * page_body / body
-                                                          : a.para_gap;
-}
+// The paragraph gap of the page's own text.
+float BlockRules::page_gap() const { return page_para_gap(a, page_body); }
 
 // Quotes: a tagged block quote.
 bool BlockRules::write_tagged_quote() {

@@ -413,11 +413,25 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
       // opens a row, the lines above it up to the last row line wrap.
       // A line of the first column alone set left of the row line under
       // it, or in bold over it, is a group's label: a row of its own.
+      // Rows set apart by padding show it above the lines that fill every
+      // column; a partial line closer than that under the line above is the
+      // rest of that row's wrapped cells.
       const auto& all = all_lines[r];
+      std::vector<float> full_gaps;
+      for (std::size_t k = 1; k < all.size(); ++k) {
+        if (all[k].columns == ncols) full_gaps.push_back(all[k - 1].y - all[k].y);
+      }
+      float row_pitch = 0.0f;
+      if (!full_gaps.empty()) {
+        detail::sort_ascending(full_gaps);
+        row_pitch = full_gaps[full_gaps.size() / 2];
+      }
       for (std::size_t k = 1; k < all.size(); ++k) {
         const bool label_above = all[k - 1].columns == 1 && all[k - 1].first && all[k].first &&
                                  (all[k - 1].x < all[k].x - 2.0f || (all[k - 1].bold && !all[k].bold));
-        if (all[k].columns >= 2 && std::count(lines.begin(), lines.end(), all[k].y) > 0 &&
+        const bool wrapped = !label_above && all[k].columns < ncols &&
+                             kTables.padded_row_gap * (all[k - 1].y - all[k].y) < row_pitch;
+        if (all[k].columns >= 2 && !wrapped && std::count(lines.begin(), lines.end(), all[k].y) > 0 &&
             (all[k].y < lines.front() || label_above)) {
           // The label parts from the rows above it too.
           if (label_above && k >= 2) edges.push_back((all[k - 2].y + all[k - 1].y) * 0.5f);

@@ -230,10 +230,23 @@ Shape shape_of(const std::vector<RectBox>& boxes) {
   return s;
 }
 
+// Whether `a` and `b` stand over the same columns: the same outer edges,
+// and every edge of the one with fewer is an edge of the other. A stripe
+// that joins cells (a total's label across two columns) keeps to the
+// columns of the stripes beside it, as long as it parts most of them.
 bool same_edges(const Shape& a, const Shape& b) {
-  if (a.edges.size() != b.edges.size() || a.edges.size() < 2) return false;
-  for (std::size_t i = 0; i < a.edges.size(); ++i) {
-    if (!(std::fabs(a.edges[i] - b.edges[i]) <= kLayout.stripe_edge_slack)) return false;
+  const Shape& coarse = a.edges.size() <= b.edges.size() ? a : b;
+  const Shape& fine = a.edges.size() <= b.edges.size() ? b : a;
+  if (coarse.edges.size() < 2 || 2 * coarse.edges.size() <= fine.edges.size()) return false;
+  auto near = [](float x, float y) { return std::fabs(x - y) <= kLayout.stripe_edge_slack; };
+  if (!near(coarse.edges.front(), fine.edges.front()) || !near(coarse.edges.back(), fine.edges.back())) {
+    return false;
+  }
+  std::size_t j = 0;
+  for (float x : coarse.edges) {
+    while (j < fine.edges.size() && fine.edges[j] < x && !near(fine.edges[j], x)) ++j;
+    if (j == fine.edges.size() || !near(fine.edges[j], x)) return false;
+    ++j;
   }
   return true;
 }
@@ -290,10 +303,12 @@ std::vector<std::vector<RectBox>> join_table_stripes(std::vector<std::vector<Rec
         if (gone[lower] || !(shapes[lower].top < shapes[upper].bottom)) continue;
         if (best == clusters.size() || shapes[lower].top > shapes[best].top) best = lower;
       }
-      if (best == clusters.size() || !stripes::same_edges(shapes[upper], shapes[best]) ||
-          !stripes::gap_is_a_row(items, page, shapes[upper], shapes[best])) {
-        break;
+      if (best == clusters.size() || !stripes::same_edges(shapes[upper], shapes[best])) break;
+      // The text between keeps to the finer of the two column sets.
+      if (shapes[best].edges.size() > shapes[upper].edges.size()) {
+        shapes[upper].edges = shapes[best].edges;
       }
+      if (!stripes::gap_is_a_row(items, page, shapes[upper], shapes[best])) break;
       clusters[upper].insert(clusters[upper].end(), clusters[best].begin(), clusters[best].end());
       shapes[upper].bottom = shapes[best].bottom;
       shapes[upper].tallest = std::max(shapes[upper].tallest, shapes[best].tallest);

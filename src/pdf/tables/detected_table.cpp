@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "pdf/interpret/item_text.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -64,6 +66,18 @@ std::size_t first_row(std::span<const float> edges, float v, bool sorted) {
   return n;
 }
 
+// Two items of one line in different sizes, the second starting where the
+// first ends: a sub- or superscript and the word it belongs to ("Ψ" and
+// "q", "Total" and "1"), one word.
+bool touches_as_mark(const TextItem& a, const TextItem& b) {
+  const float small = std::min(a.font_size, b.font_size);
+  const float large = std::max(a.font_size, b.font_size);
+  if (!(small > 0.0f && small <= kLayout.mark_join_ratio * large)) return false;
+  if (!(a.width > 0.0f && b.width > 0.0f)) return false;
+  const float gap = b.x - (a.x + a.width);
+  return gap <= kTables.mark_touch_gap * large && gap >= -kTables.mark_touch_gap * large;
+}
+
 }  // namespace
 
 GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const float> x_edges,
@@ -98,11 +112,22 @@ GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const f
         return detail::total_less(items[a].x, items[b].x);
       });
       std::string& text = out.cells[r][c];
+      const TextItem* previous = nullptr;
       for (std::size_t idx : slot) {
         std::string_view t = detail::trim(items[idx].text);
         if (t.empty()) continue;
-        if (!text.empty()) text += ' ';
-        text += t;
+        // A line of the cell under the one before goes on from it, straight
+        // after a line-end hyphen ("Alpha-" over "Aminoadipate").
+        const bool wraps = previous != nullptr &&
+                           previous->y - items[idx].y >
+                               kTables.cell_line_drop * std::max(items[idx].font_size, 0.0f);
+        if (wraps) {
+          text::join_wrapped_line(text, t);
+        } else {
+          if (!text.empty() && !(previous && touches_as_mark(*previous, items[idx]))) text += ' ';
+          text += t;
+        }
+        previous = &items[idx];
       }
     }
   }

@@ -734,6 +734,8 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   // A numbered list set with a hanging indent lines up in two columns; it is
   // left to the running text, which writes it as a list.
   if (looks_like_hanging_list(cells)) return std::nullopt;
+  // Lists side by side are read one after the other, not across as rows.
+  if (looks_like_lists_side_by_side(cells)) return std::nullopt;
   const bool list = ncols <= kTables.list_columns && looks_like_list_or_toc(cells);
   if (!list) {
     std::size_t first_filled = 0;

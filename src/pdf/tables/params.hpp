@@ -14,6 +14,10 @@ struct TableParams {
   // Lines of a ruled row further apart than this many times the table's
   // line pitch stand a blank line apart: an entry starts below the gap.
   float blank_line_gap = 1.6f;
+  // In a table ruled between groups only, rows whose lines that fill every
+  // column stand more than this many times further apart than a partial
+  // line stands under the line above: that line wraps the row's cells.
+  float padded_row_gap = 1.25f;
   // A drawn rectangle thinner than this (and at least 10 long) is a rule.
   float bar_thickness = 3.0f;
   // Lines of text a column of row labels left of a grid needs, beside a
@@ -47,6 +51,13 @@ struct TableParams {
   float scattered_fill = 0.4f;
   float scattered_rows_share = 0.75f;
   std::size_t scattered_sentence_words = 8;
+
+  // An item of a cell this share of its type size or more below the one
+  // before stands on the cell's next line.
+  float cell_line_drop = 0.5f;
+  // Items of one line of a cell in different sizes, less than this share
+  // of the larger size apart, are a sub- or superscript and its word.
+  float mark_touch_gap = 0.25f;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type
@@ -91,6 +102,9 @@ struct TableParams {
   // A grid of more than `list_columns` columns is never a list or a
   // contents page: its leaders and numbers are a table's labels and figures.
   std::size_t list_columns = 5;
+  // A column of a grid is a list when this many cells or more below its
+  // first open with an item marker ("•", "1.") and no cell there does not.
+  std::size_t side_list_items = 2;
 
   // A word of a column that lies within the cells of the column to its
   // left, to `within_cell_slack` of its type size, in `within_cell_rows`

@@ -59,6 +59,12 @@ TEST(PagePaths, RectanglesFromFillsClipsAndRe) {
            {square + "h f", "(0 0 10 10)"},
            {"0 0 m 1 0 l 1 1 l 0 1 l f", ""},
            {"0 0 m 1.01 0 l 1.01 1.01 l 0 1.01 l f", "(0 0 1.01 1.01)"},
+           // A hairline filled as a path is a rule (a table's ruling), as
+           // with "re"; a short one is a speck.
+           {"0 0 m 200 0 l 200 0.5 l 0 0.5 l f*", "(0 0 200 0.5)"},
+           {"0 0 m 0.5 0 l 0.5 12 l 0 12 l f", "(0 0 0.5 12)"},
+           {"0 0 m 9 0 l 9 0.5 l 0 0.5 l f", ""},
+           {"0 0 m 200 0 l 200 0 l 0 0 l f", ""},
            {"0 0 m 10 0.4 l 10 10 l 0 10 l f", "(0 0 10 10)"},
            {"0 0 m 10 0.5 l 10 10 l 0 10 l f", ""},
            {square + "20 20 m 30 20 l 30 30 l 20 30 l f", ""},

@@ -296,6 +296,17 @@ TEST(MarkdownBlocks, LabelOverSmallPrintIsNoHeading) {
   lines[9 + 1] = text_line("3)", 300, 580, 1, 9);
   md = convert(lines);
   EXPECT_NE(md.find("# CREATE PERMISSION <name>\n"), std::string::npos) << md;
+  // A bold line at the body's size (9.96 points where the body is counted
+  // as 9.9) over a table's caption in small print is a heading.
+  std::vector<text::TextLine> doc;
+  for (int i = 0; i < 8; ++i) {
+    doc.push_back(text_line("plain body text line", 72, 740 - 12 * static_cast<float>(i), 1, 9.96f));
+  }
+  doc.push_back(line({testing::styled(item("120.4.4 ENGINE ECU ERROR CODES", 72, 620, 170, 9.96f),
+                                      true, false)}));
+  doc.push_back(text_line("Table 92. ENGINE ECU CODES", 200, 604, 1, 8));
+  md = convert(doc);
+  EXPECT_NE(md.find("# 120.4.4 ENGINE ECU ERROR CODES\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
@@ -508,6 +519,42 @@ TEST(MarkdownBlocks, PageFootAndRunningTextAreNoHeadings) {
   EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, RunningHeadsAtHeadingSizeAreNoHeadings) {
+  // The page's first line: a 12-point probe over 10-point text 72 to 540
+  // across.
+  auto page = [](std::vector<text::TextItem> head) {
+    std::vector<text::TextLine> lines{line(std::move(head))};
+    for (auto& l : body_lines(700, 8)) {
+      l.items[0].width = 468;
+      lines.push_back(std::move(l));
+    }
+    return convert(lines);
+  };
+  auto bold = [](const char* t, float x, float width) {
+    return testing::styled(item(t, x, 760, width, 12), true, false);
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextItem> head;
+    bool heading;
+  };
+  const Case cases[] = {
+      // A running head with the page's number set apart at its end.
+      {"number apart", {bold("DIAGNOSTIC TOOLS AND SOFTWARE", 300, 180), bold("120.", 530, 24)}, false},
+      {"number near", {bold("Results of the trial in", 72, 140), bold("2020", 216, 24)}, true},
+      // A section's number set apart at the start is a section's.
+      {"section number", {bold("2.", 72, 10), bold("BACKGROUND", 108, 90)}, true},
+      // A running head in the page's top right corner.
+      {"corner", {bold("Campylobacter | 3.2.", 430, 110)}, false},
+      {"left", {bold("Campylobacter | 3.2.", 72, 110)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string md = page(c.head);
+    EXPECT_EQ(md.rfind("# ", 0) == 0, c.heading) << md;
+  }
+}
+
 TEST(MarkdownBlocks, ReferencesAndBracketedNumbersAreListItems) {
   std::vector<text::TextLine> lines = body_lines(700, 4);
   lines.push_back(text_line("[1] Hu W., Barkana, R. Phys. Rev. Lett. 85, 1158 (2000).", 72, 640));
@@ -572,6 +619,50 @@ TEST(MarkdownBlocks, BoldLineOverAPageOfSmallTypeIsAHeading) {
   EXPECT_NE(document(true).find("# We build satisfied clients\n"), std::string::npos)
       << document(true);
   EXPECT_EQ(document(false).find("# "), std::string::npos) << document(false);
+}
+
+TEST(MarkdownBlocks, HeavierLinesSetApartOnALeafletInSmallPrintAreHeadings) {
+  // A leaflet: two 16-point title lines (the only lines that count for the
+  // body), its text at 8 points a line every 12 units, and sub-heads in a
+  // heavier weight of the text's face set apart by 16 units or more.
+  auto leaflet = [](const char* head_face) {
+    auto set = [](text::TextLine l, const char* face) {
+      for (auto& it : l.items) it.base_font = face;
+      return l;
+    };
+    const char* text_face = "ABCDEF+YoonGothicPro740";
+    std::vector<text::TextLine> lines{
+        set(text_line("Discount shops", 72, 760, 1, 16), "ABCDEF+SDGothic-fBd"),
+        set(text_line("1.5% points earned", 72, 738, 1, 16), "ABCDEF+SDGothic-fBd")};
+    for (int i = 0; i < 8; ++i) {
+      lines.push_back(set(text_line("running text of the leaflet in small print", 72,
+                                    700 - 12 * static_cast<float>(i), 1, 8),
+                          text_face));
+    }
+    lines.push_back(set(text_line("Service terms", 72, 596, 1, 8), head_face));
+    lines.push_back(set(text_line("Monthly spending basis", 72, 577.6f, 1, 8), head_face));
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back(set(text_line("spending from the first to the last day of the month", 72,
+                                    561.3f - 12 * static_cast<float>(i), 1, 8),
+                          text_face));
+    }
+    lines.push_back(set(text_line("\uae30\ud0c0", 72, 505, 1, 8), head_face));
+    lines.push_back(set(text_line("* points are earned when the sale is made", 72, 487, 1, 8),
+                        text_face));
+    lines.push_back(set(text_line("* points expire after five years", 72, 475, 1, 8), text_face));
+    return convert(lines);
+  };
+  std::string md = leaflet("ABCDEF+YoonGothicPro780");
+  for (const char* head : {"# Service terms\n", "# Monthly spending basis\n", "# \uae30\ud0c0\n"}) {
+    EXPECT_NE(md.find(head), std::string::npos) << head << "\n" << md;
+  }
+  // The title lines are the body by their size, and the lines of the text
+  // set apart stand out by nothing.
+  EXPECT_EQ(md.find("# Discount"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# spending"), std::string::npos) << md;
+  // In the text's own weight the same lines head nothing.
+  md = leaflet("ABCDEF+YoonGothicPro740");
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {

@@ -316,6 +316,39 @@ TEST(TablesLines, RulesAcrossTheTableAloneTakeTheColumnsFromTheText) {
   EXPECT_TRUE(detect_line_tables(items, segs, 1).empty());
 }
 
+// Rows set apart by padding: a line of two cells closer under a row than
+// the rows stand apart wraps that row's cells; at the rows' own pitch it is
+// a row of its own.
+TEST(TablesLines, PartialLineCloserThanThePaddedRowsWrapsTheRowAbove) {
+  using Rows = std::vector<std::vector<std::string>>;
+  for (const float wrap_gap : {10.0f, 18.0f}) {
+    std::vector<TextItem> items = {item("Item", 110, 765), item("Qty", 230, 765), item("Kind", 330, 765)};
+    float y = 740;
+    auto row = [&](const std::string& name, const std::string& kind) {
+      items.push_back(item(name, 110, y, 40));
+      items.push_back(item("3", 230, y, 10));
+      items.push_back(item(kind, 330, y, 40));
+    };
+    row("Apple", "Fresh");
+    y -= wrap_gap;
+    items.push_back(item("green", 110, y, 40));
+    items.push_back(item("fruit", 330, y, 40));
+    for (const char* name : {"Pear", "Plum", "Kiwi"}) {
+      y -= 18;
+      row(name, "Dried");
+    }
+    std::vector<PdfSegment> segs = {seg(100, 780, 400, 780), seg(100, 755, 400, 755),
+                                    seg(100, y - 10, 400, y - 10)};
+    auto tables = detect_line_tables(items, segs, 1);
+    ASSERT_EQ(tables.size(), 1u) << wrap_gap;
+    const Rows wrapped = {{"Item", "Qty", "Kind"}, {"Apple green", "3", "Fresh fruit"},
+                          {"Pear", "3", "Dried"}, {"Plum", "3", "Dried"}, {"Kiwi", "3", "Dried"}};
+    const Rows own_row = {{"Item", "Qty", "Kind"}, {"Apple", "3", "Fresh"}, {"green", "", "fruit"},
+                          {"Pear", "3", "Dried"}, {"Plum", "3", "Dried"}, {"Kiwi", "3", "Dried"}};
+    EXPECT_EQ(tables[0].cells, wrap_gap < 18.0f ? wrapped : own_row) << wrap_gap;
+  }
+}
+
 // A ruled column whose body stands in two columns of text, white space down
 // between them, holds two columns; bullets beside their text make none.
 TEST(TablesLines, ColumnsInsideARuledColumnComeFromItsText) {

@@ -483,6 +483,35 @@ TEST(TablesRects, StripesOfOneTableJoin) {
   }
 }
 
+// A shaded header over bare rows and a shaded total whose label spans two
+// columns: the total keeps to the header's columns, so the stripes are one
+// table; a single box across the whole width keeps to no columns of them.
+TEST(TablesRects, StripeJoiningCellsJoinsTheStripesOverItsColumns) {
+  auto run = [](bool one_box) {
+    const CellGrid g = cell_grid({{"Country", "Unit", "N", "Share"}, {"Austria", "Single", "109", "0.9"},
+                                  {"Germany", "Single", "123", "0.8"}, {"Spain", "Single", "36", "0"},
+                                  {"Total", "", "268", "0.6"}});
+    std::vector<PdfRect> rects;
+    for (const auto& b : g.boxes) {
+      if (b.y > 679) rects.push_back(rect(b.x, b.y, b.width, b.height));
+    }
+    if (one_box) {
+      rects.push_back(rect(100, 600, 320, 20));
+    } else {
+      rects.push_back(rect(100, 600, 160, 20));
+      rects.push_back(rect(260, 600, 80, 20));
+      rects.push_back(rect(340, 600, 80, 20));
+    }
+    return detect_rect_tables(g.items, rects, 1).tables;
+  };
+  const auto joined = run(false);
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_EQ(format_table(joined[0]),
+            "|Country|Unit|N|Share|\n|---|---|---|---|\n|Austria|Single|109|0.9|\n"
+            "|Germany|Single|123|0.8|\n|Spain|Single|36|0|\n|Total||268|0.6|\n");
+  for (const auto& t : run(true)) EXPECT_LT(t.cells.size(), 5u);
+}
+
 TEST(TablesRects, BareLastRowOfAStripedTableJoinsIt) {
   // The stripes end with a shaded row above a bare last row: that row, up
   // to its text, is the table's too; the caption under it is not.
