@@ -435,10 +435,11 @@ struct LayoutParams {
   float gutter_pair_share = 0.4f;
   // A wrapped line of a cell lies at most `wrap_leading_sizes` type sizes
   // under the line above and closer than `wrap_pitch_share` of the row pitch
-  // (the gap above the lines that fill a table row's cells). A table row
+  // (the gap above the lines that fill a table row's cells); table text is
+  // often set at 1.4 of its size. A table row
   // fills as many cells as `wrap_full_row_share` of the lines of two cells
   // or more fill at least (the wrapped lines of several cells fill fewer).
-  float wrap_leading_sizes = 1.35f;
+  float wrap_leading_sizes = 1.41f;
   float wrap_pitch_share = 0.85f;
   float wrap_full_row_share = 1.0f / 3.0f;
   // A column's entries are set flush left (or right) when their left (or

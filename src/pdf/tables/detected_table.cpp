@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "pdf/interpret/item_text.hpp"
+#include "pdf/layout/params.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -65,6 +66,18 @@ std::size_t first_row(std::span<const float> edges, float v, bool sorted) {
   return n;
 }
 
+// Two items of one line in different sizes, the second starting where the
+// first ends: a sub- or superscript and the word it belongs to ("Ψ" and
+// "q", "Total" and "1"), one word.
+bool touches_as_mark(const TextItem& a, const TextItem& b) {
+  const float small = std::min(a.font_size, b.font_size);
+  const float large = std::max(a.font_size, b.font_size);
+  if (!(small > 0.0f && small <= kLayout.mark_join_ratio * large)) return false;
+  if (!(a.width > 0.0f && b.width > 0.0f)) return false;
+  const float gap = b.x - (a.x + a.width);
+  return gap <= kTables.mark_touch_gap * large && gap >= -kTables.mark_touch_gap * large;
+}
+
 }  // namespace
 
 GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const float> x_edges,
@@ -111,7 +124,7 @@ GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const f
         if (wraps) {
           text::join_wrapped_line(text, t);
         } else {
-          if (!text.empty()) text += ' ';
+          if (!text.empty() && !(previous && touches_as_mark(*previous, items[idx]))) text += ' ';
           text += t;
         }
         previous = &items[idx];

@@ -1,7 +1,9 @@
 #include "pdf/tables/list_test.hpp"
 
+#include <algorithm>
 #include <string_view>
 
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -229,6 +231,29 @@ bool looks_like_hanging_list(const CellGrid& cells) {
     ++markers;
   }
   return markers >= 2;
+}
+
+bool looks_like_lists_side_by_side(const CellGrid& cells) {
+  if (cells.size() < 3) return false;
+  std::size_t width = 0;
+  for (const auto& row : cells) width = std::max(width, row.size());
+  if (width > kTables.list_columns) return false;
+  std::size_t lists = 0;
+  for (std::size_t c = 0; c < width; ++c) {
+    std::size_t items = 0;
+    bool all_items = true;
+    // Below the first row, which may head the lists.
+    for (std::size_t r = 1; r < cells.size() && all_items; ++r) {
+      std::string_view t = c < cells[r].size() ? trim(cells[r][c]) : std::string_view{};
+      if (t.empty()) continue;
+      const std::size_t space = t.find(' ');
+      all_items = space != std::string_view::npos && is_item_marker(t.substr(0, space)) &&
+                  detail::has_letter(t.substr(space));
+      ++items;
+    }
+    lists += all_items && items >= kTables.side_list_items ? 1 : 0;
+  }
+  return lists >= 2;
 }
 
 }  // namespace tarnwick::pdf::tables

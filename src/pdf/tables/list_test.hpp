@@ -24,4 +24,10 @@ bool has_dot_leaders(const CellGrid& cells);
 // markers.
 bool looks_like_hanging_list(const CellGrid& cells);
 
+// True when the grid is lists set side by side (a slide's columns): in two
+// columns or more, every cell below the first row (their headings) opens
+// with an item marker and goes on in words, on `side_list_items` rows or
+// more; a grid of more than `list_columns` columns is none.
+bool looks_like_lists_side_by_side(const CellGrid& cells);
+
 }  // namespace tarnwick::pdf::tables

@@ -55,6 +55,9 @@ struct TableParams {
   // An item of a cell this share of its type size or more below the one
   // before stands on the cell's next line.
   float cell_line_drop = 0.5f;
+  // Items of one line of a cell in different sizes, less than this share
+  // of the larger size apart, are a sub- or superscript and its word.
+  float mark_touch_gap = 0.25f;
 
   // Aligned text: tables built from the alignment of the words.
   // Two cells of a line whose texts stand within `cut_word_gap` of the type
@@ -99,6 +102,24 @@ struct TableParams {
   // A grid of more than `list_columns` columns is never a list or a
   // contents page: its leaders and numbers are a table's labels and figures.
   std::size_t list_columns = 5;
+  // A column of a grid is a list when this many cells or more below its
+  // first open with an item marker ("•", "1.") and no cell there does not.
+  std::size_t side_list_items = 2;
+
+  // A word of a column that lies within the cells of the column to its
+  // left, to `within_cell_slack` of its type size, in `within_cell_rows`
+  // other rows, and follows a word of that column on its line, is that
+  // column's: a word of a justified cell, or the end of one broken with a
+  // hyphen, never a column of its own.
+  float within_cell_slack = 0.2f;
+  std::size_t within_cell_rows = 2;
+
+  // A column of prose whose left edge a table's first column shares keeps
+  // the table's cells beside the other columns' rows when there are
+  // `beside_prose_cells` of them or more, none wider than
+  // `beside_prose_width` of the column's widest line.
+  std::size_t beside_prose_cells = 3;
+  float beside_prose_width = 0.5f;
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its

@@ -50,6 +50,20 @@ TEST(TablesGrid, FillJoinsALineEndHyphenToTheCellsNextLine) {
             (Grid{{"Alpha-Aminoadipate", "appointments", "inter- national"}}));
 }
 
+TEST(TablesGrid, FillJoinsASubscriptToItsWord) {
+  // A smaller item right where the word before it ends is its index; one a
+  // word space off, or of the same size, stays a word of its own.
+  const std::vector<float> xs = {100, 200, 300, 400};
+  const std::vector<float> ys = {720, 680};
+  std::vector<TextItem> items = {
+      item("set Ψ", 110, 700, 30, 10), item("q", 140, 700, 4, 7),
+      item("set Ψ", 210, 700, 30, 10), item("q", 245, 700, 4, 7),
+      item("set Ψ", 310, 700, 30, 10), item("q", 340, 700, 4, 10),
+  };
+  EXPECT_EQ(fill_grid_from_edges(items, xs, ys, 1).cells,
+            (Grid{{"set Ψq", "set Ψ q", "set Ψ q"}}));
+}
+
 TEST(TablesGrid, FillMatchesFirstIntervalSearch) {
   // Random edges (some closer than the slack) and items: each placed item
   // sits in the first column and row whose widened interval holds it.
@@ -167,6 +181,30 @@ TEST(TablesListTest, HangingIndentList) {
       {"text in the first column", {{"1.", "Apples"}, {"Total", "Pears"}}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(looks_like_hanging_list(c.grid), c.list) << c.name;
+}
+
+TEST(TablesListTest, ListsSideBySide) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    bool lists;
+  } cases[] = {
+      {"a slide's three columns",
+       {{"Items", "Enumerations", "Descriptions"},
+        {"• Milk", "1. First,", "PowerPoint Meeh."},
+        {"• Eggs", "2. Second and", "Beamer Yeeeha."},
+        {"• Potatos", "3. Last.", ""}},
+       true},
+      {"one list beside a table's column",
+       {{"Step", "Time"}, {"1. Mix", "10"}, {"2. Bake", "40"}, {"3. Cool", "15"}}, false},
+      {"row numbers are no markers",
+       {{"No", "Name"}, {"1.", "Alpha"}, {"2.", "Beta"}, {"3.", "Gamma"}}, false},
+      {"a cell without a marker",
+       {{"A", "B"}, {"• one", "• two"}, {"• three", "four"}, {"• five", "• six"}}, false},
+      {"one row under the heads",
+       {{"A", "B"}, {"• one", "• two"}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looks_like_lists_side_by_side(c.grid), c.lists) << c.name;
 }
 
 TEST(TablesListTest, DotLeaders) {
