@@ -327,6 +327,10 @@ struct LayoutParams {
   float para_gap_median_ratio = 1.3f;
   float para_gap_min_sizes = 1.5f;
   float para_gap_default_sizes = 1.8f;
+  // A median line gap more than this many times the gap a quarter of the
+  // way up the sorted gaps is itself a paragraph's gap: the lines' pitch is
+  // the lower one.
+  float para_gap_pitch_spread = 1.5f;
 
   // Headings (markdown/analysis.cpp, markdown/headings.cpp).
   // A line `heading_size_ratio` times the body size or larger is set as a
@@ -431,10 +435,11 @@ struct LayoutParams {
   float gutter_pair_share = 0.4f;
   // A wrapped line of a cell lies at most `wrap_leading_sizes` type sizes
   // under the line above and closer than `wrap_pitch_share` of the row pitch
-  // (the gap above the lines that fill a table row's cells). A table row
+  // (the gap above the lines that fill a table row's cells); table text is
+  // often set at 1.4 of its size. A table row
   // fills as many cells as `wrap_full_row_share` of the lines of two cells
   // or more fill at least (the wrapped lines of several cells fill fewer).
-  float wrap_leading_sizes = 1.35f;
+  float wrap_leading_sizes = 1.41f;
   float wrap_pitch_share = 0.85f;
   float wrap_full_row_share = 1.0f / 3.0f;
   // A column's entries are set flush left (or right) when their left (or

@@ -472,6 +472,11 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
   if (gaps.size() > 4) {
     std::sort(gaps.begin(), gaps.end(), total_less);
     float median = gaps[gaps.size() / 2];
+    // Where most gaps part paragraphs (short paragraphs of a line or two,
+    // the items of minutes or a form), the median is a paragraph's gap; the
+    // lines' own pitch is then the gap a quarter of the way up.
+    const float quarter = gaps[gaps.size() / 4];
+    if (median > kLayout.para_gap_pitch_spread * quarter) median = quarter;
     a.para_gap = std::max(kLayout.para_gap_median_ratio * median, kLayout.para_gap_min_sizes * body);
   } else {
     a.para_gap = kLayout.para_gap_default_sizes * body;

@@ -232,6 +232,21 @@ void trim_prose_rows(PlacedGrid& g) {
   while (end > 0 && single(end - 1)) --end;
   std::size_t start = 0;
   while (start < end && single(start)) ++start;
+  // The prose runs on in one column; the lines of other columns next to
+  // the rows of cells are the wrapped lines of their cells.
+  auto column_of = [&](std::size_t r) {
+    std::size_t c = 0;
+    while (c + 1 < g.grid[r].size() && g.grid[r][c].empty()) ++c;
+    return c;
+  };
+  if (end < g.rows.size()) {
+    const std::size_t prose = column_of(g.rows.size() - 1);
+    while (end < g.rows.size() && column_of(end) != prose) ++end;
+  }
+  if (start > 0 && start < g.rows.size()) {
+    const std::size_t prose = column_of(0);
+    while (start > 0 && column_of(start - 1) != prose) --start;
+  }
   const bool cut_end = end < g.rows.size() && is_running_prose(lines_of(end, g.rows.size()));
   const bool cut_start = start > 0 && is_running_prose(lines_of(0, start));
   if (!cut_end && !cut_start) return;
@@ -255,6 +270,65 @@ void trim_prose_rows(PlacedGrid& g) {
   drop_empty_rows(g);
 }
 
+// A page column of prose whose left edge a table's first column shares (a
+// table set in the column, under its text): on the rows of the other
+// columns' cells its lines are short cells, not prose, and they stay; its
+// lines above and below those rows go back to the running text. True when
+// it kept such cells.
+namespace {
+
+bool keep_cells_beside_rows(PlacedGrid& g, std::size_t c) {
+  std::optional<std::size_t> first;
+  std::size_t last = 0;
+  for (std::size_t r = 0; r < g.grid.size(); ++r) {
+    for (std::size_t k = 0; k < g.grid[r].size(); ++k) {
+      if (k == c || g.grid[r][k].empty()) continue;
+      if (!first) first = r;
+      last = r;
+    }
+  }
+  if (!first) return false;
+  std::vector<RegionLine> inside;
+  float widest = 0.0f;  // the column's widest line
+  float widest_inside = 0.0f;
+  for (std::size_t r = 0; r < g.grid.size(); ++r) {
+    const auto& cell = g.grid[r][c];
+    if (cell.empty()) continue;
+    float left = std::numeric_limits<float>::infinity();
+    float right = -std::numeric_limits<float>::infinity();
+    for (const TextItem* it : cell) {
+      left = std::min(left, it->x);
+      right = std::max(right, it->x + std::max(it->width, 0.0f));
+    }
+    widest = std::max(widest, right - left);
+    if (r < *first || r > last) continue;
+    widest_inside = std::max(widest_inside, right - left);
+    inside.push_back(cell);
+  }
+  if (inside.size() < kTables.beside_prose_cells || !(widest > 0.0f) ||
+      widest_inside > kTables.beside_prose_width * widest || is_running_prose(inside)) {
+    return false;
+  }
+  for (std::size_t r = 0; r < g.grid.size(); ++r) {
+    if (r < *first || r > last) g.grid[r][c].clear();
+  }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < g.placed.size(); ++k) {
+    const std::size_t r = g.placed_row[k];
+    if (g.placed_col[k] == c && (r < *first || r > last)) continue;
+    g.placed[kept] = g.placed[k];
+    g.placed_row[kept] = r;
+    g.placed_col[kept] = g.placed_col[k];
+    ++kept;
+  }
+  g.placed.resize(kept);
+  g.placed_row.resize(kept);
+  g.placed_col.resize(kept);
+  return true;
+}
+
+}  // namespace
+
 // A table never takes lines from a column of prose beside it: edge columns
 // that read as running prose are dropped with their rows left empty, and so
 // are rows of prose above or below the rest. True when something was
@@ -271,7 +345,7 @@ bool drop_prose_columns(PlacedGrid& g) {
     }
     if (drop == g.columns.size()) break;
     dropped = true;
-    drop_column(g, drop);
+    if (!keep_cells_beside_rows(g, drop)) drop_column(g, drop);
   }
   if (dropped) drop_empty_rows(g);
   const std::size_t rows = g.rows.size();
@@ -398,6 +472,48 @@ void realign_by_extent(PlacedGrid& g) {
     cell.erase(std::find(cell.begin(), cell.end(), it));
     g.grid[r][target].push_back(it);
     g.placed_col[k] = target;
+  }
+}
+
+// A word of a cell set justified (or a word broken with a hyphen) stands a
+// wide space after the cell's first word, where the next column's left ends
+// may cluster: a column's word that lies within the lines of words of the
+// column to its left in two rows or more, after a word of that column on its
+// own line, is part of that column's cell. Columns of a table never overlap.
+void join_words_to_left_cells(PlacedGrid& g) {
+  const std::size_t nrows = g.grid.size();
+  for (std::size_t k = 0; k < g.placed.size(); ++k) {
+    const std::size_t c = g.placed_col[k];
+    const std::size_t r = g.placed_row[k];
+    if (c == 0) continue;
+    const TextItem* it = g.placed[k].second;
+    if (is_figure_text(it->text)) continue;
+    const float size = std::max(it->font_size, 1.0f);
+    const float slack = kTables.within_cell_slack * size;
+    const float left = it->x;
+    const float right = it->x + std::max(it->width, 0.0f);
+    bool after_word = false;
+    for (const TextItem* p : g.grid[r][c - 1]) {
+      after_word = after_word || (std::fabs(p->y - it->y) < 0.3f * size &&
+                                  p->x + std::max(p->width, 0.0f) <= left + slack);
+    }
+    if (!after_word) continue;
+    std::size_t covering = 0;
+    for (std::size_t o = 0; o < nrows && covering < kTables.within_cell_rows; ++o) {
+      if (o == r || filled_cells(g.grid[o]) < 2) continue;
+      for (const TextItem* p : g.grid[o][c - 1]) {
+        if (p->x <= left + slack && p->x + std::max(p->width, 0.0f) >= right - slack &&
+            detail::count_white_space_words(p->text) >= 2) {
+          ++covering;
+          break;
+        }
+      }
+    }
+    if (covering < kTables.within_cell_rows) continue;
+    auto& cell = g.grid[r][c];
+    cell.erase(std::find(cell.begin(), cell.end(), it));
+    g.grid[r][c - 1].push_back(it);
+    g.placed_col[k] = c - 1;
   }
 }
 

@@ -42,6 +42,10 @@ void place_left_out(PlacedGrid& g);
 // Moves entries placed by their left end to the one column they lie across.
 void realign_by_extent(PlacedGrid& g);
 
+// Moves the entries that lie within the cells of the column to their left,
+// after a word of it on their line, into that column.
+void join_words_to_left_cells(PlacedGrid& g);
+
 // Joins neighbouring columns that are the two halves of one column.
 void join_aligned_halves(PlacedGrid& g);
 

@@ -236,16 +236,29 @@ void join_wrapped_rows(PlacedGrid& g) {
     }
   }
   if (mode < 2) return;
+  // Gaps are taken between the baselines of the rows' items: a row's
+  // position is a mean that lines since cut from the grid may have drawn
+  // off them. A row that took a wrapped line ends at its lowest baseline,
+  // and its next line follows from there.
+  auto line_at = [&](std::size_t r, bool lowest) {
+    float y = lowest ? std::numeric_limits<float>::infinity()
+                     : -std::numeric_limits<float>::infinity();
+    for (const auto& cell : g.grid[r]) {
+      for (const TextItem* it : cell) y = lowest ? std::min(y, it->y) : std::max(y, it->y);
+    }
+    return std::isfinite(y) ? y : g.rows[r];
+  };
+  auto gap_above = [&](std::size_t r) { return line_at(r - 1, true) - line_at(r, false); };
   // The row pitch: the median gap above the rows that fill their cells (the
   // first line of a table row); the upper quartile of all gaps when none
   // follows another line.
   std::vector<float> sorted;
   for (std::size_t r = 1; r < n; ++r) {
-    if (filled_cells(g.grid[r]) >= mode) sorted.push_back(g.rows[r - 1] - g.rows[r]);
+    if (filled_cells(g.grid[r]) >= mode) sorted.push_back(gap_above(r));
   }
   const bool from_rows = !sorted.empty();
   if (!from_rows) {
-    for (std::size_t r = 0; r + 1 < n; ++r) sorted.push_back(g.rows[r] - g.rows[r + 1]);
+    for (std::size_t r = 1; r < n; ++r) sorted.push_back(gap_above(r));
   }
   detail::sort_ascending(sorted);
   const float pitch = sorted[from_rows ? sorted.size() / 2 : (3 * sorted.size()) / 4];
@@ -267,25 +280,16 @@ void join_wrapped_rows(PlacedGrid& g) {
   float closest_figures = 0.0f;
   for (std::size_t r = 1; r < n; ++r) {
     if (filled_cells(g.grid[r]) < mode) continue;
-    const float d = g.rows[r - 1] - g.rows[r];
+    const float d = gap_above(r);
     if (!(d > 0.0f)) continue;
     if (closest_rows == 0.0f || d < closest_rows) closest_rows = d;
     if (has_figures(r) && (closest_figures == 0.0f || d < closest_figures)) closest_figures = d;
   }
   if (closest_figures > 0.0f) closest_rows = closest_figures;
   const auto extents = column_extents(g);
-  // The lowest baseline of row `r`: a row that took a wrapped line already
-  // ends there, and its next line follows from it.
-  auto last_line = [&](std::size_t r) {
-    float y = g.rows[r];
-    for (const auto& cell : g.grid[r]) {
-      for (const TextItem* it : cell) y = std::min(y, it->y);
-    }
-    return y;
-  };
   std::size_t r = 0;
   while (r + 1 < g.rows.size()) {
-    const float gap = last_line(r) - g.rows[r + 1];
+    const float gap = gap_above(r + 1);
     const bool partial = filled_cells(g.grid[r]) < mode || filled_cells(g.grid[r + 1]) < mode;
     const bool figures = has_figures(r + 1);
     float size = 0.0f;
@@ -485,6 +489,15 @@ void place_header_over_body(PlacedGrid& g) {
       g.placed_col[k] = *target;
     }
   }
+  // A column whose body is set flush to one side only holds no header word
+  // beyond that side: the word belongs to the cell across the gutter.
+  const auto boxes = column_boxes(g, header, g.grid.size());
+  auto outside = [&](std::size_t c, std::pair<float, float> span, float size) {
+    const ColumnBox& box = boxes[c];
+    if (box.empty() || box.flush_left == box.flush_right) return false;
+    const float slack = kLayout.flush_edge_sizes * size;
+    return box.flush_right ? span.first > box.right + slack : span.second < box.left - slack;
+  };
   std::vector<IndexedItem> left_out;
   for (const IndexedItem& entry : g.unplaced) {
     const TextItem* it = entry.second;
@@ -494,7 +507,8 @@ void place_header_over_body(PlacedGrid& g) {
     for (std::size_t k = 0; k < g.placed.size(); ++k) {
       const TextItem* other = g.placed[k].second;
       if (g.placed_row[k] >= header ||
-          !(std::fabs(other->y - it->y) < 0.3f * std::max(it->font_size, 1.0f))) {
+          !(std::fabs(other->y - it->y) < 0.3f * std::max(it->font_size, 1.0f)) ||
+          outside(g.placed_col[k], span, std::max(it->font_size, 1.0f))) {
         continue;
       }
       const float gap = distance(span, {other->x, other->x + std::max(other->width, 0.0f)});
@@ -661,6 +675,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   join_aligned_halves(g);
   place_left_out(g);
   realign_by_extent(g);
+  join_words_to_left_cells(g);
   place_header_over_body(g);
   // A header moved over the figures it heads may leave the two halves of
   // a column apart no longer.

@@ -109,6 +109,21 @@ struct TableParams {
   // first open with an item marker ("•", "1.") and no cell there does not.
   std::size_t side_list_items = 2;
 
+  // A word of a column that lies within the cells of the column to its
+  // left, to `within_cell_slack` of its type size, in `within_cell_rows`
+  // other rows, and follows a word of that column on its line, is that
+  // column's: a word of a justified cell, or the end of one broken with a
+  // hyphen, never a column of its own.
+  float within_cell_slack = 0.2f;
+  std::size_t within_cell_rows = 2;
+
+  // A column of prose whose left edge a table's first column shares keeps
+  // the table's cells beside the other columns' rows when there are
+  // `beside_prose_cells` of them or more, none wider than
+  // `beside_prose_width` of the column's widest line.
+  std::size_t beside_prose_cells = 3;
+  float beside_prose_width = 0.5f;
+
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its
   // slice's; a smaller one is left to the running text.

@@ -665,6 +665,24 @@ TEST(MarkdownBlocks, HeavierLinesSetApartOnALeafletInSmallPrintAreHeadings) {
   EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, OneWordTitleOfMinutesIsAHeading) {
+  // Minutes: entries of a line or two 27 apart, lines 13.4 apart within
+  // them, and a bold one-word title 28 below the line above it and 19.4
+  // above its first entry's label.
+  std::vector<text::TextLine> lines{
+      text_line("Public session held in the council hall", 72, 828, 1, 11),
+      line({testing::styled(item("Attendance", 72, 800, 60, 12), true, false)}),
+      text_line("Members:", 72, 780.6f, 1, 11)};
+  float y = 780.6f;
+  for (int k = 0; k < 4; ++k) {
+    lines.push_back(text_line("Mr Gagne, councillor of the town", 72, y -= 13.4f, 1, 11));
+    lines.push_back(text_line("WHEREAS the request concerns the building", 72, y -= 27.0f, 1, 11));
+    lines.push_back(text_line("Ms Belanger, clerk", 72, y -= 27.0f, 1, 11));
+  }
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("\n## Attendance\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
   EXPECT_EQ(convert({text_line("# of layers in the encoder", 72, 700)}),
             "\\# of layers in the encoder\n");

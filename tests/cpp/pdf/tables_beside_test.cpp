@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf/tables/heuristic_grid.hpp"
@@ -80,6 +81,100 @@ TEST(TablesBeside, ProseBesideWrappedCellsLeavesTheTable) {
   EXPECT_EQ(table->columns.size(), 2u);
   EXPECT_EQ(table->item_indices.size(), table_items);
   for (std::size_t i : table->item_indices) EXPECT_LT(i, table_items) << items[i].text;
+}
+
+
+// A table set in the right-hand column of a page under the column's text,
+// its first column flush with the text's left edge, beside the left-hand
+// column's prose: the table keeps its first column (a cell broken over two
+// lines at 1.36 of its type size included), and the prose above and below
+// it in that column stays out.
+TEST(TablesBeside, TableUnderTheTextOfItsColumnKeepsItsFirstColumn) {
+  std::vector<text::TextItem> items;
+  for (int r = 0; r < 28; ++r) {
+    items.push_back(testing::item("the left line " + std::to_string(r) + " of the text goes on",
+                                  43.0f, 669.4f - 11.7f * static_cast<float>(r), 240.0f, 9.0f));
+  }
+  for (int r = 0; r < 2; ++r) {
+    items.push_back(testing::item("the right line " + std::to_string(r) + " of the text goes on",
+                                  305.6f, 670.5f - 11.7f * static_cast<float>(r), 245.0f, 9.0f));
+  }
+  const std::size_t first_cell = items.size();
+  auto bold = [&](std::string text, float x, float y, float width) {
+    items.push_back(testing::item(std::move(text), x, y, width, 8.1f));
+    items.back().bold = true;
+  };
+  bold("Separate Parks", 386.3f, 631.8f, 52.8f);
+  bold("Special Numbers", 478.8f, 631.8f, 70);
+  bold("Transfers", 308.6f, 621.3f, 33.1f);
+  bold("Contracts", 512.7f, 621.3f, 36);
+  const std::vector<std::tuple<std::string, std::string, std::string>> rows = {
+      {"Building storm valley", "6.3%", "26.59"}, {"Short judge", "68.6%", "26.395"},
+      {"Win-", "50.5%", "92.40"},                 {"Full manual", "79.7%", "95.461"},
+      {"Figure canal note", "93.4%", "49.07"}};
+  float y = 609.0f;
+  for (const auto& [label, share, figure] : rows) {
+    items.push_back(testing::item(label, 308.6f, y, 5.0f * static_cast<float>(label.size()), 8.1f));
+    items.push_back(testing::item(share, 418.2f, y, 21.0f, 8.1f));
+    items.push_back(testing::item(figure, 526.5f, y, 22.3f, 8.1f));
+    if (label == "Win-") {
+      y -= 11.0f;
+      items.push_back(testing::item("dow", 308.6f, y, 17.0f, 8.1f));
+    }
+    y -= 12.8f;
+  }
+  const std::size_t last_cell = items.size();
+  for (int r = 0; r < 14; ++r) {
+    items.push_back(testing::item("the right line " + std::to_string(r + 2) + " of the text goes on",
+                                  305.1f, 539.6f - 11.7f * static_cast<float>(r), 244.0f, 9.0f));
+  }
+  const auto table = grid_of(items);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->columns.size(), 3u);
+  ASSERT_EQ(table->cells.size(), 6u);
+  EXPECT_EQ(table->cells[0], (std::vector<std::string>{"Transfers", "Separate Parks",
+                                                       "Special Numbers Contracts"}));
+  EXPECT_EQ(table->cells[1], (std::vector<std::string>{"Building storm valley", "6.3%", "26.59"}));
+  EXPECT_EQ(table->cells[3], (std::vector<std::string>{"Window", "50.5%", "92.40"}));
+  for (std::size_t i : table->item_indices) {
+    EXPECT_TRUE(i >= first_cell && i < last_cell) << items[i].text;
+  }
+}
+
+
+// The last row's cell of text wraps onto lines of its own, and the
+// column's text goes on under the table from the first column's edge: the
+// wrapped lines stay in the table, the text under it does not.
+TEST(TablesBeside, WrappedLinesOfTheLastRowStayAboveTheTextBelow) {
+  std::vector<text::TextItem> items;
+  const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> rows = {
+      {"Charge report", "35.4%", {"an economic column", "measure"}},
+      {"Cell standard", "67.0%", {"every relative camp"}},
+      {"Export test cost", "8.5%", {"projects monitor a", "warm effort"}},
+      {"Sheet surface", "55.8%", {"one double leader"}},
+      {"Dose crop", "40.5%", {"the negative panels", "avoided the channel", "across every guide"}}};
+  float y = 537.5f;
+  for (const auto& [label, share, lines] : rows) {
+    items.push_back(testing::item(label, 308.1f, y, 55.0f, 8.1f));
+    items.push_back(testing::item(share, 436.4f, y, 21.2f, 8.1f));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      items.push_back(testing::item(lines[k], 464.6f, y - 10.8f * static_cast<float>(k),
+                                    3.9f * static_cast<float>(lines[k].size()), 8.1f));
+    }
+    y -= 10.8f * static_cast<float>(lines.size() - 1) + 12.5f;
+  }
+  const std::size_t table_items = items.size();
+  for (int r = 0; r < 8; ++r) {
+    items.push_back(testing::item("the right line " + std::to_string(r) + " of the text goes on",
+                                  304.6f, 408.0f - 12.0f * static_cast<float>(r), 234.0f, 9.0f));
+  }
+  const auto table = grid_of(items);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->cells.size(), 5u);
+  EXPECT_EQ(table->cells[4], (std::vector<std::string>{
+                                 "Dose crop", "40.5%",
+                                 "the negative panels avoided the channel across every guide"}));
+  EXPECT_EQ(table->item_indices.size(), table_items);
 }
 
 }  // namespace

@@ -735,6 +735,62 @@ TEST(TablesHeuristicGrid, JustifiedHeaderWordsJoinTheColumnBelow) {
   EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Organ", "110", "812", "674,353"}));
 }
 
+TEST(TablesHeuristicGrid, JustifiedAndHyphenatedCellsKeepTheirColumns) {
+  // Cells set justified in narrow columns: a first cell's words stand a wide
+  // space apart ("Text" and "stan-", broken with a hyphen), past where the
+  // header's words of the next column begin; a header word ("cal") stands
+  // as near the column before as its own. Each word stays in its cell: no
+  // column opens for the broken word, and the header word joins the column
+  // whose cells reach it (the column before is set flush right and ends
+  // short of it).
+  std::vector<TextItem> items = {
+      bold("User", 55.5f, 464.4f, 25.7f, 9),    bold("of", 100, 464.4f, 12.4f, 9),
+      bold("Cold", 115.8f, 464.4f, 25.9f, 9),   bold("Re-", 154.2f, 464.4f, 16.8f, 9),
+      bold("Rapid", 200.7f, 464.4f, 28.5f, 9),  bold("Chemi-", 256.9f, 464.4f, 34.6f, 9),
+      bold("Absolute", 55.5f, 451.8f, 45.9f, 9), bold("sponse", 115.8f, 451.8f, 34.9f, 9),
+      bold("in", 159.9f, 451.8f, 12.7f, 9),     bold("Matter", 195.7f, 451.8f, 33.5f, 9),
+      bold("cal", 236.2f, 451.8f, 16.8f, 9),    bold("Board", 260.5f, 451.8f, 32.6f, 9),
+      bold("Issue", 55.5f, 439.2f, 23.7f, 9),   bold("Dose", 146, 439.2f, 23, 9),
+      bold("(mm)", 262.9f, 439.2f, 26.6f, 9)};
+  struct Row {
+    float y;
+    std::vector<std::pair<std::string, float>> first;  // words and their left ends
+    float first_width;
+    std::string a, b, c;
+  };
+  const std::vector<Row> rows = {
+      {425.7f, {{"Guide", 55.5f}}, 24.7f, "67.8", "289,271", "744"},
+      {412.3f, {{"Crop circuit", 55.5f}}, 56.4f, "91.6", "179,197", "195"},
+      {399.7f, {{"link", 55.5f}}, 15.5f, "", "", ""},
+      {386.2f, {{"Impact trial", 55.5f}}, 56.4f, "67.819", "347,333", "824"},
+      {373.6f, {{"object", 55.5f}}, 25.2f, "", "", ""},
+      {360.2f, {{"Text", 55.5f}, {"stan-", 90}}, 20.5f, "14.2", "50,162", "242"},
+      {347.6f, {{"dard", 55.5f}}, 18.9f, "", "", ""},
+      {334.1f, {{"Tower new", 55.5f}}, 44.4f, "45.964", "821,282", "351"},
+      {320.7f, {{"Tunnel field", 55.5f}}, 56.4f, "65.911", "832,293", "328"},
+      {308.1f, {{"study", 55.5f}}, 22.9f, "", "", ""},
+      {294.6f, {{"Total", 55.5f}}, 21.8f, "87.534", "501,462", "377"}};
+  for (const Row& r : rows) {
+    for (const auto& [word, x] : r.first) items.push_back(item(word, x, r.y, r.first_width, 9));
+    // Figures set flush right in each column.
+    auto right = [&](const std::string& t, float end) {
+      if (t.empty()) return;
+      const float w = 4.7f * static_cast<float>(t.size());
+      items.push_back(item(t, end - w, r.y, w, 9));
+    };
+    right(r.a, 169);
+    right(r.b, 229.2f);
+    right(r.c, 289.5f);
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 8u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"User of Absolute Issue", "Cold Response in Dose",
+                                                   "Rapid Matter", "Chemical Board (mm)"}));
+  EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Crop circuit link", "91.6", "179,197", "195"}));
+  EXPECT_EQ(t->cells[4], (std::vector<std::string>{"Text standard", "14.2", "50,162", "242"}));
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
