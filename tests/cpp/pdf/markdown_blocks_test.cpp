@@ -208,6 +208,10 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
       {"bold lead stopping on a preposition",
        {bold("Federal employers. The information in", 700),
         text_line("this guide applies to federal agencies.", 72, 688)}},
+      {"bold run-in head set as a paragraph's indented first line, justified",
+       {line({testing::styled(item("Secondary Degree of Reader.", 86, 700, 236), true, false)}),
+        line({item("Slow journal restores all tunnels through the", 72, 688, 250)}),
+        line({item("central package.", 72, 676, 80)})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
