@@ -70,6 +70,35 @@ def test_table_ruled_with_filled_hairlines_is_a_table(t):
         assert "|%s|%s|" % tuple(row) in md, md
 
 
+def test_boxed_table_on_a_turned_landscape_page_is_one_table(t):
+    # A landscape page drawn a quarter turn round (/Rotate 90 and a turning
+    # matrix): its cell boxes keep their sides and frame the table as on an
+    # upright page, a table of two columns of phrases included.
+    rows = [["Compound", "Pathway involved"],
+            ["Tryptophan", "Aminoacyl-tRNA biosynthesis; glucosinolate cycle"],
+            ["Pipecolate", "Lysine degradation; of secondary metabolites"],
+            ["Arginine", "Arginine and proline metabolism in the leaves"],
+            ["Histidine", "Aminoacyl-tRNA biosynthesis; histidine cycle"]]
+    out = []
+    y = 500
+    for row in rows:
+        x = 80
+        for w, text in zip((150, 300), row):
+            out.append(b"%d %d %d 20 re S BT /F1 10 Tf %d %d Td (%s) Tj ET"
+                       % (x, y - 6, w, x + 5, y, text.encode()))
+            x += w
+        y -= 20
+    content = b"q 0 1 -1 0 612 0 cm\n" + b"\n".join(out) + b"\nQ"
+    objs = g.catalog_and_pages(1, 4)
+    objs.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Rotate 90 "
+                b"/Resources %s /Contents 5 0 R >>" % g.F1)
+    objs.append(g.stream(content))
+    md = t.markdown_from_bytes(g.pdf(objs))
+    assert md.count("|---|---|") == 1, md
+    for row in rows[1:]:
+        assert "|%s|%s|" % tuple(row) in md, md
+
+
 BOLD = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"
 INVOICE_ROWS = [("Invoice number", "INV-2024-001"), ("Date", "12 March 2024"),
                 ("Customer", "Acme Ltd"), ("Due date", "11 April 2024"),

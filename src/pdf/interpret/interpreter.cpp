@@ -469,6 +469,14 @@ class PageInterpreter {
 
   PdfRect transform_rect(float x, float y, float w, float h) const {
     Point p = transform(x, y);
+    // Under a quarter turn (a landscape page drawn turned) the extents come
+    // from the turned sides: the box spans its two transformed corners.
+    if (std::fabs(ctm_.a) < kInterpret.quarter_turn_slack * std::fabs(ctm_.b) &&
+        std::fabs(ctm_.d) < kInterpret.quarter_turn_slack * std::fabs(ctm_.c)) {
+      Point q = transform(x + w, y + h);
+      return PdfRect{std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y),
+                     page_};
+    }
     return PdfRect{p.x, p.y, w * ctm_.a, h * ctm_.d, page_};
   }
 

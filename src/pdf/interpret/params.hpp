@@ -59,6 +59,9 @@ struct InterpretParams {
   // Rectangles filled as paths (interpret/interpreter.cpp): one of a unit
   // or less across but at least this long (PDF units) is a hairline rule.
   float hairline_rule_length = 10.0f;
+  // A transformation whose scale entries are under this share of its
+  // turning entries is a quarter turn: rectangles keep their turned sides.
+  float quarter_turn_slack = 0.01f;
 };
 
 // The parameters the interpreter uses.

@@ -327,6 +327,10 @@ struct LayoutParams {
   float para_gap_median_ratio = 1.3f;
   float para_gap_min_sizes = 1.5f;
   float para_gap_default_sizes = 1.8f;
+  // A median line gap more than this many times the gap a quarter of the
+  // way up the sorted gaps is itself a paragraph's gap: the lines' pitch is
+  // the lower one.
+  float para_gap_pitch_spread = 1.5f;
 
   // Headings (markdown/analysis.cpp, markdown/headings.cpp).
   // A line `heading_size_ratio` times the body size or larger is set as a

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "pdf/interpret/item_text.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -339,6 +340,7 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
 
   // A grid refined by its text has its rows and columns from the text; the
   // boxes that span several of them are shading, not joined cells.
+  const std::vector<float> drawn_rows = y;
   const bool refined = refine_edges_by_text(items, page, x, y);
   // Refined by text, a grid may gain columns, though not past what any table holds.
   if (x.size() > 257) return rejected;
@@ -358,7 +360,15 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
   }
   auto& cells = grid.cells;
 
-  if (x.size() < 12 && !refined) {
+  // A box joins the rows it spans when the edges between them are drawn,
+  // not found in its text. A wide grid joins only boxes over a few rows (a
+  // header's cell over its spanning headings and the row under them): a
+  // tall box across a wide grid is shading behind it.
+  auto drawn_edge = [&](float e) {
+    return std::any_of(drawn_rows.begin(), drawn_rows.end(), [&](float d) { return d == e; });
+  };
+  const bool wide = x.size() >= 12;
+  {
     const bool edges_ordered =
         std::none_of(y.begin(), y.end(), [](float v) { return std::isnan(v); });
     for (std::size_t c = 0; c < ncols; ++c) {
@@ -399,7 +409,10 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
             break;
           }
         }
-        if (first >= last) continue;
+        if (first >= last || (wide && last - first >= kTables.wide_grid_span_rows)) continue;
+        bool drawn = true;
+        for (std::size_t r = first + 1; r <= last && drawn; ++r) drawn = drawn_edge(y[r]);
+        if (!drawn) continue;
         std::string joined;
         std::optional<std::size_t> first_text;
         std::size_t last_text = first;
@@ -415,7 +428,7 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
         // foot of a box spanning rows (a header cell over a row of spanning
         // headings and the row under them) belongs to the lower row.
         const std::size_t target =
-            sits_low(items, page, x[c], x[c + 1], b) ? last_text : *first_text;
+            sits_low(items, page, x[c], x[c + 1], b) ? last_text : first;
         for (std::size_t r = first; r <= last; ++r) cells[r][c].clear();
         cells[target][c] = std::move(joined);
       }

@@ -70,6 +70,9 @@ TEST(PagePaths, RectanglesFromFillsClipsAndRe) {
            {square + "20 20 m 30 20 l 30 30 l 20 30 l f", ""},
            {"1 0 0 -1 0 100 cm " + square + "f", "(0 100 10 -10)"},
            {"2 0 0 3 0 0 cm 1 1 2 2 re", "(2 3 4 6)"},
+           // A quarter turn keeps the turned sides: the box spans its corners.
+           {"0 1 -1 0 612 0 cm 10 20 30 40 re", "(552 10 40 30)"},
+           {"0 -1 1 0 0 792 cm 10 20 30 40 re", "(20 752 40 30)"},
            // Four clips within 0.5 of each other collapse; the fill then wins.
            {"0 0 m 10 0 l 10 10 l 0 10 l W n 0.1 0 m 10.1 0 l 10.1 10 l 0.1 10 l W n "
             "0.2 0 m 10.2 0 l 10.2 10 l 0.2 10 l W n 0.3 0 m 10.3 0 l 10.3 10 l 0.3 10 l W n "

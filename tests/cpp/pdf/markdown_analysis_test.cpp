@@ -148,6 +148,16 @@ TEST(AnalyseLines, ParagraphGap) {
     lines.push_back(text_line("body words here", 72, y));
   }
   EXPECT_NEAR(analyse(lines).para_gap, 16.9f, 1e-4);
+  // Minutes: paragraphs of a line or two, so that most gaps part them. The
+  // median (27) is a paragraph's gap, more than 1.5 times the gap a quarter
+  // of the way up (13.4, the lines' pitch), which sets the paragraph gap.
+  lines.clear();
+  y = 700;
+  for (float gap : {0.0f, 13.4f, 27.0f, 13.4f, 27.0f, 13.4f, 27.0f, 27.0f}) {
+    y -= gap;
+    lines.push_back(text_line("body words here", 72, y, 1, 11.0f));
+  }
+  EXPECT_NEAR(analyse(lines).para_gap, 1.3f * 13.4f, 1e-3);
 }
 
 TEST(AnalyseLines, ShortHeadings) {

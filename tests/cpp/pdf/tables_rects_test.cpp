@@ -203,6 +203,37 @@ TEST(TablesRectGrid, SpanningBoxJoinsItsRows) {
   EXPECT_EQ(t->cells, (Grid{{"", "Prices", ""}, {"Name", "Low", "High"}, {"Tea", "1", "2"}}));
 }
 
+// A label centred in a box over a header's two rows heads the first of
+// them, also in a grid of twelve columns whose body band is split by its
+// text lines; a box over the body's lines is shading and joins none.
+TEST(TablesRectGrid, HeaderBoxOverTwoRowsOfAWideGridJoins) {
+  std::vector<RectBox> boxes = {{100, 660, 40, 40}, {100, 600, 40, 60}};
+  std::vector<TextItem> items = {item("Country", 105, 677)};
+  for (int c = 1; c < 12; ++c) {
+    const float x = 100.0f + 40.0f * static_cast<float>(c);
+    boxes.push_back({x, 680, 40, 20});
+    boxes.push_back({x, 660, 40, 20});
+    boxes.push_back({x, 600, 40, 60});
+    items.push_back(item("Y" + std::to_string(c), x + 5, 686, 12));
+    items.push_back(item("N", x + 5, 666, 6));
+  }
+  for (int line = 0; line < 3; ++line) {
+    const float y = 646.0f - 20.0f * static_cast<float>(line);
+    items.push_back(item("R" + std::to_string(line), 105, y, 12));
+    for (int c = 1; c < 12; ++c) items.push_back(item(std::to_string(c + line), 105.0f + 40.0f * c, y, 8));
+  }
+  auto t = detect_cluster_table(items, boxes, 1);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 5u);
+  EXPECT_EQ(t->cells[0][0], "Country");
+  EXPECT_EQ(t->cells[0][1], "Y1");
+  EXPECT_EQ(t->cells[1][0], "");
+  EXPECT_EQ(t->cells[1][1], "N");
+  EXPECT_EQ(t->cells[2][0], "R0");
+  EXPECT_EQ(t->cells[4][0], "R2");
+  EXPECT_EQ(t->cells[4][11], "13");
+}
+
 // Shaded bands each holding three rows of a table, and a box over two
 // columns of figures: the grid follows the text lines and the blank room
 // between the figures. Wrapped text in every cell keeps its rows whole.
