@@ -341,6 +341,21 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
                           std::size_t offset, std::set<std::size_t>& phrase_runs) {
   const float body = a.body_size;
   const std::vector<bool> in_run = bold_phrase_runs(kept, body);
+  // In a document in small print throughout a page's heads stand out from
+  // the page's own text, not from the body size a few larger lines set: a
+  // bold line as much larger than that text as a heading is than the body.
+  // One such head wraps onto a line of its size at its left edge; heads
+  // centred one under another (a form's title block) stay apart.
+  const float page_body = page_text_size(kept, body).size;
+  auto heads_small_page = [&](const TextLine& line) {
+    return a.small_print && page_body < body && !line.items.empty() && line_all_bold(line) &&
+           size_ratio(line_size(line, body), page_body) >= kLayout.heading_size_ratio;
+  };
+  auto small_page_head_wraps = [&](const TextLine& upper, const TextLine& lower, std::size_t n) {
+    return heads_small_page(upper) && heads_small_page(lower) && !in_run[n] &&
+           size_key(line_size(upper, body)) == size_key(line_size(lower, body)) &&
+           std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f;
+  };
   std::size_t merged_count = 0;
   std::size_t prev_words = 0;
   float last_y = 0.0f;
@@ -358,6 +373,7 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
       float size = line_size(line, body);
       if (prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21 &&
           ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
+           small_page_head_wraps(prev, line, n) ||
            bold_phrase_goes_on(prev, line, body, in_run[n]) ||
            bold_capitals_go_on(prev, line, body))) {
         if (!line.items.empty()) {
@@ -477,7 +493,8 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
     // lines' own pitch is then the gap a quarter of the way up.
     const float quarter = gaps[gaps.size() / 4];
     if (median > kLayout.para_gap_pitch_spread * quarter) median = quarter;
-    a.para_gap = std::max(kLayout.para_gap_median_ratio * median, kLayout.para_gap_min_sizes * body);
+    a.pitch_gap = kLayout.para_gap_median_ratio * median;
+    a.para_gap = std::max(a.pitch_gap, kLayout.para_gap_min_sizes * body);
   } else {
     a.para_gap = kLayout.para_gap_default_sizes * body;
   }
@@ -525,7 +542,7 @@ bool reads_small(const LineAnalysis& a, const PageTextSize& page) {
 
 float page_para_gap(const LineAnalysis& a, float page_size) {
   return a.small_print && a.total > 0 && page_size < a.body_size
-             ? a.para_gap * page_size / a.body_size
+             ? std::max(a.para_gap * page_size / a.body_size, a.pitch_gap)
              : a.para_gap;
 }
 

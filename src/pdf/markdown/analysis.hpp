@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <map>
+#include <span>
 #include <set>
 #include <span>
 #include <utility>
@@ -43,6 +44,9 @@ struct LineAnalysis {
   std::vector<float> heading_sizes;  // descending, none within 0.5 of another
   std::size_t level_count = 0;       // min(heading sizes, 4)
   float para_gap = 0.0f;             // vertical distance that separates paragraphs
+  // The part of it the line gaps set (their median's share), before the
+  // least gap the body size sets; 0 with too few gaps.
+  float pitch_gap = 0.0f;
   std::set<std::size_t> short_headings;  // indices into the repaired lines
   // Lines of a run of bold short lines of one size, one after another, that
   // make three phrases or more (the key points of a sidebar): each heads no
@@ -134,7 +138,8 @@ bool reads_small(const LineAnalysis& a, const PageTextSize& page);
 
 // The paragraph gap on a page whose text is set in `page_size`: in a
 // document in small print throughout, a page in smaller type than its body
-// parts paragraphs by gaps smaller in step.
+// parts paragraphs by gaps smaller in step, and never closer than its lines
+// follow each other.
 float page_para_gap(const LineAnalysis& a, float page_size);
 
 // The trimmed line text without emphasis marks.
@@ -145,5 +150,6 @@ std::int32_t size_key(float size);
 
 // The key with the highest count (smaller key on ties) / 10; 12 when empty.
 float body_size_from(const std::map<std::int32_t, std::uint64_t>& histogram);
+
 
 }  // namespace tarnwick::pdf::markdown

@@ -257,7 +257,8 @@ class LineWindow {
       h.begin = starts_[slot];
       h.lines = pages_.take(slot);
       measure_page(h.lines, h.begin, a_);
-      h.edges = block_edges(h.lines, a_.para_gap, a_.body_size);
+      h.edges = block_edges(h.lines, page_para_gap(a_, page_text_size(h.lines, a_.body_size).size),
+                            a_.body_size);
     }
     for (std::size_t n = 0; n < 3; ++n) {
       if (held_[n].slot != current_) continue;
@@ -400,6 +401,7 @@ struct BlockRules {
 
   // Paragraphs, captions, quotes and centred lines (paragraphs.cpp).
   float page_gap() const;
+  float line_gap() const;
   void end_paragraph_above();
   bool write_caption();
   bool write_tagged_quote();
@@ -415,6 +417,8 @@ struct BlockRules {
 
   // Headings (headings.cpp).
   int heading_level();
+  bool side_label(int level) const;
+  float table_right_below() const;
   bool runs_on_below() const;
   bool carries_on_above() const;
   bool by_page_number() const;

@@ -6,6 +6,7 @@
 #include "pdf/markdown/block_rules.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace tarnwick::pdf::markdown::blocks {
 
@@ -57,6 +58,24 @@ bool numbers_or_symbols(std::string_view plain) {
     }
   }
   return letters == 0 || digits > letters || marks > letters;
+}
+
+// Text that opens with a web address ("https://...", "www.example.org",
+// "ibm.com/redbooks"): a link or an imprint, which heads nothing.
+bool opens_with_web_address(std::string_view plain) {
+  const std::string_view word = first_word(plain);
+  if (word.find("://") != std::string_view::npos || starts_with(word, "www.")) return true;
+  // A host name (letters, digits, hyphens and dots, with a dot) and a path.
+  const std::size_t slash = word.find('/');
+  if (slash == std::string_view::npos || slash == 0) return false;
+  const std::string_view host = word.substr(0, slash);
+  const std::size_t dot = host.find('.');
+  if (dot == std::string_view::npos || dot == 0 || host.back() == '.') return false;
+  return std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+  }) && std::any_of(host.begin() + static_cast<std::ptrdiff_t>(host.rfind('.')), host.end(),
+                    [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
 }
 
 // The widest gap between two items of the line that follow each other.
@@ -161,7 +180,8 @@ int BlockRules::heading_level() {
           return monospaced.count(item.base_font) > 0;
         });
     if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
-        is_page_number_line(plain) || numbers_or_symbols(plain) || code_line ||
+        is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
+        code_line ||
         monospaced_line ||
         marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
@@ -195,6 +215,7 @@ int BlockRules::heading_level() {
                                                      : 4;
           score_rule = false;
         }
+        if (level > 0 && side_label(level)) return 0;
       }
       // On a page set in smaller type than the document (a brochure, a
       // sidebar page, a document in small print throughout, which does not
@@ -214,17 +235,21 @@ int BlockRules::heading_level() {
         for (const auto& item : line.items) shown = std::max(shown, item.font_size);
       }
       // A bold line set apart above and below heads a section a size below
-      // the body's.
+      // the body's. What is below may be a table: a line set close over
+      // one is its title.
       const TextLine* below = next_on_page(i);
+      const float table_top = table_right_below();
       // (Not a row of cells set far apart: a table's header.)
+      const bool cells_apart = widest_gap(line) > kLayout.key_value_gap * size;
       const bool bold_apart = all_bold && std::fabs(dy) > a.para_gap &&
                               (!below || line.y - below->y > a.para_gap) &&
-                              size >= kLayout.heading_apart_min_size_ratio * body &&
-                              !(widest_gap(line) > kLayout.key_value_gap * size);
+                              !(line.y - table_top <= a.para_gap) &&
+                              size >= kLayout.heading_apart_min_size_ratio * body && !cells_apart;
       // Near the body's size or above it; on a page read against its own
-      // small print, not below that print (a running head set smaller).
+      // small print, not below that print (a running head set smaller), nor
+      // a row of cells set far apart in it.
       const auto large_enough = [&](float shown_size) {
-        return text_body < body ? size_key(shown_size) >= size_key(text_body)
+        return text_body < body ? size_key(shown_size) >= size_key(text_body) && !cells_apart
                                 : shown_size >= kLayout.heading_min_size_ratio * body;
       };
       // The document's last line heads nothing (a running foot, a note),
@@ -244,6 +269,37 @@ int BlockRules::heading_level() {
     }
   }
   return level;
+}
+
+// A label set over a larger heading but aside from it, neither at its left
+// edge nor over its middle (a cover's "Front cover" over the title): the
+// heading below heads what follows, the label nothing.
+bool BlockRules::side_label(int level) const {
+  const TextLine* below = next_on_page(i);
+  if (!below || below->items.empty() || cur->items.empty() || !(line_size(*below, body) > size)) {
+    return false;
+  }
+  const auto [below_heading, below_level] =
+      markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
+  if (!below_heading || below_level >= level) return false;
+  auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
+  return std::fabs(left_edge(*below) - left_edge(*cur)) > kLayout.lone_heading_indent_slack &&
+         std::fabs(middle(*below) - middle(*cur)) > kLayout.lone_heading_indent_slack;
+}
+
+// The top of the table written right after the current line, under it and
+// across from it; minus infinity when there is none.
+float BlockRules::table_right_below() const {
+  float top = -std::numeric_limits<float>::infinity();
+  auto it = e.tables.find(current_page);
+  if (it == e.tables.end() || cur->items.empty()) return top;
+  for (std::size_t j = 0; j < it->second.size() && j < e.table_slots.size(); ++j) {
+    const PlacedBlock& b = it->second[j];
+    if (e.table_slots[j] != i - page_first + 1 || !(b.y < cur->y)) continue;
+    if (b.right > b.left && (right_edge(*cur) < b.left || left_edge(*cur) > b.right)) continue;
+    top = std::max(top, b.y);
+  }
+  return top;
 }
 
 // Running text, whatever its size or weight: the line below it, in the
@@ -401,9 +457,14 @@ bool BlockRules::scored_heading() const {
                         line_size(*next, body) == size &&
                         std::fabs(next->items[0].x - x) <= 5.0f;
   // So is a bold lead that ends on a full stop: a run-in head its
-  // paragraph goes on after.
-  const bool bold_flow =
-      all_bold && (words > 8 || ends_with(plain, "-") || ends_with(plain, ".")) && flows_on;
+  // paragraph goes on after. Set as a paragraph's indented first line, it
+  // fills the measure to the right edge of the line under it.
+  const bool indented_first =
+      next && line.y - next->y <= a.para_gap && line_size(*next, body) == size &&
+      next->items[0].x < x - 5.0f && x - next->items[0].x <= kLayout.first_line_indent_sizes * size &&
+      std::fabs(right_edge(line) - right_edge(*next)) <= 2.0f;
+  const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-") || ends_with(plain, ".")) &&
+                         (flows_on || indented_first);
   // A line near the body size that stops on a preposition is the
   // lead of a sentence that goes on in the next line.
   const bool lead_goes_on = ends_on_preposition(plain);

@@ -197,7 +197,7 @@ bool BlockRules::continue_list_item() {
        !(list_last + 1 == i && wraps_into(lines[list_last], line, lines.edge(i).right, body)));
   if (!(e.list_open && !line.items.empty() && !note && !back_at_bullet &&
         ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
-        x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= a.para_gap &&
+        x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= line_gap() &&
         !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
         !is_list_item(plain) && plain.find("....") == std::string::npos &&
         ellipsis_runs(plain) <= 1)) {

@@ -429,7 +429,7 @@ void BlockRules::end_paragraph_above() {
   const float gap = text_gap(dy, prev_drop, line);
   // Text set larger than the body runs at a larger pitch: between two
   // lines of one such size the paragraph gap grows with their size.
-  float para_gap = size_key(size) <= size_key(page_body) ? page_gap() : a.para_gap;
+  float para_gap = line_gap();
   if (i > 0 && lines[i - 1].page == line.page && !lines[i - 1].items.empty() && size > body &&
       size_key(line_size(lines[i - 1], body)) == size_key(size)) {
     para_gap *= size / body;
@@ -470,6 +470,12 @@ bool BlockRules::write_caption() {
 
 // The paragraph gap of the page's own text.
 float BlockRules::page_gap() const { return page_para_gap(a, page_body); }
+
+// The gap that parts paragraphs of the current line: the page's for text
+// set no larger than the page's own, the document's for larger text.
+float BlockRules::line_gap() const {
+  return size_key(size) <= size_key(page_body) ? page_gap() : a.para_gap;
+}
 
 // Quotes: a tagged block quote.
 bool BlockRules::write_tagged_quote() {

@@ -133,6 +133,17 @@ std::size_t body_end(const std::vector<std::vector<std::string>>& texts,
   return n;
 }
 
+// The lowest (or highest) baseline of the items of a row; infinite for an
+// empty row.
+float baseline_of(const std::vector<std::vector<const TextItem*>>& row, bool lowest) {
+  float y = lowest ? std::numeric_limits<float>::infinity()
+                   : -std::numeric_limits<float>::infinity();
+  for (const auto& cell : row) {
+    for (const TextItem* it : cell) y = lowest ? std::min(y, it->y) : std::max(y, it->y);
+  }
+  return y;
+}
+
 // Cell `b` carries on the line of cell `a` to its left: b's first item
 // starts in lower case a word space after an item of a on its baseline that
 // stops mid-sentence. Columns of a table stand a gutter apart.
@@ -241,11 +252,7 @@ void join_wrapped_rows(PlacedGrid& g) {
   // off them. A row that took a wrapped line ends at its lowest baseline,
   // and its next line follows from there.
   auto line_at = [&](std::size_t r, bool lowest) {
-    float y = lowest ? std::numeric_limits<float>::infinity()
-                     : -std::numeric_limits<float>::infinity();
-    for (const auto& cell : g.grid[r]) {
-      for (const TextItem* it : cell) y = lowest ? std::min(y, it->y) : std::max(y, it->y);
-    }
+    const float y = baseline_of(g.grid[r], lowest);
     return std::isfinite(y) ? y : g.rows[r];
   };
   auto gap_above = [&](std::size_t r) { return line_at(r - 1, true) - line_at(r, false); };
@@ -363,6 +370,19 @@ bool is_text_apart(const CellItems& grid, std::size_t r) {
     }
   }
   return filled == 1 && other_size;
+}
+
+// Row `from` lies further above the next row than `detached_row_gaps`
+// times the widest gap between two lines of the rows below it, to `to`.
+bool stands_apart_above(const CellItems& grid, std::size_t from, std::size_t to) {
+  auto line_at = [&](std::size_t r, bool lowest) { return baseline_of(grid[r], lowest); };
+  float widest = 0.0f;
+  for (std::size_t r = from + 2; r < to; ++r) {
+    const float gap = line_at(r - 1, true) - line_at(r, false);
+    if (std::isfinite(gap)) widest = std::max(widest, gap);
+  }
+  const float gap = line_at(from, true) - line_at(from + 1, false);
+  return widest > 0.0f && std::isfinite(gap) && gap > kTables.detached_row_gaps * widest;
 }
 
 // Row `r` is the last line of a caption over the table: its one line, in
@@ -623,6 +643,9 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   // Lines of one cell set in another size than the table's text are the
   // running text or a caption above or below it.
   while (start < end && is_text_apart(grid, start)) ++start;
+  // A line far above the rest (a page's running head over the caption that
+  // stands between it and the table) is no row of it.
+  while (start + 2 < end && stands_apart_above(grid, start, end)) ++start;
   // The lines of a caption after its first, cut off above the body.
   while (start + 1 < end && continues_caption(g, start)) ++start;
   while (cut_end && end > start + 1 && is_text_apart(grid, end - 1)) --end;

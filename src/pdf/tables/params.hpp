@@ -130,6 +130,11 @@ struct TableParams {
   std::size_t beside_prose_cells = 3;
   float beside_prose_width = 0.5f;
 
+  // A top row of an aligned-text grid further above the next row than this
+  // many times the widest gap between the lines below is set apart from the
+  // table (a page's running head above the caption).
+  float detached_row_gaps = 2.5f;
+
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its
   // slice's; a smaller one is left to the running text.

@@ -208,6 +208,10 @@ TEST(MarkdownBlocks, WrappedBoldLeadAndContentsEntriesAreNoHeadings) {
       {"bold lead stopping on a preposition",
        {bold("Federal employers. The information in", 700),
         text_line("this guide applies to federal agencies.", 72, 688)}},
+      {"bold run-in head set as a paragraph's indented first line, justified",
+       {line({testing::styled(item("Secondary Degree of Reader.", 86, 700, 236), true, false)}),
+        line({item("Slow journal restores all tunnels through the", 72, 688, 250)}),
+        line({item("central package.", 72, 676, 80)})}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -948,6 +952,185 @@ TEST(MarkdownBlocks, RightColumnIsNoBlockQuote) {
   lines.push_back(text_line("an indented quotation of some length", 100, 548));
   md = convert(lines);
   EXPECT_NE(md.find("> an indented quotation of some length\n"), std::string::npos) << md;
+}
+
+
+// A document in small print throughout: 8.5-point text, whose body size a
+// few 17-point lines set (none of the small print counts for it).
+std::vector<text::TextLine> small_print_page(float top, int n, float pitch = 11.9f) {
+  std::vector<text::TextLine> out;
+  for (int i = 0; i < n; ++i) {
+    out.push_back(text_line("The small print of the running text goes on", 72,
+                            top - pitch * static_cast<float>(i), 1, 8.5f));
+  }
+  return out;
+}
+
+text::TextLine bold_line(const char* text, float x, float y, float size) {
+  return line({testing::styled(item(text, x, y, 0.55f * size * static_cast<float>(std::string(text).size()),
+                                    size),
+                               true, false)});
+}
+
+TEST(MarkdownBlocks, HeadsOfADocumentInSmallPrint) {
+  // A bold 17-point title wrapped at its left edge is one heading; title
+  // lines centred one under another stay apart.
+  auto title = [](std::vector<text::TextLine> head) {
+    std::vector<text::TextLine> lines = std::move(head);
+    for (auto& l : small_print_page(690, 30)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = title({bold_line("Land Treatment in Key Organs", 72, 740, 17),
+                          bold_line("in Typical Communities", 72, 719.6f, 17)});
+  EXPECT_NE(md.find("# Land Treatment in Key Organs in Typical Communities\n"), std::string::npos)
+      << md;
+  md = title({bold_line("Universal Society", 200, 740, 17),
+              bold_line("Simplified Allocation Method", 160, 719.6f, 17)});
+  EXPECT_NE(md.find("# Universal Society\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Simplified Allocation Method\n"), std::string::npos) << md;
+  // A bold lead-in at the text's own size, over a gap, heads its section;
+  // a bold row of cells set far apart there is a table's header.
+  auto section = [](text::TextLine head) {
+    std::vector<text::TextLine> lines{bold_line("Title of the Paper", 72, 760, 17)};
+    for (auto& l : small_print_page(730, 8)) lines.push_back(std::move(l));
+    head.y = lines.back().y - 16.2f;
+    for (auto& it : head.items) it.y = head.y;
+    lines.push_back(head);
+    for (auto& l : small_print_page(head.y - 12.7f, 8)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  md = section(bold_line("Answer Shape Plate", 72, 0, 8.5f));
+  EXPECT_NE(md.find("# Answer Shape Plate\n"), std::string::npos) << md;
+  text::TextLine cells = line({testing::styled(item("Compound", 72, 0, 40, 8.5f), true, false),
+                               testing::styled(item("Pathway involved", 200, 0, 70, 8.5f), true, false)});
+  md = section(cells);
+  EXPECT_EQ(md.find("# Compound"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Pathway"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ParagraphsAndListItemsOfADocumentInSmallPrint) {
+  auto numbered = [](const char* text, float y, float x = 76) {
+    return line({item(text, x, y, 0.5f * 8 * static_cast<float>(std::string(text).size()), 8)});
+  };
+  // The last item of a list, then a paragraph a little left of it below a
+  // wider gap than the items follow each other at: the paragraph is no
+  // line of the item.
+  std::vector<text::TextLine> lines{bold_line("Title of the Paper", 72, 760, 17),
+                                    bold_line("A Section", 72, 730, 12)};
+  for (int i = 0; i < 8; ++i) {
+    lines.push_back(line({item("the running text of the section goes on here at length", 72,
+                               712 - 11.2f * static_cast<float>(i), 240, 8)}));
+  }
+  lines.push_back(numbered("4. General level in partial transfer", 610));
+  lines.push_back(numbered("5. Block for stones concept", 597.6f));
+  lines.push_back(line({item("Every small treatment determines our likely moment", 72, 581.6f, 240, 8)}));
+  lines.push_back(line({item("on several memories and a site.", 72, 570.4f, 140, 8)}));
+  std::string md = convert(lines);
+  EXPECT_NE(md.find("5. Block for stones concept\n\nEvery small treatment"), std::string::npos) << md;
+  // Items wrapped at a pitch a little over one and a half times the type
+  // (looser than the gap the body size would part paragraphs by, scaled to
+  // the small print) stay whole, and so do the paragraphs.
+  lines = {bold_line("Title of the Paper", 72, 760, 17)};
+  for (int i = 0; i < 12; ++i) {
+    const float y = 730 - 12.75f * static_cast<float>(i);
+    lines.push_back(i % 2 == 0 ? numbered(i == 0 ? "1. A river position develops the" : "2. Diet school daily block", y, 56)
+                               : line({item("negative element funds.", 64.4f, y, 100, 8.4f)}));
+  }
+  for (auto& l : lines) {
+    for (auto& it : l.items) {
+      if (it.font_size == 8.0f) it.font_size = 8.4f;
+    }
+  }
+  md = convert(lines);
+  EXPECT_NE(md.find("1. A river position develops the negative element funds.\n"), std::string::npos)
+      << md;
+  // A paragraph under a list of short items, whose last line in the left
+  // column breaks a word that the right column's first line finishes: its
+  // lines at that pitch are one block of prose, not entries like the items
+  // above, and the paragraph runs on into the next column.
+  auto small = [](const char* text, float x, float y, float width) {
+    return line({item(text, x, y, width, 8.4f)});
+  };
+  lines = {bold_line("Title of the Paper", 50, 760, 17)};
+  for (int i = 0; i < 4; ++i) {
+    lines.push_back(small("- a short item", 50, 730 - 12.75f * static_cast<float>(i), 60));
+  }
+  const char* prose[] = {"A harvest clearly mentions all tickets", "of a careful city. An old pattern",
+                         "examines every absolute mission", "near chain, but a global effort ig-"};
+  float y = 730 - 12.75f * 3 - 17.85f;
+  for (const char* t : prose) {
+    lines.push_back(small(t, 50, y, 150));
+    y -= 12.75f;
+  }
+  lines.push_back(small("nores each journal before one", 210, 730, 150));
+  lines.push_back(small("bridge. The text goes on and on.", 210, 717.25f, 150));
+  md = convert(lines);
+  EXPECT_NE(md.find("A harvest clearly mentions all tickets of a careful city. An old pattern examines "
+                    "every absolute mission near chain, but a global effort ignores each journal"),
+            std::string::npos)
+      << md;
+}
+
+TEST(MarkdownBlocks, BoldLineCloseOverATableIsItsTitle) {
+  // A bold line a little under the body size, set apart from the text
+  // above, with a table right under it: the table's title, no heading. Set
+  // apart below as well, it heads what follows.
+  auto page = [](float table_gap) {
+    std::vector<text::TextLine> lines = body_lines(700, 6);
+    lines.back().items[0].text = "and the paragraph ends.";
+    lines.push_back(bold_line("Banks for Climate", 120, 620, 9));
+    for (auto& l : body_lines(620 - table_gap - 120, 6)) lines.push_back(std::move(l));
+    BlocksByPage tables;
+    tables[1].push_back(PlacedBlock{620 - table_gap, "| a | b |\n|---|---|\n", 72, 500});
+    MarkdownOptions options;
+    options.page_markers = false;
+    return convert_lines(std::move(lines), options, std::move(tables), {}, {}, nullptr);
+  };
+  std::string md = page(15);
+  EXPECT_EQ(md.find("# Banks"), std::string::npos) << md;
+  EXPECT_NE(md.find("Banks for Climate**\n\n| a | b |"), std::string::npos) << md;
+  md = page(40);
+  EXPECT_NE(md.find("# Banks for Climate\n"), std::string::npos) << md;
+}
+
+
+TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
+  // A cover: a label set aside over the larger title, the title, body
+  // text, and an imprint opening with a web address in a heading's size.
+  auto cover = [](float label_x) {
+    std::vector<text::TextLine> lines{
+        bold_line("Front cover", label_x, 746, 24),
+        bold_line("Row and Column Access Control", 36, 677, 43)};
+    for (auto& l : body_lines(600, 8)) lines.push_back(std::move(l));
+    lines.push_back(line({item("ibm.com/redbooks", 37, 300, 120, 15), item("Redpaper", 200, 300, 200, 15)}));
+    for (auto& l : body_lines(280, 8)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = cover(288);
+  EXPECT_NE(md.find("# Row and Column Access Control\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Front cover"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# ibm.com"), std::string::npos) << md;
+  // A label at the title's left edge ("Chapter 3" over its title) is a
+  // heading of its own.
+  md = cover(36);
+  EXPECT_NE(md.find("# Front cover\n"), std::string::npos) << md;
+  struct Case {
+    const char* text;
+    bool heading;
+  };
+  const Case cases[] = {
+      {"www.example.org Contact", false},
+      {"https://example.org/docs", false},
+      {"Results and Discussion", true},
+      {"Input/Output Devices", true},
+      {"3.5/4.0 Release Notes", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<text::TextLine> lines{bold_line(c.text, 72, 740, 18)};
+    for (auto& l : body_lines(700, 8)) lines.push_back(std::move(l));
+    EXPECT_EQ(convert(lines).rfind("# ", 0) == 0, c.heading) << convert(lines);
+  }
 }
 
 }  // namespace

@@ -382,6 +382,20 @@ TEST(TablesHeuristicGrid, TitleRowIsDropped) {
     ASSERT_TRUE(tc) << line;
     EXPECT_EQ(tc->cells[0][0] == "Year", !kept) << line;
   }
+  // A page's running head, its two parts over the first and last columns,
+  // set four rows' pitch above the table (a caption stood between): no row
+  // of it. One pitch above, such a line is the table's first row.
+  for (const auto& [above, kept] : std::vector<std::pair<float, bool>>{{56, false}, {14, true}}) {
+    auto items = grid_items({{"Year", "Sales", "Cost"}, {"2021", "10.5", "3.2"},
+                             {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"}},
+                            {100, 200, 300}, 686, 14);
+    items.push_back(item("Process of Root", 100, 686 + above, 60, 8));
+    items.push_back(item("Preprint", 300, 686 + above, 30, 8));
+    auto th = grid_of(items, false);
+    ASSERT_TRUE(th) << above;
+    EXPECT_EQ(th->cells[0][0] == "Process of Root", kept) << above;
+    EXPECT_EQ(th->cells.size(), kept ? 5u : 4u) << above;
+  }
 }
 
 TEST(TablesHeuristicGrid, HeaderCellOnTwoLinesIsOneRow) {
