@@ -73,6 +73,22 @@ bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
 // what they span: then it is a full-width line whose words were set in two
 // pieces (a scanned page's text layer starts a new piece wherever its
 // recognition did).
+// Whether gap `k` of a line's gaps between its words is one of its word
+// spaces: a line set word by word and spread to its measure (a justified
+// title) puts as much space between every two words, a column boundary
+// included, while two column lines side by side part at their gutter, wider
+// than the spaces of either. It takes `band_even_gaps` gaps on each side of
+// it, each within `band_even_gap_share` of it.
+bool evenly_spaced_gap(std::span<const float> gaps, std::size_t k) {
+  const std::size_t need = kLayout.band_even_gaps;
+  if (k < need || gaps.size() - k - 1 < need) return false;
+  const float reach = kLayout.band_even_gap_share * gaps[k];
+  for (std::size_t j = 0; j < gaps.size(); ++j) {
+    if (!(std::fabs(gaps[j] - gaps[k]) <= reach)) return false;
+  }
+  return true;
+}
+
 std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
                                    const std::vector<ColumnRange>& ranges) {
   std::vector<bool> flags(items.size(), false);
@@ -113,14 +129,16 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     b.wide = b.right - b.left > tolerance;
     if (b.members.size() < 2 || !b.wide) return;
     b.kind = Kind::Across;
+    // Measured between the glyphs: white space that ends a column's line
+    // narrows no gutter.
+    std::vector<float> gaps;
     for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
-      const TextItem& a = items[b.members[k]];
+      gaps.push_back(ink_span(items[b.members[k + 1]]).left - ink_span(items[b.members[k]]).right);
+    }
+    for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
       const TextItem& c = items[b.members[k + 1]];
-      // Measured between the glyphs: white space that ends a column's line
-      // narrows no gutter.
-      const float right = ink_span(a).right;
-      const float gap = ink_span(c).left - right;
-      if (gap < kLayout.band_pause_gap) continue;
+      const float right = ink_span(items[b.members[k]]).right;
+      if (gaps[k] < kLayout.band_pause_gap || evenly_spaced_gap(gaps, k)) continue;
       // A real gap at a column boundary: the band is two column lines side by side.
       for (float edge : boundaries) {
         if (edge > right - kLayout.band_boundary_reach && edge < c.x + kLayout.band_boundary_reach) {

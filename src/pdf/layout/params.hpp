@@ -118,6 +118,11 @@ struct LayoutParams {
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
+  // A gap at a boundary is no pause when every gap of the band, and at least
+  // `band_even_gaps` on each side of it, lies within `band_even_gap_share` of
+  // it: the even word spaces of a line spread to its measure.
+  std::size_t band_even_gaps = 2;
+  float band_even_gap_share = 0.25f;
   // The last line of a paragraph across the page, short of the gutter, is
   // across too when set in the size of the band above it, within this
   // much (a heading over a column is larger).

@@ -390,6 +390,27 @@ TEST(LayoutPage, BandWithGapAtColumnBoundaryIsNotFullWidth) {
   EXPECT_EQ(dump(lines).substr(0, 8), "A|B|L0|L") << dump(lines);
 }
 
+// A title set word by word and spread to the measure puts as much space
+// between every two words, the one over the column boundary included: it
+// runs across. A wider gap there is the gutter between two column lines.
+TEST(LayoutPage, EvenlySpacedTitleOverTheBoundaryRunsAcross) {
+  for (float boundary_gap : {12.0f, 30.0f}) {
+    std::vector<TextItem> items = two_columns(20);
+    const float cut = detect_column_ranges(items, 1, false)[0].second;
+    float x = cut - 5.0f - 4.0f * 62.0f;
+    for (int w = 0; w < 8; ++w) {
+      items.push_back(item("W" + std::to_string(w), x, 760, 50));
+      x += 50.0f + (w == 3 ? boundary_gap : 12.0f);
+    }
+    const std::string d = dump(layout(items));
+    if (boundary_gap == 12.0f) {
+      EXPECT_EQ(d.substr(0, 27), "W0 W1 W2 W3 W4 W5 W6 W7|L0|") << d;
+    } else {
+      EXPECT_EQ(d.substr(0, 24), "W0 W1 W2 W3|W4 W5 W6 W7|") << d;
+    }
+  }
+}
+
 TEST(LayoutPage, ItemCoveringTwoRangesIsFullWidth) {
   // Ranges meet near 285 (left 50..285, right 285..520; both over 190 wide).
   // An item overlapping the left range by 25 and the right one by 21 counts
