@@ -33,6 +33,8 @@ using layout_detail::is_bare_number;
 using layout_detail::kBottomMargin;
 using layout_detail::layout_column_stretches;
 using layout_detail::layout_column_stretches_beside;
+using layout_detail::layout_side_blocks;
+using layout_detail::side_block_lines;
 using layout_detail::StretchLayout;
 using layout_detail::stacked_column_cut;
 using layout_detail::max_skip_nan;
@@ -135,10 +137,27 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
       gaps.push_back(ink_span(items[b.members[k + 1]]).left - ink_span(items[b.members[k]]).right);
     }
+    // The gaps between the words alone: an item of white space set between
+    // two words halves the space it stands in.
+    std::vector<float> word_gaps;
+    std::vector<std::size_t> word_gap_of(gaps.size(), gaps.size());
+    float word_right = 0.0f;
+    bool any_word = false;
+    for (std::size_t k = 0; k < b.members.size(); ++k) {
+      const InkSpan ink = ink_span(items[b.members[k]]);
+      if (ink.blank) continue;
+      if (any_word) {
+        word_gap_of[k - 1] = word_gaps.size();
+        word_gaps.push_back(ink.left - word_right);
+      }
+      word_right = ink.right;
+      any_word = true;
+    }
     for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
       const TextItem& c = items[b.members[k + 1]];
       const float right = ink_span(items[b.members[k]]).right;
-      if (gaps[k] < kLayout.band_pause_gap || evenly_spaced_gap(gaps, k)) continue;
+      if (gaps[k] < kLayout.band_pause_gap) continue;
+      if (word_gap_of[k] < word_gaps.size() && evenly_spaced_gap(word_gaps, word_gap_of[k])) continue;
       // A real gap at a column boundary: the band is two column lines side by side.
       for (float edge : boundaries) {
         if (edge > right - kLayout.band_boundary_reach && edge < c.x + kLayout.band_boundary_reach) {
@@ -1008,6 +1027,22 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     for (TextLine& line : all) out.push_back(std::move(line));
     return;
   }
+  // Blocks side by side at baselines of their own share no rows: merged
+  // into rows, a letterhead's title would join the address beside it. Only
+  // a stretch parted from the rest of the page by blank strips is read so;
+  // a page's columns as a whole are read by the rules above.
+  if (skip_empty) {
+    sort_top_down(all);
+    std::vector<TextItem> stretch;
+    for (const TextLine& line : all) stretch.insert(stretch.end(), line.items.begin(), line.items.end());
+    std::vector<std::vector<TextLine>> blocks = side_block_lines(stretch, word_gap);
+    if (!blocks.empty()) {
+      for (auto& block : blocks) {
+        for (TextLine& line : block) out.push_back(std::move(line));
+      }
+      return;
+    }
+  }
   append_rows(std::move(all), out);
 }
 
@@ -1291,6 +1326,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   }
   if (ranges.size() < 2) {
     if (layout_column_stretches(items, word_gap, out)) return;
+    if (layout_side_blocks(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
       out.push_back(std::move(line));
     }

@@ -205,6 +205,14 @@ struct LayoutParams {
   std::size_t sidebar_main_lines = 20;
   float sidebar_min_width = 160.0f;
   float sidebar_pitch_ratio = 2.5f;
+  // Blocks side by side (layout/side_blocks.cpp): on a page not set in
+  // columns, a stretch parted by clear strips at least
+  // `side_block_gutter_sizes` median type sizes wide down its whole height
+  // into blocks of `side_block_min_lines` lines or more, each keeping
+  // baselines of its own (as `staggered_aligned_share` says), is read block
+  // by block.
+  float side_block_gutter_sizes = 3.0f;
+  std::size_t side_block_min_lines = 2;
 
   // Sections and stretches (layout/sections.cpp).
   // A blank strip across a split page taller than `section_blank_sizes`
