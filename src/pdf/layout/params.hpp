@@ -362,6 +362,9 @@ struct LayoutParams {
   // of its sizes lower (or a paragraph gap, if that is more), carries on in
   // lower case is running text: no heading, however large or bold.
   float running_pitch_sizes = 1.5f;
+  // A paragraph's first line is indented by up to this many of its type
+  // sizes: a bold run-in head set so, filling the measure, is no heading.
+  float first_line_indent_sizes = 3.0f;
 
   // Code (markdown/code_blocks.cpp): a face whose runs of Latin text nearly all
   // (four in five) advance per character within this share of their median

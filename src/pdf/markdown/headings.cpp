@@ -457,9 +457,14 @@ bool BlockRules::scored_heading() const {
                         line_size(*next, body) == size &&
                         std::fabs(next->items[0].x - x) <= 5.0f;
   // So is a bold lead that ends on a full stop: a run-in head its
-  // paragraph goes on after.
-  const bool bold_flow =
-      all_bold && (words > 8 || ends_with(plain, "-") || ends_with(plain, ".")) && flows_on;
+  // paragraph goes on after. Set as a paragraph's indented first line, it
+  // fills the measure to the right edge of the line under it.
+  const bool indented_first =
+      next && line.y - next->y <= a.para_gap && line_size(*next, body) == size &&
+      next->items[0].x < x - 5.0f && x - next->items[0].x <= kLayout.first_line_indent_sizes * size &&
+      std::fabs(right_edge(line) - right_edge(*next)) <= 2.0f;
+  const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-") || ends_with(plain, ".")) &&
+                         (flows_on || indented_first);
   // A line near the body size that stops on a preposition is the
   // lead of a sentence that goes on in the next line.
   const bool lead_goes_on = ends_on_preposition(plain);

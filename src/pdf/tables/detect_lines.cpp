@@ -495,16 +495,45 @@ void join_cell(std::string& into, std::string& from) {
   from.clear();
 }
 
+// Whether the cells [first, last] of row `r` hold labels side by side: two
+// or more of them hold text, each one line of it, all on one baseline.
+bool labels_side_by_side(const std::vector<std::vector<std::string>>& cells,
+                         std::span<const std::pair<float, float>> baselines, std::size_t r,
+                         std::size_t first, std::size_t last) {
+  const std::size_t ncols = cells[r].size();
+  if (baselines.size() != cells.size() * ncols) return false;
+  std::size_t filled = 0;
+  float low = 0.0f;
+  float high = 0.0f;
+  for (std::size_t c = first; c <= last; ++c) {
+    if (cells[r][c].empty()) continue;
+    const auto [lo, hi] = baselines[r * ncols + c];
+    low = filled == 0 ? lo : std::min(low, lo);
+    high = filled == 0 ? hi : std::max(high, hi);
+    ++filled;
+  }
+  return filled >= 2 && high - low <= kTables.side_label_drift;
+}
+
 // A cell whose column rule stops short of it spans the cell to its left:
-// its text joins that cell's, which starts the span.
+// its text joins that cell's, which starts the span. Labels set side by
+// side on one line across the span (a header's group labels over a row
+// without its column rules) each keep the column they stand over.
 void join_unruled_columns(std::vector<std::vector<std::string>>& cells,
                           const std::vector<float>& col_edges, const std::vector<float>& row_edges,
-                          const std::vector<RulingLine>& vertical) {
+                          const std::vector<RulingLine>& vertical,
+                          std::span<const std::pair<float, float>> baselines = {}) {
   // ruled_cols[c][r]: the rule at column edge c bounds row r.
   const auto ruled_cols = ruled_intervals(vertical, col_edges, row_edges, true);
   for (std::size_t r = 0; r < cells.size(); ++r) {
-    for (std::size_t c = cells[r].size(); c-- > 1;) {
-      if (!ruled_cols[c][r]) join_cell(cells[r][c - 1], cells[r][c]);
+    for (std::size_t last = cells[r].size(); last-- > 0;) {
+      std::size_t first = last;
+      while (first > 0 && !ruled_cols[first][r]) --first;
+      if (first < last && !labels_side_by_side(cells, baselines, r, first, last)) {
+        for (std::size_t c = last; c > first; --c) join_cell(cells[r][c - 1], cells[r][c]);
+      }
+      last = first;
+      if (last == 0) break;
     }
   }
 }
@@ -516,10 +545,11 @@ void join_unruled_columns(std::vector<std::vector<std::string>>& cells,
 // row of spanning headings and the row under them) stays in the row where it
 // is set.
 void join_spanned_cells(std::vector<std::vector<std::string>>& cells,
+                        std::span<const std::pair<float, float>> baselines,
                         const std::vector<float>& col_edges, const std::vector<float>& row_edges,
                         const std::vector<RulingLine>& horizontal,
                         const std::vector<RulingLine>& vertical) {
-  join_unruled_columns(cells, col_edges, row_edges, vertical);
+  join_unruled_columns(cells, col_edges, row_edges, vertical, baselines);
   // ruled_rows[r][c]: the rule at row edge r bounds column c.
   const auto ruled_rows = ruled_intervals(horizontal, row_edges, col_edges, false);
   for (std::size_t r = cells.size(); r-- > 1;) {
@@ -581,6 +611,24 @@ std::vector<std::pair<std::size_t, std::size_t>> cuts_at(const std::vector<char3
   return out;
 }
 
+// The runs of `spaced_cell_gap` spaces or more inside `text`, with text on
+// both sides; code point offsets [start, end).
+std::vector<std::pair<std::size_t, std::size_t>> spaced_runs(const std::vector<char32_t>& text) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != U' ') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && text[j] == U' ') ++j;
+    const bool inside = i > 0 && j < text.size();
+    if (inside && j - i >= kTables.spaced_cell_gap) out.emplace_back(i, j);
+    i = j;
+  }
+  return out;
+}
+
 // A text drawn across a column rule is the text of two cells that the page
 // set as one string: it is cut at the white space nearest each rule that
 // runs through it. Nothing when no item is cut.
@@ -605,6 +653,15 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
       std::sort(xs.begin(), xs.end());
       text = detail::code_points(it.text);
       cuts = cuts_at(text, it.x, it.width, xs);
+    }
+    // Cells set as one string apart by a run of spaces: labels side by side
+    // over a row that no rule divides.
+    if (it.page == page && it.width > 0.0f &&
+        it.text.find(std::string(kTables.spaced_cell_gap, ' ')) != std::string::npos) {
+      if (text.empty()) text = detail::code_points(it.text);
+      for (const auto& run : spaced_runs(text)) cuts.push_back(run);
+      std::sort(cuts.begin(), cuts.end());
+      cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
     }
     if (cuts.empty()) {
       if (out) {
@@ -761,7 +818,7 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
       row_edges = std::move(unruled.edges);
       grid = fill();
     } else {
-      join_spanned_cells(grid.cells, col_edges, row_edges, horizontal, vertical);
+      join_spanned_cells(grid.cells, grid.baselines, col_edges, row_edges, horizontal, vertical);
     }
   }
   std::vector<float> rows(row_edges.begin(), row_edges.end() - 1);

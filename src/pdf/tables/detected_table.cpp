@@ -102,6 +102,7 @@ GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const f
     out.item_indices.push_back(i);
   }
   out.cells.assign(nrows, std::vector<std::string>(ncols));
+  out.baselines.assign(nrows * ncols, {0.0f, 0.0f});
   for (std::size_t r = 0; r < nrows; ++r) {
     for (std::size_t c = 0; c < ncols; ++c) {
       auto& slot = slots[r * ncols + c];
@@ -127,6 +128,9 @@ GridFill fill_grid_from_edges(std::span<const TextItem> items, std::span<const f
           if (!text.empty() && !(previous && touches_as_mark(*previous, items[idx]))) text += ' ';
           text += t;
         }
+        auto& [low, high] = out.baselines[r * ncols + c];
+        low = previous ? std::min(low, items[idx].y) : items[idx].y;
+        high = previous ? std::max(high, items[idx].y) : items[idx].y;
         previous = &items[idx];
       }
     }

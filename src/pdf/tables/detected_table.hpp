@@ -45,6 +45,9 @@ DetectedTable build_detected_table(std::vector<float> columns, std::vector<float
 struct GridFill {
   std::vector<std::vector<std::string>> cells;
   std::vector<std::size_t> item_indices;  // ascending, distinct
+  // Per cell, row-major, the lowest and highest baseline of the items that
+  // gave it text; (0, 0) for a cell without text.
+  std::vector<std::pair<float, float>> baselines;
 };
 
 // Distributes the items of `page` into the cells between `x_edges`

@@ -54,6 +54,12 @@ struct TableParams {
   // In a grid of drawn boxes of eleven columns or more, a box joins the text
   // of the rows it spans only when it spans at most this many.
   std::size_t wide_grid_span_rows = 3;
+  // Labels in a ruled row's cell that spans columns, each in a column of its
+  // own with baselines at most this far apart, stand side by side.
+  float side_label_drift = 2.0f;
+  // A run of this many spaces or more inside a string of a ruled table
+  // parts the texts of two cells set as one string.
+  std::size_t spaced_cell_gap = 4;
 
   // An item of a cell this share of its type size or more below the one
   // before stands on the cell's next line.

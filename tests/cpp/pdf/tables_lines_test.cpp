@@ -438,6 +438,32 @@ TEST(TablesLines, RulesStoppingShortMakeSpannedCells) {
                                                                      {"6", "0.9", "0.8"}}));
 }
 
+TEST(TablesLines, GroupLabelsSideBySideInAnUnruledRowKeepTheirColumns) {
+  // The column rules between the figures stop under the top row: its cell
+  // spans them, and the group labels set side by side on one line in it
+  // (as two strings or as one with a run of spaces) each stand over their
+  // own pair of columns. Two lines in that cell are one spanning label.
+  auto run = [](std::vector<TextItem> labels) {
+    std::vector<TextItem> items = {item("Kind", 110, 765), item("N", 205, 765),
+                                   item("%", 255, 765),    item("N", 305, 765),
+                                   item("%", 355, 765),    item("Apple", 110, 745),
+                                   item("12", 205, 745),   item("3.1", 255, 745),
+                                   item("14", 305, 745),   item("3.5", 355, 745)};
+    items.insert(items.end(), labels.begin(), labels.end());
+    std::vector<PdfSegment> segs;
+    for (float y : {800.0f, 780.0f, 760.0f, 740.0f}) segs.push_back(seg(100, y, 400, y));
+    for (float x : {100.0f, 200.0f, 400.0f}) segs.push_back(seg(x, 740, x, 800));
+    for (float x : {250.0f, 300.0f, 350.0f}) segs.push_back(seg(x, 740, x, 780));
+    auto tables = detect_line_tables(items, segs, 1);
+    return tables.size() == 1 ? tables[0].cells[0] : std::vector<std::string>{};
+  };
+  const std::vector<std::string> apart = {"", "2009", "", "2010", ""};
+  EXPECT_EQ(run({item("2009", 205, 786), item("2010", 305, 786)}), apart);
+  EXPECT_EQ(run({item("2009          2010", 205, 786, 150)}), apart);
+  EXPECT_EQ(run({item("Counts by", 205, 792), item("year", 305, 783)}),
+            (std::vector<std::string>{"", "Counts by year", "", "", ""}));
+}
+
 TEST(TablesLines, ShadedHeaderBoxesDivideTheOpenBand) {
   // The column rules run 40 above the top row rule; the header is a shaded
   // box 20 high at the top of that band, so its lower side parts the header
