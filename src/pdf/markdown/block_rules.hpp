@@ -109,6 +109,11 @@ bool same_block(const TextLine& upper, const TextLine& lower, float para_gap);
 bool wraps_into(const TextLine& line, const TextLine& next, float right, float body);
 std::vector<BlockEdge> block_edges(std::span<const TextLine> lines, float para_gap, float body);
 bool ends_closed(std::string_view plain);
+// `line`, read right after `prev` though set higher and to its right, heads
+// the next column and carries on the sentence `prev` left open.
+bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
+                              const BlockEdge& prev_block, const TextLine& line,
+                              std::string_view plain, float para_gap, float body);
 void join_running_line(std::string& out, std::string_view next);
 std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, float column_step);
 std::string main_face(std::span<const TextLine> page_lines);

@@ -195,15 +195,26 @@ bool BlockRules::continue_list_item() {
       list_bulleted && !ran_left && std::fabs(x - list_x) < 2.0f && !is_lower(first_char(plain)) &&
       (ends_closed(list_plain) ||
        !(list_last + 1 == i && wraps_into(lines[list_last], line, lines.edge(i).right, body)));
+  // An item left open at the foot of a column goes on at the head of the
+  // next, its lines there set as far right of where they stood.
+  const bool next_column = e.list_open && list_last + 1 == i && !line.items.empty() &&
+                           runs_on_into_next_column(lines[list_last], list_plain,
+                                                    lines.edge(list_last), line, plain,
+                                                    a.para_gap, body);
+  const float shift = next_column ? x - left_edge(lines[list_last]) : 0.0f;
+  list_x += shift;
+  list_left += shift;
   if (!(e.list_open && !line.items.empty() && !note && !back_at_bullet &&
         ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
         x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= line_gap() &&
         !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
         !is_list_item(plain) && plain.find("....") == std::string::npos &&
         ellipsis_runs(plain) <= 1)) {
+    list_x -= shift;
+    list_left -= shift;
     return false;
   }
-  list_pitch = dy;
+  list_pitch = next_column ? 0.0f : dy;
   list_plain = plain;
   list_last = i;
   if (x < list_x - 5.0f) list_left = x;

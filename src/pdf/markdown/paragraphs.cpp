@@ -173,6 +173,32 @@ std::string_view line_face(const TextLine& line) {
   return best->first;
 }
 
+// A row of a block of labels and values: a label of a few words (ending in a
+// colon, or in bold before a value that is not) and then, across a gap of
+// `key_value_gap` type sizes or more, its value.
+bool is_key_value_row(const TextLine& line) {
+  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
+    const TextItem& a = line.items[k];
+    const TextItem& b = line.items[k + 1];
+    if (!(b.x - (a.x + a.width) >= kLayout.key_value_gap * std::max(a.font_size, 1.0f))) continue;
+    std::string label;
+    bool bold = true;
+    for (std::size_t j = 0; j <= k; ++j) {
+      if (!label.empty()) label += ' ';
+      label += line.items[j].text;
+      bold = bold && line.items[j].bold;
+    }
+    const std::string_view t = trim(label);
+    if (t.empty() || count_words(t) > kLayout.key_value_label_words) return false;
+    bool value_bold = true;
+    for (std::size_t j = k + 1; j < line.items.size(); ++j) value_bold = value_bold && line.items[j].bold;
+    return t.back() == ':' || (bold && !value_bold);
+  }
+  return false;
+}
+
+}  // namespace
+
 // Whether `line`, read right after `prev` although it stands higher on the
 // page and to its right, is the head of the next column carrying on the
 // sentence that `prev` left open at the foot of its column: `prev` is a
@@ -203,32 +229,6 @@ bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
                           std::count(prev_plain.begin(), prev_plain.end(), ')');
   return is_lower(first_char(plain)) || (open_paren && ends_with(prev_plain, ","));
 }
-
-// A row of a block of labels and values: a label of a few words (ending in a
-// colon, or in bold before a value that is not) and then, across a gap of
-// `key_value_gap` type sizes or more, its value.
-bool is_key_value_row(const TextLine& line) {
-  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
-    const TextItem& a = line.items[k];
-    const TextItem& b = line.items[k + 1];
-    if (!(b.x - (a.x + a.width) >= kLayout.key_value_gap * std::max(a.font_size, 1.0f))) continue;
-    std::string label;
-    bool bold = true;
-    for (std::size_t j = 0; j <= k; ++j) {
-      if (!label.empty()) label += ' ';
-      label += line.items[j].text;
-      bold = bold && line.items[j].bold;
-    }
-    const std::string_view t = trim(label);
-    if (t.empty() || count_words(t) > kLayout.key_value_label_words) return false;
-    bool value_bold = true;
-    for (std::size_t j = k + 1; j < line.items.size(); ++j) value_bold = value_bold && line.items[j].bold;
-    return t.back() == ':' || (bold && !value_bold);
-  }
-  return false;
-}
-
-}  // namespace
 
 // Runs of three or more consecutive full stops.
 std::size_t ellipsis_runs(std::string_view text) {

@@ -1133,5 +1133,32 @@ TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
   }
 }
 
+
+TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
+  // A two-column page: the left column ends in an item that wraps and stops
+  // mid-sentence at its foot; the right column's first line finishes it.
+  auto at = [](const char* text, float x, float y, float width) {
+    return line({item(text, x, y, width, 10)});
+  };
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(at("Running text of the left column fills it", 72, 700 - 12 * static_cast<float>(i), 226));
+  }
+  lines.push_back(at("\u2022 The degree islands defined our claim", 72, 620, 226));
+  lines.push_back(at("in the colony. Chart often created every", 80, 608, 218));
+  lines.push_back(at("chemical rate in the likely year, and", 80, 596, 218));
+  lines.push_back(at("our steady layer door provided the genes.", 330, 700, 226));
+  lines.push_back(at("\u2022 Negative sequences model for scale", 322, 688, 200));
+  for (int i = 0; i < 4; ++i) {
+    lines.push_back(at("Running text of the right column fills it", 322, 664 - 12 * static_cast<float>(i), 226));
+  }
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("- The degree islands defined our claim in the colony. Chart often created every "
+                    "chemical rate in the likely year, and our steady layer door provided the genes.\n"
+                    "- Negative sequences model for scale\n"),
+            std::string::npos)
+      << md;
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown

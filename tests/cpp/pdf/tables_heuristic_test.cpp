@@ -8,6 +8,7 @@
 
 #include "pdf/tables/detect_heuristic.hpp"
 #include "pdf/tables/format.hpp"
+#include "pdf/tables/grid_rows.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "tables_fixtures.hpp"
@@ -803,6 +804,47 @@ TEST(TablesHeuristicGrid, JustifiedAndHyphenatedCellsKeepTheirColumns) {
                                                    "Rapid Matter", "Chemical Board (mm)"}));
   EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Crop circuit link", "91.6", "179,197", "195"}));
   EXPECT_EQ(t->cells[4], (std::vector<std::string>{"Text standard", "14.2", "50,162", "242"}));
+}
+
+TEST(TablesHeuristicGrid, HeadingOverAWideFlushRightHeaderStays) {
+  // Header cells wider than the figures under them, set flush right, begin
+  // nearer the column before and are placed there by their left ends; a
+  // heading over them, alone on its line, is the table's first row once the
+  // headers stand over their own columns.
+  std::vector<TextItem> items = {
+      bold("Packages", 516.8f, 644.2f, 32),        bold("Separate Parks", 386.3f, 631.8f, 52.8f),
+      bold("Special Numbers Entries of", 454.1f, 631.8f, 96.6f),
+      bold("Transfers", 308.6f, 621.3f, 33.1f), bold("Payments Contracts", 478.8f, 621.3f, 69.9f)};
+  const std::vector<std::pair<std::size_t, std::size_t>> header_cells = {
+      {0, 2}, {1, 1}, {1, 1}, {2, 0}, {2, 2}};  // row and column of each header item
+  const std::vector<std::string> labels = {"Building storm valley", "Short judge", "Careful",
+                                           "Full manual", "Figure canal note"};
+  std::vector<float> rows = {645.0f, 632.5f, 621.6f};
+  for (std::size_t r = 0; r < labels.size(); ++r) {
+    const float y = 609.0f - 12.3f * static_cast<float>(r);
+    rows.push_back(y);
+    items.push_back(item(labels[r], 308.6f, y, 4.5f * static_cast<float>(labels[r].size()), 8.1f));
+    items.push_back(item(std::to_string(10 + 17 * r) + ".3%", 418.2f, y, 21, 8.1f));
+    items.push_back(item(std::to_string(26 + 13 * r) + ".395", 526.5f, y, 22.3f, 8.1f));
+  }
+  grid::PlacedGrid g;
+  g.columns = {306.0f, 419.0f, 526.9f};
+  g.rows = rows;
+  g.grid.assign(rows.size(), std::vector<std::vector<const TextItem*>>(3));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const std::size_t r = k < 5 ? header_cells[k].first : 3 + (k - 5) / 3;
+    const std::size_t c = k < 5 ? header_cells[k].second : (k - 5) % 3;
+    g.grid[r][c].push_back(&items[k]);
+    g.placed.emplace_back(k, &items[k]);
+    g.placed_row.push_back(r);
+    g.placed_col.push_back(c);
+  }
+  auto t = grid::finish_grid(std::move(g), false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 7u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"", "", "Packages"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Transfers", "Separate Parks",
+                                                   "Special Numbers Entries of Payments Contracts"}));
 }
 
 TEST(TablesHeuristic, TooFewItems) {
