@@ -317,6 +317,8 @@ std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v,
 struct UnruledRows {
   std::vector<float> edges;
   bool sure = true;  // every added edge divides entries set a blank line apart
+  // The baselines of the group labels that open rows of their own.
+  std::vector<float> labels;
 };
 UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<float>& col_edges,
                              const std::vector<float>& row_edges, std::uint32_t page,
@@ -435,6 +437,7 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
             (all[k].y < lines.front() || label_above)) {
           // The label parts from the rows above it too.
           if (label_above && k >= 2) edges.push_back((all[k - 2].y + all[k - 1].y) * 0.5f);
+          if (label_above) out.labels.push_back(all[k - 1].y);
           edges.push_back(all[k].y + 0.6f * (all[k - 1].y - all[k].y));
         }
       }
@@ -811,12 +814,17 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
   }
 
   bool split = false;
+  std::vector<bool> label_rows;
   if (split_rows) {
     UnruledRows unruled = add_unruled_rows(cell_items, col_edges, row_edges, page, line_rows);
     if (unruled.edges.size() != row_edges.size()) {
       split = !unruled.sure;
       row_edges = std::move(unruled.edges);
       grid = fill();
+      label_rows.assign(grid.cells.size(), false);
+      for (float y : unruled.labels) {
+        if (auto r = interval_of(row_edges, y, true); r && *r < label_rows.size()) label_rows[*r] = true;
+      }
     } else {
       join_spanned_cells(grid.cells, grid.baselines, col_edges, row_edges, horizontal, vertical);
     }
@@ -827,6 +835,7 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
   // The rows of a group are ruled, and so sure are entries set a blank line
   // apart; those of a body split at its lines are not.
   table.ruled_rows = split_rows && !split;
+  table.label_rows = std::move(label_rows);
   return table;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pdf/tables/detect_lines.hpp"
+#include "pdf/tables/format.hpp"
 #include "tables_fixtures.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -314,6 +315,31 @@ TEST(TablesLines, RulesAcrossTheTableAloneTakeTheColumnsFromTheText) {
   items = {item("A note set between two rules runs right across them", 110, 765, 280),
            item("and on to a second line of text", 110, 745, 200), item("and a third", 110, 725, 80)};
   EXPECT_TRUE(detect_line_tables(items, segs, 1).empty());
+}
+
+// A group's label in bold between the rows of a table ruled across only
+// is a row of its own, also when the table is written: it heads the rows
+// under it and wraps none of the row above.
+TEST(TablesLines, GroupLabelBetweenRowsStaysARowWhenWritten) {
+  std::vector<TextItem> items = {item("Item", 110, 765), item("Qty", 230, 765), item("Price", 330, 765)};
+  auto row = [&](float y, const std::string& name) {
+    items.push_back(item(name, 115, y, 40));
+    items.push_back(item("3", 230, y, 10));
+    items.push_back(item("4.50", 330, y, 30));
+  };
+  row(740, "Apple");
+  row(728, "Pear");
+  items.push_back(item("Dried", 110, 716, 40));
+  items.back().bold = true;
+  row(704, "Plum");
+  row(692, "Kiwi");
+  std::vector<PdfSegment> segs = {seg(100, 780, 400, 780), seg(100, 755, 400, 755),
+                                  seg(100, 685, 400, 685)};
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(format_table(tables[0]),
+            "|Item|Qty|Price|\n|---|---|---|\n|Apple|3|4.50|\n|Pear|3|4.50|\n|Dried|||\n"
+            "|Plum|3|4.50|\n|Kiwi|3|4.50|\n");
 }
 
 // Rows set apart by padding: a line of two cells closer under a row than
