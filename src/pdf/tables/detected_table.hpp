@@ -32,6 +32,9 @@ struct DetectedTable {
   // a row is never a wrapped line of the row above, so rows are not merged
   // when the table is written.
   bool ruled_rows = false;
+  // Per row, when known: a group's label that opens a row of its own,
+  // however few its cells (empty when no row is so marked).
+  std::vector<bool> label_rows;
 };
 
 // An item together with its index in the caller's item list.

@@ -135,7 +135,8 @@ std::string list_form(const DetectedTable& table) {
 std::string pipe_form(const DetectedTable& table) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> notes;
-  for (const auto& row : table.cells) {
+  for (std::size_t r = 0; r < table.cells.size(); ++r) {
+    const auto& row = table.cells[r];
     const std::size_t n = row.size();
     std::vector<std::string> trimmed;
     trimmed.reserve(n);
@@ -211,7 +212,8 @@ std::string pipe_form(const DetectedTable& table) {
     } else {
       append = single_short && k == 1 && !continuation;
     }
-    if (append || rows.empty() || table.ruled_rows) {
+    const bool label = r < table.label_rows.size() && table.label_rows[r];
+    if (append || rows.empty() || table.ruled_rows || label) {
       rows.push_back(std::move(trimmed));
       continue;
     }

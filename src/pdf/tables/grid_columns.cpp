@@ -5,9 +5,11 @@
 #include <limits>
 #include <optional>
 
+#include "pdf/interpret/item_text.hpp"
 #include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/params.hpp"
+#include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables::grid {
@@ -477,43 +479,69 @@ void realign_by_extent(PlacedGrid& g) {
 
 // A word of a cell set justified (or a word broken with a hyphen) stands a
 // wide space after the cell's first word, where the next column's left ends
-// may cluster: a column's word that lies within the lines of words of the
-// column to its left in two rows or more, after a word of that column on its
-// own line, is part of that column's cell. Columns of a table never overlap.
+// may cluster: a column's word after a word of the column to its left on
+// its own line is part of that column's cell when the lines of words of that
+// column reach over it in two other rows or more, or when it breaks a word
+// whose rest begins that column's next line. Columns of a table never
+// overlap.
 void join_words_to_left_cells(PlacedGrid& g) {
   const std::size_t nrows = g.grid.size();
-  for (std::size_t k = 0; k < g.placed.size(); ++k) {
-    const std::size_t c = g.placed_col[k];
-    const std::size_t r = g.placed_row[k];
-    if (c == 0) continue;
-    const TextItem* it = g.placed[k].second;
-    if (is_figure_text(it->text)) continue;
-    const float size = std::max(it->font_size, 1.0f);
-    const float slack = kTables.within_cell_slack * size;
-    const float left = it->x;
-    const float right = it->x + std::max(it->width, 0.0f);
-    bool after_word = false;
-    for (const TextItem* p : g.grid[r][c - 1]) {
-      after_word = after_word || (std::fabs(p->y - it->y) < 0.3f * size &&
-                                  p->x + std::max(p->width, 0.0f) <= left + slack);
-    }
-    if (!after_word) continue;
-    std::size_t covering = 0;
-    for (std::size_t o = 0; o < nrows && covering < kTables.within_cell_rows; ++o) {
-      if (o == r || filled_cells(g.grid[o]) < 2) continue;
-      for (const TextItem* p : g.grid[o][c - 1]) {
-        if (p->x <= left + slack && p->x + std::max(p->width, 0.0f) >= right - slack &&
-            detail::count_white_space_words(p->text) >= 2) {
-          ++covering;
-          break;
-        }
+  // The leftmost item of a cell on the line under `y`, one line's leading
+  // down at most.
+  auto next_line_start = [&](std::size_t r, std::size_t c, float y, float size) {
+    const TextItem* first = nullptr;
+    if (r + 1 >= nrows) return first;
+    for (const TextItem* p : g.grid[r + 1][c]) {
+      const float down = y - p->y;
+      if (down > 0.5f * size && down <= kLayout.header_leading_sizes * size &&
+          (!first || p->x < first->x)) {
+        first = p;
       }
     }
-    if (covering < kTables.within_cell_rows) continue;
-    auto& cell = g.grid[r][c];
-    cell.erase(std::find(cell.begin(), cell.end(), it));
-    g.grid[r][c - 1].push_back(it);
-    g.placed_col[k] = c - 1;
+    return first;
+  };
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (std::size_t k = 0; k < g.placed.size(); ++k) {
+      const std::size_t c = g.placed_col[k];
+      const std::size_t r = g.placed_row[k];
+      if (c == 0) continue;
+      const TextItem* it = g.placed[k].second;
+      if (is_figure_text(it->text)) continue;
+      const float size = std::max(it->font_size, 1.0f);
+      const float slack = kTables.within_cell_slack * size;
+      const float left = it->x;
+      const float right = it->x + std::max(it->width, 0.0f);
+      bool after_word = false;
+      for (const TextItem* p : g.grid[r][c - 1]) {
+        after_word = after_word || (std::fabs(p->y - it->y) < 0.3f * size &&
+                                    p->x + std::max(p->width, 0.0f) <= left + slack);
+      }
+      if (!after_word) continue;
+      const TextItem* rest = next_line_start(r, c - 1, it->y, size);
+      const TextItem* own_next = next_line_start(r, c, it->y, size);
+      bool broken = rest && text::line_join(detail::trim(it->text), detail::trim(rest->text)).breaks_word &&
+                    !(own_next && starts_lower(own_next->text));
+      std::size_t covering = 0;
+      for (std::size_t o = 0; o < nrows && !broken && covering < kTables.within_cell_rows; ++o) {
+        if (o == r || filled_cells(g.grid[o]) < 2 || g.grid[o][c - 1].empty()) continue;
+        float lo = std::numeric_limits<float>::infinity();
+        float hi = -std::numeric_limits<float>::infinity();
+        std::size_t words = 0;
+        for (const TextItem* p : g.grid[o][c - 1]) {
+          lo = std::min(lo, p->x);
+          hi = std::max(hi, p->x + std::max(p->width, 0.0f));
+          words += detail::count_white_space_words(p->text);
+        }
+        covering += lo <= left + slack && hi >= right - slack && words >= 2 ? 1 : 0;
+      }
+      if (!broken && covering < kTables.within_cell_rows) continue;
+      auto& cell = g.grid[r][c];
+      cell.erase(std::find(cell.begin(), cell.end(), it));
+      g.grid[r][c - 1].push_back(it);
+      g.placed_col[k] = c - 1;
+      moved = true;
+    }
   }
 }
 

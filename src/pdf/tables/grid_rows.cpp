@@ -488,6 +488,24 @@ void place_header_over_body(PlacedGrid& g) {
     bool rows_below = false;
     for (std::size_t r = header; r < g.grid.size(); ++r) rows_below = rows_below || !g.grid[r][c].empty();
     if (rows_below) continue;
+    // The lines of one header cell set flush left stand over the one body
+    // column that they reach across together, each line however short.
+    std::pair<float, float> whole{std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity()};
+    for (std::size_t k = 0; k < g.placed.size(); ++k) {
+      if (g.placed_col[k] != c) continue;
+      const TextItem* it = g.placed[k].second;
+      whole = {std::min(whole.first, it->x),
+               std::max(whole.second, it->x + std::max(it->width, 0.0f))};
+    }
+    std::optional<std::size_t> under;
+    std::size_t reached = 0;
+    for (std::size_t t = 0; t < ncols; ++t) {
+      if (in_body(t) && overlap_of(whole, body[t]) > 0.0f) {
+        ++reached;
+        under = t;
+      }
+    }
     for (std::size_t k = 0; k < g.placed.size(); ++k) {
       if (g.placed_col[k] != c) continue;
       const TextItem* it = g.placed[k].second;
@@ -499,7 +517,8 @@ void place_header_over_body(PlacedGrid& g) {
                               -std::fabs(0.5f * (body[t].first + body[t].second) - centre));
       };
       std::optional<std::size_t> target;
-      for (std::size_t t = 0; t < ncols; ++t) {
+      if (reached == 1) target = under;
+      for (std::size_t t = 0; t < ncols && reached != 1; ++t) {
         if (in_body(t) && (!target || fit(t) > fit(*target))) target = t;
       }
       if (!target) return;
@@ -631,6 +650,9 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   auto& placed_row = g.placed_row;
   if (columns.size() < 2 || rows.size() < 2) return std::nullopt;
   std::size_t ncols = columns.size();
+  // A header wider than the figures it heads, set flush right, stands over
+  // its column before the title rows are told from the header.
+  realign_by_extent(g);
   std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);

@@ -8,6 +8,7 @@
 
 #include "pdf/tables/detect_heuristic.hpp"
 #include "pdf/tables/format.hpp"
+#include "pdf/tables/grid_rows.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
 #include "tables_fixtures.hpp"
@@ -803,6 +804,102 @@ TEST(TablesHeuristicGrid, JustifiedAndHyphenatedCellsKeepTheirColumns) {
                                                    "Rapid Matter", "Chemical Board (mm)"}));
   EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Crop circuit link", "91.6", "179,197", "195"}));
   EXPECT_EQ(t->cells[4], (std::vector<std::string>{"Text standard", "14.2", "50,162", "242"}));
+}
+
+TEST(TablesHeuristicGrid, HeadingOverAWideFlushRightHeaderStays) {
+  // Header cells wider than the figures under them, set flush right, begin
+  // nearer the column before and are placed there by their left ends; a
+  // heading over them, alone on its line, is the table's first row once the
+  // headers stand over their own columns.
+  std::vector<TextItem> items = {
+      bold("Packages", 516.8f, 644.2f, 32),        bold("Separate Parks", 386.3f, 631.8f, 52.8f),
+      bold("Special Numbers Entries of", 454.1f, 631.8f, 96.6f),
+      bold("Transfers", 308.6f, 621.3f, 33.1f), bold("Payments Contracts", 478.8f, 621.3f, 69.9f)};
+  const std::vector<std::pair<std::size_t, std::size_t>> header_cells = {
+      {0, 2}, {1, 1}, {1, 1}, {2, 0}, {2, 2}};  // row and column of each header item
+  const std::vector<std::string> labels = {"Building storm valley", "Short judge", "Careful",
+                                           "Full manual", "Figure canal note"};
+  std::vector<float> rows = {645.0f, 632.5f, 621.6f};
+  for (std::size_t r = 0; r < labels.size(); ++r) {
+    const float y = 609.0f - 12.3f * static_cast<float>(r);
+    rows.push_back(y);
+    items.push_back(item(labels[r], 308.6f, y, 4.5f * static_cast<float>(labels[r].size()), 8.1f));
+    items.push_back(item(std::to_string(10 + 17 * r) + ".3%", 418.2f, y, 21, 8.1f));
+    items.push_back(item(std::to_string(26 + 13 * r) + ".395", 526.5f, y, 22.3f, 8.1f));
+  }
+  grid::PlacedGrid g;
+  g.columns = {306.0f, 419.0f, 526.9f};
+  g.rows = rows;
+  g.grid.assign(rows.size(), std::vector<std::vector<const TextItem*>>(3));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const std::size_t r = k < 5 ? header_cells[k].first : 3 + (k - 5) / 3;
+    const std::size_t c = k < 5 ? header_cells[k].second : (k - 5) % 3;
+    g.grid[r][c].push_back(&items[k]);
+    g.placed.emplace_back(k, &items[k]);
+    g.placed_row.push_back(r);
+    g.placed_col.push_back(c);
+  }
+  auto t = grid::finish_grid(std::move(g), false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 7u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"", "", "Packages"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Transfers", "Separate Parks",
+                                                   "Special Numbers Entries of Payments Contracts"}));
+}
+
+TEST(TablesHeuristicGrid, JustifiedHeaderInNarrowColumnsReadsWhole) {
+  // A small table whose header cells are justified over several lines in
+  // narrow columns, words broken with hyphens ("Ini-" / "tial", "na-" /
+  // "tional"): the words that stand apart where no body column begins stay
+  // in their cells, and the lines of the last header, set flush left where
+  // no body column begins, stand over the figures under them together.
+  struct Placed {
+    const char* text;
+    float x, width, y;
+    bool bold;
+    std::size_t row, col;
+  };
+  const std::vector<Placed> placed = {
+      {"Minor Har-", 53.5f, 55.9f, 530.9f, true, 0, 0}, {"Original", 132.9f, 38, 530.9f, true, 0, 2},
+      {"Wide", 206.8f, 25.1f, 530.9f, true, 0, 3},       {"Modern Fig-", 236.5f, 55.9f, 530.9f, true, 0, 4},
+      {"vest", 53.5f, 19.3f, 518.7f, true, 1, 0},        {"Ini-", 93.6f, 15.8f, 518.7f, true, 1, 1},
+      {"Circuit", 138.4f, 30.1f, 518.7f, true, 1, 2},    {"Minute", 198.5f, 33.4f, 518.7f, true, 1, 3},
+      {"ure", 236.5f, 16.6f, 518.7f, true, 1, 4},        {"Rich", 270.5f, 22.4f, 518.7f, true, 1, 5},
+      {"tial", 53.5f, 16.6f, 506.5f, true, 2, 0},        {"Clouds", 77.6f, 32.3f, 506.5f, true, 2, 1},
+      {"(days)", 204.3f, 25.2f, 506.5f, true, 2, 3},     {"Seed", 236.5f, 21.8f, 506.5f, true, 2, 4},
+      {"and", 274.6f, 18.3f, 506.5f, true, 2, 5},        {"Western", 53.5f, 37.8f, 494.2f, true, 3, 0},
+      {"Poor", 236.5f, 22.7f, 494.2f, true, 3, 4},       {"Part-", 271, 21.4f, 494.2f, true, 3, 5},
+      {"Node", 53.5f, 22.2f, 482, true, 4, 0},           {"ner (ms)", 255.1f, 35.4f, 482, true, 4, 4},
+      {"Program", 53.5f, 35.7f, 468.8f, false, 5, 0},    {"na-", 96.6f, 12.7f, 468.8f, false, 5, 1},
+      {"71.2", 153.2f, 15.3f, 468.8f, false, 5, 2},      {"302", 216.3f, 13.2f, 468.8f, false, 5, 3},
+      {"35.11", 270.8f, 19.7f, 468.8f, false, 5, 5},     {"tional", 53.5f, 22.2f, 456.4f, false, 6, 0},
+      {"Option", 53.5f, 27, 443.2f, false, 7, 0},        {"3.7", 157.6f, 10.9f, 443.2f, false, 7, 2},
+      {"182", 216.3f, 13.2f, 443.2f, false, 7, 3},       {"37.373", 266.4f, 24.1f, 443.2f, false, 7, 5},
+      {"Supply", 53.5f, 26.8f, 430, false, 8, 0},        {"38.61", 148.8f, 19.7f, 430, false, 8, 2},
+      {"650", 216.3f, 13.2f, 430, false, 8, 3},          {"29.8", 275.2f, 15.3f, 430, false, 8, 5}};
+  std::vector<TextItem> items;
+  for (const Placed& p : placed) {
+    items.push_back(item(p.text, p.x, p.y, p.width, 9.4f));
+    items.back().bold = p.bold;
+  }
+  grid::PlacedGrid g;
+  g.columns = {55.9f, 95.1f, 146.2f, 209.8f, 240.2f, 271.4f};
+  g.rows = {530.9f, 518.7f, 506.5f, 494.2f, 482, 468.8f, 456.4f, 443.2f, 430};
+  g.grid.assign(g.rows.size(), std::vector<std::vector<const TextItem*>>(g.columns.size()));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    g.grid[placed[k].row][placed[k].col].push_back(&items[k]);
+    g.placed.emplace_back(k, &items[k]);
+    g.placed_row.push_back(placed[k].row);
+    g.placed_col.push_back(placed[k].col);
+  }
+  auto t = grid::finish_grid(std::move(g), false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 4u);
+  EXPECT_EQ(t->cells[0],
+            (std::vector<std::string>{"Minor Harvest Initial Clouds Western Node", "Original Circuit",
+                                      "Wide Minute (days)",
+                                      "Modern Figure Rich Seed and Poor Partner (ms)"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Program national", "71.2", "302", "35.11"}));
 }
 
 TEST(TablesHeuristic, TooFewItems) {
