@@ -877,6 +877,44 @@ struct TextColumns {
   std::vector<RulingLine> rules;
   std::vector<RulingLine> cutting;
 };
+// Two or more figures apart by white space, none after the first a bare
+// group of three digits (the thousands of "1 000 000").
+bool is_figure_run(std::string_view text) {
+  const auto pieces = detail::split_white_space(text);
+  if (pieces.size() < 2) return false;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const std::string_view p = pieces[k];
+    bool digit = false;
+    bool digits_only = true;
+    for (char c : p) {
+      const bool d = c >= '0' && c <= '9';
+      digit = digit || d;
+      digits_only = digits_only && d;
+      if (!d && c != ',' && c != '.' && c != '-' && c != '+' && c != '%' && c != '(' && c != ')') {
+        return false;
+      }
+    }
+    if (!digit || (k > 0 && digits_only && p.size() == 3)) return false;
+  }
+  return true;
+}
+
+// Whether a white space between two pieces of `it`'s text stands, by its
+// share of the text, between `left` and `right`.
+bool breaks_within(const TextItem& it, float left, float right) {
+  const std::string_view text = it.text;
+  if (text.empty() || !(it.width > 0.0f)) return false;
+  const float per_byte = it.width / static_cast<float>(text.size());
+  const auto pieces = detail::split_white_space(text);
+  for (std::size_t k = 1; k < pieces.size(); ++k) {
+    const auto end = static_cast<float>(pieces[k - 1].data() + pieces[k - 1].size() - text.data());
+    const auto start = static_cast<float>(pieces[k].data() - text.data());
+    const float at = it.x + 0.5f * (end + start) * per_byte;
+    if (at > left && at < right) return true;
+  }
+  return false;
+}
+
 TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t page,
                               std::vector<float> rows, float left, float right) {
   detail::sort_descending(rows);
@@ -903,35 +941,63 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
     }
   }
   if (most < kTables.body_lines) return {};
-  // Coverage of x by the body's text: +1 where a span starts, -1 past its end.
-  std::vector<std::pair<float, int>> events;
-  for (const auto& it : items) {
-    if (!in_band(it, body)) continue;
-    const text::InkSpan ink = text::ink_span(it);
-    if (ink.blank || !(ink.right > ink.left)) continue;
-    events.emplace_back(ink.left, 1);
-    events.emplace_back(ink.right, -1);
-  }
-  std::sort(events.begin(), events.end());
+  // Coverage of x by the body's text: +1 where a span starts, -1 past its
+  // end; the runs of low coverage at least `column_gap` wide are the gaps.
   const int allowed = static_cast<int>(most / kTables.gap_crossers);
+  auto gaps = [&](bool skip_runs) {
+    std::vector<std::pair<float, int>> events;
+    for (const auto& it : items) {
+      if (!in_band(it, body) || (skip_runs && is_figure_run(it.text))) continue;
+      const text::InkSpan ink = text::ink_span(it);
+      if (ink.blank || !(ink.right > ink.left)) continue;
+      events.emplace_back(ink.left, 1);
+      events.emplace_back(ink.right, -1);
+    }
+    std::sort(events.begin(), events.end());
+    std::vector<std::pair<float, float>> out;
+    int depth = 0;
+    float open_at = 0.0f;  // where the current low-coverage run began
+    bool open = false;
+    bool started = false;
+    for (const auto& [x, d] : events) {
+      const int before = depth;
+      depth += d;
+      if (started && before > allowed && depth <= allowed) {
+        open = true;
+        open_at = x;
+      }
+      if (open && before <= allowed && depth > allowed) {
+        if (x - open_at >= kTables.column_gap) out.emplace_back(open_at, x);
+        open = false;
+      }
+      started = started || depth > allowed;
+    }
+    return out;
+  };
   std::vector<float> bounds;
-  int depth = 0;
-  float open_at = 0.0f;  // where the current low-coverage run began
-  bool open = false;
-  bool started = false;
-  for (const auto& [x, d] : events) {
-    const int before = depth;
-    depth += d;
-    if (started && before > allowed && depth <= allowed) {
-      open = true;
-      open_at = x;
+  for (const auto& [l, r] : gaps(false)) bounds.push_back((l + r) * 0.5f);
+  // Figures set as one string a space apart ("1,249,752 1,364,492") on many
+  // lines hide the gap between their columns: a gap the other text leaves
+  // is one too when each such string reaches across it from both sides and
+  // breaks at a space inside it.
+  for (const auto& [l, r] : gaps(true)) {
+    const float mid = (l + r) * 0.5f;
+    bool parted = true;
+    bool crossed = false;
+    for (const auto& it : items) {
+      if (!parted) break;
+      if (!in_band(it, body) || !is_figure_run(it.text)) continue;
+      const text::InkSpan ink = text::ink_span(it);
+      if (ink.blank || ink.right <= l || ink.left >= r) continue;
+      crossed = true;
+      parted = ink.left < l && ink.right > r && breaks_within(it, l, r);
     }
-    if (open && before <= allowed && depth > allowed) {
-      if (x - open_at >= kTables.column_gap) bounds.push_back((open_at + x) * 0.5f);
-      open = false;
-    }
-    started = started || depth > allowed;
+    const bool known = std::any_of(bounds.begin(), bounds.end(), [&](float b) {
+      return std::fabs(b - mid) < kTables.column_gap;
+    });
+    if (parted && crossed && !known) bounds.push_back(mid);
   }
+  std::sort(bounds.begin(), bounds.end());
   if (bounds.empty()) return {};
   // The body's lines must fill two columns or more, enough of them: the
   // labels of a form's fields stand one to a line.

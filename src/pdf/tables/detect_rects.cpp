@@ -8,6 +8,7 @@
 
 #include "pdf/layout/params.hpp"
 #include "pdf/interpret/item_extent.hpp"
+#include "pdf/tables/list_test.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
@@ -745,6 +746,9 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
   }
   std::erase_if(out.tables, takes_in_paragraphs);
   std::erase_if(out.tables, scatters_labels);
+  // A shaded box of bulleted paragraphs: its marks and their text line up
+  // in two columns, and it is a list.
+  std::erase_if(out.tables, [](const DetectedTable& t) { return looks_like_hanging_list(t.cells); });
   if (!out.tables.empty()) return out;
   out.regions = find_rect_regions(items, boxes, leftovers);
   return out;

@@ -342,6 +342,36 @@ TEST(TablesLines, GroupLabelBetweenRowsStaysARowWhenWritten) {
             "|Plum|3|4.50|\n|Kiwi|3|4.50|\n");
 }
 
+// Two columns of figures a short way apart, half of whose rows set both
+// figures as one string a space apart: the gap the other rows leave between
+// the columns parts them, and the strings are cut at their space. Figures
+// grouped by spaces ("1 249 752") are one figure each.
+TEST(TablesLines, FiguresSetAsOneStringAcrossAGapArePartedThere) {
+  auto run = [](bool grouped) {
+    std::vector<TextItem> items = {item("Age", 110, 765, 20), item("Male", 200, 765, 25),
+                                   item("Female", 262, 765, 35)};
+    float y = 745;
+    for (int r = 0; r < 8; ++r, y -= 12) {
+      items.push_back(item("Group " + std::to_string(r), 110, y, 40));
+      if (r % 2 == 0) {
+        items.push_back(item(grouped ? "1 249 752 1 364 492" : "1,249,752 1,364,492", 205, y, 95));
+      } else {
+        items.push_back(item("165,949", 210, y, 38));
+        items.push_back(item("185,667", 257, y, 38));
+      }
+    }
+    std::vector<PdfSegment> segs = {seg(100, 780, 320, 780), seg(100, 757, 320, 757),
+                                    seg(100, y, 320, y)};
+    auto tables = detect_line_tables(items, segs, 1);
+    return tables.size() == 1 ? tables[0].cells : std::vector<std::vector<std::string>>{};
+  };
+  const auto parted = run(false);
+  ASSERT_EQ(parted.size(), 9u);
+  EXPECT_EQ(parted[1], (std::vector<std::string>{"Group 0", "1,249,752", "1,364,492"}));
+  EXPECT_EQ(parted[2], (std::vector<std::string>{"Group 1", "165,949", "185,667"}));
+  for (const auto& row : run(true)) EXPECT_LE(row.size(), 2u);
+}
+
 // Rows set apart by padding: a line of two cells closer under a row than
 // the rows stand apart wraps that row's cells; at the rows' own pitch it is
 // a row of its own.

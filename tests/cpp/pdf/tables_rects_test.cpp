@@ -482,6 +482,25 @@ TEST(TablesRects, SingleBandLeftoverTakesRowsFromTextAndRefusesProse) {
   EXPECT_TRUE(run("the cat").empty());
 }
 
+// A box of bulleted paragraphs shaded line by line: its bullets and their
+// text line up in two columns, but it is a list, no table.
+TEST(TablesRects, ShadedBoxOfBulletedParagraphsIsNoTable) {
+  std::vector<PdfRect> rects;
+  std::vector<TextItem> items;
+  const std::vector<std::string> lines = {
+      "", "the first element of the plan allows the Commission to borrow up", "to sixty billion from",
+      "", "the second and larger component is a joint pledge to provide up", "to more in need",
+      "", "the third part sets the terms under which the funds are lent to"};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float y = 700.0f - 12.0f * static_cast<float>(i);
+    rects.push_back(rect(66, y - 3, 462, 12));
+    if (lines[i].empty()) continue;
+    if (i % 3 == 1) items.push_back(item("•", 72, y, 5));
+    items.push_back(item(lines[i], 90, y, 400));
+  }
+  EXPECT_TRUE(detect_rect_tables(items, rects, 1).tables.empty());
+}
+
 // A striped table: the header and every other row are shaded boxes, the rows
 // between are bare. The stripes stand apart but are one table, while the
 // same grid under a line of text across its columns starts a table of its own.
