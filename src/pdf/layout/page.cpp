@@ -33,6 +33,8 @@ using layout_detail::is_bare_number;
 using layout_detail::kBottomMargin;
 using layout_detail::layout_column_stretches;
 using layout_detail::layout_column_stretches_beside;
+using layout_detail::layout_side_blocks;
+using layout_detail::side_block_lines;
 using layout_detail::StretchLayout;
 using layout_detail::stacked_column_cut;
 using layout_detail::max_skip_nan;
@@ -73,6 +75,22 @@ bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
 // what they span: then it is a full-width line whose words were set in two
 // pieces (a scanned page's text layer starts a new piece wherever its
 // recognition did).
+// Whether gap `k` of a line's gaps between its words is one of its word
+// spaces: a line set word by word and spread to its measure (a justified
+// title) puts as much space between every two words, a column boundary
+// included, while two column lines side by side part at their gutter, wider
+// than the spaces of either. It takes `band_even_gaps` gaps on each side of
+// it, each within `band_even_gap_share` of it.
+bool evenly_spaced_gap(std::span<const float> gaps, std::size_t k) {
+  const std::size_t need = kLayout.band_even_gaps;
+  if (k < need || gaps.size() - k - 1 < need) return false;
+  const float reach = kLayout.band_even_gap_share * gaps[k];
+  for (std::size_t j = 0; j < gaps.size(); ++j) {
+    if (!(std::fabs(gaps[j] - gaps[k]) <= reach)) return false;
+  }
+  return true;
+}
+
 std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
                                    const std::vector<ColumnRange>& ranges) {
   std::vector<bool> flags(items.size(), false);
@@ -113,14 +131,33 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
     b.wide = b.right - b.left > tolerance;
     if (b.members.size() < 2 || !b.wide) return;
     b.kind = Kind::Across;
+    // Measured between the glyphs: white space that ends a column's line
+    // narrows no gutter.
+    std::vector<float> gaps;
     for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
-      const TextItem& a = items[b.members[k]];
+      gaps.push_back(ink_span(items[b.members[k + 1]]).left - ink_span(items[b.members[k]]).right);
+    }
+    // The gaps between the words alone: an item of white space set between
+    // two words halves the space it stands in.
+    std::vector<float> word_gaps;
+    std::vector<std::size_t> word_gap_of(gaps.size(), gaps.size());
+    float word_right = 0.0f;
+    bool any_word = false;
+    for (std::size_t k = 0; k < b.members.size(); ++k) {
+      const InkSpan ink = ink_span(items[b.members[k]]);
+      if (ink.blank) continue;
+      if (any_word) {
+        word_gap_of[k - 1] = word_gaps.size();
+        word_gaps.push_back(ink.left - word_right);
+      }
+      word_right = ink.right;
+      any_word = true;
+    }
+    for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
       const TextItem& c = items[b.members[k + 1]];
-      // Measured between the glyphs: white space that ends a column's line
-      // narrows no gutter.
-      const float right = ink_span(a).right;
-      const float gap = ink_span(c).left - right;
-      if (gap < kLayout.band_pause_gap) continue;
+      const float right = ink_span(items[b.members[k]]).right;
+      if (gaps[k] < kLayout.band_pause_gap) continue;
+      if (word_gap_of[k] < word_gaps.size() && evenly_spaced_gap(word_gaps, word_gap_of[k])) continue;
       // A real gap at a column boundary: the band is two column lines side by side.
       for (float edge : boundaries) {
         if (edge > right - kLayout.band_boundary_reach && edge < c.x + kLayout.band_boundary_reach) {
@@ -990,6 +1027,22 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
     for (TextLine& line : all) out.push_back(std::move(line));
     return;
   }
+  // Blocks side by side at baselines of their own share no rows: merged
+  // into rows, a letterhead's title would join the address beside it. Only
+  // a stretch parted from the rest of the page by blank strips is read so;
+  // a page's columns as a whole are read by the rules above.
+  if (skip_empty) {
+    sort_top_down(all);
+    std::vector<TextItem> stretch;
+    for (const TextLine& line : all) stretch.insert(stretch.end(), line.items.begin(), line.items.end());
+    std::vector<std::vector<TextLine>> blocks = side_block_lines(stretch, word_gap);
+    if (!blocks.empty()) {
+      for (auto& block : blocks) {
+        for (TextLine& line : block) out.push_back(std::move(line));
+      }
+      return;
+    }
+  }
   append_rows(std::move(all), out);
 }
 
@@ -1273,6 +1326,7 @@ void layout_one_page(std::vector<TextItem> items, std::uint32_t page, float word
   }
   if (ranges.size() < 2) {
     if (layout_column_stretches(items, word_gap, out)) return;
+    if (layout_side_blocks(items, word_gap, out)) return;
     for (TextLine& line : group_items_into_lines(std::move(items), word_gap)) {
       out.push_back(std::move(line));
     }

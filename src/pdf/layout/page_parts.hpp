@@ -78,6 +78,18 @@ bool layout_column_stretches_beside(std::vector<TextItem>& items,
                                     const std::vector<ColumnRange>& page_ranges, float word_gap,
                                     const StretchLayout& rest, std::vector<TextLine>& out);
 
+// side_blocks.cpp
+// Lays out a page not set in columns when some stretch of it (parted from
+// the rest by blank strips) stands in blocks side by side with baselines of their own:
+// the stretches top first, such a stretch block after block, left to
+// right, every other stretch as plain lines. Returns false, leaving
+// `items` as they were, when no stretch does.
+bool layout_side_blocks(std::vector<TextItem>& items, float word_gap, std::vector<TextLine>& out);
+// The lines of each block of one stretch, block after block, left to right,
+// or nothing when its text stands in no such blocks.
+std::vector<std::vector<TextLine>> side_block_lines(const std::vector<TextItem>& items,
+                                                    float word_gap);
+
 // form_sections.cpp
 bool append_form_sections(std::vector<TextLine>& full, std::vector<std::vector<TextLine>>& columns,
                           std::span<const ColumnRange> ranges, std::vector<TextLine>& out);

@@ -118,6 +118,11 @@ struct LayoutParams {
   float band_width_ratio = 1.3f;
   float band_pause_gap = 5.0f;
   float band_boundary_reach = 15.0f;
+  // A gap at a boundary is no pause when every gap of the band, and at least
+  // `band_even_gaps` on each side of it, lies within `band_even_gap_share` of
+  // it: the even word spaces of a line spread to its measure.
+  std::size_t band_even_gaps = 2;
+  float band_even_gap_share = 0.25f;
   // The last line of a paragraph across the page, short of the gutter, is
   // across too when set in the size of the band above it, within this
   // much (a heading over a column is larger).
@@ -200,6 +205,14 @@ struct LayoutParams {
   std::size_t sidebar_main_lines = 20;
   float sidebar_min_width = 160.0f;
   float sidebar_pitch_ratio = 2.5f;
+  // Blocks side by side (layout/side_blocks.cpp): on a page not set in
+  // columns, a stretch parted by clear strips at least
+  // `side_block_gutter_sizes` median type sizes wide down its whole height
+  // into blocks of `side_block_min_lines` lines or more, each keeping
+  // baselines of its own (as `staggered_aligned_share` says), is read block
+  // by block.
+  float side_block_gutter_sizes = 3.0f;
+  std::size_t side_block_min_lines = 2;
 
   // Sections and stretches (layout/sections.cpp).
   // A blank strip across a split page taller than `section_blank_sizes`

@@ -437,6 +437,26 @@ bool BlockRules::scored_heading() const {
     return above.page == line.page && !above.items.empty() && in_run(above, line) &&
            in_run(line, *next);
   }();
+  // A short bold label right over its short value, in a run of such pairs
+  // at one left edge (a letterhead's "Invoice Date" over the date, then
+  // "Invoice Number" over the number), is a field of a record as well.
+  const bool label_over_value = [&] {
+    auto pair_at = [&](std::size_t k) {
+      if (k + 1 >= lines.size()) return false;
+      const TextLine& label = lines[k];
+      const TextLine& value = lines[k + 1];
+      if (label.page != line.page || value.page != line.page || label.items.empty() ||
+          value.items.empty() || !line_all_bold(label) || line_all_bold(value)) {
+        return false;
+      }
+      const float gap = label.y - value.y;
+      return count_words(plain_text(label)) <= kLayout.key_value_label_words &&
+             count_words(plain_text(value)) <= kLayout.key_value_label_words && gap > 0.0f &&
+             gap <= a.para_gap && std::fabs(label.items[0].x - x) <= 5.0f &&
+             std::fabs(value.items[0].x - x) <= 5.0f;
+    };
+    return pair_at(i) && (pair_at(i + 2) || (i >= 2 && pair_at(i - 2)));
+  }();
   const bool emphasised = all_bold || italic_lead;
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
@@ -473,7 +493,7 @@ bool BlockRules::scored_heading() const {
   // sentence begun above it.
   const bool opens_lower = is_lower(first_char(plain));
   if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-      !field_in_run && !flush_right() && !lead_goes_on && !opens_lower) {
+      !field_in_run && !label_over_value && !flush_right() && !lead_goes_on && !opens_lower) {
     if (short_heading || emphasised) {
       heading = words >= 2 || ((all_bold || heavier_face()) && lone_word_heads_paragraph(next));
     } else {

@@ -390,6 +390,27 @@ TEST(LayoutPage, BandWithGapAtColumnBoundaryIsNotFullWidth) {
   EXPECT_EQ(dump(lines).substr(0, 8), "A|B|L0|L") << dump(lines);
 }
 
+// A title set word by word and spread to the measure puts as much space
+// between every two words, the one over the column boundary included: it
+// runs across. A wider gap there is the gutter between two column lines.
+TEST(LayoutPage, EvenlySpacedTitleOverTheBoundaryRunsAcross) {
+  for (float boundary_gap : {12.0f, 30.0f}) {
+    std::vector<TextItem> items = two_columns(20);
+    const float cut = detect_column_ranges(items, 1, false)[0].second;
+    float x = cut - 5.0f - 4.0f * 62.0f;
+    for (int w = 0; w < 8; ++w) {
+      items.push_back(item("W" + std::to_string(w), x, 760, 50));
+      x += 50.0f + (w == 3 ? boundary_gap : 12.0f);
+    }
+    const std::string d = dump(layout(items));
+    if (boundary_gap == 12.0f) {
+      EXPECT_EQ(d.substr(0, 27), "W0 W1 W2 W3 W4 W5 W6 W7|L0|") << d;
+    } else {
+      EXPECT_EQ(d.substr(0, 24), "W0 W1 W2 W3|W4 W5 W6 W7|") << d;
+    }
+  }
+}
+
 TEST(LayoutPage, ItemCoveringTwoRangesIsFullWidth) {
   // Ranges meet near 285 (left 50..285, right 285..520; both over 190 wide).
   // An item overlapping the left range by 25 and the right one by 21 counts
@@ -1319,6 +1340,63 @@ TEST(LayoutPage, ColumnsOnBaselinesOfTheirOwnAreReadColumnByColumn) {
     const std::string d = dump(layout(items));
     EXPECT_TRUE(d.starts_with(staggered ? "left0 entry|left1 entry|" : "left0 entry right0 entry|"))
         << d;
+  }
+}
+
+
+// A letterhead above the text: a large title, dates and an address side by
+// side, each block at baselines of its own. Read block by block, the title
+// stands on a line of its own; merged into rows it would join the small
+// print beside it. Blocks that share their rows' baselines (a form), blocks
+// one above the other (a sender's block over the addressee's) and lines
+// scattered far apart (a page's centred foot) stay lines top down.
+TEST(LayoutPage, LetterheadBlocksSideBySideAreReadBlockByBlock) {
+  struct Block {
+    const char* name;
+    float x;
+    std::vector<float> ys;
+    float size;
+  };
+  struct Case {
+    const char* label;
+    std::vector<Block> blocks;
+    const char* starts;
+  };
+  const Case cases[] = {
+      {"letterhead",
+       {{"TITLE", 30, {690}, 24}, {"sender", 55, {668}, 9}, {"date", 360, {702, 691.5f, 674, 663}, 9},
+        {"address", 470, {701, 688, 675, 662}, 9}},
+       "TITLE0|sender0|date0|date1|date2|date3|address0|address1|address2|address3|"},
+      {"form rows", {{"label", 50, {700, 686, 672}, 9}, {"value", 360, {700, 686, 672}, 9}},
+       "label0 value0|label1 value1|label2 value2|"},
+      {"blocks one above the other",
+       {{"sender", 50, {690, 679}, 10}, {"office", 400, {714, 703}, 10}},
+       "office0|office1|sender0|sender1|"},
+      {"scattered foot", {{"code", 50, {700, 672}, 9}, {"terms", 230, {705, 690}, 8}},
+       "terms0|code0|terms1|code1|"},
+  };
+  for (const bool columns : {false, true}) {
+    for (const Case& c : cases) {
+      // Under it, a page of one column or of two.
+      std::vector<TextItem> items;
+      const float lift = columns ? 100.0f : 0.0f;
+      for (const Block& b : c.blocks) {
+        for (std::size_t k = 0; k < b.ys.size(); ++k) {
+          items.push_back(item(b.name + std::to_string(k), b.x, b.ys[k] + lift, 60, 1, b.size));
+        }
+      }
+      // Shown top down, as a page is usually written.
+      std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+        return a.y > b.y || (a.y == b.y && a.x < b.x);
+      });
+      if (columns) {
+        for (TextItem& it : two_columns(20)) items.push_back(std::move(it));
+      } else {
+        add_lines(items, "B", " line of the running text of the page", 8, 50, 600, 14, 450);
+      }
+      const std::string d = dump(layout(std::move(items)));
+      EXPECT_TRUE(d.starts_with(c.starts)) << c.label << (columns ? " over columns: " : ": ") << d;
+    }
   }
 }
 

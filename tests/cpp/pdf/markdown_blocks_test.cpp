@@ -326,6 +326,14 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Date: 2024-11-15", 660),
                 text_line("Prepared By: Sarah Martinez", 72, 648)});
   EXPECT_NE(md.find("# Report Date: 2024-11-15\n"), std::string::npos) << md;
+  // Bold labels each right over its value (a letterhead's dates) are
+  // fields; one such pair alone, over the text it heads, is a heading.
+  md = convert({bold("Invoice Date", 700), text_line("Jun 3, 2013", 72, 690),
+                bold("Invoice Number", 672), text_line("INV-0046", 72, 662)});
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  md = convert({bold("Invoice Date", 700), text_line("Jun 3, 2013", 72, 690),
+                text_line("Payment is due within thirty days of this date.", 72, 660)});
+  EXPECT_NE(md.find("# Invoice Date\n"), std::string::npos) << md;
   // A large line that stops on an article is a fragment of a wrapped label.
   md = with_body(bold("permissions on the", 0, 12));
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
