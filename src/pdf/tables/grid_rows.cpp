@@ -650,9 +650,15 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   auto& placed_row = g.placed_row;
   if (columns.size() < 2 || rows.size() < 2) return std::nullopt;
   std::size_t ncols = columns.size();
-  // A header wider than the figures it heads, set flush right, stands over
-  // its column before the title rows are told from the header.
+  // The header's words stand over their columns before the title rows and
+  // the headings over the header are told from it: a header wider than the
+  // figures it heads and set flush right, and the lines of a cell that
+  // begin where no body column does.
   realign_by_extent(g);
+  place_header_over_body(g);
+  drop_empty_columns(g);
+  ncols = columns.size();
+  if (ncols < 2) return std::nullopt;
   std::vector<std::vector<std::string>> texts(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {
     for (std::size_t k = 0; k < ncols; ++k) texts[r][k] = join_cell_text(grid[r][k]);

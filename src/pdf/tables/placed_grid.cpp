@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdf/layout/params.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables::grid {
@@ -138,6 +139,12 @@ std::optional<std::vector<std::size_t>> spanned_columns(std::span<const TextItem
     const float left = it->x;
     const float right = it->x + std::max(it->width, 0.0f);
     const float centre = 0.5f * (left + right);
+    // A line that stays within the text of one column is a line of that
+    // column's header, however centred it stands over a run.
+    const float slack = kTables.within_cell_slack * size;
+    for (const ColumnBox& box : boxes) {
+      if (!box.empty() && left >= box.left - slack && right <= box.right + slack) return std::nullopt;
+    }
     std::optional<std::size_t> first;
     float best = std::numeric_limits<float>::infinity();
     float best_single = std::numeric_limits<float>::infinity();

@@ -902,6 +902,78 @@ TEST(TablesHeuristicGrid, JustifiedHeaderInNarrowColumnsReadsWhole) {
   EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Program national", "71.2", "302", "35.11"}));
 }
 
+TEST(TablesHeuristicGrid, HeaderSetAtTheFootOfItsCellsUnderAHeading) {
+  // Header cells of several lines set at the foot of their cells, justified
+  // words of one of them beginning where no body column does, under a
+  // heading centred over two columns: each header line stays in its column
+  // (a line within one column's text is no heading over a run, however
+  // centred over one it stands), and the heading stands over the first
+  // column of its run.
+  struct Placed {
+    const char* text;
+    float x, width, y;
+    bool bold;
+    std::size_t row, col;
+  };
+  std::vector<Placed> placed = {
+      {"Steady Sheets", 429.9f, 66.5f, 498.5f, true, 0, 3},
+      {"Responses", 386.5f, 52.4f, 485, true, 1, 1},      {"Summer", 456.7f, 43.3f, 485, true, 1, 3},
+      {"of", 381.1f, 12.4f, 472.4f, true, 2, 1},          {"Player", 404.9f, 34, 472.4f, true, 2, 1},
+      {"Heavy Dis-", 442.2f, 56.2f, 472.4f, true, 2, 2},  {"Typical", 400.1f, 38.8f, 459.8f, true, 3, 1},
+      {"tricts", 471.3f, 25.1f, 459.8f, true, 3, 3},      {"Positive", 320, 41.1f, 447.2f, true, 4, 0},
+      {"Skills", 381.1f, 28.8f, 447.2f, true, 4, 1},      {"and", 417.9f, 21, 447.2f, true, 4, 2},
+      {"Negative", 515.6f, 45.5f, 447.2f, true, 4, 4},    {"Domain", 320, 37.2f, 434.5f, true, 5, 0},
+      {"Highway", 394.3f, 40.9f, 434.5f, true, 5, 1},     {"Street", 528.6f, 28.9f, 434.5f, true, 5, 4}};
+  // The body: a label (its lines, words set justified) and three figures.
+  const std::vector<std::vector<Placed>> body = {
+      {{"Case", 320, 22.6f, 421.1f, false, 0, 0}, {"guide", 352.1f, 25.2f, 421.1f, false, 0, 0},
+       {"59.60", 413.7f, 21.5f, 421.1f, false, 0, 2}, {"930", 482.2f, 14.2f, 421.1f, false, 0, 3},
+       {"678", 543.3f, 14.2f, 421.1f, false, 0, 4}},
+      {{"hospital", 320, 32.6f, 408.5f, false, 0, 0}},
+      {{"Trial", 320, 19.7f, 395, false, 0, 0}, {"74.42", 413.7f, 21.5f, 395, false, 0, 2},
+       {"212", 482.2f, 14.2f, 395, false, 0, 3}, {"653", 543.3f, 14.2f, 395, false, 0, 4}},
+      {{"Relative", 320, 33.7f, 381.6f, false, 0, 0}, {"40.8", 418.4f, 16.8f, 381.6f, false, 0, 2},
+       {"359", 482.2f, 14.2f, 381.6f, false, 0, 3}, {"284", 543.3f, 14.2f, 381.6f, false, 0, 4}},
+      {{"Speaker", 320, 35.5f, 368.1f, false, 0, 0}, {"55.8", 418.4f, 16.8f, 368.1f, false, 0, 2},
+       {"890", 482.2f, 14.2f, 368.1f, false, 0, 3}, {"764", 543.3f, 14.2f, 368.1f, false, 0, 4}},
+      {{"pocket high-", 320, 55.9f, 355.5f, false, 0, 0}},
+      {{"way", 320, 16, 342.9f, false, 0, 0}},
+      {{"Hospital", 320, 37.6f, 329.5f, false, 0, 0}, {"54.9", 418.4f, 16.8f, 329.5f, false, 0, 2},
+       {"263", 482.2f, 14.2f, 329.5f, false, 0, 3}, {"424", 543.3f, 14.2f, 329.5f, false, 0, 4}},
+      {{"physical", 320, 33.1f, 316.9f, false, 0, 0}}};
+  std::vector<float> rows = {498.5f, 485, 472.4f, 459.8f, 447.2f, 434.5f};
+  for (const auto& line : body) {
+    rows.push_back(line.front().y);
+    for (Placed p : line) {
+      p.row = rows.size() - 1;
+      placed.push_back(p);
+    }
+  }
+  std::vector<TextItem> items;
+  for (const Placed& p : placed) {
+    items.push_back(item(p.text, p.x, p.y, p.width, 9.4f));
+    items.back().bold = p.bold;
+  }
+  grid::PlacedGrid g;
+  g.columns = {320, 391.3f, 418.7f, 472.7f, 537.3f};
+  g.rows = rows;
+  g.grid.assign(rows.size(), std::vector<std::vector<const TextItem*>>(g.columns.size()));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    g.grid[placed[k].row][placed[k].col].push_back(&items[k]);
+    g.placed.emplace_back(k, &items[k]);
+    g.placed_row.push_back(placed[k].row);
+    g.placed_col.push_back(placed[k].col);
+  }
+  auto t = grid::finish_grid(std::move(g), false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 7u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"", "Steady Sheets", "", ""}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"Positive Domain",
+                                                   "Responses of Player Typical Skills and Highway",
+                                                   "Summer Heavy Districts", "Negative Street"}));
+  EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Case guide hospital", "59.60", "930", "678"}));
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
