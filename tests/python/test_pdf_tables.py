@@ -99,6 +99,23 @@ def test_boxed_table_on_a_turned_landscape_page_is_one_table(t):
         assert "|%s|%s|" % tuple(row) in md, md
 
 
+def test_diagram_of_stroked_boxes_is_no_table(t):
+    # A figure: a frame, three boxes in it and labels beside and inside
+    # them. Neither its rules nor its labels' alignment make a table.
+    def box(l, b, r, top):
+        return b"%d %d m %d %d l %d %d l %d %d l h S" % (l, top, r, top, r, b, l, b)
+    out = [box(70, 300, 500, 510), box(210, 445, 300, 485), box(380, 380, 470, 455),
+           box(210, 343, 305, 380)]
+    for x, y, text in [(95, 495, "Item 1"), (95, 470, "Item 2"), (95, 445, "Item 3"),
+                       (95, 420, "Item 4"), (95, 370, "Item 5"), (95, 345, "Item 6"),
+                       (230, 470, "Domain"), (250, 455, "1"), (400, 425, "General"),
+                       (400, 410, "Concept"), (230, 365, "Domain"), (250, 352, "2")]:
+        out.append(b"BT /F1 10 Tf %d %d Td (%s) Tj ET" % (x, y, text.encode()))
+    md = t.markdown_from_bytes(g.pages([b"\n".join(out)]))
+    assert "|---" not in md, md
+    assert "General" in md and "Item 6" in md
+
+
 BOLD = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"
 INVOICE_ROWS = [("Invoice number", "INV-2024-001"), ("Date", "12 March 2024"),
                 ("Customer", "Acme Ltd"), ("Due date", "11 April 2024"),

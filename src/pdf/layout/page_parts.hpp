@@ -80,9 +80,9 @@ bool layout_column_stretches_beside(std::vector<TextItem>& items,
 
 // side_blocks.cpp
 // Lays out a page not set in columns when some stretch of it (parted from
-// the rest by blank strips) stands in blocks side by side with baselines of their own:
-// the stretches top first, such a stretch block after block, left to
-// right, every other stretch as plain lines. Returns false, leaving
+// the rest by blank strips) stands in blocks side by side, with baselines of
+// their own or as lists: the stretches top first, such a stretch block
+// after block, left to right, every other stretch as plain lines. Returns false, leaving
 // `items` as they were, when no stretch does.
 bool layout_side_blocks(std::vector<TextItem>& items, float word_gap, std::vector<TextLine>& out);
 // The lines of each block of one stretch, block after block, left to right,

@@ -209,8 +209,8 @@ struct LayoutParams {
   // columns, a stretch parted by clear strips at least
   // `side_block_gutter_sizes` median type sizes wide down its whole height
   // into blocks of `side_block_min_lines` lines or more, each keeping
-  // baselines of its own (as `staggered_aligned_share` says), is read block
-  // by block.
+  // baselines of its own (as `staggered_aligned_share` says) or two of them
+  // lists (as `list_column_share` says), is read block by block.
   float side_block_gutter_sizes = 3.0f;
   std::size_t side_block_min_lines = 2;
 

@@ -1,8 +1,9 @@
 // Blocks side by side: a stretch of a page not set in columns whose text
 // parts, at clear strips down its whole height, into blocks that keep
 // baselines of their own (a letterhead: a large title, the sender's address
-// and an invoice's dates beside one another) is read block by block, left to
-// right. Lines formed across such blocks join words a reader sees apart.
+// and an invoice's dates beside one another), or that are lists side by side
+// (a slide's), is read block by block, left to right. Lines formed across
+// such blocks join words a reader sees apart.
 #include "pdf/layout/page_parts.hpp"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/item_extent.hpp"
 #include "pdf/layout/lines.hpp"
+#include "pdf/layout/prose.hpp"
 #include "pdf/layout/skip_nan.hpp"
 
 namespace tarnwick::pdf::text::layout_detail {
@@ -86,14 +88,26 @@ std::pair<float, float> block_height(const std::vector<TextLine>& lines) {
   return {low, high};
 }
 
+// Whether a block is a list: two of its lines or more, and at least
+// `list_column_share` of them, open an item.
+bool list_block(const std::vector<TextLine>& lines) {
+  std::size_t items = 0;
+  for (const TextLine& line : lines) items += opens_list_item(line);
+  return items >= 2 &&
+         static_cast<float>(items) >= kLayout.list_column_share * static_cast<float>(lines.size());
+}
+
 // Whether the blocks stand side by side: every block holds
 // `side_block_min_lines` lines or more, at a block's pitch, and shares some
 // height with the block beside it (blocks one above the other across the
-// page are read top down), and at most `staggered_aligned_share` of each
-// block's lines stand within `staggered_aligned_height` of a line of
-// another block. A table's or a form's columns, and a label beside its
-// text, share their rows' baselines.
-bool staggered_blocks(const std::vector<std::vector<TextLine>>& blocks) {
+// page are read top down); and either at most `staggered_aligned_share` of
+// each block's lines stand within `staggered_aligned_height` of a line of
+// another block, or two blocks or more are lists (a slide's lists side by
+// side, each under its title, at one pitch). A table's or a form's columns,
+// and a label beside its text, share their rows' baselines.
+bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
+  bool staggered = true;
+  std::size_t lists = 0;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     if (blocks[b].size() < kLayout.side_block_min_lines || !one_block(blocks[b])) return false;
     if (b > 0) {
@@ -101,6 +115,7 @@ bool staggered_blocks(const std::vector<std::vector<TextLine>>& blocks) {
       const auto [left_low, left_high] = block_height(blocks[b - 1]);
       if (!(low < left_high && left_low < high)) return false;
     }
+    lists += list_block(blocks[b]);
     std::size_t aligned = 0;
     for (const TextLine& line : blocks[b]) {
       bool partner = false;
@@ -112,12 +127,10 @@ bool staggered_blocks(const std::vector<std::vector<TextLine>>& blocks) {
       }
       aligned += partner;
     }
-    if (static_cast<float>(aligned) >
-        kLayout.staggered_aligned_share * static_cast<float>(blocks[b].size())) {
-      return false;
-    }
+    const float most = kLayout.staggered_aligned_share * static_cast<float>(blocks[b].size());
+    staggered = staggered && !(static_cast<float>(aligned) > most);
   }
-  return true;
+  return staggered || lists >= 2;
 }
 
 }  // namespace
@@ -136,7 +149,7 @@ std::vector<std::vector<TextLine>> side_block_lines(const std::vector<TextItem>&
   }
   std::vector<std::vector<TextLine>> blocks;
   for (auto& block : members) blocks.push_back(group_items_into_lines(std::move(block), word_gap));
-  if (!staggered_blocks(blocks)) return {};
+  if (!side_by_side(blocks)) return {};
   return blocks;
 }
 
@@ -157,7 +170,9 @@ bool layout_side_blocks(std::vector<TextItem>& items, float word_gap, std::vecto
   }
   if (!any) return false;
   for (std::size_t s = 0; s < count; ++s) {
-    if (blocks[s].empty()) blocks[s].push_back(group_items_into_lines(std::move(stretches[s]), word_gap));
+    if (blocks[s].empty()) {
+      blocks[s].push_back(group_items_into_lines(std::move(stretches[s]), word_gap));
+    }
     for (auto& block : blocks[s]) {
       for (TextLine& line : block) out.push_back(std::move(line));
     }

@@ -174,6 +174,26 @@ std::vector<RuleGroup> group_rules(const std::vector<RulingLine>& horizontal,
   return ordered;
 }
 
+// Whether the groups of rules are two or more plain boxes (two rules each
+// way, none inside) of unlike extents across: a diagram's frame and boxes,
+// which rule no table together. A table boxed row by row keeps one extent.
+bool is_drawing_of_boxes(const std::vector<RuleGroup>& groups) {
+  if (groups.size() < 2) return false;
+  float left = 0.0f;
+  float right = 0.0f;
+  bool unlike = false;
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    const RuleGroup& g = groups[k];
+    if (g.horizontal.size() != 2 || g.vertical.size() != 2) return false;
+    const float l = std::min(g.vertical[0].position, g.vertical[1].position);
+    const float r = std::max(g.vertical[0].position, g.vertical[1].position);
+    if (k > 0) unlike = unlike || std::fabs(l - left) > kTouch || std::fabs(r - right) > kTouch;
+    left = l;
+    right = r;
+  }
+  return unlike;
+}
+
 // The second smallest of the values (the smallest when there is one).
 float second_lowest(std::vector<float> v) {
   detail::sort_ascending(v);
@@ -1133,15 +1153,22 @@ std::vector<std::vector<RulingLine>> row_rule_stacks(std::span<const TextItem> i
   return out;
 }
 
-std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
-                                       std::span<const PdfSegment> segments,
-                                       std::span<const PdfRect> boxes, std::uint32_t page,
-                                       bool whole_page) {
-  // Every straight piece, and apart from them the pieces of 20 or longer.
-  std::vector<RulingLine> pieces_h;
-  std::vector<RulingLine> pieces_v;
+// The page's rules: the straight segments of 20 or longer as drawn, and
+// all straight pieces joined where they continue each other, short joined
+// lines left out.
+struct PageRules {
   std::vector<RulingLine> horizontal;
   std::vector<RulingLine> vertical;
+  std::vector<RulingLine> joined_h;
+  std::vector<RulingLine> joined_v;
+};
+PageRules page_rules(std::span<const PdfSegment> segments, std::uint32_t page) {
+  // Every straight piece, and apart from them the pieces of 20 or longer.
+  PageRules out;
+  std::vector<RulingLine> pieces_h;
+  std::vector<RulingLine> pieces_v;
+  std::vector<RulingLine>& horizontal = out.horizontal;
+  std::vector<RulingLine>& vertical = out.vertical;
   for (const auto& s : segments) {
     if (s.page != page) continue;
     const float dx = s.x2 - s.x1;
@@ -1165,17 +1192,31 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
     }
   }
   auto short_line = [](const RulingLine& l) { return !(l.end - l.start >= 20.0f); };
-  std::vector<RulingLine> joined_h = join_pieces(std::move(pieces_h));
-  std::vector<RulingLine> joined_v = join_pieces(std::move(pieces_v));
-  std::erase_if(joined_h, short_line);
-  std::erase_if(joined_v, short_line);
+  out.joined_h = join_pieces(std::move(pieces_h));
+  out.joined_v = join_pieces(std::move(pieces_v));
+  std::erase_if(out.joined_h, short_line);
+  std::erase_if(out.joined_v, short_line);
+  return out;
+}
+
+std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
+                                       std::span<const PdfSegment> segments,
+                                       std::span<const PdfRect> boxes, std::uint32_t page,
+                                       bool whole_page) {
+  PageRules rules = page_rules(segments, page);
+  const std::vector<RulingLine>& horizontal = rules.horizontal;
+  const std::vector<RulingLine>& vertical = rules.vertical;
+  const std::vector<RulingLine>& joined_h = rules.joined_h;
+  const std::vector<RulingLine>& joined_v = rules.joined_v;
 
   // Each group of touching rules is a table of its own, its open sides
   // closed by the reach of its rules. A table ruled inside a cell of another
   // is text of that cell: it is left out rather than written twice.
   std::vector<DetectedTable> out;
   std::vector<bool> taken(items.size(), false);
-  for (auto& g : group_rules(joined_h, joined_v)) {
+  std::vector<RuleGroup> groups = group_rules(joined_h, joined_v);
+  const bool drawing = is_drawing_of_boxes(groups);
+  for (auto& g : groups) {
     if (g.horizontal.size() < 2) continue;
     add_open_sides(g);
     add_stub_column(g, items, page);
@@ -1212,13 +1253,28 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
     for (std::size_t i : t->item_indices) taken[i] = true;
     out.push_back(std::move(*t));
   }
-  if (!out.empty() || !whole_page) return out;
+  if (!out.empty() || !whole_page || drawing) return out;
   // No group makes a table: all the page's rules, as drawn, may still.
   if (auto t = table_from_rules(items, horizontal, vertical, page, false)) out.push_back(std::move(*t));
   return out;
 }
 
 }  // namespace
+
+std::vector<PdfRect> diagram_boxes(std::span<const PdfSegment> segments, std::uint32_t page) {
+  const PageRules rules = page_rules(segments, page);
+  const std::vector<RuleGroup> groups = group_rules(rules.joined_h, rules.joined_v);
+  if (!is_drawing_of_boxes(groups)) return {};
+  std::vector<PdfRect> out;
+  for (const RuleGroup& g : groups) {
+    const float left = std::min(g.vertical[0].position, g.vertical[1].position);
+    const float right = std::max(g.vertical[0].position, g.vertical[1].position);
+    const float bottom = std::min(g.horizontal[0].position, g.horizontal[1].position);
+    const float top = std::max(g.horizontal[0].position, g.horizontal[1].position);
+    out.push_back({left, bottom, right - left, top - bottom, page});
+  }
+  return out;
+}
 
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
                                               std::span<const PdfSegment> segments,

@@ -39,6 +39,11 @@ std::vector<DetectedTable> detect_rule_group_tables(std::span<const TextItem> it
                                                     std::uint32_t page,
                                                     std::span<const PdfRect> boxes = {});
 
+// The boxes of a drawing that `segments` stroke on `page`: two or more
+// boxes of two rules each way and none inside, of unlike extents across (a
+// diagram's frame and the boxes in it); nothing when the rules are others.
+std::vector<PdfRect> diagram_boxes(std::span<const PdfSegment> segments, std::uint32_t page);
+
 // The number of lines longer than share x span.
 std::size_t count_long_segments(std::span<const RulingLine> lines, float span, float share);
 

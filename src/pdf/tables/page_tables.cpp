@@ -405,17 +405,23 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
       if (!clashes(t)) place_table(ctx, t, &column_used);
     }
   }
-  // Aligned text.
+  // Aligned text. The boxes a drawing strokes frame its labels as drawn
+  // rectangles do.
+  std::vector<PdfRect> label_boxes = slice.rects;
+  if (!slice.segments.empty()) {
+    const std::vector<PdfRect> drawn = diagram_boxes(slice.segments, page);
+    label_boxes.insert(label_boxes.end(), drawn.begin(), drawn.end());
+  }
   if (!column_used.empty()) {
     std::vector<TextItem> rest;
     std::vector<std::size_t> positions;
     remaining_items(slice, column_used, rest, positions);
-    add_heuristic_tables(ctx, rest, positions, slice.rects);
+    add_heuristic_tables(ctx, rest, positions, label_boxes);
   } else if (!boxed.regions.empty()) {
     place_region_tables(slice, boxed.regions, ctx, column_used);
   } else {
     std::vector<std::size_t> positions = identity(n);
-    add_heuristic_tables(ctx, slice.items, positions, slice.rects);
+    add_heuristic_tables(ctx, slice.items, positions, label_boxes);
   }
   // Column ranges of the text.
   if (slice.rects.size() <= 5 && slice.segments.size() < 4) {

@@ -1398,6 +1398,25 @@ TEST(LayoutPage, LetterheadBlocksSideBySideAreReadBlockByBlock) {
       EXPECT_TRUE(d.starts_with(c.starts)) << c.label << (columns ? " over columns: " : ": ") << d;
     }
   }
+  // A slide's lists side by side, each under its title, at one pitch: read
+  // list by list. Without markers, the same rows are a table's.
+  for (const bool marked : {true, false}) {
+    std::vector<TextItem> items = {item("Lists", 10, 237, 25, 1, 12)};
+    const char* titles[] = {"Items", "Steps", "Notes"};
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        const std::string marker = c == 2 || !marked ? "" : c == 0 ? "- " : "1. ";
+        const std::string text =
+            r == 0 ? titles[c] : marker + "entry" + std::to_string(c) + std::to_string(r);
+        items.push_back(item(text, 30.0f + 130.0f * static_cast<float>(c),
+                             146.0f - 16.5f * static_cast<float>(r), 60));
+      }
+    }
+    const std::string d = dump(layout(std::move(items)));
+    EXPECT_TRUE(d.starts_with(marked ? "Lists|Items|- entry01|- entry02|- entry03|Steps|"
+                                     : "Lists|Items Steps Notes|entry01 entry11 entry21|"))
+        << d;
+  }
 }
 
 

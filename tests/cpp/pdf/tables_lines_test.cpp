@@ -372,6 +372,33 @@ TEST(TablesLines, FiguresSetAsOneStringAcrossAGapArePartedThere) {
   for (const auto& row : run(true)) EXPECT_LE(row.size(), 2u);
 }
 
+// A diagram: a frame and three boxes inside it, none touching another. The
+// boxes rule no table together, and they are a drawing's boxes; boxes of one
+// extent across, one under another (a table boxed row by row), are not.
+TEST(TablesLines, FrameAndBoxesOfADiagramRuleNoTable) {
+  auto box = [](std::vector<PdfSegment>& segs, float l, float b, float r, float t) {
+    segs.push_back(seg(l, t, r, t));
+    segs.push_back(seg(r, t, r, b));
+    segs.push_back(seg(r, b, l, b));
+    segs.push_back(seg(l, b, l, t));
+  };
+  std::vector<PdfSegment> diagram;
+  box(diagram, 70, 300, 500, 510);
+  box(diagram, 210, 445, 300, 485);
+  box(diagram, 380, 380, 485, 455);
+  box(diagram, 210, 343, 305, 380);
+  const std::vector<TextItem> labels = {
+      item("Item 1", 95, 495, 30),  item("Item 2", 95, 470, 30), item("Domain", 230, 470, 40),
+      item("1", 250, 455, 6),       item("General", 400, 425, 40), item("Concept", 400, 410, 40),
+      item("Item 5", 95, 370, 30),  item("Domain", 230, 365, 40), item("2", 250, 352, 6)};
+  EXPECT_TRUE(detect_line_tables(labels, diagram, 1).empty());
+  EXPECT_EQ(diagram_boxes(diagram, 1).size(), 4u);
+  std::vector<PdfSegment> rows;
+  box(rows, 100, 700, 400, 720);
+  box(rows, 100, 670, 400, 690);
+  EXPECT_TRUE(diagram_boxes(rows, 1).empty());
+}
+
 // Rows set apart by padding: a line of two cells closer under a row than
 // the rows stand apart wraps that row's cells; at the rows' own pitch it is
 // a row of its own.
