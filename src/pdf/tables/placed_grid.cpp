@@ -148,6 +148,9 @@ std::optional<std::vector<std::size_t>> spanned_columns(std::span<const TextItem
     std::optional<std::size_t> first;
     float best = std::numeric_limits<float>::infinity();
     float best_single = std::numeric_limits<float>::infinity();
+    // A heading reaches the cells of the first and the last column it
+    // spans: such a run goes before a wider one centred on it by chance.
+    bool reaches = false;
     for (std::size_t a = 0; a < boxes.size(); ++a) {
       if (boxes[a].empty()) continue;
       for (std::size_t b = a; b < boxes.size(); ++b) {
@@ -157,9 +160,14 @@ std::optional<std::vector<std::size_t>> spanned_columns(std::span<const TextItem
         if (!(left >= lo - size && right <= hi + size && off <= size)) continue;
         if (b == a) {
           best_single = std::min(best_single, off);
-        } else if (off < best) {
+          continue;
+        }
+        const bool ends = overlap_of({left, right}, run_cells(boxes, a, a)) > 0.0f &&
+                          overlap_of({left, right}, run_cells(boxes, b, b)) > 0.0f;
+        if ((ends && !reaches) || (ends == reaches && off < best)) {
           best = off;
           first = a;
+          reaches = ends;
         }
       }
     }

@@ -974,6 +974,34 @@ TEST(TablesHeuristicGrid, HeaderSetAtTheFootOfItsCellsUnderAHeading) {
   EXPECT_EQ(t->cells[2], (std::vector<std::string>{"Case guide hospital", "59.60", "930", "678"}));
 }
 
+TEST(TablesHeuristicGrid, HeadingSpansTheColumnsItReaches) {
+  // Columns of a label, figures set flush right, and four columns set
+  // flush left. A heading over the figures and the next column is also
+  // centred, by chance, over the run of the first five columns, whose first
+  // cell it does not reach: it spans the two columns it reaches. A line
+  // within one column's text is that column's header, no heading.
+  auto box = [](float left, float right, bool flush_left, bool flush_right) {
+    grid::ColumnBox b;
+    b.left = left;
+    b.right = right;
+    b.flush_left = flush_left;
+    b.flush_right = flush_right;
+    return b;
+  };
+  const std::vector<grid::ColumnBox> boxes = {
+      box(71, 143.2f, true, false),     box(175.1f, 209.7f, false, true),
+      box(219.7f, 245.7f, true, false), box(264.7f, 293.7f, true, false),
+      box(314, 341.9f, true, false),    box(363.1f, 393.7f, false, false)};
+  const TextItem heading = bold("Loan for Hard Storm", 162.9f, 399.8f, 82.6f, 9);
+  const TextItem* one[] = {&heading};
+  auto spanned = grid::spanned_columns(one, boxes);
+  ASSERT_TRUE(spanned);
+  EXPECT_EQ(*spanned, (std::vector<std::size_t>{1}));
+  const TextItem line = bold("Effects", 264.7f, 373.3f, 26.5f, 9);
+  const TextItem* within[] = {&line};
+  EXPECT_FALSE(grid::spanned_columns(within, boxes));
+}
+
 TEST(TablesHeuristic, TooFewItems) {
   EXPECT_TRUE(detect_heuristic_tables(grid_items({{"1", "2"}, {"3", "4"}, {"5", ""}}, {100, 200}, 700),
                                       false, 10)
