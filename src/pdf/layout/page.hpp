@@ -15,7 +15,9 @@
 // or when a column of short phrases at a pitch of its own stands beside
 // running text, and otherwise row by row across the columns. A page not split
 // as a whole still reads a stretch of it set in columns of running text column
-// by column. Pure functions: nothing is kept between calls and nothing fails.
+// by column, and a stretch whose text stands in blocks side by side (a
+// letterhead's, at baselines of their own, or a slide's lists) block by
+// block. Pure functions: nothing is kept between calls and nothing fails.
 // A bare margin number in twice the running text's size or larger is a
 // title's, not a page number; a line across the columns amid the text of the
 // column it starts in is read there, at its height. A form whose narrow left

@@ -108,6 +108,15 @@ bool list_block(const std::vector<TextLine>& lines) {
 bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
   bool staggered = true;
   std::size_t lists = 0;
+  // Each block's baselines, ascending, for the search for partners.
+  std::vector<std::vector<float>> heights(blocks.size());
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    for (const TextLine& line : blocks[b]) {
+      if (!std::isnan(line.y)) heights[b].push_back(line.y);
+    }
+    std::sort(heights[b].begin(), heights[b].end());
+  }
+  const float reach = kLayout.staggered_aligned_height;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     if (blocks[b].size() < kLayout.side_block_min_lines || !one_block(blocks[b])) return false;
     if (b > 0) {
@@ -121,9 +130,8 @@ bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
       bool partner = false;
       for (std::size_t o = 0; o < blocks.size() && !partner; ++o) {
         if (o == b) continue;
-        for (const TextLine& other : blocks[o]) {
-          partner = partner || std::fabs(other.y - line.y) < kLayout.staggered_aligned_height;
-        }
+        auto it = std::upper_bound(heights[o].begin(), heights[o].end(), line.y - reach);
+        partner = it != heights[o].end() && *it < line.y + reach;
       }
       aligned += partner;
     }
