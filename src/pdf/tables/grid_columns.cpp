@@ -263,13 +263,13 @@ void trim_prose_rows(PlacedGrid& g) {
   drop_empty_rows(g);
 }
 
+namespace {
+
 // A page column of prose whose left edge a table's first column shares (a
 // table set in the column, under its text): on the rows of the other
 // columns' cells its lines are short cells, not prose, and they stay; its
 // lines above and below those rows go back to the running text. True when
 // it kept such cells.
-namespace {
-
 bool keep_cells_beside_rows(PlacedGrid& g, std::size_t c) {
   std::optional<std::size_t> first;
   std::size_t last = 0;
