@@ -946,18 +946,26 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
     return it.page == page && it.y < rows[b] && it.y > rows[b + 1] && it.x >= left - 2.0f &&
            it.x + it.width <= right + 2.0f;
   };
-  // The band with the most lines.
+  // The band with the most lines; a band set all in bold is a header, not
+  // the body (a justified header cell leaves white space down its lines
+  // that no column of the body has), unless every band is.
   std::size_t body = 0;
   std::size_t most = 0;
+  bool body_bold = true;
   for (std::size_t b = 0; b + 1 < rows.size(); ++b) {
     std::vector<float> ys;
+    bool bold = true;
     for (const auto& it : items) {
-      if (in_band(it, b)) ys.push_back(it.y);
+      if (!in_band(it, b)) continue;
+      ys.push_back(it.y);
+      bold = bold && it.bold && !it.mixed_bold;
     }
+    if (ys.empty()) continue;
     const std::size_t lines = count_lines(std::move(ys));
-    if (lines > most) {
+    if ((body_bold && !bold) || (bold == body_bold && lines > most)) {
       most = lines;
       body = b;
+      body_bold = bold;
     }
   }
   if (most < kTables.body_lines) return {};

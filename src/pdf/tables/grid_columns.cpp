@@ -257,28 +257,19 @@ void trim_prose_rows(PlacedGrid& g) {
       for (auto& cell : g.grid[r]) cell.clear();
     }
   }
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < g.placed.size(); ++k) {
-    const std::size_t r = g.placed_row[k];
-    if ((cut_end && r >= end) || (cut_start && r < start)) continue;
-    g.placed[kept] = g.placed[k];
-    g.placed_row[kept] = r;
-    g.placed_col[kept] = g.placed_col[k];
-    ++kept;
-  }
-  g.placed.resize(kept);
-  g.placed_row.resize(kept);
-  g.placed_col.resize(kept);
+  keep_placed(g, [&](std::size_t r, std::size_t) {
+    return !((cut_end && r >= end) || (cut_start && r < start));
+  });
   drop_empty_rows(g);
 }
+
+namespace {
 
 // A page column of prose whose left edge a table's first column shares (a
 // table set in the column, under its text): on the rows of the other
 // columns' cells its lines are short cells, not prose, and they stay; its
 // lines above and below those rows go back to the running text. True when
 // it kept such cells.
-namespace {
-
 bool keep_cells_beside_rows(PlacedGrid& g, std::size_t c) {
   std::optional<std::size_t> first;
   std::size_t last = 0;
@@ -314,18 +305,9 @@ bool keep_cells_beside_rows(PlacedGrid& g, std::size_t c) {
   for (std::size_t r = 0; r < g.grid.size(); ++r) {
     if (r < *first || r > last) g.grid[r][c].clear();
   }
-  std::size_t kept = 0;
-  for (std::size_t k = 0; k < g.placed.size(); ++k) {
-    const std::size_t r = g.placed_row[k];
-    if (g.placed_col[k] == c && (r < *first || r > last)) continue;
-    g.placed[kept] = g.placed[k];
-    g.placed_row[kept] = r;
-    g.placed_col[kept] = g.placed_col[k];
-    ++kept;
-  }
-  g.placed.resize(kept);
-  g.placed_row.resize(kept);
-  g.placed_col.resize(kept);
+  keep_placed(g, [&](std::size_t r, std::size_t col) {
+    return col != c || (r >= *first && r <= last);
+  });
   return true;
 }
 

@@ -199,6 +199,20 @@ void drop_empty_columns(PlacedGrid& g) {
   }
 }
 
+void keep_placed(PlacedGrid& g, const std::function<bool(std::size_t row, std::size_t col)>& keep) {
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < g.placed.size(); ++k) {
+    if (!keep(g.placed_row[k], g.placed_col[k])) continue;
+    g.placed[kept] = g.placed[k];
+    g.placed_row[kept] = g.placed_row[k];
+    g.placed_col[kept] = g.placed_col[k];
+    ++kept;
+  }
+  g.placed.resize(kept);
+  g.placed_row.resize(kept);
+  g.placed_col.resize(kept);
+}
+
 // Removes the rows left without items.
 void drop_empty_rows(PlacedGrid& g) {
   std::vector<std::size_t> renumber(g.rows.size());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -63,6 +64,10 @@ std::optional<std::vector<std::size_t>> spanned_columns(std::span<const TextItem
 
 // The items of row `r`, cell by cell.
 std::vector<const TextItem*> row_items(const CellItems& grid, std::size_t r);
+
+// Keeps the placed entries for whose row and column `keep` holds, and
+// forgets the others (their items stay in the grid unless cleared).
+void keep_placed(PlacedGrid& g, const std::function<bool(std::size_t row, std::size_t col)>& keep);
 
 // Removes the columns, or the rows, left without items.
 void drop_empty_columns(PlacedGrid& g);

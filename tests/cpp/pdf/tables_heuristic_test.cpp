@@ -806,40 +806,60 @@ TEST(TablesHeuristicGrid, JustifiedAndHyphenatedCellsKeepTheirColumns) {
   EXPECT_EQ(t->cells[4], (std::vector<std::string>{"Text standard", "14.2", "50,162", "242"}));
 }
 
+// A word of a grid placed by hand: its text and position, whether it is
+// bold, and the row and column it was placed in.
+struct PlacedWord {
+  std::string text;
+  float x, width, y;
+  bool bold;
+  std::size_t row, col;
+};
+
+// Settles and judges a grid of `columns` and `rows` holding `words` as
+// placed, at type size `size`.
+std::optional<DetectedTable> finish_placed(const std::vector<float>& columns,
+                                           const std::vector<float>& rows,
+                                           const std::vector<PlacedWord>& words, float size) {
+  std::vector<TextItem> items;
+  for (const PlacedWord& w : words) {
+    items.push_back(item(w.text, w.x, w.y, w.width, size));
+    items.back().bold = w.bold;
+  }
+  grid::PlacedGrid g;
+  g.columns = columns;
+  g.rows = rows;
+  g.grid.assign(rows.size(), std::vector<std::vector<const TextItem*>>(columns.size()));
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    g.grid[words[k].row][words[k].col].push_back(&items[k]);
+    g.placed.emplace_back(k, &items[k]);
+    g.placed_row.push_back(words[k].row);
+    g.placed_col.push_back(words[k].col);
+  }
+  return grid::finish_grid(std::move(g), false);
+}
+
 TEST(TablesHeuristicGrid, HeadingOverAWideFlushRightHeaderStays) {
   // Header cells wider than the figures under them, set flush right, begin
   // nearer the column before and are placed there by their left ends; a
   // heading over them, alone on its line, is the table's first row once the
   // headers stand over their own columns.
-  std::vector<TextItem> items = {
-      bold("Packages", 516.8f, 644.2f, 32),        bold("Separate Parks", 386.3f, 631.8f, 52.8f),
-      bold("Special Numbers Entries of", 454.1f, 631.8f, 96.6f),
-      bold("Transfers", 308.6f, 621.3f, 33.1f), bold("Payments Contracts", 478.8f, 621.3f, 69.9f)};
-  const std::vector<std::pair<std::size_t, std::size_t>> header_cells = {
-      {0, 2}, {1, 1}, {1, 1}, {2, 0}, {2, 2}};  // row and column of each header item
+  std::vector<PlacedWord> words = {
+      {"Packages", 516.8f, 32, 644.2f, true, 0, 2},
+      {"Separate Parks", 386.3f, 52.8f, 631.8f, true, 1, 1},
+      {"Special Numbers Entries of", 454.1f, 96.6f, 631.8f, true, 1, 1},
+      {"Transfers", 308.6f, 33.1f, 621.3f, true, 2, 0},
+      {"Payments Contracts", 478.8f, 69.9f, 621.3f, true, 2, 2}};
   const std::vector<std::string> labels = {"Building storm valley", "Short judge", "Careful",
                                            "Full manual", "Figure canal note"};
   std::vector<float> rows = {645.0f, 632.5f, 621.6f};
   for (std::size_t r = 0; r < labels.size(); ++r) {
     const float y = 609.0f - 12.3f * static_cast<float>(r);
     rows.push_back(y);
-    items.push_back(item(labels[r], 308.6f, y, 4.5f * static_cast<float>(labels[r].size()), 8.1f));
-    items.push_back(item(std::to_string(10 + 17 * r) + ".3%", 418.2f, y, 21, 8.1f));
-    items.push_back(item(std::to_string(26 + 13 * r) + ".395", 526.5f, y, 22.3f, 8.1f));
+    words.push_back({labels[r], 308.6f, 4.5f * static_cast<float>(labels[r].size()), y, false, r + 3, 0});
+    words.push_back({std::to_string(10 + 17 * r) + ".3%", 418.2f, 21, y, false, r + 3, 1});
+    words.push_back({std::to_string(26 + 13 * r) + ".395", 526.5f, 22.3f, y, false, r + 3, 2});
   }
-  grid::PlacedGrid g;
-  g.columns = {306.0f, 419.0f, 526.9f};
-  g.rows = rows;
-  g.grid.assign(rows.size(), std::vector<std::vector<const TextItem*>>(3));
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    const std::size_t r = k < 5 ? header_cells[k].first : 3 + (k - 5) / 3;
-    const std::size_t c = k < 5 ? header_cells[k].second : (k - 5) % 3;
-    g.grid[r][c].push_back(&items[k]);
-    g.placed.emplace_back(k, &items[k]);
-    g.placed_row.push_back(r);
-    g.placed_col.push_back(c);
-  }
-  auto t = grid::finish_grid(std::move(g), false);
+  auto t = finish_placed({306.0f, 419.0f, 526.9f}, rows, words, 8.1f);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->cells.size(), 7u);
   EXPECT_EQ(t->cells[0], (std::vector<std::string>{"", "", "Packages"}));
@@ -853,13 +873,7 @@ TEST(TablesHeuristicGrid, JustifiedHeaderInNarrowColumnsReadsWhole) {
   // "tional"): the words that stand apart where no body column begins stay
   // in their cells, and the lines of the last header, set flush left where
   // no body column begins, stand over the figures under them together.
-  struct Placed {
-    const char* text;
-    float x, width, y;
-    bool bold;
-    std::size_t row, col;
-  };
-  const std::vector<Placed> placed = {
+  const std::vector<PlacedWord> words = {
       {"Minor Har-", 53.5f, 55.9f, 530.9f, true, 0, 0}, {"Original", 132.9f, 38, 530.9f, true, 0, 2},
       {"Wide", 206.8f, 25.1f, 530.9f, true, 0, 3},       {"Modern Fig-", 236.5f, 55.9f, 530.9f, true, 0, 4},
       {"vest", 53.5f, 19.3f, 518.7f, true, 1, 0},        {"Ini-", 93.6f, 15.8f, 518.7f, true, 1, 1},
@@ -877,22 +891,9 @@ TEST(TablesHeuristicGrid, JustifiedHeaderInNarrowColumnsReadsWhole) {
       {"182", 216.3f, 13.2f, 443.2f, false, 7, 3},       {"37.373", 266.4f, 24.1f, 443.2f, false, 7, 5},
       {"Supply", 53.5f, 26.8f, 430, false, 8, 0},        {"38.61", 148.8f, 19.7f, 430, false, 8, 2},
       {"650", 216.3f, 13.2f, 430, false, 8, 3},          {"29.8", 275.2f, 15.3f, 430, false, 8, 5}};
-  std::vector<TextItem> items;
-  for (const Placed& p : placed) {
-    items.push_back(item(p.text, p.x, p.y, p.width, 9.4f));
-    items.back().bold = p.bold;
-  }
-  grid::PlacedGrid g;
-  g.columns = {55.9f, 95.1f, 146.2f, 209.8f, 240.2f, 271.4f};
-  g.rows = {530.9f, 518.7f, 506.5f, 494.2f, 482, 468.8f, 456.4f, 443.2f, 430};
-  g.grid.assign(g.rows.size(), std::vector<std::vector<const TextItem*>>(g.columns.size()));
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    g.grid[placed[k].row][placed[k].col].push_back(&items[k]);
-    g.placed.emplace_back(k, &items[k]);
-    g.placed_row.push_back(placed[k].row);
-    g.placed_col.push_back(placed[k].col);
-  }
-  auto t = grid::finish_grid(std::move(g), false);
+  auto t = finish_placed({55.9f, 95.1f, 146.2f, 209.8f, 240.2f, 271.4f},
+                         {530.9f, 518.7f, 506.5f, 494.2f, 482, 468.8f, 456.4f, 443.2f, 430}, words,
+                         9.4f);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->cells.size(), 4u);
   EXPECT_EQ(t->cells[0],
@@ -909,13 +910,7 @@ TEST(TablesHeuristicGrid, HeaderSetAtTheFootOfItsCellsUnderAHeading) {
   // (a line within one column's text is no heading over a run, however
   // centred over one it stands), and the heading stands over the first
   // column of its run.
-  struct Placed {
-    const char* text;
-    float x, width, y;
-    bool bold;
-    std::size_t row, col;
-  };
-  std::vector<Placed> placed = {
+  std::vector<PlacedWord> words = {
       {"Steady Sheets", 429.9f, 66.5f, 498.5f, true, 0, 3},
       {"Responses", 386.5f, 52.4f, 485, true, 1, 1},      {"Summer", 456.7f, 43.3f, 485, true, 1, 3},
       {"of", 381.1f, 12.4f, 472.4f, true, 2, 1},          {"Player", 404.9f, 34, 472.4f, true, 2, 1},
@@ -925,7 +920,7 @@ TEST(TablesHeuristicGrid, HeaderSetAtTheFootOfItsCellsUnderAHeading) {
       {"Negative", 515.6f, 45.5f, 447.2f, true, 4, 4},    {"Domain", 320, 37.2f, 434.5f, true, 5, 0},
       {"Highway", 394.3f, 40.9f, 434.5f, true, 5, 1},     {"Street", 528.6f, 28.9f, 434.5f, true, 5, 4}};
   // The body: a label (its lines, words set justified) and three figures.
-  const std::vector<std::vector<Placed>> body = {
+  const std::vector<std::vector<PlacedWord>> body = {
       {{"Case", 320, 22.6f, 421.1f, false, 0, 0}, {"guide", 352.1f, 25.2f, 421.1f, false, 0, 0},
        {"59.60", 413.7f, 21.5f, 421.1f, false, 0, 2}, {"930", 482.2f, 14.2f, 421.1f, false, 0, 3},
        {"678", 543.3f, 14.2f, 421.1f, false, 0, 4}},
@@ -944,27 +939,12 @@ TEST(TablesHeuristicGrid, HeaderSetAtTheFootOfItsCellsUnderAHeading) {
   std::vector<float> rows = {498.5f, 485, 472.4f, 459.8f, 447.2f, 434.5f};
   for (const auto& line : body) {
     rows.push_back(line.front().y);
-    for (Placed p : line) {
-      p.row = rows.size() - 1;
-      placed.push_back(p);
+    for (PlacedWord w : line) {
+      w.row = rows.size() - 1;
+      words.push_back(w);
     }
   }
-  std::vector<TextItem> items;
-  for (const Placed& p : placed) {
-    items.push_back(item(p.text, p.x, p.y, p.width, 9.4f));
-    items.back().bold = p.bold;
-  }
-  grid::PlacedGrid g;
-  g.columns = {320, 391.3f, 418.7f, 472.7f, 537.3f};
-  g.rows = rows;
-  g.grid.assign(rows.size(), std::vector<std::vector<const TextItem*>>(g.columns.size()));
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    g.grid[placed[k].row][placed[k].col].push_back(&items[k]);
-    g.placed.emplace_back(k, &items[k]);
-    g.placed_row.push_back(placed[k].row);
-    g.placed_col.push_back(placed[k].col);
-  }
-  auto t = grid::finish_grid(std::move(g), false);
+  auto t = finish_placed({320, 391.3f, 418.7f, 472.7f, 537.3f}, rows, words, 9.4f);
   ASSERT_TRUE(t);
   ASSERT_EQ(t->cells.size(), 7u);
   EXPECT_EQ(t->cells[0], (std::vector<std::string>{"", "Steady Sheets", "", ""}));

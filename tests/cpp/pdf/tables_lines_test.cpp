@@ -454,6 +454,28 @@ TEST(TablesLines, ColumnsInsideARuledColumnComeFromItsText) {
   EXPECT_EQ(tables[0].cells[1].size(), 2u);
 }
 
+// A bold header cell justified over four lines leaves white space down its
+// middle that the body of its column does not: the column stays one.
+TEST(TablesLines, JustifiedHeaderCellMakesNoColumnInsideARuledColumn) {
+  auto bold = [](std::string text, float x, float y, float width) {
+    TextItem it = item(std::move(text), x, y, width);
+    it.bold = true;
+    return it;
+  };
+  std::vector<TextItem> items = {
+      bold("Ancient", 110, 765, 35),  bold("Problem", 110, 753, 38),  bold("Range", 205, 765, 28),
+      bold("and", 277, 765, 18),      bold("Transfer", 205, 753, 38), bold("of", 285, 753, 10),
+      bold("Digital", 205, 741, 31),  bold("Bank", 273, 741, 22),     bold("(mm)", 272, 729, 23),
+      bold("Measures", 310, 765, 45), bold("Trade (km)", 310, 753, 50),
+      item("Cycle", 110, 705, 24),    item("50.9%", 268, 705, 27),    item("those errors", 310, 705, 55),
+      item("Factor", 110, 685, 28),   item("48.1%", 268, 685, 27),    item("the document", 310, 685, 60)};
+  auto tables = detect_line_tables(items, ruled({100, 200, 300, 400}, {780, 720, 700, 680}), 1);
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].cells.size(), 3u);
+  EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"Cycle", "50.9%", "those errors"}));
+  EXPECT_EQ(tables[0].cells[0].size(), 3u);
+}
+
 TEST(TablesLines, EvenPitchOfAFullGrid) {
   // Five rows 20 apart: a two-column form is rejected however full; three
   // columns of filled cells are a table, a sparse one is not.
