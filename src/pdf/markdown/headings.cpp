@@ -122,6 +122,12 @@ bool is_wordmark(std::string_view plain) {
   return last == 0x2122 || last == 0x00AE || last == 0x2120;
 }
 
+// A line of more words than a plain heading holds that ends on a full
+// stop is a sentence (a notice, an instruction), however it is set.
+bool long_sentence(std::string_view plain, std::size_t words) {
+  return words > kLayout.heading_plain_max_words && ends_with(plain, ".") && !ends_with(plain, "..");
+}
+
 // "Label: value" with a figure in the value ("Due Date: Jun 3, 2013",
 // "Total: $42"): a short label of words without figures, then a date, an
 // amount or a number. A record's field, stating a value; a title names.
@@ -220,7 +226,7 @@ int BlockRules::heading_level() {
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) || field_over_running_text() ||
-        label_over_lone_value()) {
+        label_over_lone_value() || long_sentence(plain, words)) {
       tests = false;
     }
     if (tests) {

@@ -1147,6 +1147,10 @@ TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
       {"Redpaper\u2122", false},
       {"Acme\u00AE", false},
       {"Redpaper\u2122 Series Overview", true},
+      // A notice of more words than a heading holds, ending on a full stop.
+      {"Applications should be submitted two full weeks before the date.", false},
+      {"Applications should be submitted two full weeks before the date", true},
+      {"2.1. Model specification.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
