@@ -83,7 +83,7 @@ def test_checkbox_options_are_list_items_not_headings():
     ("docling__redp5110_sampled.pdf",
      ["Row and Column Access Control Support in IBM DB2 for i"],
      ["CREATE PERMISSION", "ON <table name>", "CHGFCNUSG", "VERIFY_GROUP_FOR_USER (",
-      "permissions on the"]),
+      "permissions on the", "Back cover", "Redpaper", "For more information"]),
     # Section numbers of two levels above isolated titles.
     ("docling__2305.03393v1-pg9.pdf",
      ["5.1 Hyper Parameter Optimization", "5.2 Quantitative Results"], []),

@@ -378,6 +378,14 @@ struct LayoutParams {
   // A paragraph's first line is indented by up to this many of its type
   // sizes: a bold run-in head set so, filling the measure, is no heading.
   float first_line_indent_sizes = 3.0f;
+  // A line in no emphasis of more than `heading_plain_max_words` words is a
+  // sentence, not a heading by its rarity, nor by a size that is less than
+  // `heading_level3_ratio` of the body's (a lead or a call to action set a
+  // little larger); so is any line of more words ending on a full stop.
+  std::size_t heading_plain_max_words = 8;
+  // A "Label: value" field right over a line of running text of at least
+  // `field_lead_text_words` words is that text's lead, not its heading.
+  std::size_t field_lead_text_words = 6;
 
   // Code (markdown/code_blocks.cpp): a face whose runs of Latin text nearly all
   // (four in five) advance per character within this share of their median

@@ -113,6 +113,45 @@ std::pair<std::string_view, int> face_weight(std::string_view name) {
   return {name.substr(0, start), weight};
 }
 
+
+// A brand's mark set alone: one word carrying a trade mark sign
+// ("Redpaper™", "Acme®"), a logo's text on a cover or a letterhead.
+bool is_wordmark(std::string_view plain) {
+  if (count_words(plain, 2) != 1) return false;
+  const char32_t last = last_char(plain);
+  return last == 0x2122 || last == 0x00AE || last == 0x2120;
+}
+
+// A line of more words than a plain heading holds that ends on a full
+// stop is a sentence (a notice, an instruction), however it is set.
+bool long_sentence(std::string_view plain, std::size_t words) {
+  return words > kLayout.heading_plain_max_words && ends_with(plain, ".") && !ends_with(plain, "..");
+}
+
+// "Label: value" with a figure in the value ("Due Date: Jun 3, 2013",
+// "Total: $42"): a short label of words without figures, then a date, an
+// amount or a number. A record's field, stating a value; a title names.
+bool is_figure_field(std::string_view plain) {
+  const std::size_t colon = plain.find(": ");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string_view label = plain.substr(0, colon);
+  const std::string_view value = trim(plain.substr(colon + 2));
+  if (count_words(label, kLayout.key_value_label_words + 1) > kLayout.key_value_label_words) {
+    return false;
+  }
+  bool letters = false;
+  for (std::size_t k = 0, len = 0; k < label.size(); k += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(label, k, len);
+    if (is_number_category(c)) return false;
+    letters = letters || is_letter(c);
+  }
+  if (!letters) return false;
+  for (std::size_t k = 0, len = 0; k < value.size(); k += len == 0 ? 1 : len) {
+    if (is_number_category(text::utf8_at(value, k, len))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The face that sets most of the visible text of the lines.
@@ -186,7 +225,8 @@ int BlockRules::heading_level() {
         marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
-        (flush_right() && at_page_edge())) {
+        (flush_right() && at_page_edge()) || is_wordmark(plain) || field_over_running_text() ||
+        label_over_lone_value() || long_sentence(plain, words)) {
       tests = false;
     }
     if (tests) {
@@ -196,7 +236,11 @@ int BlockRules::heading_level() {
       // body are that page's running text, not a run of headings.
       const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
                              size_key(size) == size_key(page_body);
-      if (ratio >= kLayout.heading_size_ratio && !page_text) {
+      // A line barely larger than the body, in no emphasis and as long as a
+      // sentence, is read by the score rule.
+      const bool plain_sentence = ratio < kLayout.heading_level3_ratio &&
+                                  words > kLayout.heading_plain_max_words && !marked_beyond_size();
+      if (ratio >= kLayout.heading_size_ratio && !page_text && !plain_sentence) {
         if (a.level_count > 0) {
           for (std::size_t k = 0; k < a.level_count; ++k) {
             if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {
@@ -275,7 +319,7 @@ int BlockRules::heading_level() {
 // edge nor over its middle (a cover's "Front cover" over the title): the
 // heading below heads what follows, the label nothing.
 bool BlockRules::side_label(int level) const {
-  const TextLine* below = next_on_page(i);
+  const TextLine* below = next_text_on_page(i);
   if (!below || below->items.empty() || cur->items.empty() || !(line_size(*below, body) > size)) {
     return false;
   }
@@ -285,6 +329,59 @@ bool BlockRules::side_label(int level) const {
   auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
   return std::fabs(left_edge(*below) - left_edge(*cur)) > kLayout.lone_heading_indent_slack &&
          std::fabs(middle(*below) - middle(*cur)) > kLayout.lone_heading_indent_slack;
+}
+
+// The first line under line k on its page that holds a letter: a lone mark
+// set between (a registered sign, a footnote number) is passed over.
+const TextLine* BlockRules::next_text_on_page(std::size_t k) const {
+  for (const TextLine* below = next_on_page(k); below; below = next_on_page(++k)) {
+    const std::string text = plain_text(*below);
+    for (std::size_t n = 0, len = 0; n < text.size(); n += len == 0 ? 1 : len) {
+      if (is_letter(text::utf8_at(text, n, len))) return below;
+    }
+  }
+  return nullptr;
+}
+
+// The line stands out from the running text by more than its size: bold,
+// a heavier weight, italics, capitals or a section's number.
+bool BlockRules::marked_beyond_size() const {
+  return all_bold || heavier_face() || line_all_italic(*cur) || in_capitals(plain) ||
+         opens_with_section_number(plain);
+}
+
+// A "Label: value" field set as the first line of a block of running text
+// ("Due Date: Jun 3, 2013" over the terms of payment): the text's lead.
+bool BlockRules::field_over_running_text() const {
+  if (!is_figure_field(plain)) return false;
+  const TextLine* next = next_on_page(i);
+  if (!next || cur->y - next->y > a.para_gap ||
+      std::fabs(left_edge(*next) - left_edge(*cur)) > kLayout.lone_heading_indent_slack ||
+      line_all_bold(*next)) {
+    return false;
+  }
+  const std::string next_plain = plain_text(*next);
+  return count_words(next_plain, kLayout.field_lead_text_words) >= kLayout.field_lead_text_words &&
+         next_plain.find(": ") == std::string::npos;
+}
+
+// A label ending in a colon right over its value, a short line that stands
+// alone under it ("For more information:" over a web address): a field
+// set over two lines, which heads nothing.
+bool BlockRules::label_over_lone_value() const {
+  if (!ends_with(plain, ":")) return false;
+  const TextLine* value = next_on_page(i);
+  if (!value || cur->y - value->y > a.para_gap ||
+      std::fabs(left_edge(*value) - left_edge(*cur)) > kLayout.lone_heading_indent_slack) {
+    return false;
+  }
+  const std::string value_plain = plain_text(*value);
+  if (count_words(value_plain, kLayout.key_value_label_words + 1) > kLayout.key_value_label_words ||
+      ends_with(value_plain, ":")) {
+    return false;
+  }
+  const TextLine* after = next_on_page(i + 1);
+  return !after || value->y - after->y > a.para_gap;
 }
 
 // The top of the table written right after the current line, under it and
@@ -406,9 +503,7 @@ bool BlockRules::scored_heading() const {
   // out from the running text (bold, italic, larger, in capitals or
   // numbered as a section): a plain line alone (a label in a figure,
   // a name) heads nothing.
-  const bool stands_out = all_bold || heavier_face() || line_all_italic(line) ||
-                          size_key(size) > size_key(text_body) || in_capitals(plain) ||
-                          opens_with_section_number(plain);
+  const bool stands_out = marked_beyond_size() || size_key(size) > size_key(text_body);
   const bool short_heading = a.short_headings.count(i) > 0 && stands_out;
   const TextLine* next = next_on_page(i);
   // An italic line that opens a paragraph in the upright face below
@@ -499,7 +594,7 @@ bool BlockRules::scored_heading() const {
     } else {
       // A line in a rare size that runs on into the next line of
       // that size and indent is the first line of a paragraph.
-      heading = rarity >= 0.97f && words >= 2 && words <= 8 && !flows_on;
+      heading = rarity >= 0.97f && words >= 2 && words <= kLayout.heading_plain_max_words && !flows_on;
     }
   }
   return heading;

@@ -1122,6 +1122,17 @@ TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
   // heading of its own.
   md = cover(36);
   EXPECT_NE(md.find("# Front cover\n"), std::string::npos) << md;
+  // A lone mark set between the label and the title ("®" by a logo) leaves
+  // the label set aside over the title.
+  {
+    std::vector<text::TextLine> lines{bold_line("Back cover", 288, 746, 24),
+                                      text_line("\u00AE", 558, 739, 1, 10),
+                                      bold_line("Row and Column Access Control", 27, 695, 33)};
+    for (auto& l : body_lines(600, 8)) lines.push_back(std::move(l));
+    md = convert(lines);
+    EXPECT_EQ(md.find("# Back cover"), std::string::npos) << md;
+    EXPECT_NE(md.find("# Row and Column Access Control\n"), std::string::npos) << md;
+  }
   struct Case {
     const char* text;
     bool heading;
@@ -1132,6 +1143,14 @@ TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
       {"Results and Discussion", true},
       {"Input/Output Devices", true},
       {"3.5/4.0 Release Notes", true},
+      // A brand's mark set alone, as a logo's text.
+      {"Redpaper\u2122", false},
+      {"Acme\u00AE", false},
+      {"Redpaper\u2122 Series Overview", true},
+      // A notice of more words than a heading holds, ending on a full stop.
+      {"Applications should be submitted two full weeks before the date.", false},
+      {"Applications should be submitted two full weeks before the date", true},
+      {"2.1. Model specification.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -1141,6 +1160,56 @@ TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
   }
 }
 
+TEST(MarkdownBlocks, FieldsLeadsAndCallsToActionAreNoHeadings) {
+  // An invoice's foot in 9-point text: a bold "Label: value" line set
+  // larger over the terms it leads, and a link's call to action set
+  // larger, alone (the page's only other sizes are its 24-point titles).
+  auto page = [](text::TextLine lead, std::vector<text::TextLine> below) {
+    std::vector<text::TextLine> lines{text_line("INVOICE", 28, 657, 1, 24)};
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("Item line of the invoice body", 28, 600 - 12 * static_cast<float>(i), 1, 9));
+    }
+    lines.push_back(std::move(lead));
+    for (auto& l : below) lines.push_back(std::move(l));
+    lines.push_back(text_line("PAYMENT ADVICE", 31, 170, 1, 24));
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back(text_line("Address line of the advice", 60, 150 - 13 * static_cast<float>(i), 1, 9));
+    }
+    return convert(lines);
+  };
+  auto big_bold = [](const char* t, float y) { return bold_line(t, 28, y, 10.8f); };
+  const std::vector<text::TextLine> terms{
+      text_line("When paying by check, please complete this payment advice and post it.", 28, 349, 1, 9),
+      text_line("Electronic payment preferred; use the link to pay by card.", 28, 338, 1, 9),
+      text_line("Pay online now (you will be taken to the online invoice)", 28, 309, 1, 10.8f)};
+  std::string md = page(big_bold("Due Date: Jun 3, 2013", 360), terms);
+  EXPECT_EQ(md.find("# Due Date"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Pay online"), std::string::npos) << md;
+  EXPECT_NE(md.find("# INVOICE\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# PAYMENT ADVICE\n"), std::string::npos) << md;
+  // A title over the same text, with no value in figures, heads it; so
+  // does a short plain line at that size, and a long one in bold.
+  md = page(big_bold("Terms of Payment", 360), terms);
+  EXPECT_NE(md.find("# Terms of Payment\n"), std::string::npos) << md;
+  md = page(big_bold("Due Date: Jun 3, 2013", 360),
+            {text_line("Payment terms", 28, 349, 1, 9), text_line("Pay online now", 28, 309, 1, 10.8f)});
+  EXPECT_NE(md.find("# Pay online now\n"), std::string::npos) << md;
+  md = page(big_bold("Pay online now (you will be taken to the online invoice)", 360), {});
+  EXPECT_NE(md.find("# Pay online now (you"), std::string::npos) << md;
+  // A label with a colon right over its lone value is a field set over two
+  // lines; over a paragraph it heads the paragraph.
+  auto label = [&](std::vector<text::TextLine> below) {
+    std::vector<text::TextLine> lines{bold_line("For more information:", 72, 205, 10)};
+    for (auto& l : below) lines.push_back(std::move(l));
+    std::vector<text::TextLine> doc = body_lines(700, 8);
+    for (auto& l : lines) doc.push_back(std::move(l));
+    return convert(doc);
+  };
+  md = label({text_line("ibm.com/redbooks", 72, 193)});
+  EXPECT_EQ(md.find("# For more"), std::string::npos) << md;
+  md = label(body_lines(190, 4));
+  EXPECT_NE(md.find("# For more information:\n"), std::string::npos) << md;
+}
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
