@@ -10,6 +10,7 @@
 #include "pdf/interpret/item_extent.hpp"
 #include "pdf/tables/list_test.hpp"
 #include "pdf/tables/params.hpp"
+#include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/rect_grid.hpp"
 #include "pdf/tables/row_bands.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -746,6 +747,14 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
   }
   std::erase_if(out.tables, takes_in_paragraphs);
   std::erase_if(out.tables, scatters_labels);
+  std::erase_if(out.tables, [&](const DetectedTable& t) {
+    if (!frames_chart_scale(t, items)) return false;
+    out.chart_items.insert(out.chart_items.end(), t.item_indices.begin(), t.item_indices.end());
+    return true;
+  });
+  std::sort(out.chart_items.begin(), out.chart_items.end());
+  out.chart_items.erase(std::unique(out.chart_items.begin(), out.chart_items.end()),
+                        out.chart_items.end());
   // A shaded box of bulleted paragraphs: its marks and their text line up
   // in two columns, and it is a list.
   std::erase_if(out.tables, [](const DetectedTable& t) { return looks_like_hanging_list(t.cells); });

@@ -20,6 +20,9 @@ namespace tarnwick::pdf::tables {
 struct RectTables {
   std::vector<DetectedTable> tables;
   std::vector<RectRegion> regions;
+  // The items of the grids refused as a chart's (ascending): its labels,
+  // which no other detector may make a table of either.
+  std::vector<std::size_t> chart_items;
 };
 
 // The tables (or regions) of `page`; `rects` may hold other pages. Indices

@@ -412,6 +412,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   }
   // A drawing's labels side by side, a row or two of them: no table.
   if (is_figure_label_rows(whole.grid)) return std::nullopt;
+  if (holds_captions_side_by_side(whole.grid)) return std::nullopt;
   if (is_justified_paragraph(whole.grid)) return std::nullopt;
   if (runs_across_columns(whole, false)) return std::nullopt;
   if (cuts_through_words(whole.grid)) return std::nullopt;

@@ -354,6 +354,15 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   RectTables boxed = detect_rect_tables(slice.items, slice.rects, page);
   // The boxes of a form's lines: no table in this slice.
   if (std::any_of(boxed.tables.begin(), boxed.tables.end(), is_leader_form)) return;
+  const bool tagged_placed = !column_used.empty();
+  // A chart's labels stay running text: every later detector passes them by.
+  std::size_t charted = 0;
+  auto set_aside = [&](std::span<const std::size_t> chart_items) {
+    const std::size_t before = column_used.size();
+    column_used.insert(chart_items.begin(), chart_items.end());
+    charted += column_used.size() - before;
+  };
+  set_aside(boxed.chart_items);
   auto clashes = [&](const DetectedTable& t) {
     return std::any_of(t.item_indices.begin(), t.item_indices.end(),
                        [&](std::size_t i) { return column_used.count(i) > 0; });
@@ -369,7 +378,7 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   // grid holds in twice as many filled cells or more is the grid's shaded
   // cells: the grid is the table.
   {
-    const bool boxes_placed = !column_used.empty() || !boxes_kept.empty();
+    const bool boxes_placed = tagged_placed || !boxes_kept.empty();
     std::vector<DetectedTable> ruled;
     const std::vector<PdfSegment> bars = thin_bars(slice.rects, page);
     std::vector<PdfSegment> rules = slice.segments;
@@ -382,6 +391,11 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
       ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
     }
+    std::erase_if(ruled, [&](const DetectedTable& t) {
+      if (!frames_chart_scale(t, slice.items)) return false;
+      set_aside(t.item_indices);
+      return true;
+    });
     auto filled = [](const DetectedTable& t) {
       std::size_t n = 0;
       for (const auto& row : t.cells) {
@@ -412,7 +426,7 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     const std::vector<PdfRect> drawn = diagram_boxes(slice.segments, page);
     label_boxes.insert(label_boxes.end(), drawn.begin(), drawn.end());
   }
-  if (!column_used.empty()) {
+  if (column_used.size() > charted) {
     std::vector<TextItem> rest;
     std::vector<std::size_t> positions;
     remaining_items(slice, column_used, rest, positions);
@@ -420,8 +434,10 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
   } else if (!boxed.regions.empty()) {
     place_region_tables(slice, boxed.regions, ctx, column_used);
   } else {
-    std::vector<std::size_t> positions = identity(n);
-    add_heuristic_tables(ctx, slice.items, positions, label_boxes);
+    std::vector<TextItem> rest;
+    std::vector<std::size_t> positions;
+    remaining_items(slice, column_used, rest, positions);
+    add_heuristic_tables(ctx, rest, positions, label_boxes);
   }
   // Column ranges of the text.
   if (slice.rects.size() <= 5 && slice.segments.size() < 4) {
@@ -615,7 +631,7 @@ bool place_region_grid(const ColumnSlice& slice, const RectRegion& region,
   std::vector<std::size_t> region_pos;
   for (std::size_t p = 0; p < slice.items.size(); ++p) {
     const TextItem& it = slice.items[p];
-    if (region.bottom - 15.0f <= it.y && it.y <= region.top + 15.0f &&
+    if (column_used.count(p) == 0 && region.bottom - 15.0f <= it.y && it.y <= region.top + 15.0f &&
         region.left - 15.0f <= it.x && it.x <= region.right + 15.0f) {
       region_pos.push_back(p);
     }
@@ -737,18 +753,21 @@ bool place_region_grid(const ColumnSlice& slice, const RectRegion& region,
 
 void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> regions,
                          SliceContext& ctx, std::set<std::size_t>& column_used) {
+  // Items already in `column_used` (a chart's labels) are passed by.
+  const std::size_t passed_by = column_used.size();
   for (const auto& region : regions) {
     if (region.rects.empty()) continue;
     place_region_grid(slice, region, ctx, column_used);
   }
-  if (column_used.empty()) {
+  if (column_used.size() == passed_by) {
     // No grid: offer each region's height band to the whitespace detector.
     for (const auto& region : regions) {
       std::vector<TextItem> band;
       std::vector<std::size_t> positions;
       for (std::size_t p = 0; p < slice.items.size(); ++p) {
         const TextItem& it = slice.items[p];
-        if (region.bottom - 15.0f <= it.y && it.y <= region.top + 15.0f) {
+        if (column_used.count(p) == 0 && region.bottom - 15.0f <= it.y &&
+            it.y <= region.top + 15.0f) {
           band.push_back(it);
           positions.push_back(p);
         }
@@ -756,9 +775,11 @@ void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> r
       add_heuristic_tables(ctx, band, positions, slice.rects);
       for (std::size_t p : positions) column_used.insert(p);
     }
-    if (column_used.empty()) {
-      std::vector<std::size_t> positions = identity(slice.items.size());
-      add_heuristic_tables(ctx, slice.items, positions, slice.rects);
+    if (column_used.size() == passed_by) {
+      std::vector<TextItem> rest;
+      std::vector<std::size_t> positions;
+      remaining_items(slice, column_used, rest, positions);
+      add_heuristic_tables(ctx, rest, positions, slice.rects);
       return;
     }
   }
@@ -838,7 +859,9 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
     std::vector<PdfSegment> bars = thin_bars(rects, page);
     if (bars.size() >= 10) {
       SliceContext ctx{body_size, page, page_identity, page_items, out};
-      for (const auto& t : detect_line_tables(all, bars, page)) place_table(ctx, t, nullptr);
+      for (const auto& t : detect_line_tables(all, bars, page)) {
+        if (!frames_chart_scale(t, all)) place_table(ctx, t, nullptr);
+      }
     }
   }
   // A table inside one column of prose sets gutters of its own, which fail

@@ -51,6 +51,9 @@ struct TableParams {
   float scattered_fill = 0.4f;
   float scattered_rows_share = 0.75f;
   std::size_t scattered_sentence_words = 8;
+  // Figures of a grid of drawn boxes whose right ends lie within this share
+  // of their type size stand flush down one edge (an axis's ticks).
+  float scale_flush_slack = 0.3f;
   // In a grid of drawn boxes of eleven columns or more, a box joins the text
   // of the rows it spans only when it spans at most this many.
   std::size_t wide_grid_span_rows = 3;

@@ -11,6 +11,7 @@
 #include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/layout/prose.hpp"
 #include "pdf/tables/table_text.hpp"
@@ -110,6 +111,49 @@ bool is_figure_label_cluster(std::span<const RegionLine> lines) {
       run = 2;
     }
     if (run >= kLayout.axis_ticks) return true;
+  }
+  return false;
+}
+
+bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items) {
+  std::vector<const TextItem*> taken;
+  for (std::size_t i : t.item_indices) {
+    if (i < items.size()) taken.push_back(&items[i]);
+  }
+  // The figures that stand alone on their line of the table.
+  std::vector<const TextItem*> lone;
+  for (const RegionLine& line : lines_down_column(std::move(taken))) {
+    if (line.size() == 1 && is_numeric_cell(line.front()->text)) lone.push_back(line.front());
+  }
+  for (const TextItem* edge : lone) {
+    std::vector<const TextItem*> flush;
+    for (const TextItem* f : lone) {
+      if (std::fabs((f->x + f->width) - (edge->x + edge->width)) <=
+          kTables.scale_flush_slack * f->font_size) {
+        flush.push_back(f);
+      }
+    }
+    if (flush.size() >= kLayout.axis_ticks && is_figure_label_cluster(lines_down_column(flush))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool opens_with_caption_label(std::string_view text) {
+  const std::vector<std::string_view> words = detail::split_white_space(text);
+  if (words.size() < 2) return false;
+  static constexpr std::string_view kLabels[] = {"Figure", "FIGURE", "Fig.", "Fig", "Table",
+                                                 "TABLE", "Chart", "Graph", "Exhibit"};
+  if (std::find(std::begin(kLabels), std::end(kLabels), words[0]) == std::end(kLabels)) return false;
+  return std::any_of(words[1].begin(), words[1].end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool holds_captions_side_by_side(std::span<const std::vector<RegionLine>> rows) {
+  for (const auto& row : rows) {
+    std::size_t captions = 0;
+    for (const RegionLine& cell : row) captions += opens_with_caption_label(line_text(cell).text);
+    if (captions >= 2) return true;
   }
   return false;
 }

@@ -64,6 +64,21 @@ bool is_figure_label_cluster(std::span<const RegionLine> lines);
 // keeps its figures.
 bool is_figure_label_rows(std::span<const std::vector<RegionLine>> rows);
 
+// A chart's drawn boxes or rules frame no table: the table `t` (indices into
+// `items`) holds an axis's ticks, figures each alone on its line and flush
+// right down one edge, that count down one step at one spacing. A table's
+// figures stand beside their labels.
+bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items);
+
+// True when `text` opens with a caption's label and its number ("Figure 15",
+// "Table A4-12.", "Fig. 3").
+bool opens_with_caption_label(std::string_view text);
+
+// Figures (or tables) set side by side, their captions on one line: a row of
+// `rows` (`rows[r][c]`, the items of one cell) with two cells or more that
+// open with a caption's label. One table's grid holds one caption at most.
+bool holds_captions_side_by_side(std::span<const std::vector<RegionLine>> rows);
+
 // The labels of a diagram (a flow chart): of `items`, the share
 // `boxed_label_share` or more lie each inside a drawn box narrower than half
 // their extent that stands apart from every other box, in `boxed_labels`

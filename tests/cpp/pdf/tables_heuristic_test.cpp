@@ -268,6 +268,20 @@ TEST(TablesHeuristicGrid, Refusals) {
   EXPECT_FALSE(grid_of(grid_items(sparse, {100, 200}, 700), false));
 }
 
+// Two figures side by side: their captions on one line, the titles of the
+// figures below on the next, line up in two columns and make no table; the
+// same grid with one caption over each row's labels is one.
+TEST(TablesHeuristicGrid, CaptionsSideBySideAreNoTable) {
+  auto grid = [](const std::string& left, const std::string& right) {
+    return grid_items({{left, right},
+                       {"Italy vs Germany (bp)", "France vs Germany (bp)"},
+                       {"Spain 2010 (bp)", "Greece 2010 (bp)"}},
+                      {100, 330}, 500);
+  };
+  EXPECT_FALSE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Fig. 16 (data until 7 July 2010)"), true));
+  EXPECT_TRUE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Spread 16 (data until 7 July 2010)"), true));
+}
+
 TEST(TablesHeuristicGrid, LinesAcrossTheColumnsBetweenRowsAreProse) {
   // Rows of three cells with lines set across all three between them: a
   // justified column of prose whose widest word gaps line up. `across`

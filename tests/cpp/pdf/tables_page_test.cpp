@@ -218,6 +218,65 @@ TEST(PageTables, ShadedCellsOfARuledGridAreTheGrids) {
   EXPECT_EQ(found.used_items.size(), items.size());
 }
 
+// A grid of boxes beside an axis whose ticks, each alone on its line and
+// flush right down one edge, count down one step at one spacing is a
+// chart's: no detector makes a table of it or of its labels. The same
+// figures each beside a label are a table's (a column sorted by value).
+TEST(PageTables, ChartScaleInBoxesIsNoTable) {
+  auto page = [](bool labelled) {
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 2; ++c) {
+        rects.push_back({100.0f + 120.0f * static_cast<float>(c), 640.0f - 60.0f * static_cast<float>(r), 120, 60, 1});
+      }
+    }
+    // Ticks 140 down to 20, one step of 20 every 20 units down the first
+    // column; the categories and the axis title in the second.
+    for (int k = 0; k < 7; ++k) {
+      const float y = 685.0f - 20.0f * static_cast<float>(k);
+      const int value = 140 - 20 * k;
+      items.push_back(item(std::to_string(value), 200.0f - 5.0f * static_cast<float>(std::to_string(value).size()), y, 5.0f * static_cast<float>(std::to_string(value).size())));
+      if (labelled) items.push_back(item("Row", 120, y, 20));
+    }
+    items.push_back(item("Cases per 100,000", 240, 675, 80));
+    items.push_back(item("0-4 5-14", 240, 595, 40));
+    items.push_back(item("15-24 25-44", 240, 555, 50));
+    std::vector<IndexedItem> page_items;
+    for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
+    PageTables found = detect_page_tables(1, page_items, rects, {}, {}, 10.0f);
+    return found.tables.size();
+  };
+  EXPECT_EQ(page(false), 0u);
+  EXPECT_EQ(page(true), 1u);
+}
+
+// A chart's gridlines drawn as thin bars, its ticks beside them counting
+// down one step at one spacing, its categories and a legend inside: no
+// ruled table.
+TEST(PageTables, ChartGridlinesAreNoTable) {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects;
+  for (int k = 0; k < 10; ++k) {
+    const float y = 700.0f - 20.0f * static_cast<float>(k);
+    const std::string tick = std::to_string(450 - 50 * k);
+    const float w = 5.0f * static_cast<float>(tick.size());
+    items.push_back(item(tick, 95.0f - w, y - 3, w));
+    rects.push_back({100, y, 300, 0.5f, 1});
+  }
+  // The plot's axes and the chart's frame around its ticks and categories.
+  for (float x : {55.0f, 100.0f, 250.0f, 400.0f}) rects.push_back({x, 490, 0.5f, 245, 1});
+  for (float y : {490.0f, 735.0f}) rects.push_back({55, y, 345, 0.5f, 1});
+  items.push_back(item("Diff 5-y CDS spread", 150, 665, 70));
+  items.push_back(item("Diff 5-y bond yield", 260, 665, 70));
+  items.push_back(item("Jan-08", 110, 505, 25));
+  items.push_back(item("Jul-08", 260, 505, 25));
+  std::vector<IndexedItem> page_items;
+  for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
+  PageTables found = detect_page_tables(1, page_items, rects, {}, {}, 10.0f);
+  EXPECT_TRUE(found.tables.empty());
+}
+
 TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   // The tagged header row's text carries no MCID that reaches the page, so
   // the detector gives that row the position 0: the table still stands at
