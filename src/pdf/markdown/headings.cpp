@@ -128,6 +128,36 @@ bool long_sentence(std::string_view plain, std::size_t words) {
   return words > kLayout.heading_plain_max_words && ends_with(plain, ".") && !ends_with(plain, "..");
 }
 
+// A month's name, full or cut short ("December", "Dec.", "Janvier"), in
+// English, French, Spanish or German.
+bool is_month_name(std::string_view word) {
+  if (!word.empty() && word.back() == '.') word.remove_suffix(1);
+  static const char* const kMonths[] = {
+      "january", "february", "march", "april", "may", "june", "july", "august", "september",
+      "october", "november", "december", "jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep",
+      "sept", "oct", "nov", "dec", "janvier", "février", "mars", "avril", "mai", "juin", "juillet",
+      "août", "septembre", "octobre", "novembre", "décembre", "enero", "febrero", "marzo", "abril",
+      "mayo", "junio", "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre",
+      "januar", "februar", "märz", "juni", "juli", "oktober", "dezember"};
+  const std::string w = lower(word);
+  return std::any_of(std::begin(kMonths), std::end(kMonths), [&](const char* m) { return w == m; });
+}
+
+// The line ends on a date with its month named ("December 1998", "Monday,
+// December 5, 2011", "5 juin 2023"): a dateline or a byline, which heads
+// nothing.
+bool ends_with_dateline(std::string_view plain) {
+  const std::vector<std::string_view> words = split_words(plain);
+  auto number = [](std::string_view w, std::size_t min_digits, std::size_t max_digits) {
+    while (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
+    return w.size() >= min_digits && w.size() <= max_digits && all_ascii_digits(w);
+  };
+  const std::size_t n = words.size();
+  if (n < 2 || !number(words[n - 1], 4, 4)) return false;
+  if (is_month_name(words[n - 2])) return true;
+  return n >= 3 && number(words[n - 2], 1, 2) && is_month_name(words[n - 3]);
+}
+
 // "Label: value" with a figure in the value ("Due Date: Jun 3, 2013",
 // "Total: $42"): a short label of words without figures, then a date, an
 // amount or a number. A record's field, stating a value; a title names.
@@ -226,7 +256,7 @@ int BlockRules::heading_level() {
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) || field_over_running_text() ||
-        label_over_lone_value() || long_sentence(plain, words)) {
+        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
       tests = false;
     }
     if (tests) {

@@ -353,7 +353,12 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
                         {"\uc81c1695\ud638", false},
                         {"\u275a\u2758\u2759\u275a \u2758\u2759\u275a", false},
                         {"sw | \\ + =", false},  // marks read off a scan
-                        {"14 CFR Part 39", true}};
+                        {"14 CFR Part 39", true},
+                        // A dateline, alone or after a name: a byline.
+                        {"December 1998", false},
+                        {"Avram Lyon Monday, December 5, 2011", false},
+                        {"Rapport final 5 juin 2023", false},
+                        {"The Budget for 2024", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string md = with_body(text_line(c.text, 72, 0, 1, 16));
