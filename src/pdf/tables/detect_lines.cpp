@@ -652,6 +652,34 @@ std::vector<std::pair<std::size_t, std::size_t>> spaced_runs(const std::vector<c
   return out;
 }
 
+// How far each item's text reaches: its width, but no further than the
+// start of the next item on its baseline. The advance of a trailing space
+// that word spacing widens (a justified line) runs on under the next cell's
+// text; the glyphs stop before it. A text set again over itself a little to
+// the right (a bold struck twice) starts within its first part and clips
+// nothing.
+std::vector<float> text_reaches(std::span<const TextItem> items, std::uint32_t page) {
+  std::vector<float> reach(items.size());
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    reach[i] = items[i].x + items[i].width;
+    if (items[i].page == page) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return detail::total_less(items[a].y, items[b].y);
+  });
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const TextItem& it = items[order[k]];
+    const float slack = kTables.same_baseline * it.font_size;
+    for (std::size_t j = k + 1; j < order.size() && items[order[j]].y - it.y <= slack; ++j) {
+      const TextItem& o = items[order[j]];
+      if (o.x > it.x + kTables.overprint_share * it.width) reach[order[k]] = std::min(reach[order[k]], o.x);
+      if (it.x > o.x + kTables.overprint_share * o.width) reach[order[j]] = std::min(reach[order[j]], it.x);
+    }
+  }
+  return reach;
+}
+
 // A text drawn across a column rule is the text of two cells that the page
 // set as one string: it is cut at the white space nearest each rule that
 // runs through it. Nothing when no item is cut.
@@ -659,12 +687,13 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
                                      std::span<const RulingLine> vertical,
                                      std::uint32_t page) {
   std::optional<CutItems> out;
+  const std::vector<float> reach = text_reaches(items, page);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
     std::vector<float> xs;
     if (it.page == page && it.width > 0.0f) {
       for (const auto& v : vertical) {
-        if (v.position > it.x + 2.0f && v.position < it.x + it.width - 2.0f &&
+        if (v.position > it.x + 2.0f && v.position < reach[i] - 2.0f &&
             it.y >= v.start && it.y <= v.end) {
           xs.push_back(v.position);
         }
@@ -675,7 +704,7 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
     if (!xs.empty()) {
       std::sort(xs.begin(), xs.end());
       text = detail::code_points(it.text);
-      cuts = cuts_at(text, it.x, it.width, xs);
+      cuts = cuts_at(text, it.x, reach[i] - it.x, xs);
     }
     // Cells set as one string apart by a run of spaces: labels side by side
     // over a row that no rule divides.
@@ -699,14 +728,15 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
       for (std::size_t k = 0; k < i; ++k) out->source.push_back(k);
     }
     const float n = static_cast<float>(text.size());
+    const float width = reach[i] - it.x;
     std::size_t start = 0;
     cuts.emplace_back(text.size(), text.size());
     for (const auto& [cut_start, cut_end] : cuts) {
       TextItem piece = it;
       piece.text.clear();
       for (std::size_t k = start; k < cut_start; ++k) core::append_utf8(piece.text, text[k]);
-      piece.x = it.x + it.width * static_cast<float>(start) / n;
-      piece.width = it.width * static_cast<float>(cut_start - start) / n;
+      piece.x = it.x + width * static_cast<float>(start) / n;
+      piece.width = width * static_cast<float>(cut_start - start) / n;
       out->items.push_back(std::move(piece));
       out->source.push_back(i);
       start = cut_end;

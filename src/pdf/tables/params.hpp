@@ -60,6 +60,11 @@ struct TableParams {
   // Labels in a ruled row's cell that spans columns, each in a column of its
   // own with baselines at most this far apart, stand side by side.
   float side_label_drift = 2.0f;
+  // Items whose baselines lie within this share of the type size apart
+  // stand on one line: a text's reach ends where the next one starts, when
+  // that one starts past this share of the text's advance.
+  float same_baseline = 0.2f;
+  float overprint_share = 0.5f;
   // A run of this many spaces or more inside a string of a ruled table
   // parts the texts of two cells set as one string.
   std::size_t spaced_cell_gap = 4;

@@ -613,6 +613,20 @@ TEST(TablesLines, TextSetAcrossAColumnRuleIsCut) {
   tables = detect_line_tables(items, segs, 1);
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].cells[2], (std::vector<std::string>{"Cox apple", "Kent shire"}));
+  // A justified line's last space, widened by its word spacing, runs on past
+  // the rule under the next cell's text: the string reaches no further than
+  // where that text starts, and the rule crosses no word space of it.
+  items[3] = item("Cox apple", 120, 705, 60);
+  items.push_back(item("Kent", 270, 705, 30));
+  items.push_back(item("Grown near the coast ", 110, 675, 200));
+  items.push_back(item("Essex", 260, 675, 30));
+  segs = ruled({100, 250, 400}, {750, 720, 690, 650});
+  segs.push_back(seg(100, 780, 400, 780));
+  segs.push_back(seg(100, 750, 100, 780));
+  segs.push_back(seg(400, 750, 400, 780));
+  tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[3], (std::vector<std::string>{"Grown near the coast", "Essex"}));
 }
 
 TEST(TablesLines, ShortRulesOfALogoDivideNoFarRows) {
