@@ -381,7 +381,8 @@ struct LayoutParams {
   // A line in no emphasis of more than `heading_plain_max_words` words is a
   // sentence, not a heading by its rarity, nor by a size that is less than
   // `heading_level3_ratio` of the body's (a lead or a call to action set a
-  // little larger); so is any line of more words ending on a full stop.
+  // little larger); so is any line of more words ending on a full stop, and
+  // one set right under a heading in its size is that heading's subtitle.
   std::size_t heading_plain_max_words = 8;
   // A "Label: value" field right over a line of running text of at least
   // `field_lead_text_words` words is that text's lead, not its heading.

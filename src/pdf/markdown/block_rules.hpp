@@ -378,6 +378,7 @@ struct BlockRules {
   std::string prev_plain;
   bool prev_alone = false;  // that line opened its paragraph
   bool prev_bold = false;  // the open paragraph's last line is all bold
+  std::size_t last_heading = std::numeric_limits<std::size_t>::max();  // the last line written as a heading
 
   // The line being written and what is read off it.
   std::size_t i = 0;

@@ -619,7 +619,16 @@ bool BlockRules::scored_heading() const {
   const bool opens_lower = is_lower(first_char(plain));
   if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
       !field_in_run && !label_over_value && !flush_right() && !lead_goes_on && !opens_lower) {
-    if (short_heading || emphasised) {
+    // A line as long as a sentence set right under a heading, in its size,
+    // is its subtitle (the sitting's date and place under the minutes'
+    // title), not a heading after it.
+    const bool subtitle = words > kLayout.heading_plain_max_words && i > 0 && last_heading == i - 1 &&
+                          lines[i - 1].page == line.page &&
+                          size_key(line_size(lines[i - 1], body)) == size_key(size) &&
+                          lines[i - 1].y - line.y <= a.para_gap;
+    if (subtitle) {
+      heading = false;
+    } else if (short_heading || emphasised) {
       heading = words >= 2 || ((all_bold || heavier_face()) && lone_word_heads_paragraph(next));
     } else {
       // A line in a rare size that runs on into the next line of
@@ -710,6 +719,7 @@ bool BlockRules::write_heading() {
   }
   e.quote_open = false;
   e.list_open = false;
+  last_heading = i;
   return true;
 }
 

@@ -711,6 +711,8 @@ TEST(MarkdownBlocks, OneWordTitleOfMinutesIsAHeading) {
   };
   std::string wide = title("Public session held on 20 June at 4 pm in the council hall", 360);
   EXPECT_NE(wide.find("# MINUTES\n"), std::string::npos) << wide;
+  // The wide line, as long as a sentence, is the title's subtitle.
+  EXPECT_EQ(wide.find("# Public session"), std::string::npos) << wide;
   std::string wrap = title("OF COUNCIL", 80);
   EXPECT_EQ(wrap.find("# MINUTES\n"), std::string::npos) << wrap;
 }
