@@ -113,7 +113,6 @@ std::pair<std::string_view, int> face_weight(std::string_view name) {
   return {name.substr(0, start), weight};
 }
 
-
 // A brand's mark set alone: one word carrying a trade mark sign
 // ("Redpaper™", "Acme®"), a logo's text on a cover or a letterhead.
 bool is_wordmark(std::string_view plain) {
@@ -147,6 +146,7 @@ bool is_month_name(std::string_view word) {
 // December 5, 2011", "5 juin 2023"): a dateline or a byline, which heads
 // nothing.
 bool ends_with_dateline(std::string_view plain) {
+  if (!is_ascii_digit(last_char(plain))) return false;
   const std::vector<std::string_view> words = split_words(plain);
   auto number = [](std::string_view w, std::size_t min_digits, std::size_t max_digits) {
     while (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
@@ -641,7 +641,17 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   // line above it stands (a rule between them often takes the room). A
   // bold line right under it goes on with it (a title over two lines).
   const bool apart_below = cur->y - next->y > a.para_gap;
-  if (line_all_bold(*next) && !apart_below) return false;
+  // A title wrapped over two lines fills its first line: a line under the
+  // word wider than it by more than its own first word (and a space) could
+  // have begun on the word's line, so it is a line of its own (a subtitle,
+  // a date under the title).
+  const std::string next_plain = plain_text(*next);
+  const float next_width = right_edge(*next) - left_edge(*next);
+  const float first_word_width =
+      next_width * static_cast<float>(char_count(first_word(next_plain)) + 1) /
+      static_cast<float>(std::max<std::size_t>(char_count(next_plain), 1));
+  const bool wraps_on = next_width <= right_edge(*cur) - left_edge(*cur) + first_word_width + size;
+  if (line_all_bold(*next) && !apart_below && wraps_on) return false;
   if (!(std::fabs(dy) > page_gap()) && !(in_capitals(plain) && apart_below)) return false;
   // (A script without letter case opens it as well as a capital.)
   const std::vector<char32_t> letters = text::utf8_chars(plain);
@@ -652,7 +662,6 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   }
   // What follows opens a sentence or a list; the word stands at its left
   // edge, centred over it, or apart from it by a gap.
-  const std::string next_plain = plain_text(*next);
   const char32_t n = first_char(next_plain);
   auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
   return (text::is_uppercase(n) || (n >= '0' && n <= '9') || is_list_item(next_plain)) &&

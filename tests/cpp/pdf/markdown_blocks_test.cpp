@@ -698,6 +698,21 @@ TEST(MarkdownBlocks, OneWordTitleOfMinutesIsAHeading) {
   }
   const std::string md = convert(lines);
   EXPECT_NE(md.find("\n## Attendance\n"), std::string::npos) << md;
+  // A bold word centred over a much wider bold line right under it: the
+  // wider line could have begun on the word's line, so the word is no
+  // title wrapped over two lines but a heading of its own. A line under it
+  // no wider than a wrap leaves goes on with it.
+  auto title = [&](const char* under, float under_width) {
+    std::vector<text::TextLine> doc{
+        line({testing::styled(item("MINUTES", 259, 842, 93, 12), true, false)}),
+        line({testing::styled(item(under, 305.5f - under_width / 2, 827, under_width, 12), true, false)})};
+    for (std::size_t k = 2; k < lines.size(); ++k) doc.push_back(lines[k]);
+    return convert(doc);
+  };
+  std::string wide = title("Public session held on 20 June at 4 pm in the council hall", 360);
+  EXPECT_NE(wide.find("# MINUTES\n"), std::string::npos) << wide;
+  std::string wrap = title("OF COUNCIL", 80);
+  EXPECT_EQ(wrap.find("# MINUTES\n"), std::string::npos) << wrap;
 }
 
 TEST(MarkdownBlocks, TextOpeningWithHashIsNoHeading) {
@@ -1155,7 +1170,7 @@ TEST(MarkdownBlocks, CoverLabelsAndWebAddressesAreNoHeadings) {
       // A notice of more words than a heading holds, ending on a full stop.
       {"Applications should be submitted two full weeks before the date.", false},
       {"Applications should be submitted two full weeks before the date", true},
-      {"2.1. Model specification.", true},
+      {"2.1. Model design.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
