@@ -454,14 +454,16 @@ TEST(TablesLines, ColumnsInsideARuledColumnComeFromItsText) {
   EXPECT_EQ(tables[0].cells[1].size(), 2u);
 }
 
+// An item set in bold.
+TextItem bold(std::string text, float x, float y, float width) {
+  TextItem it = item(std::move(text), x, y, width);
+  it.bold = true;
+  return it;
+}
+
 // A bold header cell justified over four lines leaves white space down its
 // middle that the body of its column does not: the column stays one.
 TEST(TablesLines, JustifiedHeaderCellMakesNoColumnInsideARuledColumn) {
-  auto bold = [](std::string text, float x, float y, float width) {
-    TextItem it = item(std::move(text), x, y, width);
-    it.bold = true;
-    return it;
-  };
   std::vector<TextItem> items = {
       bold("Ancient", 110, 765, 35),  bold("Problem", 110, 753, 38),  bold("Range", 205, 765, 28),
       bold("and", 277, 765, 18),      bold("Transfer", 205, 753, 38), bold("of", 285, 753, 10),
@@ -480,11 +482,6 @@ TEST(TablesLines, JustifiedHeaderCellMakesNoColumnInsideARuledColumn) {
 // table ruled across only: the header is one row, never a body of rows
 // framed as one.
 TEST(TablesLines, TallBoldHeaderOverAShortBodyIsOneRow) {
-  auto bold = [](std::string text, float x, float y, float width) {
-    TextItem it = item(std::move(text), x, y, width);
-    it.bold = true;
-    return it;
-  };
   std::vector<TextItem> items;
   const std::vector<std::vector<std::string>> header = {
       {"Eastern", "Southern", "Lesson"}, {"Plant", "Program", "Effort"}, {"Share", "Full", "and"},
