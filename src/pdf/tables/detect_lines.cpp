@@ -321,8 +321,9 @@ std::optional<std::size_t> interval_of(const std::vector<float>& edges, float v,
 // Row edges with the rows that the ruling leaves out. A line of text that
 // runs across two or more columns of a ruled row is a row line. A ruled row
 // that holds most of the table's row lines, with two or more columns three
-// lines deep, is a body of unruled rows framed as one: it is split midway
-// between its row lines. Below the first ruled row, such a body whose lines
+// lines deep and not all its text in bold (a tall header over a short body),
+// is a body of unruled rows framed as one: it is split midway between its
+// row lines. Below the first ruled row, such a body whose lines
 // fill every one of three or more columns on two or more lines holds an
 // entry per full line, each with the wrapped lines under it: it is split
 // just above each full line. Otherwise a ruled row whose lines stand in
@@ -349,12 +350,15 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
   std::vector<std::vector<std::pair<float, float>>> first_x(bands);
   // Per ruled row: the lines of the first column's text set in bold.
   std::vector<std::vector<float>> first_bold(bands);
+  // Per ruled row: whether all its text is set in bold (a header).
+  std::vector<bool> all_bold(bands, true);
   for (const auto& it : items) {
     if (it.page != page) continue;
     auto col = interval_of(col_edges, it.x + it.width * 0.5f, false);
     auto row = interval_of(row_edges, it.y, true);
     if (col && row) {
       placed[*row].push_back({it.y, *col});
+      all_bold[*row] = all_bold[*row] && it.bold;
       if (*col == 0) first_x[*row].emplace_back(it.y, it.x);
       if (*col == 0 && it.bold) first_bold[*row].push_back(it.y);
     }
@@ -462,7 +466,7 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
         }
       }
       out.sure = out.sure && lines.size() < 2;
-    } else if (running[r] && 2 * lines.size() > total) {
+    } else if (running[r] && !all_bold[r] && 2 * lines.size() > total) {
       for (std::size_t k = 1; k < lines.size(); ++k) edges.push_back((lines[k - 1] + lines[k]) * 0.5f);
       out.sure = out.sure && lines.size() < 2;
     } else if (r > 0 && full_lines[r].size() >= 2 && 2 * lines.size() > total) {

@@ -454,14 +454,16 @@ TEST(TablesLines, ColumnsInsideARuledColumnComeFromItsText) {
   EXPECT_EQ(tables[0].cells[1].size(), 2u);
 }
 
+// An item set in bold.
+TextItem bold(std::string text, float x, float y, float width) {
+  TextItem it = item(std::move(text), x, y, width);
+  it.bold = true;
+  return it;
+}
+
 // A bold header cell justified over four lines leaves white space down its
 // middle that the body of its column does not: the column stays one.
 TEST(TablesLines, JustifiedHeaderCellMakesNoColumnInsideARuledColumn) {
-  auto bold = [](std::string text, float x, float y, float width) {
-    TextItem it = item(std::move(text), x, y, width);
-    it.bold = true;
-    return it;
-  };
   std::vector<TextItem> items = {
       bold("Ancient", 110, 765, 35),  bold("Problem", 110, 753, 38),  bold("Range", 205, 765, 28),
       bold("and", 277, 765, 18),      bold("Transfer", 205, 753, 38), bold("of", 285, 753, 10),
@@ -474,6 +476,37 @@ TEST(TablesLines, JustifiedHeaderCellMakesNoColumnInsideARuledColumn) {
   ASSERT_EQ(tables[0].cells.size(), 3u);
   EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"Cycle", "50.9%", "those errors"}));
   EXPECT_EQ(tables[0].cells[0].size(), 3u);
+}
+
+// A header set in bold on more lines than the body under it has rows, in a
+// table ruled across only: the header is one row, never a body of rows
+// framed as one.
+TEST(TablesLines, TallBoldHeaderOverAShortBodyIsOneRow) {
+  std::vector<TextItem> items;
+  const std::vector<std::vector<std::string>> header = {
+      {"Eastern", "Southern", "Lesson"}, {"Plant", "Program", "Effort"}, {"Share", "Full", "and"},
+      {"of", "Matter", "Ratio"},         {"Land", "(%)", "(days)"}};
+  for (std::size_t l = 0; l < header.size(); ++l) {
+    const float y = 790.0f - 12.0f * static_cast<float>(l);
+    for (std::size_t c = 0; c < 3; ++c) {
+      items.push_back(bold(header[l][c], 110.0f + 110.0f * static_cast<float>(c), y, 40));
+    }
+  }
+  for (float y : {715.0f, 703.0f, 691.0f}) {
+    items.push_back(item("Topic", 110, y, 30));
+    items.push_back(item("11.1%", 220, y, 30));
+    items.push_back(item("54.496", 330, y, 35));
+  }
+  std::vector<PdfSegment> segs = {seg(100, 802, 400, 802), seg(100, 728, 400, 728),
+                                  seg(100, 685, 400, 685)};
+  auto tables = detect_line_tables(items, segs, 1);
+  ASSERT_EQ(tables.size(), 1u);
+  using Rows = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(tables[0].cells, (Rows{{"Eastern Plant Share of Land", "Southern Program Full Matter (%)",
+                                    "Lesson Effort and Ratio (days)"},
+                                   {"Topic", "11.1%", "54.496"},
+                                   {"Topic", "11.1%", "54.496"},
+                                   {"Topic", "11.1%", "54.496"}}));
 }
 
 TEST(TablesLines, EvenPitchOfAFullGrid) {
