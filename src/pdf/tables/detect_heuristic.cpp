@@ -413,11 +413,11 @@ void add_label_column(DetectedTable& table, const std::vector<WorkingItem>& work
 }
 
 // A row holding a run of a sentence's words that reaches over a gutter of
-// its group, a stretch that no shorter text of its other rows covers, is a
-// line of prose over or under a table, whose rows never run across their
-// own gutters: such rows at either end of the group are left out. A header
-// set flush right over figures reaches over their starts, never over the
-// gutter before them.
+// its group, a stretch that no shorter text of its other rows covers, and
+// nothing else in the group's columns, is a line of prose over or under a
+// table, whose rows never run across their own gutters: such rows at either
+// end of the group are left out. A header set flush right over figures
+// reaches over their starts, never over the gutter before them.
 template <typename Row>
 std::vector<std::vector<const Row*>> trim_prose_lines(
     const std::vector<std::vector<const Row*>>& groups,
@@ -448,23 +448,44 @@ std::vector<std::vector<const Row*>> trim_prose_lines(
         spans[k].second = std::max(spans[k].second, spans[k - 1].second);
       }
     }
+    auto over_gutter = [&](std::size_t r, std::size_t k) {
+      if (row_words[r][k] < kTables.prose_line_words) return false;
+      const auto [left, right] = row_spans[r][k];
+      return std::any_of(gutters.begin(), gutters.end(),
+                         [&](const auto& gap) { return left < gap.first && right > gap.second; });
+    };
+    // The row's other runs stand in no column of the other rows: a cell
+    // there keeps the row (a table beside the prose in a column of its own).
+    auto in_a_column = [&](const Row* row, float x) {
+      return std::any_of(g.begin(), g.end(), [&](const Row* other) {
+        return other != row && std::any_of(other->starts.begin(), other->starts.end(),
+                                           [&](float s) { return std::fabs(s - x) < 10.0f; });
+      });
+    };
     auto across = [&](const Row* row) {
-      for (std::size_t k = 0; k < row_spans[row->row].size(); ++k) {
-        if (row_words[row->row][k] < kTables.prose_line_words) continue;
-        const auto [left, right] = row_spans[row->row][k];
-        for (const auto& [lo, hi] : gutters) {
-          if (left < lo && right > hi) return true;
+      const std::size_t r = row->row;
+      bool over = false;
+      for (std::size_t k = 0; k < row_spans[r].size(); ++k) {
+        if (over_gutter(r, k)) {
+          over = true;
+        } else if (in_a_column(row, row_spans[r][k].first)) {
+          return false;
         }
       }
-      return false;
+      return over;
     };
     std::size_t first = 0;
     std::size_t last = g.size();
     while (first < last && across(g[first])) ++first;
     while (last > first && across(g[last - 1])) --last;
+    // A group mostly of such lines is running text with a few rows among
+    // them: the grid's checks judge it whole.
+    if (g.size() - (last - first) > last - first) {
+      first = 0;
+      last = g.size();
+    }
     out.emplace_back(g.begin() + static_cast<std::ptrdiff_t>(first),
                      g.begin() + static_cast<std::ptrdiff_t>(last));
-    if (out.back().empty()) out.pop_back();
   }
   return out;
 }
