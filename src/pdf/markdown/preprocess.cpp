@@ -37,9 +37,12 @@ std::string normalize_line_key(std::string_view text) {
 std::string figure_free_key(std::string_view text) {
   std::string joined;
   for (std::string_view w : split_words(text)) {
-    if (std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
     if (!joined.empty()) joined.push_back(' ');
-    joined.append(w);
+    if (std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      joined.push_back(kFigureMark);
+    } else {
+      joined.append(w);
+    }
   }
   return joined;
 }
@@ -173,7 +176,10 @@ void RunningLines::scan(const std::vector<TextLine>& lines) {
     if (!edge[i]) continue;
     const std::string text = plain(i);
     std::string words = figure_free_key(text);
-    if (usable(words)) {
+    // Its words alone must make a usable key: "Page 3 of 10" does not.
+    std::string bare = words;
+    std::erase(bare, kFigureMark);
+    if (usable(normalize_line_key(bare))) {
       const std::uint32_t id = intern(std::move(words));
       scan.worded_lines.emplace_back(static_cast<std::uint32_t>(i), id);
       word_uses_.push_back({id, page, lines[i].y});

@@ -95,8 +95,11 @@ std::vector<text::TextLine> preprocess_lines(std::vector<text::TextLine> lines,
 
 // White space collapsed, leading and trailing page numbers removed.
 std::string normalize_line_key(std::string_view text);
-// The words of a text that hold no figure, joined by one space: the text of
-// a running line whose numbers change from page to page.
+// The words of a text joined by one space, each word that holds a figure
+// put as one kFigureMark: the text of a running line whose numbers change
+// from page to page ("4TH PASS PAGES" and "1ST PASS PAGES" give one key,
+// "Publication 15 (2013)" and "Publication 15-A." two).
+inline constexpr char kFigureMark = '\x01';
 std::string figure_free_key(std::string_view text);
 
 // Every character equals the first (rows of dashes, underscores ...).

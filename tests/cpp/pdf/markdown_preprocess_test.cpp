@@ -51,6 +51,10 @@ TEST(NormalizeLineKey, Table) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalize_line_key(in), out) << in;
+  // Figures change from page to page; where they stand does not.
+  EXPECT_EQ(figure_free_key("1ST  PASS PAGES"), figure_free_key("4TH PASS PAGES"));
+  EXPECT_EQ(figure_free_key("Appendix 5 Page 8 of 11"), figure_free_key("Appendix 6 Page 1 of 9"));
+  EXPECT_NE(figure_free_key("Publication 15 (2013)"), figure_free_key("Publication 15-A."));
   EXPECT_TRUE(is_repeated_char_line("-----"));
   EXPECT_FALSE(is_repeated_char_line("--=--"));
   EXPECT_TRUE(starts_with_list_or_heading_marker("  # Title"));
