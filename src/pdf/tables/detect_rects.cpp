@@ -21,23 +21,11 @@ namespace {
 // Boxes at most this many are tested pairwise for nesting.
 constexpr std::size_t kMaxContainmentBoxes = 1999;
 
-constexpr std::array<std::string_view, 51> kStopWords = {
-    "a",    "an",   "the",   "of",      "to",   "is",   "was",   "are",  "were",
-    "be",   "been", "in",    "on",      "at",   "with", "for",   "by",   "as",
-    "and",  "or",   "but",   "this",    "that", "these", "those", "from", "into",
-    "has",  "have", "had",   "not",     "don't", "doesn't", "it's", "its", "it",
-    "i",    "me",   "my",    "we",      "our",  "us",   "you",   "your", "they",
-    "them", "their", "he",   "she",     "his",  "her"};
-
-bool is_stop_word(std::string_view w) {
-  return std::find(kStopWords.begin(), kStopWords.end(), w) != kStopWords.end();
-}
-
 // A cell holding a common English function word reads as prose.
 bool is_prose_cell(std::string_view text) {
   std::string word;
   auto flush = [&] {
-    bool hit = !word.empty() && is_stop_word(word);
+    bool hit = !word.empty() && detail::is_stop_word(word);
     word.clear();
     return hit;
   };

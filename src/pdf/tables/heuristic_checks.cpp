@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pdf/layout/params.hpp"
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/region_kinds.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/interpret/unicode.hpp"
@@ -139,6 +140,66 @@ bool looks_like_column_prose(const CellGrid& cells) {
     }
   }
   return pairs > 0 && static_cast<float>(carried) >= 0.4f * static_cast<float>(pairs);
+}
+
+// The last word of `t`, lower-cased, without the punctuation after it.
+std::string last_word(std::string_view t) {
+  const auto words = detail::split_white_space(t);
+  if (words.empty()) return {};
+  std::string_view w = words.back();
+  while (!w.empty() && std::string_view(",;:").find(w.back()) != std::string_view::npos) {
+    w.remove_suffix(1);
+  }
+  return detail::to_lower(w);
+}
+
+bool ends_a_sentence(std::string_view t) {
+  return !t.empty() && std::string_view(".?!").find(t.back()) != std::string_view::npos;
+}
+
+// A stop, a space and a capital: one sentence ends inside the cell.
+bool ends_a_sentence_inside(std::string_view t) {
+  for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+    if (t[i] == '.' && t[i + 1] == ' ' && t[i + 2] >= 'A' && t[i + 2] <= 'Z') return true;
+  }
+  return false;
+}
+
+// The last lines of columns of prose, a few rows of them: read down, every
+// column starts in lower case (going on from the lines above the grid) and
+// carries its sentence on from each cell to the next filled one (the cell
+// above ends open, the one below starts in lower case) or ends it where the
+// next begins in a capital, and some cell ends a sentence inside or breaks
+// off on a function word. A table's header starts its columns in capitals,
+// and its rows stop at their cells' ends.
+bool carries_sentences_down(const CellGrid& cells) {
+  const std::size_t rows = cells.size();
+  const std::size_t ncols = column_count(cells);
+  if (rows < 2 || rows > kTables.carried_prose_rows || ncols < 2) return false;
+  std::size_t carried = 0;
+  bool prose = false;
+  for (std::size_t c = 0; c < ncols; ++c) {
+    std::string_view above;
+    std::size_t column_pairs = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      std::string_view t = c < cells[r].size() ? trim(cells[r][c]) : std::string_view{};
+      if (t.empty()) continue;
+      prose = prose || ends_a_sentence_inside(t) || detail::is_stop_word(last_word(t));
+      // The top line goes on with the column above the grid.
+      if (above.empty() && !starts_lower(t)) return false;
+      if (!above.empty()) {
+        if (ends_open(above) && starts_lower(t)) {
+          ++carried;
+        } else if (!ends_a_sentence(above) || starts_lower(t)) {
+          return false;
+        }
+        ++column_pairs;
+      }
+      above = t;
+    }
+    if (column_pairs == 0) return false;
+  }
+  return prose && carried >= kTables.carried_prose_pairs;
 }
 
 // A page reference of an index: ‘164’, ‘321n’, ‘280–82’, ‘329n–30n’, or an
@@ -375,7 +436,7 @@ bool looks_like_prose_grid(const CellGrid& cells) {
   const float long_share = static_cast<float>(long_cells) / fn;
   if (long_share > 0.3f) return true;
   if (long_share > 0.2f && static_cast<float>(total) / fn > 40.0f) return true;
-  return looks_like_column_prose(cells);
+  return looks_like_column_prose(cells) || carries_sentences_down(cells);
 }
 
 bool looks_like_entry_columns(const CellGrid& cells) {

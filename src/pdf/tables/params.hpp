@@ -142,6 +142,12 @@ struct TableParams {
   // reaches over a gutter of the rows around it is a line of prose.
   std::size_t prose_line_words = 6;
 
+  // A grid of at most `carried_prose_rows` rows whose every column, read
+  // down, carries one sentence on from cell to cell (`carried_prose_pairs`
+  // such steps or more, none that stops) is the tail of columns of prose.
+  std::size_t carried_prose_rows = 6;
+  std::size_t carried_prose_pairs = 3;
+
   // A top row of an aligned-text grid further above the next row than this
   // many times the widest gap between the lines below is set apart from the
   // table (a page's running head above the caption).

@@ -1,5 +1,6 @@
 #include "pdf/tables/table_text.hpp"
 
+#include <array>
 #include <cmath>
 
 #include <unicode/uchar.h>
@@ -63,6 +64,22 @@ bool is_uppercase(char32_t c) {
 bool is_numeric_property(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9';
   return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 51> kStopWords = {
+    "a",    "an",   "the",   "of",      "to",   "is",   "was",   "are",  "were",
+    "be",   "been", "in",    "on",      "at",   "with", "for",   "by",   "as",
+    "and",  "or",   "but",   "this",    "that", "these", "those", "from", "into",
+    "has",  "have", "had",   "not",     "don't", "doesn't", "it's", "its", "it",
+    "i",    "me",   "my",    "we",      "our",  "us",   "you",   "your", "they",
+    "them", "their", "he",   "she",     "his",  "her"};
+
+}  // namespace
+
+bool is_stop_word(std::string_view w) {
+  return std::find(kStopWords.begin(), kStopWords.end(), w) != kStopWords.end();
 }
 
 bool has_letter(std::string_view s) {

@@ -33,6 +33,9 @@ inline bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 // True when some character of `s` is alphabetic.
 bool has_letter(std::string_view s);
 
+// A common English function word, given in lower case ("the", "and", "of").
+bool is_stop_word(std::string_view w);
+
 // `s` with full Unicode lower-casing.
 std::string to_lower(std::string_view s);
 

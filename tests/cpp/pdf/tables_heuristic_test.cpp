@@ -123,6 +123,35 @@ TEST(TablesChecks, Prose) {
   EXPECT_FALSE(looks_like_prose_grid({{"a", "b"}, {"c", ""}}));
 }
 
+TEST(TablesChecks, SentencesCarriedDownTheColumnsAreProse) {
+  // The last lines of columns of prose: each column's sentence runs on from
+  // row to row, or ends where the next begins in a capital.
+  const Grid three = {{"permit clearly", "processes", "strong company"},
+                      {"affects design.", "determine guide. A", "under the model."},
+                      {"Several general", "signal ignores the", ""}};
+  EXPECT_TRUE(looks_like_prose_grid(three));
+  // Justified lines cut at their widest gap, one set across both columns.
+  const Grid justified = {{"guages", "provide"},
+                          {"their estimates, and", ""},
+                          {"many", "industries"},
+                          {"slowly", "produce"}};
+  EXPECT_TRUE(looks_like_prose_grid(justified));
+  const std::vector<std::pair<Grid, const char*>> tables = {
+      // Lower-case cells of a table that never break off mid-sentence.
+      {{{"verbose", "prints more detail"}, {"quiet", "prints nothing"}, {"debug", "traces calls"}},
+       "no cell ends on a function word"},
+      // A header starts the columns in capitals, the rows stop at their ends.
+      {{{"Option", "Meaning"}, {"verbose", "prints all of the"}, {"quiet", "prints nothing"}},
+       "a capital under an open cell"},
+      {{{"costs of the", "rise"}, {"12", "14"}, {"13", "15"}}, "figures under the words"},
+  };
+  for (const auto& [grid, why] : tables) EXPECT_FALSE(looks_like_prose_grid(grid)) << why;
+  // More rows than the tail of columns: judged by the other tests.
+  Grid longer = justified;
+  for (int i = 0; i < 3; ++i) longer.push_back({"slowly", "produce"});
+  EXPECT_FALSE(looks_like_prose_grid(longer));
+}
+
 TEST(TablesGridText, JoinCellText) {
   auto join = [](std::vector<TextItem> items) {
     std::vector<const TextItem*> ptrs;
