@@ -34,6 +34,19 @@ std::string normalize_line_key(std::string_view text) {
   return std::string(k);
 }
 
+std::string figure_free_key(std::string_view text) {
+  std::string joined;
+  for (std::string_view w : split_words(text)) {
+    if (!joined.empty()) joined.push_back(' ');
+    if (std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      joined.push_back(kFigureMark);
+    } else {
+      joined.append(w);
+    }
+  }
+  return joined;
+}
+
 bool is_repeated_char_line(std::string_view text) {
   if (text.empty()) return false;
   std::size_t len = 0;
@@ -161,7 +174,17 @@ void RunningLines::scan(const std::vector<TextLine>& lines) {
   // are kept (most lines of a long document are not near one).
   for (std::size_t i = 0; i < n; ++i) {
     if (!edge[i]) continue;
-    std::string key = normalize_line_key(plain(i));
+    const std::string text = plain(i);
+    std::string words = figure_free_key(text);
+    // Its words alone must make a usable key: "Page 3 of 10" does not.
+    std::string bare = words;
+    std::erase(bare, kFigureMark);
+    if (usable(normalize_line_key(bare))) {
+      const std::uint32_t id = intern(std::move(words));
+      scan.worded_lines.emplace_back(static_cast<std::uint32_t>(i), id);
+      word_uses_.push_back({id, page, lines[i].y});
+    }
+    std::string key = normalize_line_key(text);
     if (!usable(key)) continue;
     const std::uint32_t id = intern(std::move(key));
     scan.keyed_lines.emplace_back(static_cast<std::uint32_t>(i), id);
@@ -204,19 +227,28 @@ void RunningLines::decide() {
       std::max<std::uint64_t>(3, static_cast<std::uint64_t>(page_count_) * 30 / 100));
   line_repeated_ = repeated(line_uses_, t, mean_span);
   row_repeated_ = repeated(row_uses_, t, mean_span);
+  const std::uint32_t most = static_cast<std::uint32_t>(std::max<std::uint64_t>(
+      3, static_cast<std::uint64_t>(page_count_) * kFigureFreeRunningPercent / 100));
+  word_repeated_ = repeated(word_uses_, most, mean_span);
   constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   line_first_.assign(keys_.size(), kNone);
   row_first_.assign(keys_.size(), kNone);
+  word_first_.assign(keys_.size(), kNone);
   for (const KeyUse& use : line_uses_) {
     if (line_repeated_[use.key] && line_first_[use.key] == kNone) line_first_[use.key] = use.page;
   }
   for (const KeyUse& use : row_uses_) {
     if (row_repeated_[use.key]) row_first_[use.key] = std::min(row_first_[use.key], use.page);
   }
+  for (const KeyUse& use : word_uses_) {
+    if (word_repeated_[use.key] && word_first_[use.key] == kNone) word_first_[use.key] = use.page;
+  }
   any_ = std::find(line_repeated_.begin(), line_repeated_.end(), 1) != line_repeated_.end() ||
+         std::find(word_repeated_.begin(), word_repeated_.end(), 1) != word_repeated_.end() ||
          std::find(row_repeated_.begin(), row_repeated_.end(), 1) != row_repeated_.end();
   std::vector<KeyUse>().swap(line_uses_);
   std::vector<KeyUse>().swap(row_uses_);
+  std::vector<KeyUse>().swap(word_uses_);
   std::vector<const std::string*>().swap(keys_);
   std::unordered_map<std::string, std::uint32_t>().swap(key_ids_);
 }
@@ -225,6 +257,7 @@ std::vector<std::size_t> RunningLines::candidates(std::size_t slot) const {
   const PageScan& scan = pages_[slot];
   std::vector<std::size_t> out;
   for (const auto& [line, key] : scan.keyed_lines) out.push_back(line);
+  for (const auto& [line, key] : scan.worded_lines) out.push_back(line);
   for (std::uint32_t m : scan.row_members) out.push_back(m);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -238,6 +271,9 @@ std::vector<std::size_t> RunningLines::removed(std::size_t slot) const {
   std::vector<std::uint32_t> gone;
   for (const auto& [line, key] : scan.keyed_lines) {
     if (line_repeated_[key] && scan.page > line_first_[key]) gone.push_back(line);
+  }
+  for (const auto& [line, key] : scan.worded_lines) {
+    if (word_repeated_[key] && scan.page > word_first_[key]) gone.push_back(line);
   }
   for (const EdgeRow& row : scan.rows) {
     if (!row.keyed || !row_repeated_[row.key] || !(scan.page > row_first_[row.key])) continue;

@@ -412,6 +412,84 @@ void add_label_column(DetectedTable& table, const std::vector<WorkingItem>& work
   for (const auto& row : labels) table.item_indices.insert(table.item_indices.end(), row.begin(), row.end());
 }
 
+// A row holding a run of a sentence's words that reaches over a gutter of
+// its group, a stretch that no shorter text of its other rows covers, and
+// nothing else in the group's columns, is a line of prose over or under a
+// table, whose rows never run across their own gutters: such rows at either
+// end of the group are left out. A header set flush right over figures
+// reaches over their starts, never over the gutter before them.
+template <typename Row>
+std::vector<std::vector<const Row*>> trim_prose_lines(
+    const std::vector<std::vector<const Row*>>& groups,
+    const std::vector<std::vector<std::pair<float, float>>>& row_spans,
+    const std::vector<std::vector<std::size_t>>& row_words) {
+  auto has_long_run = [&](std::size_t r) {
+    return std::any_of(row_words[r].begin(), row_words[r].end(),
+                       [](std::size_t n) { return n >= kTables.prose_line_words; });
+  };
+  std::vector<std::vector<const Row*>> out;
+  for (const auto& g : groups) {
+    // The gutters: gaps between the spans of the rows without a long run.
+    // Two such rows at the least: one row's word gaps are no gutters.
+    std::vector<std::pair<float, float>> spans;
+    std::size_t short_rows = 0;
+    for (const Row* row : g) {
+      if (!has_long_run(row->row)) {
+        spans.insert(spans.end(), row_spans[row->row].begin(), row_spans[row->row].end());
+        ++short_rows;
+      }
+    }
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<float, float>> gutters;
+    for (std::size_t k = 1; short_rows >= 2 && k < spans.size(); ++k) {
+      if (spans[k].first > spans[k - 1].second) {
+        gutters.emplace_back(spans[k - 1].second, spans[k].first);
+      } else {
+        spans[k].second = std::max(spans[k].second, spans[k - 1].second);
+      }
+    }
+    auto over_gutter = [&](std::size_t r, std::size_t k) {
+      if (row_words[r][k] < kTables.prose_line_words) return false;
+      const auto [left, right] = row_spans[r][k];
+      return std::any_of(gutters.begin(), gutters.end(),
+                         [&](const auto& gap) { return left < gap.first && right > gap.second; });
+    };
+    // The row's other runs stand in no column of the other rows: a cell
+    // there keeps the row (a table beside the prose in a column of its own).
+    auto in_a_column = [&](const Row* row, float x) {
+      return std::any_of(g.begin(), g.end(), [&](const Row* other) {
+        return other != row && std::any_of(other->starts.begin(), other->starts.end(),
+                                           [&](float s) { return std::fabs(s - x) < 10.0f; });
+      });
+    };
+    auto across = [&](const Row* row) {
+      const std::size_t r = row->row;
+      bool over = false;
+      for (std::size_t k = 0; k < row_spans[r].size(); ++k) {
+        if (over_gutter(r, k)) {
+          over = true;
+        } else if (in_a_column(row, row_spans[r][k].first)) {
+          return false;
+        }
+      }
+      return over;
+    };
+    std::size_t first = 0;
+    std::size_t last = g.size();
+    while (first < last && across(g[first])) ++first;
+    while (last > first && across(g[last - 1])) --last;
+    // A group mostly of such lines is running text with a few rows among
+    // them: the grid's checks judge it whole.
+    if (g.size() - (last - first) > last - first) {
+      first = 0;
+      last = g.size();
+    }
+    out.emplace_back(g.begin() + static_cast<std::ptrdiff_t>(first),
+                     g.begin() + static_cast<std::ptrdiff_t>(last));
+  }
+  return out;
+}
+
 std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
                                           const std::unordered_set<std::size_t>& used,
                                           float body_font_size) {
@@ -430,6 +508,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   std::vector<float> row_y;
   std::vector<std::vector<float>> row_xs;
   std::vector<std::vector<std::pair<float, float>>> row_spans;  // each item's left and right end
+  std::vector<std::vector<std::size_t>> row_words;               // each item's words
   std::vector<float> row_size;
   for (std::size_t i : cands) {
     const TextItem& it = work[i].item;
@@ -438,13 +517,16 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
       row_y.push_back(it.y);
       row_xs.emplace_back();
       row_spans.emplace_back();
+      row_words.emplace_back();
       row_size.push_back(0.0f);
     }
     row_xs[r].push_back(it.x);
     row_spans[r].emplace_back(it.x, it.x + std::max(it.width, 0.0f));
+    row_words[r].push_back(detail::count_white_space_words(it.text));
     row_size[r] = std::max(row_size[r], it.font_size);
   }
   struct StartRow {
+    std::size_t row;  // its body-size row
     float y;
     std::vector<float> starts;
     // Where the text begun at each start ends: flush-right columns agree
@@ -466,7 +548,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
       while (k + 1 < starts.size() && !(left < starts[k + 1])) ++k;
       ends[k] = std::max(ends[k], right);
     }
-    start_rows.push_back({row_y[r], std::move(starts), std::move(ends)});
+    start_rows.push_back({r, row_y[r], std::move(starts), std::move(ends)});
   }
   if (start_rows.size() < 3) return out;
   std::stable_sort(start_rows.begin(), start_rows.end(), [](const StartRow& a, const StartRow& b) {
@@ -526,6 +608,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     }
     groups.back().push_back(&start_rows[i]);
   }
+  groups = trim_prose_lines(groups, row_spans, row_words);
   auto matched = [](const std::vector<float>& a, const std::vector<float>& b) {
     std::size_t n = 0;
     for (float x : a) {

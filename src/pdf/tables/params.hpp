@@ -138,6 +138,10 @@ struct TableParams {
   std::size_t beside_prose_cells = 3;
   float beside_prose_width = 0.5f;
 
+  // A run of this many words or more in a row of body-size text that
+  // reaches over a gutter of the rows around it is a line of prose.
+  std::size_t prose_line_words = 6;
+
   // A top row of an aligned-text grid further above the next row than this
   // many times the widest gap between the lines below is set apart from the
   // table (a page's running head above the caption).

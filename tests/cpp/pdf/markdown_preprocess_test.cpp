@@ -51,6 +51,10 @@ TEST(NormalizeLineKey, Table) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(normalize_line_key(in), out) << in;
+  // Figures change from page to page; where they stand does not.
+  EXPECT_EQ(figure_free_key("1ST  PASS PAGES"), figure_free_key("4TH PASS PAGES"));
+  EXPECT_EQ(figure_free_key("Appendix 5 Page 8 of 11"), figure_free_key("Appendix 6 Page 1 of 9"));
+  EXPECT_NE(figure_free_key("Publication 15 (2013)"), figure_free_key("Publication 15-A."));
   EXPECT_TRUE(is_repeated_char_line("-----"));
   EXPECT_FALSE(is_repeated_char_line("--=--"));
   EXPECT_TRUE(starts_with_list_or_heading_marker("  # Title"));
@@ -81,6 +85,25 @@ TEST(PreprocessLines, Untouched) {
   // Heights that wander: a deviation of 50 against a mean span of 800.
   auto jittered = document(6, same, 100.0f);
   EXPECT_EQ(preprocess_lines(jittered, 7).size(), jittered.size());
+}
+
+// A slug whose figures change ("1ST PASS PAGES", "4TH PASS PAGES") goes
+// once it stands at one height on most pages; on fewer it stays.
+TEST(PreprocessLines, FootWithChangingFiguresRemovedOnMostPages) {
+  auto slug = [](std::uint32_t p) { return std::string(p % 3 == 0 ? "1ST" : "4TH") + " PASS PAGES"; };
+  auto lines = document(6, slug);
+  auto out = texts(preprocess_lines(lines, 7));
+  EXPECT_EQ(count(out, "4TH PASS PAGES") + count(out, "1ST PASS PAGES"), 1u);
+  EXPECT_EQ(out[0], "4TH PASS PAGES");
+  // Page 8 of 11: the words recur, the page number alone would not do.
+  auto appendix = [](std::uint32_t p) { return "Appendix 5 Page " + std::to_string(p) + " of 11"; };
+  EXPECT_EQ(preprocess_lines(document(5, appendix), 6).size(), document(5, appendix).size() - 4);
+  // On four pages of ten (under half) the words alone do not make it a
+  // running line, though the same text would on as few.
+  std::vector<text::TextLine> few = document(10, [](std::uint32_t p) {
+    return p <= 4 ? "Table " + std::to_string(p) + " continued below" : "heading " + std::string(p, 'x');
+  });
+  EXPECT_EQ(preprocess_lines(few, 11).size(), few.size());
 }
 
 TEST(PreprocessLines, SplitHeaderRemovedAsRow) {

@@ -1232,5 +1232,47 @@ TEST(TablesHeuristic, BodySizeTableWithTallHeaderAndWrappedCells) {
   EXPECT_EQ(tables[0].cells, want);
 }
 
+TEST(TablesHeuristic, BodySizeTableEndsAtProseAcrossItsGutters) {
+  // A borderless table in the body size, its figures flush right under a
+  // bold header, right above justified prose whose lines break at a
+  // footnote mark into runs in the table's columns. Each prose run reaches
+  // over a gutter of the table's rows: the table ends above the prose, and
+  // the wide header flush right over its figures keeps its column.
+  auto plain = [](std::string text, float x, float y, float width) {
+    return item(std::move(text), x, y, width, 10);
+  };
+  std::vector<TextItem> items = {
+      bold("Eastern Policy of Tools", 52, 353.4f, 96.5f, 10),
+      bold("Negative Plant", 174.1f, 353.4f, 61.9f, 10),
+      bold("Error of Target and Single Service", 259.5f, 353.4f, 145.1f, 10)};
+  const Grid body = {{"Harbor carbon", "98.7%", "66.18"},
+                     {"Bridge exchange", "33.6%", "37.2"},
+                     {"Clear central group", "68.5%", "55.1"}};
+  for (std::size_t r = 0; r < body.size(); ++r) {
+    const float y = 337 - 16.4f * static_cast<float>(r);
+    const float width = 6.0f * static_cast<float>(body[r][0].size());
+    items.push_back(plain(body[r][0], 52, y, width));
+    items.push_back(plain(body[r][1], 210.4f, y, 25.6f));
+    const float figure = 5.5f * static_cast<float>(body[r][2].size());
+    items.push_back(plain(body[r][2], 404.6f - figure, y, figure));
+  }
+  const std::vector<TextItem> prose = {
+      plain("A budget recorded the year hotel about every mission.", 47, 281.1f, 251.8f),
+      item("3", 299, 285, 3, 6),
+      plain("Several digital films display the city in the current mill,", 301.9f, 281.1f, 263),
+      plain("although morning measures the full decisions about every park. Many", 47, 267.4f, 518),
+      plain("block removes its structure by our digital solution, although many", 47, 253.6f, 450),
+      plain("The likely film gathers most streets by the frames, because one", 47, 233.3f, 448),
+      item("4", 495.5f, 237, 3, 6),
+      plain("Their regional", 499.2f, 233.3f, 66),
+      plain("slope shaped the shallow story over several separate pressures.", 47, 219.5f, 518)};
+  items.insert(items.end(), prose.begin(), prose.end());
+  auto tables = detect_heuristic_tables(items, false, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  const Grid want = {{"Eastern Policy of Tools", "Negative Plant", "Error of Target and Single Service"},
+                     body[0], body[1], body[2]};
+  EXPECT_EQ(tables[0].cells, want);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
