@@ -99,6 +99,16 @@ bool is_beside(const TextLine& line, const NoteBox& box) {
          (line_right(line) <= box.left || line_left(line) >= box.right);
 }
 
+// Whether the item stands in another box set beside `box`, clear of it
+// across and at its heights: boxes side by side are the page's columns, each
+// the other's neighbour, not notes beside its running text.
+bool in_box_beside(const TextItem& item, const NoteBox& box, std::span<const NoteBox> boxes) {
+  return std::any_of(boxes.begin(), boxes.end(), [&](const NoteBox& other) {
+    const bool apart = other.right <= box.left || other.left >= box.right;
+    return apart && other.bottom < box.top && other.top > box.bottom && is_inside(item, other);
+  });
+}
+
 // Whether the items read as a note: some line of them is running text, or
 // most of its lines are phrases, as many as a note holds (a list of short
 // items). A figure's frame round its axis holds figures and labels spread
@@ -191,7 +201,7 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
           inside.push_back(i);
         }
       } else if (right <= box.left || left >= box.right) {
-        beside_ys.push_back(item.y);
+        if (!in_box_beside(item, box, boxes)) beside_ys.push_back(item.y);
       } else {
         across.push_back(i);
       }

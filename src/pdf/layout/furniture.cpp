@@ -371,7 +371,9 @@ namespace {
 // The notes at a column's foot: its last lines, all in one type size and
 // set below the rest of its lines, most of whose text (by characters) is in
 // a larger type. Returns where they begin in `lines` (the line count when
-// there are none, or when the column holds nothing else).
+// there are none, or when the column holds nothing else). Notes are fewer
+// lines than the text they stand under: under a title alone (a leaflet's
+// column under its heading) the smaller lines are the column's own text.
 std::size_t foot_notes(const std::vector<TextLine>& lines) {
   if (lines.size() < 2) return lines.size();
   const float size = line_type_size(lines.back());
@@ -390,6 +392,9 @@ std::size_t foot_notes(const std::vector<TextLine>& lines) {
   auto most = std::max_element(chars.begin(), chars.end(),
                                [](const auto& a, const auto& b) { return a.second < b.second; });
   if (!(0.9f * static_cast<float>(most->first) * 0.5f > size)) return lines.size();
+  if (static_cast<float>(begin) < kLayout.foot_note_text_share * static_cast<float>(lines.size() - begin)) {
+    return lines.size();
+  }
   for (std::size_t k = begin; k < lines.size(); ++k) {
     if (!(lines[k].y < lowest_text)) return lines.size();
   }

@@ -261,6 +261,10 @@ struct LayoutParams {
   // type, no text (layout/furniture.cpp).
   std::size_t dotted_rule_min_dots = 8;
 
+  // Notes at a column's foot stand under text in a larger type of at least
+  // this many times their lines (layout/furniture.cpp).
+  float foot_note_text_share = 1.0f;
+
   // Boxed notes (layout/boxed_notes.cpp).
   // A drawn box sets a note apart when at least `note_min_lines` lines of
   // text (baselines `note_line_step` apart), one of them running text or most

@@ -11,6 +11,7 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/layout/params.hpp"
+#include "pdf/markdown/block_rules.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/markdown/line_pages.hpp"
@@ -398,8 +399,35 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
 
 }  // namespace
 
+namespace {
+
+// Whether a table or image is written between the two lines, the lower
+// read next: set below the upper and above the lower line, across from
+// either. The space it fills is no gap between lines of text.
+bool block_between(const TextLine& upper, const TextLine& lower,
+                   std::span<const BlocksByPage* const> placed) {
+  for (const BlocksByPage* blocks : placed) {
+    auto it = blocks->find(upper.page);
+    if (it == blocks->end()) continue;
+    for (const PlacedBlock& b : it->second) {
+      if (!(b.y < upper.y && b.y > lower.y)) continue;
+      if (!(b.right > b.left)) return true;
+      for (const TextLine* line : {&upper, &lower}) {
+        if (!line->items.empty() && blocks::left_edge(*line) < b.right &&
+            blocks::right_edge(*line) > b.left) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const MarkdownOptions& options,
-                           const StructRoleMap* roles, const PagePrepare& prepare) {
+                           const StructRoleMap* roles, const PagePrepare& prepare,
+                           std::span<const BlocksByPage* const> placed) {
   LineAnalysis a;
   // 1. Body size.
   tally.measure(a, options);
@@ -465,7 +493,9 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
     for (std::size_t i = 1; i < merged.size(); ++i) {
       if (merged[i].page != merged[i - 1].page) continue;
       float gap = merged[i - 1].y - merged[i].y;
-      if (gap > 0.0f && gap < 10.0f * body) gaps.push_back(gap);
+      if (gap > 0.0f && gap < 10.0f * body && !block_between(merged[i - 1], merged[i], placed)) {
+        gaps.push_back(gap);
+      }
     }
     if (roles) {
       for (const auto& line : merged) {
@@ -629,13 +659,13 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
   a.page_margins[merged.front().page] = m;
 }
 
-std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(std::vector<TextLine> lines,
-                                                             const MarkdownOptions& options,
-                                                             const StructRoleMap* roles) {
+std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(
+    std::vector<TextLine> lines, const MarkdownOptions& options, const StructRoleMap* roles,
+    std::span<const BlocksByPage* const> placed) {
   SizeTally tally;
   for (const auto& line : lines) tally.add(SizeTally::of(line));
   LinePages pages = LinePages::of(std::move(lines), false);
-  LineAnalysis a = analyse_pages(pages, tally, options, roles, {});
+  LineAnalysis a = analyse_pages(pages, tally, options, roles, {}, placed);
   std::vector<TextLine> out;
   for (std::size_t slot = 0; slot < pages.size(); ++slot) {
     std::vector<TextLine> page = pages.take(slot);

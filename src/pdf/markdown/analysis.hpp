@@ -104,9 +104,11 @@ using PagePrepare = std::function<void(std::size_t, std::vector<text::TextLine>&
 // held at a time; the pages' lines are repaired in place. `tally` counts
 // every line of the pages as they stand once `prepare` (may be empty) has
 // run on them. Short headings and page margins are measured page by page
-// with `measure_page` once the rest is known.
+// with `measure_page` once the rest is known. `placed` (may be empty): the
+// tables and images written among the pages' lines.
 LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const MarkdownOptions& options,
-                           const StructRoleMap* roles, const PagePrepare& prepare);
+                           const StructRoleMap* roles, const PagePrepare& prepare,
+                           std::span<const BlocksByPage* const> placed = {});
 
 // The short headings (numbered from `offset`, the index of the page's first
 // repaired line in the document) and the margins of one page's repaired
@@ -115,7 +117,8 @@ void measure_page(const std::vector<text::TextLine>& page_lines, std::size_t off
 
 // Takes the lines, returns the repaired list and the measurements.
 std::pair<std::vector<text::TextLine>, LineAnalysis> analyse_lines(
-    std::vector<text::TextLine> lines, const MarkdownOptions& options, const StructRoleMap* roles);
+    std::vector<text::TextLine> lines, const MarkdownOptions& options, const StructRoleMap* roles,
+    std::span<const BlocksByPage* const> placed = {});
 
 // The size most lines of a page are set in (the smaller on a tie; `body`
 // for a page without text), with how many lines it sets and how many lines

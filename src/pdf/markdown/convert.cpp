@@ -204,7 +204,8 @@ std::string convert_pages(LinePages pages, const SizeTally& tally, const PagePre
   bool any_line = false;
   for (std::size_t s = 0; s < pages.size(); ++s) any_line = any_line || pages.line_count(s) > 0;
   if (!any_line && tables_by_page.empty() && images_by_page.empty()) return std::string();
-  LineAnalysis a = analyse_pages(pages, tally, options, roles, prepare);
+  const BlocksByPage* placed[] = {&tables_by_page, &images_by_page};
+  LineAnalysis a = analyse_pages(pages, tally, options, roles, prepare, placed);
   // What the measurements released goes back before the Markdown grows.
   const bool large = a.line_count >= kLargeDocumentLines;
   if (large) core::return_free_memory();

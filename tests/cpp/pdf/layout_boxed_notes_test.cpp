@@ -173,6 +173,26 @@ TEST(BoxedNotes, NoteUnderTextPrintedOverItIsReadWhereItsTopStands) {
   EXPECT_EQ(read(items, true), "N0|N1|N2|N3|T0|T1|T2a T2b|T3|T4|T5");
 }
 
+// Two boxes side by side, each with notes under its column's table: each
+// box's only neighbour is the other box, so neither is a note beside the
+// page's text. Lines of text beside the left box instead leave it a note.
+TEST(BoxedNotes, BoxesSideBySideAreColumnsNotNotes) {
+  const NoteBox left{45, 235, 545, 625};
+  const NoteBox right{355, 545, 545, 625};
+  std::vector<TextItem> items;
+  for (int r = 0; r < 4; ++r) {
+    const float y = 612 - 18.0f * r;
+    items.push_back(item("L" + std::to_string(r) + kNote, 50, y, 150, 1, 9));
+    items.push_back(item("R" + std::to_string(r) + kNote, 360, y, 150, 1, 9));
+  }
+  const std::vector<NoteBox> both{left, right};
+  EXPECT_TRUE(find_boxed_notes(items, both).empty());
+  std::vector<NoteBox> one{left};
+  std::vector<BoxedNote> notes = find_boxed_notes(items, one);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].items.front().text.substr(0, 2), "L0");
+}
+
 TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
   const std::vector<TextItem> below = {item("P0", 50, 500, 490), item("P1", 50, 486, 490)};
   struct Case {

@@ -359,6 +359,33 @@ TEST(LayoutPage, NotesAtAColumnsFootAreReadAfterTheColumns) {
   }
 }
 
+TEST(LayoutPage, SmallLinesUnderAColumnsTitleAloneAreItsTextNotNotes) {
+  // A leaflet: each column a two-line title in large type over its items,
+  // marked lines in small type. They are each column's text, read under
+  // its title, not notes read after both columns. Under running text in a
+  // larger type, fewer such lines are the column's notes.
+  auto page = [](int titles, int marked) {
+    std::vector<TextItem> items;
+    for (const char* side : {"L", "R"}) {
+      const float x = side[0] == 'L' ? 50.0f : 320.0f;
+      for (int r = 0; r < titles; ++r) {
+        items.push_back(item(std::string(side) + "t" + std::to_string(r) + " heads the column", x,
+                             700.0f - 20.0f * static_cast<float>(r), 200.0f, 1, 16));
+      }
+      const float top = 690.0f - 20.0f * static_cast<float>(titles);
+      for (int r = 0; r < marked; ++r) {
+        items.push_back(item(std::string("* ") + side + "n" + std::to_string(r) + " an item of the column", x,
+                             top - 12.0f * static_cast<float>(r), 200.0f, 1, 8));
+      }
+    }
+    return dump(layout(items));
+  };
+  const std::string leaflet = page(2, 8);
+  EXPECT_LT(leaflet.find("Ln7"), leaflet.find("Rt0")) << leaflet;
+  const std::string noted = page(8, 2);
+  EXPECT_GT(noted.find("Ln1"), noted.find("Rt7")) << noted;
+}
+
 TEST(LayoutPage, RowOrderPutsAMarkCutOffByAColumnIntoItsLine) {
   // Three columns of short cells read in rows; on row 5 a line runs across
   // the first two, and its footnote mark, raised 3.5, falls in the third

@@ -160,6 +160,36 @@ TEST(AnalyseLines, ParagraphGap) {
   EXPECT_NEAR(analyse(lines).para_gap, 1.3f * 13.4f, 1e-3);
 }
 
+// Where a table is written between two lines the space it fills is no
+// gap between lines; a table set across from neither line leaves the gap.
+TEST(AnalyseLines, ParagraphGapSkipsTheRoomOfATable) {
+  auto lines_with_table = [] {
+    std::vector<text::TextLine> lines;
+    float y = 700;
+    for (float gap : {0.0f, 12.0f, 12.0f, 13.0f, 14.0f, 30.0f, 90.0f}) {
+      y -= gap;
+      lines.push_back(text_line("body words here", 72, y));
+    }
+    return lines;
+  };
+  const float table_top = 700 - 81 - 5;  // just below the sixth line
+  struct Case {
+    const char* name;
+    PlacedBlock table;
+    float para_gap;
+  };
+  const Case cases[] = {{"under the lines", {table_top, "| a |", 72, 300}, 16.9f},
+                        {"of no known extent", {table_top, "| a |"}, 16.9f},
+                        {"in another column", {table_top, "| a |", 320, 540}, 1.3f * 14.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BlocksByPage tables{{1u, {c.table}}};
+    const BlocksByPage* placed[] = {&tables};
+    auto [out, a] = analyse_lines(lines_with_table(), MarkdownOptions{}, nullptr, placed);
+    EXPECT_NEAR(a.para_gap, c.para_gap, 1e-3);
+  }
+}
+
 TEST(AnalyseLines, ShortHeadings) {
   std::vector<text::TextLine> lines;
   lines.push_back(text_line("Results Overview", 72, 760));
