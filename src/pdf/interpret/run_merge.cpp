@@ -180,9 +180,13 @@ std::size_t letter_under(std::string_view text, std::size_t from, float x, float
   }
   if (starts.empty() || !(width > 0.0f)) return std::string::npos;
   const float share = (centre - x) / width * static_cast<float>(starts.size());
+  // A share off any finite scale has no letter under it; a finite one is
+  // clamped as a float so the cast never sees a value it cannot hold.
+  if (!std::isfinite(share)) return std::string::npos;
   const auto last = static_cast<std::ptrdiff_t>(starts.size()) - 1;
-  const std::ptrdiff_t k =
-      std::clamp<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(std::floor(share)), 0, last);
+  const std::ptrdiff_t k = std::min(
+      last, static_cast<std::ptrdiff_t>(
+                std::clamp(std::floor(share), 0.0f, static_cast<float>(last))));
   for (std::ptrdiff_t d : {0, -1, 1}) {
     const std::ptrdiff_t at = k + d;
     if (at < 0 || at > last) continue;
