@@ -349,7 +349,8 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
   // centred one under another (a form's title block) stay apart.
   const float page_body = page_text_size(kept, body).size;
   auto heads_small_page = [&](const TextLine& line) {
-    return a.small_print && page_body < body && !line.items.empty() && line_all_bold(line) &&
+    return a.small_print && page_body > 0.0f && page_body < body && !line.items.empty() &&
+           line_all_bold(line) &&
            size_ratio(line_size(line, body), page_body) >= kLayout.heading_size_ratio;
   };
   auto small_page_head_wraps = [&](const TextLine& upper, const TextLine& lower, std::size_t n) {
@@ -565,13 +566,13 @@ PageTextSize page_text_size(std::span<const TextLine> page_lines, float body) {
 }
 
 bool reads_small(const LineAnalysis& a, const PageTextSize& page) {
-  return a.small_print && a.total > 0 && page.size < a.body_size &&
+  return a.small_print && a.total > 0 && page.size > 0.0f && page.size < a.body_size &&
          static_cast<float>(page.chars_at_body) <
              kLayout.small_page_body_share * static_cast<float>(page.chars);
 }
 
 float page_para_gap(const LineAnalysis& a, float page_size) {
-  return a.small_print && a.total > 0 && page_size < a.body_size
+  return a.small_print && a.total > 0 && page_size > 0.0f && page_size < a.body_size
              ? std::max(a.para_gap * page_size / a.body_size, a.pitch_gap)
              : a.para_gap;
 }

@@ -295,7 +295,7 @@ int BlockRules::heading_level() {
       // sidebar page, a document in small print throughout, which does not
       // set the body size), a bold line set larger than the page's own text
       // stands out from it as well.
-      const bool above_small_page = all_bold && page_body < body &&
+      const bool above_small_page = all_bold && page_body > 0.0f && page_body < body &&
                                     size_key(size) > size_key(page_body);
       // In a document in small print throughout, such a line set as much
       // larger than that text as a heading by its size is than the body
