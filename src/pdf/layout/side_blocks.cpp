@@ -47,7 +47,10 @@ std::vector<float> block_gutters(const std::vector<TextItem>& items) {
   std::sort(inks.begin(), inks.end(), [](const InkSpan& a, const InkSpan& b) {
     return total_order_key(a.left) < total_order_key(b.left);
   });
-  const float wide = kLayout.side_block_gutter_sizes * median_size(items);
+  // Without a usable type size every gap would pass for a gutter.
+  const float size = median_size(items);
+  if (!(size > 0.0f) || !std::isfinite(size)) return gutters;
+  const float wide = kLayout.side_block_gutter_sizes * size;
   float right = inks.front().right;
   for (std::size_t k = 1; k < inks.size(); ++k) {
     if (inks[k].left - right >= wide) gutters.push_back(0.5f * (right + inks[k].left));
@@ -106,19 +109,32 @@ bool list_block(const std::vector<TextLine>& lines) {
 // side, each under its title, at one pitch). A table's or a form's columns,
 // and a label beside its text, share their rows' baselines.
 bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
+  for (const auto& block : blocks) {
+    if (block.size() < kLayout.side_block_min_lines) return false;
+  }
   bool staggered = true;
   std::size_t lists = 0;
-  // Each block's baselines, ascending, for the search for partners.
+  // Each block's baselines and all of them, ascending: a line has a partner
+  // in another block when more baselines lie within reach of it over all
+  // blocks than in its own, which keeps the search at N log N however many
+  // blocks a page splits into.
   std::vector<std::vector<float>> heights(blocks.size());
+  std::vector<float> all;
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     for (const TextLine& line : blocks[b]) {
       if (!std::isnan(line.y)) heights[b].push_back(line.y);
     }
     std::sort(heights[b].begin(), heights[b].end());
+    all.insert(all.end(), heights[b].begin(), heights[b].end());
   }
+  std::sort(all.begin(), all.end());
   const float reach = kLayout.staggered_aligned_height;
+  auto within = [reach](const std::vector<float>& sorted, float y) {
+    return std::lower_bound(sorted.begin(), sorted.end(), y + reach) -
+           std::upper_bound(sorted.begin(), sorted.end(), y - reach);
+  };
   for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (blocks[b].size() < kLayout.side_block_min_lines || !one_block(blocks[b])) return false;
+    if (!one_block(blocks[b])) return false;
     if (b > 0) {
       const auto [low, high] = block_height(blocks[b]);
       const auto [left_low, left_high] = block_height(blocks[b - 1]);
@@ -127,13 +143,8 @@ bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
     lists += list_block(blocks[b]);
     std::size_t aligned = 0;
     for (const TextLine& line : blocks[b]) {
-      bool partner = false;
-      for (std::size_t o = 0; o < blocks.size() && !partner; ++o) {
-        if (o == b) continue;
-        auto it = std::upper_bound(heights[o].begin(), heights[o].end(), line.y - reach);
-        partner = it != heights[o].end() && *it < line.y + reach;
-      }
-      aligned += partner;
+      if (std::isnan(line.y)) continue;
+      aligned += within(all, line.y) > within(heights[b], line.y);
     }
     const float most = kLayout.staggered_aligned_share * static_cast<float>(blocks[b].size());
     staggered = staggered && !(static_cast<float>(aligned) > most);
