@@ -68,6 +68,40 @@ bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
   return covered > 1;
 }
 
+// The least and greatest of a line's gaps between its words, taken once per
+// line; `nan` when any gap is none, which leaves no gap evenly spaced.
+struct GapSpread {
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+  bool nan = false;
+};
+
+GapSpread gap_spread(std::span<const float> gaps) {
+  GapSpread spread;
+  for (float g : gaps) {
+    if (std::isnan(g)) {
+      spread.nan = true;
+      continue;
+    }
+    spread.low = std::min(spread.low, g);
+    spread.high = std::max(spread.high, g);
+  }
+  return spread;
+}
+
+// Whether gap `k` of a line's gaps between its words is one of its word
+// spaces: a line set word by word and spread to its measure (a justified
+// title) puts as much space between every two words, a column boundary
+// included, while two column lines side by side part at their gutter, wider
+// than the spaces of either. It takes `band_even_gaps` gaps on each side of
+// it, each within `band_even_gap_share` of it.
+bool evenly_spaced_gap(std::span<const float> gaps, const GapSpread& spread, std::size_t k) {
+  const std::size_t need = kLayout.band_even_gaps;
+  if (k < need || gaps.size() - k - 1 < need || spread.nan) return false;
+  const float reach = kLayout.band_even_gap_share * gaps[k];
+  return spread.high - gaps[k] <= reach && gaps[k] - spread.low <= reach;
+}
+
 // Flags the items of bands (items at one height) that run across the
 // columns without pausing at a column boundary: titles and full-width text.
 // A band that pauses at a boundary is two column lines side by side, unless
@@ -75,22 +109,6 @@ bool runs_across(const TextItem& item, const std::vector<ColumnRange>& ranges) {
 // what they span: then it is a full-width line whose words were set in two
 // pieces (a scanned page's text layer starts a new piece wherever its
 // recognition did).
-// Whether gap `k` of a line's gaps between its words is one of its word
-// spaces: a line set word by word and spread to its measure (a justified
-// title) puts as much space between every two words, a column boundary
-// included, while two column lines side by side part at their gutter, wider
-// than the spaces of either. It takes `band_even_gaps` gaps on each side of
-// it, each within `band_even_gap_share` of it.
-bool evenly_spaced_gap(std::span<const float> gaps, std::size_t k) {
-  const std::size_t need = kLayout.band_even_gaps;
-  if (k < need || gaps.size() - k - 1 < need) return false;
-  const float reach = kLayout.band_even_gap_share * gaps[k];
-  for (std::size_t j = 0; j < gaps.size(); ++j) {
-    if (!(std::fabs(gaps[j] - gaps[k]) <= reach)) return false;
-  }
-  return true;
-}
-
 std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
                                    const std::vector<ColumnRange>& ranges) {
   std::vector<bool> flags(items.size(), false);
@@ -153,11 +171,14 @@ std::vector<bool> full_width_bands(const std::vector<TextItem>& items,
       word_right = ink.right;
       any_word = true;
     }
+    const GapSpread spread = gap_spread(word_gaps);
     for (std::size_t k = 0; k + 1 < b.members.size(); ++k) {
       const TextItem& c = items[b.members[k + 1]];
       const float right = ink_span(items[b.members[k]]).right;
       if (gaps[k] < kLayout.band_pause_gap) continue;
-      if (word_gap_of[k] < word_gaps.size() && evenly_spaced_gap(word_gaps, word_gap_of[k])) continue;
+      if (word_gap_of[k] < word_gaps.size() && evenly_spaced_gap(word_gaps, spread, word_gap_of[k])) {
+        continue;
+      }
       // A real gap at a column boundary: the band is two column lines side by side.
       for (float edge : boundaries) {
         if (edge > right - kLayout.band_boundary_reach && edge < c.x + kLayout.band_boundary_reach) {
