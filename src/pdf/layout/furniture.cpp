@@ -94,14 +94,6 @@ bool heads_text(const TextItem& num, const TextItem& next, float body_size) {
 
 }  // namespace
 
-// Removes the page numbers: bare margin numbers that stand alone on their
-// line. A margin number that heads the text after it on its line (see
-// heads_text) stays. A margin number is a form's or a note's line number
-// instead when it has words at its height and stands in a column of such
-// numbers (another bare margin number of the page, on another line, begins
-// or ends at its x, or two bare numbers of its size below or above it in the
-// page's body do, each beside words); it stays with its line. A running
-// footer's number beside the footer's title is one per page and still goes.
 void remove_dotted_rules(std::vector<TextLine>& lines, std::size_t first) {
   auto rule = [](const TextLine& line) {
     std::size_t dots = 0;
@@ -124,6 +116,14 @@ void remove_dotted_rules(std::vector<TextLine>& lines, std::size_t first) {
               lines.end());
 }
 
+// Removes the page numbers: bare margin numbers that stand alone on their
+// line. A margin number that heads the text after it on its line (see
+// heads_text) stays. A margin number is a form's or a note's line number
+// instead when it has words at its height and stands in a column of such
+// numbers (another bare margin number of the page, on another line, begins
+// or ends at its x, or two bare numbers of its size below or above it in the
+// page's body do, each beside words); it stays with its line. A running
+// footer's number beside the footer's title is one per page and still goes.
 void remove_page_numbers(std::vector<TextItem>& items) {
   std::vector<std::size_t> bare;
   for (std::size_t i = 0; i < items.size(); ++i) {

@@ -18,15 +18,15 @@
 
 namespace tarnwick::pdf::markdown {
 
-// The finder page by page: each page is scanned once, in ascending page
-// order, and only what the decision needs of it is kept (the keys of the few
-// lines near its top and bottom edges); the document's decision is taken once
-// every page is scanned, and then says which lines of each page go.
 // The share of pages, in percent, on which a line's words (its figures
 // aside) must recur at one height to be a running line: more than the
 // exact text needs, since words alone also match lines of a form or table.
 inline constexpr std::uint32_t kFigureFreeRunningPercent = 50;
 
+// The finder page by page: each page is scanned once, in ascending page
+// order, and only what the decision needs of it is kept (the keys of the few
+// lines near its top and bottom edges); the document's decision is taken once
+// every page is scanned, and then says which lines of each page go.
 class RunningLines {
  public:
   // `page_count` is the largest page + 1; below 3, no line goes.
