@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "pdf/float_order.hpp"
@@ -99,14 +101,21 @@ bool is_beside(const TextLine& line, const NoteBox& box) {
          (line_right(line) <= box.left || line_left(line) >= box.right);
 }
 
-// Whether the item stands in another box set beside `box`, clear of it
-// across and at its heights: boxes side by side are the page's columns, each
-// the other's neighbour, not notes beside its running text.
-bool in_box_beside(const TextItem& item, const NoteBox& box, std::span<const NoteBox> boxes) {
-  return std::any_of(boxes.begin(), boxes.end(), [&](const NoteBox& other) {
+// The boxes set beside `box`, clear of it across and at its heights: boxes
+// side by side are the page's columns, each the other's neighbour, not notes
+// beside its running text. An item in one of them is no text beside `box`.
+std::vector<NoteBox> boxes_beside(const NoteBox& box, std::span<const NoteBox> boxes) {
+  std::vector<NoteBox> beside;
+  for (const NoteBox& other : boxes) {
     const bool apart = other.right <= box.left || other.left >= box.right;
-    return apart && other.bottom < box.top && other.top > box.bottom && is_inside(item, other);
-  });
+    if (apart && other.bottom < box.top && other.top > box.bottom) beside.push_back(other);
+  }
+  return beside;
+}
+
+bool in_box_beside(const TextItem& item, std::span<const NoteBox> beside) {
+  return std::any_of(beside.begin(), beside.end(),
+                     [&](const NoteBox& other) { return is_inside(item, other); });
 }
 
 // Whether the items read as a note: some line of them is running text, or
@@ -187,6 +196,9 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     std::vector<std::size_t> band(lo, hi);
     scanned += band.size();
     if (scanned > kLayout.note_scan_budget) break;
+    // The boxes beside this one, gathered once it has text beside it; their
+    // look-ups count against the budget as the items do.
+    std::optional<std::vector<NoteBox>> beside_boxes;
     std::sort(band.begin(), band.end());  // the page's order, as the note keeps it
     for (std::size_t k = 0; k < band.size() && !crossed; ++k) {
       const std::size_t i = band[k];
@@ -201,11 +213,18 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
           inside.push_back(i);
         }
       } else if (right <= box.left || left >= box.right) {
-        if (!in_box_beside(item, box, boxes)) beside_ys.push_back(item.y);
+        if (!beside_boxes) {
+          beside_boxes = boxes_beside(box, boxes);
+          scanned += boxes.size();
+        }
+        scanned += beside_boxes->size();
+        if (scanned > kLayout.note_scan_budget) break;
+        if (!in_box_beside(item, *beside_boxes)) beside_ys.push_back(item.y);
       } else {
         across.push_back(i);
       }
     }
+    if (scanned > kLayout.note_scan_budget) break;
     if (crossed) continue;
     // Text running across the box's edge makes it no note's frame, unless
     // as many lines as a note holds run across it, all in a type other than

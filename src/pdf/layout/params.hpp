@@ -277,7 +277,8 @@ struct LayoutParams {
   // Text across the box's edge in a type this far or more from the note's
   // is the page's text printed over the note, not a sign of no note.
   float note_type_tolerance = 0.5f;
-  // Item visits all boxes of a page may take together; a page of countless
+  // Item and box visits all boxes of a page may take together (the boxes
+  // beside a box counted with the items beside it); a page of countless
   // painted rectangles stops trying boxes past it.
   std::size_t note_scan_budget = 4'000'000;
   // The note is read after the paragraph beside which it ends: that
