@@ -194,6 +194,9 @@ struct LayoutParams {
   float drawn_bullet_drop = 0.1f;
   float drawn_bullet_rise = 0.7f;
   float drawn_bullet_gap = 2.0f;
+  // Item visits the squares of a page may take together in the search for
+  // their lines; a page of countless small squares stops trying past it.
+  std::size_t drawn_bullet_scan_budget = 4'000'000;
   std::size_t list_marker_digits = 3;
   // Below `rows_sidebar_lines`, a sparse sidebar beside a long main column
   // of `sidebar_main_lines` lines or more is read column by column: at

@@ -96,7 +96,11 @@ void add_drawn_bullets(std::vector<TextItem>& items, std::span<const text::PdfRe
   for (const TextItem& item : items) largest = std::max(largest, item.font_size);
   // Each bullet with the index of the item it opens.
   std::vector<std::pair<std::size_t, TextItem>> bullets;
+  // The search over a page of countless squares is bounded: past the budget
+  // no further square is tried.
+  std::size_t scanned = 0;
   for (const text::PdfRect& raw : rects) {
+    if (scanned > kLayout.drawn_bullet_scan_budget) break;
     const text::PdfRect r = text::normalised(raw);
     const float side = std::max(r.width, r.height);
     if (!(side > 0.0f) || !(side <= kLayout.drawn_bullet_size * largest) ||
@@ -114,6 +118,7 @@ void add_drawn_bullets(std::vector<TextItem>& items, std::span<const text::PdfRe
     bool amid = false;
     const float lowest_top = middle + kLayout.drawn_bullet_drop * largest;
     for (auto it = first; it != by_y.end() && items[*it].y <= lowest_top; ++it) {
+      ++scanned;
       const TextItem& item = items[*it];
       const float size = item.font_size;
       if (!(size > 0.0f) || !(middle >= item.y - kLayout.drawn_bullet_drop * size) ||
