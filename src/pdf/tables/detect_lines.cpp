@@ -1166,6 +1166,8 @@ std::vector<std::vector<RulingLine>> row_rule_stacks(std::span<const TextItem> i
     std::vector<std::size_t> stack{i};
     for (std::size_t j = i + 1; j < horizontal.size(); ++j) {
       const RulingLine& r = horizontal[j];
+      // Every step counts, so many rules of other lengths stay bounded too.
+      if (++tests > kMaxCrossingTests * 10) return out;
       if (used[j] || std::fabs(r.start - first.start) > slack ||
           std::fabs(r.end - first.end) > slack) {
         continue;
