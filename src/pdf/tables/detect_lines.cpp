@@ -49,6 +49,8 @@ constexpr float kOpenSide = 10.0f;
 // Crossings examined while grouping the rules of a page; past this the page's
 // rules stay one group.
 constexpr std::size_t kMaxCrossingTests = 200'000;
+// Item-in-band tests that the search for columns of text under rules may spend on a page.
+constexpr std::size_t kMaxColumnTests = 50'000'000;
 
 // Collinear pieces that continue each other become one line.
 std::vector<RulingLine> join_pieces(std::vector<RulingLine> lines) {
@@ -1112,7 +1114,12 @@ void add_open_column_rules(RuleGroup& g, std::span<const TextItem> items, std::u
   std::vector<std::pair<float, float>> spans = g.open_columns;
   const std::vector<float> xs = dedup_coordinates(positions(g.vertical), 3.0f);
   for (std::size_t i = 0; i + 1 < xs.size(); ++i) spans.emplace_back(xs[i], xs[i + 1]);
+  // Each span walks every item once per band; past the budget no more
+  // columns are sought, so a page of many rules and spans stays bounded.
+  std::size_t tests = 0;
   for (const auto& [left, right] : spans) {
+    tests += items.size() * (g.horizontal.size() + 1);
+    if (tests > kMaxColumnTests) break;
     TextColumns cols = text_column_rules(items, page, positions(g.horizontal), left, right);
     if (cols.rules.size() > 2) {
       added.insert(added.end(), cols.rules.begin() + 1, cols.rules.end() - 1);
