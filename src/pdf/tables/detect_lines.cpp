@@ -51,6 +51,8 @@ constexpr float kOpenSide = 10.0f;
 constexpr std::size_t kMaxCrossingTests = 200'000;
 // Item-in-band tests that the search for columns of text under rules may spend on a page.
 constexpr std::size_t kMaxColumnTests = 50'000'000;
+// Item pairs on one baseline compared to find where each item's text stops.
+constexpr std::size_t kMaxReachTests = 2'000'000;
 
 // Collinear pieces that continue each other become one line.
 std::vector<RulingLine> join_pieces(std::vector<RulingLine> lines) {
@@ -674,10 +676,14 @@ std::vector<float> text_reaches(std::span<const TextItem> items, std::uint32_t p
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return detail::total_less(items[a].y, items[b].y);
   });
+  // Pairs compared; past this (thousands of items on one baseline) the
+  // remaining items keep their widths.
+  std::size_t tests = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const TextItem& it = items[order[k]];
     const float slack = kTables.same_baseline * it.font_size;
     for (std::size_t j = k + 1; j < order.size() && items[order[j]].y - it.y <= slack; ++j) {
+      if (++tests > kMaxReachTests) return reach;
       const TextItem& o = items[order[j]];
       if (o.x > it.x + kTables.overprint_share * it.width) reach[order[k]] = std::min(reach[order[k]], o.x);
       if (it.x > o.x + kTables.overprint_share * o.width) reach[order[j]] = std::min(reach[order[j]], it.x);
