@@ -382,6 +382,7 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
     bool first;
     float x;  // the left end of its first column's text, when `first`
     bool bold;  // its first column's text is set in bold
+    bool row_line;  // among the band's row lines (a NaN line matches none)
   };
   std::vector<std::vector<Line>> all_lines(bands);
   std::vector<float> pitches;
@@ -419,7 +420,8 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
       }
       const bool bold = std::any_of(first_bold[r].begin(), first_bold[r].end(),
                                     [&](float y) { return std::fabs(y - line) <= 2.0f; });
-      all_lines[r].push_back({line, cols.size(), cols.front() == 0, x, bold});
+      all_lines[r].push_back(
+          {line, cols.size(), cols.front() == 0, x, bold, cols.size() >= 2 && !std::isnan(line)});
       above = line;
       i = j;
     }
@@ -461,7 +463,7 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
                                  (all[k - 1].x < all[k].x - 2.0f || (all[k - 1].bold && !all[k].bold));
         const bool wrapped = !label_above && all[k].columns < ncols &&
                              kTables.padded_row_gap * (all[k - 1].y - all[k].y) < row_pitch;
-        if (all[k].columns >= 2 && !wrapped && std::count(lines.begin(), lines.end(), all[k].y) > 0 &&
+        if (all[k].columns >= 2 && !wrapped && all[k].row_line &&
             (all[k].y < lines.front() || label_above)) {
           // The label parts from the rows above it too.
           if (label_above && k >= 2) edges.push_back((all[k - 2].y + all[k - 1].y) * 0.5f);

@@ -94,7 +94,9 @@ TEST(TablesHostile, CrowdedBaselineAndManyRuleLengths) {
     segs.push_back({100, y, 300 + 0.5f * static_cast<float>(i), y, 1});
   }
   std::vector<TextItem> items;
-  for (int i = 0; i < 50000; ++i) items.push_back(item("x y", 100 + 0.006f * static_cast<float>(i), 650, 3, 8));
+  for (int i = 0; i < 50000; ++i) {
+    items.push_back(item("x y", 100 + 0.006f * static_cast<float>(i), 650, 3, 8));
+  }
   for (const auto& t : detect_line_tables(items, segs, 1)) (void)format_table(t);
   for (const auto& t : detect_rule_group_tables(items, segs, 1)) (void)format_table(t);
 }
