@@ -522,10 +522,7 @@ void place_header_over_body(PlacedGrid& g) {
         if (in_body(t) && (!target || fit(t) > fit(*target))) target = t;
       }
       if (!target) return;
-      auto& cell = g.grid[g.placed_row[k]][c];
-      cell.erase(std::find(cell.begin(), cell.end(), it));
-      g.grid[g.placed_row[k]][*target].push_back(it);
-      g.placed_col[k] = *target;
+      move_entry(g, k, g.placed_row[k], c, *target);
     }
   }
   // A column whose body is set flush to one side only holds no header word
