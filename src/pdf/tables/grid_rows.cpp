@@ -806,6 +806,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
   if (!list && runs_on) return std::nullopt;
+  if (looks_like_display_equation(cells)) return std::nullopt;
   if (looks_like_entry_columns(cells)) return std::nullopt;
   if (has_dot_leaders(cells)) return std::nullopt;
   std::vector<std::size_t> indices;
