@@ -439,7 +439,12 @@ std::vector<std::vector<const Row*>> trim_prose_lines(
         ++short_rows;
       }
     }
-    std::sort(spans.begin(), spans.end());
+    // Total order: a NaN end from a hostile page must not break the sort.
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) {
+      if (detail::total_less(a.first, b.first)) return true;
+      if (detail::total_less(b.first, a.first)) return false;
+      return detail::total_less(a.second, b.second);
+    });
     std::vector<std::pair<float, float>> gutters;
     for (std::size_t k = 1; short_rows >= 2 && k < spans.size(); ++k) {
       if (spans[k].first > spans[k - 1].second) {

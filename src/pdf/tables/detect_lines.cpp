@@ -49,6 +49,10 @@ constexpr float kOpenSide = 10.0f;
 // Crossings examined while grouping the rules of a page; past this the page's
 // rules stay one group.
 constexpr std::size_t kMaxCrossingTests = 200'000;
+// Item-in-band tests that the search for columns of text under rules may spend on a page.
+constexpr std::size_t kMaxColumnTests = 50'000'000;
+// Item pairs on one baseline compared to find where each item's text stops.
+constexpr std::size_t kMaxReachTests = 2'000'000;
 
 // Collinear pieces that continue each other become one line.
 std::vector<RulingLine> join_pieces(std::vector<RulingLine> lines) {
@@ -378,6 +382,7 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
     bool first;
     float x;  // the left end of its first column's text, when `first`
     bool bold;  // its first column's text is set in bold
+    bool row_line;  // among the band's row lines (a NaN line matches none)
   };
   std::vector<std::vector<Line>> all_lines(bands);
   std::vector<float> pitches;
@@ -415,7 +420,8 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
       }
       const bool bold = std::any_of(first_bold[r].begin(), first_bold[r].end(),
                                     [&](float y) { return std::fabs(y - line) <= 2.0f; });
-      all_lines[r].push_back({line, cols.size(), cols.front() == 0, x, bold});
+      all_lines[r].push_back(
+          {line, cols.size(), cols.front() == 0, x, bold, cols.size() >= 2 && !std::isnan(line)});
       above = line;
       i = j;
     }
@@ -457,7 +463,7 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
                                  (all[k - 1].x < all[k].x - 2.0f || (all[k - 1].bold && !all[k].bold));
         const bool wrapped = !label_above && all[k].columns < ncols &&
                              kTables.padded_row_gap * (all[k - 1].y - all[k].y) < row_pitch;
-        if (all[k].columns >= 2 && !wrapped && std::count(lines.begin(), lines.end(), all[k].y) > 0 &&
+        if (all[k].columns >= 2 && !wrapped && all[k].row_line &&
             (all[k].y < lines.front() || label_above)) {
           // The label parts from the rows above it too.
           if (label_above && k >= 2) edges.push_back((all[k - 2].y + all[k - 1].y) * 0.5f);
@@ -672,10 +678,14 @@ std::vector<float> text_reaches(std::span<const TextItem> items, std::uint32_t p
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return detail::total_less(items[a].y, items[b].y);
   });
+  // Pairs compared; past this (thousands of items on one baseline) the
+  // remaining items keep their widths.
+  std::size_t tests = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const TextItem& it = items[order[k]];
     const float slack = kTables.same_baseline * it.font_size;
     for (std::size_t j = k + 1; j < order.size() && items[order[j]].y - it.y <= slack; ++j) {
+      if (++tests > kMaxReachTests) return reach;
       const TextItem& o = items[order[j]];
       if (o.x > it.x + kTables.overprint_share * it.width) reach[order[k]] = std::min(reach[order[k]], o.x);
       if (it.x > o.x + kTables.overprint_share * o.width) reach[order[j]] = std::min(reach[order[j]], it.x);
@@ -1112,7 +1122,12 @@ void add_open_column_rules(RuleGroup& g, std::span<const TextItem> items, std::u
   std::vector<std::pair<float, float>> spans = g.open_columns;
   const std::vector<float> xs = dedup_coordinates(positions(g.vertical), 3.0f);
   for (std::size_t i = 0; i + 1 < xs.size(); ++i) spans.emplace_back(xs[i], xs[i + 1]);
+  // Each span walks every item once per band; past the budget no more
+  // columns are sought, so a page of many rules and spans stays bounded.
+  std::size_t tests = 0;
   for (const auto& [left, right] : spans) {
+    tests += items.size() * (g.horizontal.size() + 1);
+    if (tests > kMaxColumnTests) break;
     TextColumns cols = text_column_rules(items, page, positions(g.horizontal), left, right);
     if (cols.rules.size() > 2) {
       added.insert(added.end(), cols.rules.begin() + 1, cols.rules.end() - 1);
@@ -1166,6 +1181,8 @@ std::vector<std::vector<RulingLine>> row_rule_stacks(std::span<const TextItem> i
     std::vector<std::size_t> stack{i};
     for (std::size_t j = i + 1; j < horizontal.size(); ++j) {
       const RulingLine& r = horizontal[j];
+      // Every step counts, so many rules of other lengths stay bounded too.
+      if (++tests > kMaxCrossingTests * 10) return out;
       if (used[j] || std::fabs(r.start - first.start) > slack ||
           std::fabs(r.end - first.end) > slack) {
         continue;

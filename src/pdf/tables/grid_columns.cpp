@@ -452,10 +452,7 @@ void realign_by_extent(PlacedGrid& g) {
       }
     }
     if (hits != 1) continue;
-    auto& cell = g.grid[r][c];
-    cell.erase(std::find(cell.begin(), cell.end(), it));
-    g.grid[r][target].push_back(it);
-    g.placed_col[k] = target;
+    move_entry(g, k, r, c, target);
   }
 }
 
@@ -518,11 +515,7 @@ void join_words_to_left_cells(PlacedGrid& g) {
         covering += lo <= left + slack && hi >= right - slack && words >= 2 ? 1 : 0;
       }
       if (!broken && covering < kTables.within_cell_rows) continue;
-      auto& cell = g.grid[r][c];
-      cell.erase(std::find(cell.begin(), cell.end(), it));
-      g.grid[r][c - 1].push_back(it);
-      g.placed_col[k] = c - 1;
-      moved = true;
+      if (move_entry(g, k, r, c, c - 1)) moved = true;
     }
   }
 }

@@ -522,10 +522,7 @@ void place_header_over_body(PlacedGrid& g) {
         if (in_body(t) && (!target || fit(t) > fit(*target))) target = t;
       }
       if (!target) return;
-      auto& cell = g.grid[g.placed_row[k]][c];
-      cell.erase(std::find(cell.begin(), cell.end(), it));
-      g.grid[g.placed_row[k]][*target].push_back(it);
-      g.placed_col[k] = *target;
+      move_entry(g, k, g.placed_row[k], c, *target);
     }
   }
   // A column whose body is set flush to one side only holds no header word
@@ -809,6 +806,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
   if (!list && runs_on) return std::nullopt;
+  if (looks_like_display_equation(cells)) return std::nullopt;
   if (looks_like_entry_columns(cells)) return std::nullopt;
   if (has_dot_leaders(cells)) return std::nullopt;
   std::vector<std::size_t> indices;

@@ -148,6 +148,10 @@ struct TableParams {
   std::size_t carried_prose_rows = 6;
   std::size_t carried_prose_pairs = 3;
 
+  // A grid of at most `equation_rows` rows holding a formula is a display
+  // equation broken up by its raised and lowered parts.
+  std::size_t equation_rows = 2;
+
   // A top row of an aligned-text grid further above the next row than this
   // many times the widest gap between the lines below is set apart from the
   // table (a page's running head above the caption).

@@ -34,6 +34,16 @@ std::size_t filled_cells(const std::vector<std::vector<const TextItem*>>& row) {
 
 // Moves the items of row `from` into row `into` (cell by cell) and removes
 // row `from`, renumbering the placed entries.
+bool move_entry(PlacedGrid& g, std::size_t k, std::size_t row, std::size_t from, std::size_t to) {
+  auto& cell = g.grid[row][from];
+  const auto at = std::find(cell.begin(), cell.end(), g.placed[k].second);
+  if (at == cell.end()) return false;
+  cell.erase(at);
+  g.grid[row][to].push_back(g.placed[k].second);
+  g.placed_col[k] = to;
+  return true;
+}
+
 void merge_rows(PlacedGrid& g, std::size_t into, std::size_t from) {
   for (std::size_t c = 0; c < g.grid[from].size(); ++c) {
     auto& cell = g.grid[into][c];

@@ -48,6 +48,10 @@ bool is_figure_text(std::string_view text);
 // The filled cells of a row of item lists.
 std::size_t filled_cells(const std::vector<std::vector<const TextItem*>>& row);
 
+// Moves placed entry `k` in row `row` from column `from` to column `to`;
+// false, and nothing changed, when the entry is not in that cell.
+bool move_entry(PlacedGrid& g, std::size_t k, std::size_t row, std::size_t from, std::size_t to);
+
 // Moves the items of row `from` into row `into` and removes row `from`.
 void merge_rows(PlacedGrid& g, std::size_t into, std::size_t from);
 

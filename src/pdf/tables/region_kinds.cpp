@@ -19,6 +19,13 @@
 namespace tarnwick::pdf::tables {
 namespace {
 
+// Lone figures past which a table is no chart's scale: its ticks number a few
+// dozen, and each is set against every other.
+constexpr std::size_t kMaxScaleFigures = 1000;
+// Item-and-box tests past which a table's items are not taken for labels in
+// boxes: a page of that many stays a table rather than costing their product.
+constexpr std::size_t kMaxBoxedLabelTests = 4'000'000;
+
 using detail::trim;
 
 // The line's text in reading order (left to right) and its ink extent.
@@ -125,6 +132,7 @@ bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items)
   for (const RegionLine& line : lines_down_column(std::move(taken))) {
     if (line.size() == 1 && is_numeric_cell(line.front()->text)) lone.push_back(line.front());
   }
+  if (lone.size() > kMaxScaleFigures) return false;
   for (const TextItem* edge : lone) {
     std::vector<const TextItem*> flush;
     for (const TextItem* f : lone) {
@@ -284,6 +292,7 @@ bool is_boxed_labels(std::span<const TextItem* const> items, std::span<const tex
     const text::PdfRect n = text::normalised(r);
     if (n.width >= 5.0f && n.height >= 5.0f) boxes.push_back(n);
   }
+  if (items.size() * boxes.size() > kMaxBoxedLabelTests) return false;
   auto contains = [](const text::PdfRect& outer, const text::PdfRect& inner) {
     return outer.x <= inner.x && outer.y <= inner.y && inner.x + inner.width <= outer.x + outer.width &&
            inner.y + inner.height <= outer.y + outer.height;

@@ -152,6 +152,25 @@ TEST(TablesChecks, SentencesCarriedDownTheColumnsAreProse) {
   EXPECT_FALSE(looks_like_prose_grid(longer));
 }
 
+TEST(TablesChecks, DisplayEquationIsNoTable) {
+  // An equation's pieces, with a prose line cut at the column edge below.
+  EXPECT_TRUE(looks_like_display_equation(
+      {{"\U0001D461", "= \U0001D70E\U0001D461 + (1 \u2212 \U0001D70E)\U0001D463"},
+       {"between our points. The resource listed a", ""}}));
+  EXPECT_TRUE(looks_like_display_equation({{"\U0001D465 \u2264 \U0001D466", "(2)"}}));
+  EXPECT_TRUE(looks_like_display_equation(
+      {{"h", "x"}, {"the grid moved. Each value of the", ""}}));
+  const std::vector<std::pair<Grid, const char*>> tables = {
+      {{{"\U0001D45B", "\U0001D45D"}, {"10", "0.5"}}, "maths letters without a relation"},
+      {{{"Limit", "x = 5 (V)"}, {"Mode", "fast"}}, "a relation among plain letters"},
+      {{{"Note", ""}, {"Values are measured. All of the", "x"}}, "a cut line beside another cell"},
+      {{{"Term", "Value"}, {"Rate", "A sum of the"}}, "no sentence ends inside"},
+      {{{"\U0001D465", "= 1"}, {"\U0001D466", "= 2"}, {"\U0001D467", "= 3"}},
+       "three rows of formulas: a table of them"},
+  };
+  for (const auto& [grid, why] : tables) EXPECT_FALSE(looks_like_display_equation(grid)) << why;
+}
+
 TEST(TablesGridText, JoinCellText) {
   auto join = [](std::vector<TextItem> items) {
     std::vector<const TextItem*> ptrs;

@@ -80,5 +80,26 @@ TEST(TablesHostile, DenseLatticeOfRules) {
   for (const auto& t : detect_rule_group_tables(items, segs, 1)) (void)format_table(t);
 }
 
+TEST(TablesHostile, CrowdedBaselineAndManyRuleLengths) {
+  // Tens of thousands of items on one baseline inside a ruled box, and rules
+  // each of its own length: the pairwise scans stop at their budgets.
+  std::vector<PdfSegment> segs;
+  for (int i = 0; i < 4; ++i) {
+    const float p = 100.0f + 100.0f * static_cast<float>(i);
+    segs.push_back({100, 400 + p, 400, 400 + p, 1});
+    segs.push_back({p, 500, p, 800, 1});
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const float y = 100.0f + 0.01f * static_cast<float>(i);
+    segs.push_back({100, y, 300 + 0.5f * static_cast<float>(i), y, 1});
+  }
+  std::vector<TextItem> items;
+  for (int i = 0; i < 50000; ++i) {
+    items.push_back(item("x y", 100 + 0.006f * static_cast<float>(i), 650, 3, 8));
+  }
+  for (const auto& t : detect_line_tables(items, segs, 1)) (void)format_table(t);
+  for (const auto& t : detect_rule_group_tables(items, segs, 1)) (void)format_table(t);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
