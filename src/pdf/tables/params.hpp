@@ -23,6 +23,10 @@ struct TableParams {
   // Lines of text a column of row labels left of a grid needs, beside a
   // rule that runs on to them, to be the table's first column.
   std::size_t stub_lines = 3;
+  // In a table framed by row rules alone, the band under the top rule whose
+  // lines fill every column this many times or more, not all in bold, holds
+  // entries, not the header.
+  std::size_t body_top_lines = 3;
   // Tables framed by row rules alone: rules at least this long, of one
   // extent within this share of their length, with no line of text between
   // two of them wider than this share of them; their columns parted by
