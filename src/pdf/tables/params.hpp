@@ -161,6 +161,13 @@ struct TableParams {
   // table (a page's running head above the caption).
   float detached_row_gaps = 2.5f;
 
+  // Text below `least_table_size` points (superscripts, fine print) takes
+  // no part in a grid of aligned text, unless the page is set that small
+  // itself: then the least size is `least_size_share` of the page's own
+  // dominant size (a statistical annex set in 5 or 6 points).
+  float least_table_size = 6.0f;
+  float least_size_share = 0.75f;
+
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its
   // slice's; a smaller one is left to the running text.
