@@ -392,6 +392,16 @@ struct LayoutParams {
   // little larger); so is any line of more words ending on a full stop, and
   // one set right under a heading in its size is that heading's subtitle.
   std::size_t heading_plain_max_words = 8;
+  // A block of lines of one size at one pitch whose longest line holds at
+  // least `prose_line_words` words is prose: a line of it as long as a
+  // sentence is running text, whatever its size against the body's.
+  std::size_t prose_line_words = 12;
+  // The pitch of such a block: at most `prose_pitch_sizes` of its size.
+  float prose_pitch_sizes = 1.6f;
+  // A page whose lines at its own text size are mostly bold (a form, a
+  // notice set in bold throughout) is bold text: bold marks nothing on it.
+  // Told only from at least `bold_page_min_lines` such lines.
+  std::size_t bold_page_min_lines = 6;
   // A "Label: value" field right over a line of running text of at least
   // `field_lead_text_words` words is that text's lead, not its heading.
   std::size_t field_lead_text_words = 6;

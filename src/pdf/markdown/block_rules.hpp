@@ -117,6 +117,7 @@ bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
 void join_running_line(std::string& out, std::string_view next);
 std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, float column_step);
 std::string main_face(std::span<const TextLine> page_lines);
+bool bold_text(std::span<const TextLine> page_lines, float text_size);
 
 struct Emitter {
   BlocksByPage& tables;
@@ -362,6 +363,7 @@ struct BlockRules {
   std::string page_face;       // the face most of the page's text is set in
   std::size_t page_body_lines = 0;  // how many lines of the page are set in it
   std::size_t page_lines = 0;       // the page's lines with text items
+  bool page_text_bold = false;      // most of the page's text at its size is bold
   float page_left = 0.0f;      // the extent across of the current page's text
   float page_right = 0.0f;
   float list_x = 0.0f;
@@ -389,6 +391,9 @@ struct BlockRules {
   std::string plain;
   std::size_t words = 0;
   bool all_bold = false;
+  // The line is all bold and bold sets it apart: the page's text is not
+  // bold, or the line is set larger than that text.
+  bool bold_marks = false;
   bool marker_glyph = false;
   bool dash_marker = false;
   std::string_view dash_lead;  // the en or em dash that leads `plain`, if any
@@ -432,6 +437,7 @@ struct BlockRules {
   float table_right_below() const;
   bool runs_on_below() const;
   bool carries_on_above() const;
+  bool in_prose_block() const;
   bool by_page_number() const;
   bool flush_right() const;
   bool at_page_edge() const;

@@ -201,6 +201,24 @@ std::string main_face(std::span<const TextLine> page_lines) {
   return std::string(best);
 }
 
+// Most of the visible text of the lines set at `text_size` is bold, on
+// enough such lines to tell (a form or a notice set in bold throughout).
+bool bold_text(std::span<const TextLine> page_lines, float text_size) {
+  std::size_t lines = 0;
+  std::size_t chars = 0;
+  std::size_t bold = 0;
+  for (const auto& line : page_lines) {
+    if (line.items.empty() || size_key(line_size(line, text_size)) != size_key(text_size)) continue;
+    ++lines;
+    for (const auto& item : line.items) {
+      const std::size_t n = visible_char_count(item.text);
+      chars += n;
+      if (item.bold) bold += n;
+    }
+  }
+  return lines >= kLayout.bold_page_min_lines && 2 * bold > chars;
+}
+
 // The line is set in a heavier weight of the face of the page's text
 // (YoonGothicPro780 over YoonGothicPro740): a weight that its face's name
 // numbers, not one that it calls bold.
@@ -259,6 +277,7 @@ int BlockRules::heading_level() {
         label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
       tests = false;
     }
+    if (in_prose_block()) tests = false;
     if (tests) {
       const float ratio = size_ratio(size, body);
       bool score_rule = true;
@@ -315,7 +334,7 @@ int BlockRules::heading_level() {
       const float table_top = table_right_below();
       // (Not a row of cells set far apart: a table's header.)
       const bool cells_apart = widest_gap(line) > kLayout.key_value_gap * size;
-      const bool bold_apart = all_bold && std::fabs(dy) > a.para_gap &&
+      const bool bold_apart = bold_marks && std::fabs(dy) > a.para_gap &&
                               (!below || line.y - below->y > a.para_gap) &&
                               !(line.y - table_top <= a.para_gap) &&
                               size >= kLayout.heading_apart_min_size_ratio * body && !cells_apart;
@@ -376,7 +395,7 @@ const TextLine* BlockRules::next_text_on_page(std::size_t k) const {
 // The line stands out from the running text by more than its size: bold,
 // a heavier weight, italics, capitals or a section's number.
 bool BlockRules::marked_beyond_size() const {
-  return all_bold || heavier_face() || line_all_italic(*cur) || in_capitals(plain) ||
+  return bold_marks || heavier_face() || line_all_italic(*cur) || in_capitals(plain) ||
          opens_with_section_number(plain);
 }
 
@@ -506,6 +525,38 @@ bool BlockRules::carries_page_number() const {
   return page_number_item(last) && last.x - (before.x + before.width) > apart;
 }
 
+// Running text too: a line as long as a sentence in a block of lines of its
+// size, set at one pitch and about one left edge, that holds a line as long
+// as a line of prose (a paper's text set larger than its abstract, a deck
+// under a title). A heading set over lines was made one line by the
+// analysis. The block is looked at a few lines each way.
+bool BlockRules::in_prose_block() const {
+  if (words <= kLayout.heading_plain_max_words || cur->items.empty()) return false;
+  constexpr std::size_t kReach = 8;
+  auto same_block = [&](const TextLine& upper, const TextLine& lower) {
+    if (upper.page != lower.page || upper.items.empty() || lower.items.empty()) return false;
+    const float s = line_size(upper, body);
+    const float pitch = upper.y - lower.y;
+    return size_key(line_size(lower, body)) == size_key(s) && pitch > 0.0f &&
+           pitch <= kLayout.prose_pitch_sizes * s &&
+           std::fabs(left_edge(upper) - left_edge(lower)) <= kLayout.first_line_indent_sizes * s;
+  };
+  bool in_block = false;
+  bool prose = words >= kLayout.prose_line_words;
+  for (std::size_t k = i, n = 0; k > 0 && n < kReach && same_block(lines[k - 1], lines[k]); --k, ++n) {
+    in_block = true;
+    prose = prose || count_words(plain_text(lines[k - 1]), kLayout.prose_line_words) >=
+                         kLayout.prose_line_words;
+  }
+  for (std::size_t k = i, n = 0; k + 1 < lines.size() && n < kReach && same_block(lines[k], lines[k + 1]);
+       ++k, ++n) {
+    in_block = true;
+    prose = prose || count_words(plain_text(lines[k + 1]), kLayout.prose_line_words) >=
+                         kLayout.prose_line_words;
+  }
+  return in_block && prose;
+}
+
 // Running text too: a line opening in lower case right under a line of
 // text that ends no sentence goes on with that sentence, whatever its size.
 bool BlockRules::carries_on_above() const {
@@ -582,7 +633,7 @@ bool BlockRules::scored_heading() const {
     };
     return pair_at(i) && (pair_at(i + 2) || (i >= 2 && pair_at(i - 2)));
   }();
-  const bool emphasised = all_bold || italic_lead;
+  const bool emphasised = bold_marks || italic_lead;
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
   // print, not a heading. (A lone mark such as a footnote number
@@ -629,7 +680,7 @@ bool BlockRules::scored_heading() const {
     if (subtitle) {
       heading = false;
     } else if (short_heading || emphasised) {
-      heading = words >= 2 || ((all_bold || heavier_face()) && lone_word_heads_paragraph(next));
+      heading = words >= 2 || ((bold_marks || heavier_face()) && lone_word_heads_paragraph(next));
     } else {
       // A line in a rare size that runs on into the next line of
       // that size and indent is the first line of a paragraph.

@@ -1325,6 +1325,71 @@ TEST(MarkdownBlocks, FieldsLeadsAndCallsToActionAreNoHeadings) {
   EXPECT_NE(md.find("# For more information:\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, ProseSetLargerThanTheBodyIsNoHeading) {
+  // A paper's page: a long abstract in 9 points sets the body size, the
+  // text after it runs in 12 points at its own pitch. Each line of that
+  // text, as long as a sentence, is prose; a short head over it is not.
+  auto page = [](std::vector<text::TextLine> text) {
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 16; ++i) {
+      lines.push_back(text_line("Abstract text of the paper set small and running on at length here", 72,
+                                700 - 11 * static_cast<float>(i), 1, 9));
+    }
+    lines.push_back(bold_line("1 Introduction", 72, 500, 14.4f));
+    for (auto& l : text) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  const char* kLong = "Since their introduction these curves have been shown to be a secure method";
+  std::vector<text::TextLine> prose;
+  for (int i = 0; i < 4; ++i) prose.push_back(text_line(kLong, 72, 470 - 18.7f * static_cast<float>(i), 1, 12));
+  std::string md = page(prose);
+  EXPECT_NE(md.find("# 1 Introduction\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Since"), std::string::npos) << md;
+  // Lines of that size standing apart, one under another far below, head
+  // what follows them: no block of prose.
+  std::vector<text::TextLine> apart;
+  apart.push_back(text_line("A title set large of a few more words than most", 72, 470, 1, 12));
+  for (int i = 0; i < 4; ++i) apart.push_back(text_line(kLong, 72, 440 - 11 * static_cast<float>(i), 1, 9));
+  md = page(apart);
+  EXPECT_NE(md.find("# A title set large"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, BoldMarksNothingOnAPageSetInBold) {
+  // A disclosure form set in bold throughout: questions, each over its
+  // boxed answer. Neither is a heading; a bold line set larger than the bold
+  // text is.
+  auto form = [] {
+    std::vector<text::TextLine> lines{bold_line("Disclosure of Contract", 130, 770, 16),
+                                      bold_line("Larger Bold Section", 75, 735, 13)};
+    const char* rows[][2] = {{"Particulars of any related body corporate of the contractor or any other",
+                              "Name: Acme Pty Ltd"},
+                             {"Particulars of the project to be undertaken, the goods or services to be",
+                              "Supply of Parking Ticket Machines"},
+                             {"Description of any provisions under which the amount payable may be",
+                              "Payment by Monthly Instalments"},
+                             {"Description of any provision with respect to the renegotiation of the",
+                              "Renegotiation Clause Applies"}};
+    float y = 700;
+    for (const auto& row : rows) {
+      lines.push_back(bold_line(row[0], 75, y, 11));
+      lines.push_back(bold_line("private sector entity in which the contractor has an interest, that", 93,
+                                y - 12.6f, 11));
+      lines.push_back(bold_line("will be involved:", 93, y - 25.2f, 11));
+      lines.push_back(bold_line(row[1], 99, y - 45.2f, 11));
+      y -= 71.2f;
+    }
+    lines.push_back(bold_line("Open Tender", 99, y, 11));
+    lines.push_back(text_line("Signed on behalf of the council by its officer", 75, y - 60, 1, 11));
+    return convert(lines);
+  };
+  std::string md = form();
+  EXPECT_EQ(md.find("# Supply"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Renegotiation"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Open Tender"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Disclosure of Contract\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Larger Bold Section\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
   // mid-sentence at its foot; the right column's first line finishes it.
