@@ -56,9 +56,13 @@ struct InterpretParams {
   float drop_cap_size_ratio = 2.0f;
   float drop_cap_reach_ems = 0.5f;
 
-  // Rectangles filled as paths (interpret/interpreter.cpp): one of a unit
-  // or less across but at least this long (PDF units) is a hairline rule.
+  // Paths (interpret/paths.cpp): a rectangle filled as a path a unit or
+  // less across but at least this long (PDF units) is a hairline rule; a
+  // stroked outline with a slanted side this long is a figure's shape.
   float hairline_rule_length = 10.0f;
+  // A stroked side is slanted when it runs across by more than this share of
+  // its run along (tan 2 degrees, the slope a ruling line may have).
+  float slant_share = 0.03492077f;
   // A transformation whose scale entries are under this share of its
   // turning entries is a quarter turn: rectangles keep their turned sides.
   float quarter_turn_slack = 0.01f;

@@ -495,14 +495,36 @@ std::vector<std::vector<const Row*>> trim_prose_lines(
   return out;
 }
 
+// The least type size of a table's text: fixed, or lower on a page whose
+// own text, counted by letters, is set smaller still.
+float least_table_size(const std::vector<WorkingItem>& work) {
+  std::map<std::int64_t, std::size_t> letters;  // by size in tenths of a point
+  for (const WorkingItem& w : work) {
+    const float fs = w.item.font_size;
+    if (!(fs > 0.0f && fs < 1000.0f)) continue;
+    letters[std::lround(fs * 10.0f)] += detail::code_points(w.item.text).size();
+  }
+  std::int64_t dominant = 0;
+  std::size_t most = 0;
+  for (const auto& [size, n] : letters) {
+    if (n > most) {
+      most = n;
+      dominant = size;
+    }
+  }
+  const float floor = kTables.least_table_size;
+  if (most == 0) return floor;
+  return std::min(floor, kTables.least_size_share * static_cast<float>(dominant) / 10.0f);
+}
+
 std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
                                           const std::unordered_set<std::size_t>& used,
-                                          float body_font_size) {
+                                          float body_font_size, float least_size) {
   std::vector<DetectedTable> out;
   std::vector<std::size_t> cands;
   for (std::size_t i = 0; i < work.size(); ++i) {
     const float fs = work[i].item.font_size;
-    if (!used.count(i) && fs >= 0.85f * body_font_size && fs >= 6.0f &&
+    if (!used.count(i) && fs >= 0.85f * body_font_size && fs >= least_size &&
         fs <= 1.05f * body_font_size) {
       cands.push_back(i);
     }
@@ -776,10 +798,11 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
   if (items.size() < 6) return out;
   const std::vector<WorkingItem> work = working_items(items);
 
+  const float least_size = least_table_size(work);
   std::vector<std::size_t> small;
   for (std::size_t i = 0; i < work.size(); ++i) {
     const float fs = work[i].item.font_size;
-    if (fs >= 6.0f && fs <= 0.9f * body_font_size) small.push_back(i);
+    if (fs >= least_size && fs <= 0.9f * body_font_size) small.push_back(i);
   }
   std::unordered_set<std::size_t> used;
   if (small.size() >= 6) {
@@ -827,7 +850,7 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
     }
   }
   if (!skip_body_size_pass) {
-    for (auto& t : body_size_pass(work, used, body_font_size)) out.push_back(std::move(t));
+    for (auto& t : body_size_pass(work, used, body_font_size, least_size)) out.push_back(std::move(t));
   }
 
   for (auto& t : out) {

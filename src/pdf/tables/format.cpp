@@ -1,5 +1,6 @@
 #include "pdf/tables/format.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "pdf/interpret/item_text.hpp"
@@ -132,6 +133,111 @@ std::string list_form(const DetectedTable& table) {
   return out;
 }
 
+// A cell without the dot leaders that run from its text to the next
+// column (a price list or a register set with leaders between its columns):
+// a trailing run of dots and spaces with four dots or more goes, so a cell
+// of leaders alone is empty.
+std::string without_leaders(std::string_view t) {
+  std::size_t end = t.size();
+  std::size_t dots = 0;
+  std::size_t cut = t.size();
+  while (end > 0) {
+    const char c = t[end - 1];
+    if (c == '.') {
+      ++dots;
+    } else if (end >= 3 && t.substr(end - 3, 3) == "\xE2\x80\xA6") {  // an ellipsis
+      dots += 3;
+      end -= 2;
+    } else if (c != ' ') {
+      break;
+    }
+    --end;
+    if (dots >= 4) cut = end;
+  }
+  if (cut == t.size()) return std::string(t);
+  // The stop that ends an abbreviation of stops (‘S.A.’) stays with it; a
+  // stop after a plain word (‘Robbery. . . .’) is the leaders' first.
+  if (cut < t.size() && t[cut] == '.') {
+    const std::size_t word = t.substr(0, cut).find_last_of(' ');
+    const std::string_view last = t.substr(word == std::string_view::npos ? 0 : word + 1,
+                                            cut - (word == std::string_view::npos ? 0 : word + 1));
+    if (!last.empty() && last.find('.') != std::string_view::npos) ++cut;
+  }
+  return std::string(trim(t.substr(0, cut)));
+}
+
+// The columns of the rows as a reader takes them. A column empty in every
+// row is a gap between the grid's edges, not a column of the table. Two
+// first columns that never hold text in the same row are one label column
+// split where its labels start at different places (names set under a
+// centred or indented head): they become one. A table whose text reads
+// right to left begins at its right: its columns are written from there.
+void arrange_columns(std::vector<std::vector<std::string>>& rows) {
+  std::size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.size());
+  auto filled = [&](std::size_t j) {
+    std::size_t n = 0;
+    for (const auto& row : rows) n += j < row.size() && !row[j].empty() ? 1 : 0;
+    return n;
+  };
+  auto erase_column = [&](std::size_t j) {
+    for (auto& row : rows) {
+      if (j < row.size()) row.erase(row.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+    --width;
+  };
+  for (std::size_t j = width; j-- > 0;) {
+    if (width > 2 && filled(j) == 0) erase_column(j);
+  }
+  // A label holds a word: figures with a currency sign or in brackets are
+  // values.
+  auto label_cell = [](const std::string& c) {
+    if (c.empty()) return true;
+    std::size_t letters = 0;
+    for (char32_t ch : detail::code_points(c)) letters += detail::is_alphabetic(ch) ? 1 : 0;
+    return letters >= 2;
+  };
+  // A second column that holds only the ends of some first-column labels
+  // (a word set apart after a name) belongs to the first.
+  while (width > 2 && filled(0) > 0 && filled(1) > 0) {
+    bool apart = true;
+    bool tails = true;
+    std::size_t both = 0;
+    for (const auto& row : rows) {
+      if (row.size() < 2) continue;
+      const bool labels = label_cell(row[0]) && label_cell(row[1]);
+      apart = apart && (row[0].empty() || row[1].empty()) && labels;
+      tails = tails && (row[1].empty() || !row[0].empty()) && labels;
+      both += !row[0].empty() && !row[1].empty() ? 1 : 0;
+    }
+    if (!apart && !(tails && 2 * both < filled(0))) break;
+    for (auto& row : rows) {
+      if (row.size() < 2) continue;
+      if (row[0].empty()) {
+        row[0] = std::move(row[1]);
+      } else if (!row[1].empty()) {
+        row[0] += ' ';
+        row[0] += row[1];
+      }
+      row.erase(row.begin() + 1);
+    }
+    --width;
+  }
+  std::size_t rtl = 0;
+  std::size_t ltr = 0;
+  for (const auto& row : rows) {
+    for (const auto& c : row) {
+      for (char32_t ch : detail::code_points(c)) {
+        rtl += detail::is_rtl_char(ch) ? 1 : 0;
+        ltr += detail::is_ltr_letter(ch) ? 1 : 0;
+      }
+    }
+  }
+  if (rtl > ltr) {
+    for (auto& row : rows) std::reverse(row.begin(), row.end());
+  }
+}
+
 std::string pipe_form(const DetectedTable& table) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> notes;
@@ -239,6 +345,10 @@ std::string pipe_form(const DetectedTable& table) {
     }
     return out;
   }
+  for (auto& row : rows) {
+    for (auto& c : row) c = without_leaders(c);
+  }
+  arrange_columns(rows);
   const std::size_t width = rows[0].size();
   for (std::size_t r = 0; r < rows.size(); ++r) {
     out += '|';

@@ -23,6 +23,10 @@ struct TableParams {
   // Lines of text a column of row labels left of a grid needs, beside a
   // rule that runs on to them, to be the table's first column.
   std::size_t stub_lines = 3;
+  // In a table framed by row rules alone, the band under the top rule whose
+  // lines fill every column this many times or more, not all in bold, holds
+  // entries, not the header.
+  std::size_t body_top_lines = 3;
   // Tables framed by row rules alone: rules at least this long, of one
   // extent within this share of their length, with no line of text between
   // two of them wider than this share of them; their columns parted by
@@ -156,6 +160,13 @@ struct TableParams {
   // many times the widest gap between the lines below is set apart from the
   // table (a page's running head above the caption).
   float detached_row_gaps = 2.5f;
+
+  // Text below `least_table_size` points (superscripts, fine print) takes
+  // no part in a grid of aligned text, unless the page is set that small
+  // itself: then the least size is `least_size_share` of the page's own
+  // dominant size (a statistical annex set in 5 or 6 points).
+  float least_table_size = 6.0f;
+  float least_size_share = 0.75f;
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its

@@ -1066,6 +1066,24 @@ TEST(TablesHeuristic, SmallPrintTableWithHeaderRow) {
             (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
+// A page set in 5.5 points (a statistical annex) has its table, measured
+// against the page's own size; the same print among lines of a larger size
+// is fine print below the least size and no table.
+TEST(TablesHeuristic, PageSetInTinyPrint) {
+  const Grid rows = {{"2021", "10.5", "3.2"}, {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"},
+                     {"2024", "13.5", "4.4"}, {"2025", "14.5", "4.9"}};
+  auto items = grid_items(rows, {100, 200, 300}, 700, 8, 5.5f);
+  items.push_back(item("Annex tables", 100, 760, 60, 12));
+  auto tables = detect_heuristic_tables(items, false, 12);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.back(), (std::vector<std::string>{"2025", "14.5", "4.9"}));
+  for (int r = 0; r < 12; ++r) {
+    items.push_back(item("A line of running text in the body size of this page, set long enough", 100,
+                         600 - 14.0f * static_cast<float>(r), 300, 10));
+  }
+  EXPECT_TRUE(detect_heuristic_tables(items, true, 12).empty());
+}
+
 TEST(TablesHeuristic, CaptionUnderASmallPrintTableIsNoRow) {
   // The caption in the table's small print under its last row, and a note
   // mark in the text below it that keeps the band of small print going.
