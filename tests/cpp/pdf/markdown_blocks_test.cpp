@@ -159,6 +159,24 @@ TEST(MarkdownBlocks, HeadingsWrappedOverLinesStayWhole) {
   };
   md = page({bold("PART 39\u2014AIRWORTHINESS", 640), bold("DIRECTIVES", 629)});
   EXPECT_NE(md.find("# PART 39\u2014AIRWORTHINESS DIRECTIVES\n"), std::string::npos) << md;
+  // Bold headings at the body size wrapped over two lines: at their left
+  // edge, the second line narrower; in capitals, centred. Centred lines
+  // that widen are a stack of titles, each its own heading.
+  auto bold_at = [](const char* t, float x, float y, float width) {
+    return line({testing::styled(item(t, x, y, width, 9), true, false)});
+  };
+  md = page({bold_at("Module One: Introduction to Product", 72, 640, 180),
+             bold_at("Development and Quality Assurance", 72, 629, 160)});
+  EXPECT_NE(md.find("# Module One: Introduction to Product Development and Quality Assurance\n"),
+            std::string::npos)
+      << md;
+  md = page({bold_at("ESTIMATES OF MARKETABLE SURPLUS OF RICE", 72, 640, 240),
+             bold_at("DURING 2012-13", 152, 629, 80)});
+  EXPECT_NE(md.find("# ESTIMATES OF MARKETABLE SURPLUS OF RICE DURING 2012-13\n"), std::string::npos)
+      << md;
+  md = page({bold_at("Universal Society", 160, 640, 80),
+             bold_at("Sample Indirect Cost Rate Proposal", 120, 629, 160)});
+  EXPECT_NE(md.find("# Universal Society\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
