@@ -20,6 +20,8 @@ namespace {
 
 // Boxes at most this many are tested pairwise for nesting.
 constexpr std::size_t kMaxContainmentBoxes = 1999;
+// A section row touches the cell boxes above and below it within this.
+constexpr float kSectionRowTouch = 6.0f;
 
 // A cell holding a common English function word reads as prose.
 bool is_prose_cell(std::string_view text) {
@@ -126,7 +128,38 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
   std::vector<float> widths;
   for (const auto& b : boxes) widths.push_back(b.width);
   const float mw = detail::median(widths);
-  std::erase_if(boxes, [&](const RectBox& b) { return b.width > 10.0f * mw; });
+  // Far wider than the usual box: a background or a band across the page,
+  // unless it is no taller than the usual box, usual boxes touch it from
+  // above or below, and no other such box touches it (a section or total
+  // row drawn across a table of cell boxes, which holds the table
+  // together; a stack of wide bands is a block of notes).
+  std::vector<float> heights;
+  for (const auto& b : boxes) heights.push_back(b.height);
+  const float mh = detail::median(heights);
+  auto wide = [&](const RectBox& b) { return b.width > 10.0f * mw; };
+  auto section_row = [&](const RectBox& row) {
+    if (!(row.height <= kTables.section_row_height * mh) || boxes.size() > kMaxContainmentBoxes) {
+      return false;
+    }
+    bool touched = false;
+    for (const auto& b : boxes) {
+      if (&b == &row || b.x + b.width < row.x || b.x > row.x + row.width) continue;
+      const bool touches = std::fabs(b.y - (row.y + row.height)) <= kSectionRowTouch ||
+                           std::fabs(b.y + b.height - row.y) <= kSectionRowTouch;
+      if (touches && wide(b) && b.height <= kTables.section_row_height * mh) return false;
+      touched = touched || touches;
+    }
+    return touched;
+  };
+  std::vector<bool> drop(boxes.size(), false);
+  for (std::size_t i = 0; i < boxes.size(); ++i) drop[i] = wide(boxes[i]) && !section_row(boxes[i]);
+  {
+    std::vector<RectBox> kept;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (!drop[i]) kept.push_back(boxes[i]);
+    }
+    boxes = std::move(kept);
+  }
 
   if (boxes.size() <= kMaxContainmentBoxes) {
     std::vector<bool> drop(boxes.size(), false);

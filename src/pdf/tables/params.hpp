@@ -27,6 +27,9 @@ struct TableParams {
   // lines fill every column this many times or more, not all in bold, holds
   // entries, not the header.
   std::size_t body_top_lines = 3;
+  // A drawn box far wider than the usual one is a background, unless it is
+  // at most this many times as tall as the usual box: a section row.
+  float section_row_height = 1.5f;
   // Tables framed by row rules alone: rules at least this long, of one
   // extent within this share of their length, with no line of text between
   // two of them wider than this share of them; their columns parted by

@@ -394,6 +394,38 @@ TEST(TablesRects, DriverFindsCellGridAndNormalisesRects) {
   EXPECT_EQ(r.tables[0].cells[2], (std::vector<std::string>{"4", "5", "6"}));
 }
 
+// A table of narrow cell boxes with a section row drawn across it between
+// its rows: the row box, far wider than the cells but no taller, holds the
+// table together as one. Two such rows stacked are a block of notes under
+// the cells, and a tall box as wide is a background: both are left out.
+TEST(TablesRects, SectionRowAcrossCellBoxesKeepsTheTableWhole) {
+  auto run = [](float section_height, bool stacked) {
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    auto cells = [&](float y, int row) {
+      for (int c = 0; c < 12; ++c) {
+        const float x = 100.0f + 20.0f * static_cast<float>(c);
+        rects.push_back(rect(x, y, 20, 12));
+        items.push_back(item(std::to_string(row * 12 + c), x + 2, y + 3, 10, 8));
+      }
+    };
+    cells(700, 0);
+    cells(688, 1);
+    cells(676, 2);
+    rects.push_back(rect(100, 676 - section_height, 240, section_height));
+    items.push_back(item("Region : North", 102, 676 - section_height + 3, 60, 8));
+    if (stacked) rects.push_back(rect(100, 676 - 2 * section_height, 240, section_height));
+    const float below = 676 - (stacked ? 2 : 1) * section_height - 12;
+    cells(below, 3);
+    cells(below - 12, 4);
+    cells(below - 24, 5);
+    return detect_rect_tables(items, rects, 1).tables.size();
+  };
+  EXPECT_EQ(run(12, false), 1u);
+  EXPECT_EQ(run(40, false), 2u);
+  EXPECT_EQ(run(12, true), 2u);
+}
+
 TEST(TablesRects, FiveBoxesGiveNoTable) {
   auto g = cell_grid({{"A", "B", "C", "D", "E"}});
   std::vector<PdfRect> rects;
