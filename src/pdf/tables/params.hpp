@@ -64,6 +64,12 @@ struct TableParams {
   // In a grid of drawn boxes of eleven columns or more, a box joins the text
   // of the rows it spans only when it spans at most this many.
   std::size_t wide_grid_span_rows = 3;
+  // A column of a grid of drawn boxes narrower than this that holds no text
+  // is a gutter between groups of columns, not a column of the table.
+  float gutter_column_width = 10.0f;
+  // A grid of drawn boxes of at most this many columns with the text of
+  // other cells beside most of its lines is a shaded column of a table.
+  std::size_t shaded_column_max = 2;
   // Labels in a ruled row's cell that spans columns, each in a column of its
   // own with baselines at most this far apart, stand side by side.
   float side_label_drift = 2.0f;
