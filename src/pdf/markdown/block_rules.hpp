@@ -443,6 +443,7 @@ struct BlockRules {
   bool carries_on_above() const;
   bool in_prose_block() const;
   bool by_page_number() const;
+  bool in_stack_of_short_lines() const;
   bool flush_right() const;
   bool at_page_edge() const;
   bool carries_page_number() const;

@@ -340,10 +340,14 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
                             bold("Report Date: 2024-11-15", 688),
                             text_line("Prepared By: Sarah Martinez", 72, 676)});
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
-  // Set apart from the lines around it, the same line is a heading.
+  // Set apart from the lines around it, it still states a value; a bold
+  // label that names what follows is a heading there.
   md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Date: 2024-11-15", 660),
                 text_line("Prepared By: Sarah Martinez", 72, 648)});
-  EXPECT_NE(md.find("# Report Date: 2024-11-15\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Report Date"), std::string::npos) << md;
+  md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Summary: Sparse Data", 660),
+                text_line("Prepared By: Sarah Martinez", 72, 648)});
+  EXPECT_NE(md.find("# Report Summary: Sparse Data\n"), std::string::npos) << md;
   // Bold labels each right over its value (a letterhead's dates) are
   // fields; one such pair alone, over the text it heads, is a heading.
   md = convert({bold("Invoice Date", 700), text_line("Jun 3, 2013", 72, 690),
@@ -1492,6 +1496,52 @@ TEST(MarkdownBlocks, BoldMarksNothingOnAPageSetInBold) {
   EXPECT_EQ(md.find("# Open Tender"), std::string::npos) << md;
   EXPECT_NE(md.find("# Disclosure of Contract\n"), std::string::npos) << md;
   EXPECT_NE(md.find("# Larger Bold Section\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ValueFieldsAndAddressStacksAreNoHeadings) {
+  // A notice in 12 points: bold "Label: value" lines whose value is a
+  // figure or a date state a record's values; a bold label naming what
+  // follows heads it.
+  auto notice = [](const char* lead) {
+    std::vector<text::TextLine> lines{bold_line("NOTICE OF MEETING OF CREDITORS", 150, 760, 14)};
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("Running text of the notice that tells the creditors what to do", 72,
+                                730 - 14 * static_cast<float>(i), 1, 12));
+    }
+    lines.push_back(bold_line(lead, 72, 620, 12));
+    for (int i = 0; i < 4; ++i) {
+      lines.push_back(text_line("The meeting takes place at the office of the trustee in the city", 72,
+                                595 - 14 * static_cast<float>(i), 1, 12));
+    }
+    return convert(lines);
+  };
+  for (const char* field : {"Case No.: 09-13654 (JHW)", "Date: Friday, March 13, 2009",
+                            "Budget Authority: +5,561,000"}) {
+    const std::string md = notice(field);
+    EXPECT_EQ(md.find("# " + std::string(field).substr(0, 6)), std::string::npos) << md;
+  }
+  std::string md = notice("Step 1: Concept Development");
+  EXPECT_NE(md.find("# Step 1: Concept Development\n"), std::string::npos) << md;
+  // An invoice's address block set a size above its 10-point text, beside a
+  // column of labels that interleaves it in reading order: no heading; a
+  // title alone at that size is one.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("Item line of the invoice body with its amount", 56, 500 - 12 * static_cast<float>(i)));
+  }
+  const char* address[] = {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"};
+  const char* labels[] = {"Bij navraag vermelden", "Deb.nr. 2056981", "Factuurdatum"};
+  std::vector<text::TextLine> page;
+  page.push_back(text_line("Factuur Overzicht", 300, 700, 1, 12));
+  for (int k = 0; k < 3; ++k) {
+    page.push_back(text_line(address[k], 56, 667 - 12 * static_cast<float>(k), 1, 12));
+    page.push_back(text_line(labels[k], 307, 663 - 12 * static_cast<float>(k), 1, 8));
+  }
+  for (auto& l : lines) page.push_back(std::move(l));
+  md = convert(page);
+  EXPECT_EQ(md.find("# Supertape"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Postbus"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Factuur Overzicht\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
