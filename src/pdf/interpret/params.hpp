@@ -19,6 +19,11 @@ struct InterpretParams {
   float word_gap_ems = 0.13f;
   float word_gap_punct_ems = 0.25f;
   float word_gap_capitals_ems = 0.18f;
+  // A shown string that opens with a space and starts more than
+  // `ligature_space_overlap_ems` back inside the run before it, where the
+  // run ends in a ligature's letters: the space is drawn under the ligature
+  // glyph (a placeholder for its second letter), so the word goes on.
+  float ligature_space_overlap_ems = 0.2f;
   // Runs whose sizes differ by more than this share of the size are set in
   // another size (small capitals, a sub- or superscript), not the same type.
   float merge_size_share = 0.2f;

@@ -170,6 +170,16 @@ struct TableParams {
   // table (a page's running head above the caption).
   float detached_row_gaps = 2.5f;
 
+  // A column that holds most of a body-size grid's entries keeps the grid
+  // when at least `values_beside_share` of the other entries stand on its
+  // lines (within `value_line_reach` of their type size): names with their
+  // values, not indented lines of running text.
+  float values_beside_share = 0.8f;
+  float value_line_reach = 0.5f;
+  // A part of a body-size region refused whole makes a table of its own
+  // only with this many columns or more.
+  std::size_t part_columns = 3;
+
   // Text below `least_table_size` points (superscripts, fine print) takes
   // no part in a grid of aligned text, unless the page is set that small
   // itself: then the least size is `least_size_share` of the page's own
