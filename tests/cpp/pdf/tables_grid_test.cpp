@@ -304,8 +304,11 @@ TEST(TablesFormat, ColumnsAsRead) {
        {{"\xD9\x86\xD8\xA7\xD9\x85", "20300"}, {"\xD8\xAA\xD8\xA7\xD8\xB1", "436"}},
        "|20300|\xD9\x86\xD8\xA7\xD9\x85|\n|---|---|\n|436|\xD8\xAA\xD8\xA7\xD8\xB1|\n"},
       {"dot leaders go",
-       {{"Company", "Code", "Dose"}, {"Bioline Labs .........", "00719", "8.00"},
-        {"Hawthorne Inc . . . .", "........", "246.67"}, {"Acme Inc.", "12", "1.5"}, {"Tedral S.A. ......", "07", "8.0"},
+       {{"Company", "Code", "Dose"},
+        {"Bioline Labs .........", "00719", "8.00"},
+        {"Hawthorne Inc . . . .", "........", "246.67"},
+        {"Acme Inc.", "12", "1.5"},
+        {"Tedral S.A. ......", "07", "8.0"},
         {"Robbery. . . . . .", "08", "9.1"}},
        "|Company|Code|Dose|\n|---|---|---|\n|Bioline Labs|00719|8.00|\n|Hawthorne Inc||246.67|\n"
        "|Acme Inc.|12|1.5|\n|Tedral S.A.|07|8.0|\n|Robbery|08|9.1|\n"},

@@ -292,6 +292,30 @@ TEST(TablesHeuristicGrid, RowsTypedWithSpacesSplitIntoCells) {
   EXPECT_EQ(tables[0].cells[2],
             (std::vector<std::string>{"0.90", "80", "88", "96", "104", "112", "120"}));
   EXPECT_EQ(tables[0].item_indices.size(), lines.size());
+  // Rows typed in a fixed-pitch face, one string a row: each piece stands
+  // where its characters do, whatever it holds (a code beside a figure, a
+  // row of names); a justified line with two spaces between its words
+  // stays whole.
+  const std::vector<std::string> typed = {
+      "        DAY       OCT      NOV      DEC      JAN",
+      "          1      2460     2630     6510     6150",
+      "          2     e2230     2950     5490     5480",
+      "          3      3950     2100     7330     5880",
+      "          4      1870    e2900     7580     6160",
+      "          5       902     3060     8210     4710",
+      "Indicators  of  performance-based  funding  for  upper  secondary"};
+  std::vector<TextItem> rows;
+  for (std::size_t r = 0; r < typed.size(); ++r) {
+    rows.push_back(item(typed[r], 54, 500 - 7.0f * static_cast<float>(r),
+                        4.2f * static_cast<float>(typed[r].size()), 7));
+  }
+  auto typed_tables = detect_heuristic_tables(rows, false, 10);
+  ASSERT_EQ(typed_tables.size(), 1u);
+  EXPECT_EQ(typed_tables[0].cells.size(), 6u);
+  EXPECT_EQ(typed_tables[0].cells[0],
+            (std::vector<std::string>{"DAY", "OCT", "NOV", "DEC", "JAN"}));
+  EXPECT_EQ(typed_tables[0].cells[2],
+            (std::vector<std::string>{"2", "e2230", "2950", "5490", "5480"}));
   // A line of prose with figures at its end stays whole.
   std::vector<TextItem> prose;
   for (int r = 0; r < 6; ++r) {
