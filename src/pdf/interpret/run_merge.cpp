@@ -270,6 +270,31 @@ std::uint32_t cell_of(const TextItem& item, const CellOfMcid* cells) {
   return it == cells->end() ? 0 : it->second;
 }
 
+// Whether `text` ends in the letters that a typeface sets as one ligature
+// glyph (fi, fl, ff, ffi, ffl, ft, fj, st, ct, Th).
+bool ends_in_ligature(std::string_view text) {
+  static constexpr std::string_view kLigatures[] = {"fi", "fl", "ff", "ft", "fj", "st", "ct", "Th"};
+  for (std::string_view l : kLigatures) {
+    if (text.size() >= l.size() && text.substr(text.size() - l.size()) == l) return true;
+  }
+  return false;
+}
+
+// The spaces that open `next`, when they stand for no word break: pages set
+// by word processors show a ligature glyph, move the pen back inside it and
+// show a space in place of the ligature's second letter before the rest of
+// the word ("Infl" + " uenza"). Such a space starts well back inside the run
+// before it, after a ligature's letters and before a letter; 0 otherwise.
+std::size_t ligature_placeholder(std::string_view run, const TextItem& next, float gap,
+                                 float size) {
+  if (!(gap < -kInterpret.ligature_space_overlap_ems * size) || !ends_in_ligature(run)) return 0;
+  std::size_t spaces = 0;
+  while (spaces < next.text.size() && next.text[spaces] == ' ') ++spaces;
+  if (spaces != 1 || spaces >= next.text.size()) return 0;
+  std::size_t len = 0;
+  return is_alphabetic(utf8_at(next.text, spaces, len)) ? spaces : 0;
+}
+
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
                  const std::vector<bool>& opens_column = {}, int depth = 0,
                  const CellOfMcid* cells = nullptr) {
@@ -379,7 +404,8 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         last_from = acc.size();
         last_x = n.x;
         last_width = effective_item_width(n);
-        acc += n.text;
+        const std::size_t placeholder = leftward ? 0 : ligature_placeholder(acc, n, gap, size);
+        acc.append(n.text, placeholder);
         against_from = std::string::npos;
       }
       if (against) last_from = std::string::npos;

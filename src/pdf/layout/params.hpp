@@ -275,6 +275,9 @@ struct LayoutParams {
   // inside it, within `note_edge_slack` of its edges, as many stand beside
   // it, and the box is a sidebar beside the page's text (above).
   std::size_t note_min_lines = 3;
+  // A box as tall as all the page's text with `panel_min_lines` lines or
+  // more inside is a panel of the page (one of its columns), not a note.
+  std::size_t panel_min_lines = 12;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
   // Text across the box's edge in a type this far or more from the note's

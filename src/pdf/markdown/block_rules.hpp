@@ -372,6 +372,7 @@ struct BlockRules {
   std::size_t list_last = 0;  // the index of that line
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
+  std::vector<bool> page_marker_glyphs;  // the page's lines opened by a repeated marker glyph
   float prev_y = kTop;
   float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;

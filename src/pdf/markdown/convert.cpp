@@ -151,6 +151,7 @@ void BlockRules::start_page() {
   page_lines = sizes.lines;
   text_body = reads_small(a, sizes) ? page_body : body;
   page_face = main_face(lines.run(i, page_end - i));
+  page_marker_glyphs = repeated_marker_glyphs(lines.run(i, page_end - i));
   page_text_bold = bold_text(lines.run(i, page_end - i), page_body);
   page_left = std::numeric_limits<float>::max();
   page_right = std::numeric_limits<float>::lowest();
@@ -174,7 +175,9 @@ void BlockRules::read_line() {
   words = count_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
   all_bold = line_all_bold(line);
   bold_marks = all_bold && (!page_text_bold || size_key(size) > size_key(page_body));
-  marker_glyph = opens_with_marker_glyph(line);
+  marker_glyph = opens_with_marker_glyph(line) ||
+                 (i >= page_first && i - page_first < page_marker_glyphs.size() &&
+                  page_marker_glyphs[i - page_first]);
   dash_marker = opens_with_dash_marker(line);
   dash_lead = leading_dash(plain);
   formatted = std::string(trim(line_text(line, options.bold, options.italic)));

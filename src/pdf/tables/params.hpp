@@ -23,6 +23,10 @@ struct TableParams {
   // Lines of text a column of row labels left of a grid needs, beside a
   // rule that runs on to them, to be the table's first column.
   std::size_t stub_lines = 3;
+  // In a table framed by row rules alone, the band under the top rule whose
+  // lines fill every column this many times or more, not all in bold, holds
+  // entries, not the header.
+  std::size_t body_top_lines = 3;
   // Tables framed by row rules alone: rules at least this long, of one
   // extent within this share of their length, with no line of text between
   // two of them wider than this share of them; their columns parted by
@@ -161,6 +165,16 @@ struct TableParams {
   // many times the widest gap between the lines below is set apart from the
   // table (a page's running head above the caption).
   float detached_row_gaps = 2.5f;
+
+  // A column that holds most of a body-size grid's entries keeps the grid
+  // when at least `values_beside_share` of the other entries stand on its
+  // lines (within `value_line_reach` of their type size): names with their
+  // values, not indented lines of running text.
+  float values_beside_share = 0.8f;
+  float value_line_reach = 0.5f;
+  // A part of a body-size region refused whole makes a table of its own
+  // only with this many columns or more.
+  std::size_t part_columns = 3;
 
   // Text below `least_table_size` points (superscripts, fine print) takes
   // no part in a grid of aligned text, unless the page is set that small

@@ -114,6 +114,29 @@ TEST(RunMerge, TextOfTwoTaggedCellsStaysApart) {
   }
 }
 
+// A word processor's ligature: the glyph, then the pen moved back inside it
+// and a space shown in place of the ligature's second letter.
+TEST(RunMerge, SpaceShownUnderALigatureGlyphIsNoWordBreak) {
+  struct Case {
+    std::string first, second;
+    float gap;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Infl", " uenza", -3.0f, "Influenza"},
+           {"Defi", " cit", -2.5f, "Deficit"},
+           // Set back less than a fifth of the size: a space of its own.
+           {"Infl", " uenza", -1.5f, "Infl uenza"},
+           // No ligature's letters before it, or no letter after it.
+           {"word", " next", -3.0f, "word next"},
+           {"staff", " 12", -3.0f, "staff 12"},
+       }) {
+    auto out = merge({item(c.first, 100, 700, 40), item(c.second, 140 + c.gap, 700, 40)});
+    ASSERT_EQ(out.size(), 1u) << c.first << c.second;
+    EXPECT_EQ(out[0].text, c.expected);
+  }
+}
+
 TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd efgh", 0, 0, 200)), 54.0f);
   EXPECT_FLOAT_EQ(effective_item_width(item("abcdefghi", 0, 0, 200)), 200.0f);

@@ -222,6 +222,37 @@ TEST(FormXObjects, PageWithInheritedResourcesDrawsItsForms) {
   EXPECT_EQ(dump(r->items), "p@0,0 w0 s10 | f@0,50 w0 s10");
 }
 
+// A table drawn inside a Form: its rules and boxes are the page's, under
+// the Form's matrix and the page's matrix at the "Do"; each Form builds its
+// own paths.
+TEST(FormXObjects, PathsJoinThePagesLists) {
+  struct Case {
+    std::string form, page, rects, segments;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"10 20 30 40 re f 0 0 m 100 0 l S", "1 0 0 1 5 5 cm /Fm Do", "(115 25 30 40)",
+            "(105 5 205 5)"},
+           // A fill made of a path, and the page's own rule beside the Form's.
+           {"0 0 m 50 0 l 50 20 l 0 20 l f", "0 0 m 0 30 l S /Fm Do", "(100 0 50 20)",
+            "(0 0 0 30)"},
+           // A path left open at the "Do" does not run on into the Form.
+           {"20 0 l S", "0 0 m /Fm Do 10 0 l S", "", "(0 0 10 0)"},
+       }) {
+    auto p = with_form(c.form, c.page, "/Matrix [1 0 0 1 100 0]");
+    auto four = [](float a, float b, float c, float d) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "(%g %g %g %g)", a, b, c, d);
+      return std::string(buf);
+    };
+    std::string rects;
+    for (const PdfRect& r : p.rects) rects += four(r.x, r.y, r.width, r.height);
+    std::string segments;
+    for (const PdfSegment& s : p.segments) segments += four(s.x1, s.y1, s.x2, s.y2);
+    EXPECT_EQ(rects, c.rects) << c.form;
+    EXPECT_EQ(segments, c.segments) << c.form;
+  }
+}
+
 TEST(FormXObjects, SelfDrawingFormRunsSixLevels) {
   auto p = with_form("BT /F1 10 Tf (s) Tj ET /Fm Do");
   EXPECT_EQ(p.items.size(), 6u);

@@ -159,6 +159,24 @@ TEST(MarkdownBlocks, HeadingsWrappedOverLinesStayWhole) {
   };
   md = page({bold("PART 39\u2014AIRWORTHINESS", 640), bold("DIRECTIVES", 629)});
   EXPECT_NE(md.find("# PART 39\u2014AIRWORTHINESS DIRECTIVES\n"), std::string::npos) << md;
+  // Bold headings at the body size wrapped over two lines: at their left
+  // edge, the second line narrower; in capitals, centred. Centred lines
+  // that widen are a stack of titles, each its own heading.
+  auto bold_at = [](const char* t, float x, float y, float width) {
+    return line({testing::styled(item(t, x, y, width, 9), true, false)});
+  };
+  md = page({bold_at("Module One: Introduction to Product", 72, 640, 180),
+             bold_at("Development and Quality Assurance", 72, 629, 160)});
+  EXPECT_NE(md.find("# Module One: Introduction to Product Development and Quality Assurance\n"),
+            std::string::npos)
+      << md;
+  md = page({bold_at("ESTIMATES OF MARKETABLE SURPLUS OF RICE", 72, 640, 240),
+             bold_at("DURING 2012-13", 152, 629, 80)});
+  EXPECT_NE(md.find("# ESTIMATES OF MARKETABLE SURPLUS OF RICE DURING 2012-13\n"), std::string::npos)
+      << md;
+  md = page({bold_at("Universal Society", 160, 640, 80),
+             bold_at("Sample Indirect Cost Rate Proposal", 120, 629, 160)});
+  EXPECT_NE(md.find("# Universal Society\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
@@ -757,6 +775,98 @@ TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
   EXPECT_EQ(convert({marked("\u2610", "Yes, at the national level"),
                      marked("\u2612", "No, not at all", 13, 90)}),
             "- \u2610 Yes, at the national level\n- \u2612 No, not at all\n");
+}
+
+TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
+  // A bullet of a font whose map reads it as a letter ("ï"), at the text's
+  // own size, before lines set in another font, aligned on it.
+  auto marked = [](const char* glyph, const char* font, float x, float y, const char* text,
+                   float glyph_size = 9) {
+    auto mark = item(glyph, x, y, 3, glyph_size);
+    mark.base_font = font;
+    auto rest = item(text, x + 13.4f, y, 150, 9);
+    rest.base_font = "Montserrat-Light";
+    return line({mark, rest});
+  };
+  auto body = [](const char* text, float y) {
+    auto l = text_line(text, 50.6f, y, 1, 9);
+    l.items[0].base_font = "Montserrat-Light";
+    return l;
+  };
+  std::vector<text::TextLine> page{
+      body("I give my consent to enquiries being made to:", 700),
+      marked("ï", "Arial-Black", 55.2f, 676, "Individuals named as references."),
+      marked("ï", "Arial-Black", 55.2f, 664, "Any significant ex-partners."),
+      marked("ï", "Arial-Black", 55.2f, 652, "The Local Authority where we live."),
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    std::vector<bool> marked;
+  };
+  const Case cases[] = {
+      {"aligned repeats", page, {false, true, true, true}},
+      {"a lone glyph proves nothing", {page[0], page[1]}, {false, false}},
+      {"not aligned",
+       {page[1], marked("ï", "Arial-Black", 80, 664, "Any significant ex-partners.")},
+       {false, false}},
+      {"another glyph", {page[1], marked("ø", "Arial-Black", 55.2f, 664, "Any partner.")},
+       {false, false}},
+      // Numbers and capitals ("Q", "A") label, in whatever font.
+      {"capitals", {marked("Q", "Arial-Black", 55.2f, 676, "What is it?"),
+                    marked("Q", "Arial-Black", 55.2f, 664, "Who asks?")}, {false, false}},
+      {"digits", {marked("1", "Arial-Black", 55.2f, 676, "First"),
+                  marked("1", "Arial-Black", 55.2f, 664, "Again")}, {false, false}},
+      {"same font and size", {marked("ï", "Montserrat-Light", 55.2f, 676, "One"),
+                              marked("ï", "Montserrat-Light", 55.2f, 664, "Two")},
+       {false, false}},
+      // A word's own letter, run close into the word, is no bullet.
+      {"touching its text",
+       {line({item("A", 55.2f, 676, 6, 12), item("nother", 61.2f, 676, 40, 9)}),
+        line({item("A", 55.2f, 664, 6, 12), item("gain", 61.2f, 664, 40, 9)})},
+       {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(repeated_marker_glyphs(c.lines), c.marked);
+  }
+  // The misread glyph gives way to the Markdown marker, with the emphasis
+  // that held it alone.
+  for (std::size_t k = 1; k < page.size(); ++k) page[k].items[0].bold = true;
+  EXPECT_EQ(convert(page),
+            "I give my consent to enquiries being made to:\n\n- Individuals named as "
+            "references.\n- Any significant ex-partners.\n- The Local Authority where we live.\n");
+}
+
+TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"letters and roman numerals before small letters",
+       {text_line("a) main propulsion engines", 72, 700),
+        text_line("(ii) beliefs about their diagnosis", 72, 688),
+        text_line("(iv) the role of the GP", 72, 676)},
+       "- a) main propulsion engines\n- (ii) beliefs about their diagnosis\n- (iv) the role of "
+       "the GP\n"},
+      {"a number set close against its text",
+       {text_line("9. Dragonslayers, four at the northwest.", 72, 700),
+        text_line("10.They begged mercy from the woman.", 72, 688)},
+       "9. Dragonslayers, four at the northwest.\n10. They begged mercy from the woman.\n"},
+      {"a section number under an open item",
+       {text_line("3. CLOSED SESSION", 72, 700),
+        text_line("2.1 Public Employee Performance Evaluation", 100, 676)},
+       "3. CLOSED SESSION\n- 2.1 Public Employee Performance Evaluation\n"},
+      {"a numbered clause opening a paragraph stays",
+       {text_line("1.1.1 Diesel engines listed below are to be designed.", 72, 700)},
+       "1.1.1 Diesel engines listed below are to be designed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convert(c.lines), c.expected);
+  }
 }
 
 TEST(MarkdownBlocks, BulletsAndHungDashesOpenListItems) {

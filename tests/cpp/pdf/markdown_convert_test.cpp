@@ -600,6 +600,7 @@ TEST(ConvertLines, ParagraphRunsOnFromColumnFootToNextColumnHead) {
     const char* head_face;
     std::uint32_t head_page;
     bool one_paragraph;
+    const char* marker = "";  // the Markdown marker written before the head
   };
   const std::vector<Case> cases{
       {"runs on in lower case", "made in various shapes. The wing type is", "the most common of them.",
@@ -617,7 +618,7 @@ TEST(ConvertLines, ParagraphRunsOnFromColumnFootToNextColumnHead) {
       {"next page", "made in various shapes. The wing type is", "the most common of them.", 10.0f,
        "", 2, false},
       {"list item", "made in various shapes. The wing type is", "a) the most common of them.",
-       10.0f, "", 1, false},
+       10.0f, "", 1, false, "- "},
   };
   for (const auto& c : cases) {
     std::vector<text::TextLine> lines{text_line("Boots self-locking nuts are made of three", 72, 700),
@@ -633,7 +634,8 @@ TEST(ConvertLines, ParagraphRunsOnFromColumnFootToNextColumnHead) {
     below.y -= head.font_size * 1.2f;
     lines.push_back(line({below}));
     const std::string md = convert_plain(lines);
-    const std::string seam = std::string(c.foot) + (c.one_paragraph ? " " : "\n\n") + c.head;
+    const std::string seam =
+        std::string(c.foot) + (c.one_paragraph ? " " : "\n\n") + c.marker + c.head;
     EXPECT_NE(md.find(seam), std::string::npos) << c.name << "\n" << md;
   }
 }

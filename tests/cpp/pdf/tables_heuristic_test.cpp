@@ -1364,5 +1364,92 @@ TEST(TablesHeuristic, BodySizeTableEndsAtProseAcrossItsGutters) {
   EXPECT_EQ(tables[0].cells, want);
 }
 
+TEST(TablesHeuristic, TypewriterFaceAloneMakesNoListing) {
+  // A line printer's report sets its table of figures in a typewriter face:
+  // still a table. The same face whose lines read as program text (ends of
+  // statements, assignments) is a listing whose comments line up.
+  auto typed = [](Grid g) {
+    auto items = grid_items(g, {100, 200, 300}, 700);
+    for (auto& it : items) it.font_name = "Courier";
+    return items;
+  };
+  const auto figures = typed({{"DAY", "OCT", "NOV"}, {"1", "2460", "2630"}, {"2", "e2230", "2950"},
+                              {"3", "3950", "2100"}, {"4", "1870", "2900"}});
+  ASSERT_EQ(detect_heuristic_tables(figures, true, 10).size(), 1u);
+  const auto listing = typed({{"x = 1;", "/* one", "*/"}, {"y = 2;", "/* two", "*/"},
+                              {"z = x;", "/* three", "*/"}, {"w = y;", "/* four", "*/"}});
+  EXPECT_TRUE(detect_heuristic_tables(listing, true, 10).empty());
+}
+
+TEST(TablesHeuristic, BodySizeListOfNamesWithValuesAndUnvaluedSubheads) {
+  // A price list in the body size: section names and sub-heads in the
+  // first column carry no price, so that column holds most of the entries;
+  // every price stands on the line of a name. Lines of running text whose
+  // indented lines stand on lines of their own stay text.
+  std::vector<TextItem> items;
+  float y = 700;
+  for (const char* section : {"Whites", "Reds", "Roses"}) {
+    items.push_back(item(section, 100, y, 60, 10));
+    items.push_back(item("12.5 cl", 400, y, 30, 10));
+    y -= 16;
+    for (const char* area : {"Coast of the river", "Valley of the lake"}) {
+      items.push_back(item(area, 100, y, 90, 10));
+      y -= 16;
+      items.push_back(item("Estate of the hill 2016", 100, y, 110, 10));
+      items.push_back(item("9 EUR", 400, y, 30, 10));
+      y -= 16;
+    }
+  }
+  auto tables = detect_heuristic_tables(items, false, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.front(), (std::vector<std::string>{"Whites", "12.5 cl"}));
+  EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"Coast of the river", ""}));
+  EXPECT_EQ(tables[0].cells.size(), 15u);
+  // Indented lines of running text on lines of their own.
+  std::vector<TextItem> prose;
+  for (int k = 0; k < 12; ++k) {
+    const bool indented = k % 4 == 0;
+    prose.push_back(item("the text of a paragraph runs on over this line", indented ? 140.0f : 100.0f,
+                         700 - 14.0f * static_cast<float>(k), 250, 10));
+  }
+  prose.push_back(item("A short aside", 400, 700 - 14.0f * 5, 60, 10));
+  EXPECT_TRUE(detect_heuristic_tables(prose, false, 10).empty());
+}
+
+TEST(TablesHeuristic, BodySizeRegionRefusedWholeIsTriedInParts) {
+  // A table of four columns over paragraphs set beside side-heads: the
+  // body-size pass takes both in one region, which holds no table; the
+  // rows that agree on the table's columns make one on their own.
+  std::vector<TextItem> items;
+  const Grid table = {{"Definer", "Source", "Tax Per", "Result"},
+                      {"W", "Y", "Y", "Quarterly information."},
+                      {"Z", "Y", "N", "Audit history information"},
+                      {"#", "N", "Y", "Refund checks of the period."}};
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    const float y = 700 - 18.0f * static_cast<float>(r);
+    const float xs[] = {150, 222, 300, 390};
+    const float widths[] = {34, 36, 38, 150};
+    for (std::size_t c = 0; c < 4; ++c) items.push_back(item(table[r][c], xs[c], y, widths[c], 10));
+  }
+  float y = 636;
+  for (const char* head : {"2.3.59.7", "2.3.59.8", "2.3.59.9"}) {
+    items.push_back(item(head, 40, y, 40, 10));
+    items.push_back(item("(1)", 160, y, 12, 10));
+    items.push_back(item("Abbreviated formats permit the user to omit input fields that", 180, y, 300, 10));
+    y -= 12;
+    items.push_back(item("(01-17-2010)", 40, y, 50, 10));
+    items.push_back(item("are the same as the previous command, for instance the user", 180, y, 300, 10));
+    y -= 12;
+    for (int k = 0; k < 3; ++k) {
+      items.push_back(item("may want to view another tax period for the same number and", 180, y, 300, 10));
+      y -= 12;
+    }
+    y -= 12;
+  }
+  auto tables = detect_heuristic_tables(items, false, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, table);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
