@@ -122,6 +122,7 @@ class PageInterpreter {
         break;
       case op_code("BT"):
         tm_ = lm_ = Matrix{};
+        line_shown_ = false;
         in_text_ = true;
         render_mode_ = 0;
         break;
@@ -163,7 +164,10 @@ class PageInterpreter {
         }
         break;
       case op_code("Tm"):
-        if (n >= 6) tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
+        if (n >= 6) {
+          tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
+          line_shown_ = false;
+        }
         break;
       case op_code("T*"):
         next_line();
@@ -244,9 +248,15 @@ class PageInterpreter {
 
   // --- text state ---
 
-  void move_line(float tx, float ty) { detail::move_line(lm_, tm_, tx, ty); }
+  void move_line(float tx, float ty) {
+    detail::move_line(lm_, tm_, tx, ty);
+    line_shown_ = false;
+  }
 
-  void next_line() { detail::next_line(lm_, tm_, leading_, font_size_); }
+  void next_line() {
+    detail::next_line(lm_, tm_, leading_, font_size_, line_shown_);
+    line_shown_ = false;
+  }
 
   bool visible() const { return render_mode_ != 3 || include_invisible_; }
 
@@ -370,6 +380,7 @@ class PageInterpreter {
   // A shown item, kept while the document's budget lasts.
   void emit(TextItem item) {
     item.tilted = detail::tilts(multiply_matrices(tm_, ctm_));
+    line_shown_ = line_shown_ || !detail::is_blank(item.text);
     if (budget_.take(item)) items_.push_back(std::move(item));
   }
 
@@ -487,6 +498,8 @@ class PageInterpreter {
   std::uint32_t horizontal_shows_ = 0;
   std::uint32_t downward_shows_ = 0;  // vertical shows whose text runs down the page
   std::vector<TextItem> items_;
+  // Whether visible text has been shown since the line matrix was last set.
+  bool line_shown_ = false;
 };
 
 Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_id,

@@ -57,6 +57,10 @@ TEST(RunMerge, GapDecidesSpaceJoinOrSplit) {
            {"ab", "cd", 1.5f, 12.5f, {"ab", "cd"}},
            {"ab", "cd", 0.0f, 12.0f, {"abcd"}},
            {"ab", "cd", -5.1f, 10, {"ab", "cd"}},
+           // Another size touching on the baseline goes on with the word (small
+           // capitals), but not after a label's colon: a figure there is a word of its own.
+           {"AB", "CDE", 0.5f, 7.5f, {"ABCDE"}},
+           {"Total:", "42", 1.0f, 12.5f, {"Total:", "42"}},
        }) {
     auto out = merge({item(c.first, 100, 700, 20), item(c.second, 120 + c.gap, 700, 20, c.second_size)});
     EXPECT_EQ(texts(out), c.expected) << c.first << "|" << c.second << " gap " << c.gap;
@@ -295,8 +299,11 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
            {"word", 7.6f, 0.5f, 3, {"word", "12"}},
            // A raised number set visibly apart from a word is a mark of its own ...
            {"word", 6, 1.5f, 3, {"word 12"}},
-           // ... but not after a single letter (an exponent), nor when it is lowered.
+           // ... but not after a symbol of one or two letters (an exponent: "x2", "mc2",
+           // "cm2"), nor when it is lowered.
            {"x", 6, 1.5f, 3, {"x12"}},
+           {"mc", 6, 1.5f, 3, {"mc12"}},
+           {"the", 6, 1.5f, 3, {"the 12"}},
            {"word", 6, 1.5f, -2, {"word12"}},
            // A mark raised after a figure joins it with a space, lest they read as one number.
            {"1,250", 6, 0, 3, {"1,250 12"}},

@@ -76,6 +76,8 @@ TEST(TextShowing, Operators) {
             "a b@72,686 w16.5 s10 | c d@89.5,686 w16.5 s10"},
            {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
            {bt + "T* (a) Tj ET", "a@72,700 w5 s10"},
+           {bt + "(a) Tj T* (b) Tj ET", "a@72,700 w5 s10 | b@72,688 w5 s10"},
+           {bt + "( ) Tj T* (b) Tj T* (c) Tj ET", "b@72,700 w5 s10 | c@72,688 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
            // The horizontal scaling stretches widths, spacings and array adjustments
            // along the line, not the type size; it is text state, kept through BT
@@ -177,8 +179,10 @@ TEST(FormXObjects, Operators) {
            {"BT /F1 /x Tf (a) Tj ET", "a@0,0 w6 s12"},
            {bt + "10 20 Td (a) Tj 0 -14 Td (b) Tj ET", "a@10,20 w5 s10 | b@10,6 w5 s10"},
            // Leading and the next-line operators, as on a page.
-           // With no leading set, T* stays on the line.
-           {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,20 w5 s10"},
+           // With no leading set, T* stays on a line that shows nothing yet; after text
+           // on it, the next line is 1.2 x the font size down.
+           {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,8 w5 s10"},
+           {bt + "10 20 Td T* (b) Tj ET", "b@10,20 w5 s10"},
            {bt + "14 TL 10 20 Td T* (b) Tj ET", "b@10,6 w5 s10"},
            {bt + "10 20 Td 0 -14 TD T* (b) Tj ET", "b@10,-8 w5 s10"},
            {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w5 s10 | b@15,6 w5 s10"},

@@ -450,6 +450,23 @@ TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
       {"figure broken at its comma",
        {{"1,", 72}, {"000", 72}, {"para line three", 72}},
        "1, 000 para line three\n"},
+      // A shorter line that stops on a figure or a mark, carried on in lower case.
+      {"line ending in a year",
+       {{"The first line of a paragraph that runs along the page", 72},
+        {"and the second line ends in the year 2012", 72},
+        {"and a line below it that continues the sentence", 72}},
+       "The first line of a paragraph that runs along the page and the second line ends in the "
+       "year 2012 and a line below it that continues the sentence\n"},
+      {"line ending in a label's figure",
+       {{"Paragraph line above the text", 72}, {"Total: 42", 72},
+        {"paragraph line below the text", 72}},
+       "Paragraph line above the text Total: 42 paragraph line below the text\n"},
+      {"line ending in a percentage",
+       {{"The first line of a paragraph that runs along the page", 72},
+        {"and the rate rose by 12%", 72},
+        {"and a line below it that continues the sentence", 72}},
+       "The first line of a paragraph that runs along the page and the rate rose by 12% and a "
+       "line below it that continues the sentence\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(convert_plain(column(c.rows)), c.expected) << c.name;
