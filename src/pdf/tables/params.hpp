@@ -105,6 +105,14 @@ struct TableParams {
   // A long run of text shown as one string is a row of a table laid out by
   // spaces when a label stands before `labelled_row_figures` figures or more.
   std::size_t labelled_row_figures = 3;
+  // It is one too when two spaces or more part it into `typed_row_cells`
+  // pieces or more of at most `typed_cell_words` words each (a typewriter
+  // table of names, codes and figures; a sentence runs on in longer pieces).
+  std::size_t typed_row_cells = 3;
+  std::size_t typed_cell_words = 3;
+  // Figures whose right ends lie within this many times their type size of
+  // each other are set flush right in one column.
+  float flush_right_slack = 0.3f;
   // A grid is a table of figures, whatever evenly stepped column it has (a
   // chart's scale otherwise), when `figure_rows` rows or more, and
   // `figure_rows_share` of its rows, hold figures in `figure_row_cells`
