@@ -373,6 +373,10 @@ struct BlockRules {
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
   std::vector<bool> page_marker_glyphs;  // the page's lines opened by a repeated marker glyph
+  std::vector<bool> page_numbered_run;   // the page's items of a numbered run
+  bool numbered_item_above = false;  // the page's last list item was numbered
+  bool bullet_above = false;
+  bool dropped_number = false;  // a large numeral dropped beside this line and the next numbers it  // the line before was a bullet alone, set beside this one
   float prev_y = kTop;
   float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
@@ -456,6 +460,8 @@ struct BlockRules {
   void open_list_item();
   bool write_tagged_list_item();
   bool write_list_item();
+  bool write_numbered_run_item();
+  bool skip_lone_bullet();
   bool continue_list_item();
 };
 

@@ -842,6 +842,92 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
             "references.\n- Any significant ex-partners.\n- The Local Authority where we live.\n");
 }
 
+TEST(MarkdownBlocks, NumberedRunsAreItemsNotHeadings) {
+  auto bold = [](const char* text, float x, float y, float size = 10.8f) {
+    auto l = text_line(text, x, y, 1, size);
+    l.items[0].bold = true;
+    return l;
+  };
+  auto body = [](const char* text, float y) { return text_line(text, 104, y, 1, 9.8f); };
+  // An agenda: bold numbered items, two of them straight under each other.
+  std::vector<text::TextLine> agenda{
+      body("The public may address the Board on any item of the agenda.", 460),
+      body("Comments are limited to three minutes for each speaker.", 448),
+      bold("1.  CALL TO ORDER", 76.6f, 423),
+      bold("2.  PUBLIC COMMENT", 76.6f, 398),
+      body("The public may address the Board on any agenda item and any item not", 386),
+      body("on the agenda. The Board president will only call on those present.", 374),
+      bold("3.  CLOSED SESSION", 76.6f, 349),
+      body("By law, closed sessions are not open to the public at any time.", 337),
+      text_line("2.1 Public Employee Performance Evaluation - Pursuant to", 106.6f, 313, 1,
+                10.8f),
+      text_line("Government Code Section 54957", 128.5f, 300, 1, 10.8f),
+      bold("4.  ADJOURNMENT", 76.6f, 275),
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    std::vector<bool> items;
+  };
+  const Case cases[] = {
+      {"agenda", agenda,
+       {false, false, true, true, false, false, true, false, false, false, true}},
+      // A paper's numbered headings each stand over their text.
+      {"numbered headings",
+       {bold("1. Introduction", 72, 700), body("Body text of the first section.", 688),
+        bold("2. Methods", 72, 660), body("Body text of the second section.", 648),
+        bold("3. Results", 72, 620)},
+       {false, false, false, false, false}},
+      {"two items", {bold("1. One", 72, 700), bold("2. Two", 72, 688)}, {false, false}},
+      {"not counting", {bold("1. One", 72, 700), bold("3. Three", 72, 688), bold("4. Four", 72, 676)},
+       {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(numbered_run_items(c.lines), c.items);
+  }
+  // The items are written as items; a title alone in its item heads the
+  // paragraph under it, set in another size, and the numbered sub-item
+  // past that paragraph is an item again.
+  const std::string md = convert(agenda);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  for (const char* want :
+       {"\n1. **CALL TO ORDER**\n2. **PUBLIC COMMENT**\n\nThe public may address",
+        "\n3. **CLOSED SESSION**\n\nBy law", "\n- 2.1 Public Employee",
+        "\n4. **ADJOURNMENT**\n"}) {
+    EXPECT_NE(md.find(want), std::string::npos) << want << "\n" << md;
+  }
+}
+
+TEST(MarkdownBlocks, BulletsBesideTheirLinesAndDroppedNumerals) {
+  // A bullet set as a line of its own, on a baseline a little above its
+  // item's larger text.
+  auto bullet = [](float y) { return line({item("\u2588", 587.5f, y + 3.5f, 9.8f, 10)}); };
+  auto question = [](const char* text, float y) {
+    return line({item(text, 604.5f, y, 200, 16)});
+  };
+  EXPECT_EQ(convert({bullet(386.7f), question("When is a PDF accessible?", 386.7f), bullet(360.2f),
+                     question("What should developers know?", 360.2f)}),
+            "- When is a PDF accessible?\n- What should developers know?\n");
+  // Far from any text, the bullet is text of its own.
+  EXPECT_EQ(convert({bullet(386.7f), line({item("Far away", 604.5f, 300, 60, 16)})}),
+            "\u2588\n\nFar away\n");
+  // A numeral dropped beside the first two lines of an item numbers it.
+  auto item_line = [](std::vector<text::TextItem> items) { return line(std::move(items)); };
+  const std::vector<text::TextLine> dropped{
+      item_line({item("Provide a safe place. Every cat needs a safe and secure", 119.5f, 466.2f,
+                      181.5f, 9)}),
+      item_line({item("1", 108, 457.6f, 11.2f, 21.6f),
+                 item("place where it can retreat to so that it feels protected.", 119.9f, 457.6f,
+                      171.5f, 7.9f)}),
+  };
+  EXPECT_EQ(drop_numeral(dropped[0], dropped[1]), "1");
+  EXPECT_EQ(drop_numeral(dropped[1], dropped[0]), "");
+  EXPECT_EQ(convert(dropped),
+            "1. Provide a safe place. Every cat needs a safe and secure place where it can "
+            "retreat to so that it feels protected.\n");
+}
+
 TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
   struct Case {
     const char* name;
