@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "pdf/interpret/code_faces.hpp"
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
@@ -120,7 +121,8 @@ struct Piece {
   std::size_t offset = 0;
   std::size_t length = 0;
 };
-std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
+// The words of `text`, each with its offset and length in code points.
+std::vector<Piece> words_at(std::string_view text) {
   std::vector<Piece> words;
   std::size_t cp = 0;
   std::size_t i = 0;
@@ -148,6 +150,11 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
     i = end;
     words.push_back(std::move(p));
   }
+  return words;
+}
+
+std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
+  const std::vector<Piece> words = words_at(text);
   std::size_t first = words.size();
   while (first > 0 && (is_figure_token(words[first - 1].text) || is_dash_token(words[first - 1].text))) {
     --first;
@@ -169,6 +176,51 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
   std::vector<Piece> out{std::move(label)};
   out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
   return out;
+}
+
+// A row typed with two spaces or more, or leaders, between its cells: the
+// cells, each with its offset; the leaders are left out.
+std::optional<std::vector<Piece>> typed_cells(std::string_view text) {
+  const std::vector<Piece> words = words_at(text);
+  std::vector<Piece> cells;
+  std::size_t cell_words = 0;
+  bool after_leaders = false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Piece& w = words[k];
+    if (is_leader_token(w.text)) {
+      after_leaders = true;
+      continue;
+    }
+    const bool apart =
+        k == 0 || after_leaders || w.offset >= words[k - 1].offset + words[k - 1].length + 2;
+    after_leaders = false;
+    if (apart) {
+      cells.push_back(w);
+      cell_words = 1;
+      continue;
+    }
+    if (++cell_words > kTables.typed_cell_words) return std::nullopt;
+    Piece& c = cells.back();
+    c.text.append(w.offset - (c.offset + c.length), ' ');
+    c.text += w.text;
+    c.length = w.offset + w.length - c.offset;
+  }
+  if (cells.size() < kTables.typed_row_cells) return std::nullopt;
+  // A justified line of prose set with two spaces between its words parts
+  // the same way: its pieces are words in lower case, its gaps even.
+  std::size_t widest = 0;
+  std::size_t words_in_lower = 0;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (k > 0) {
+      widest = std::max(widest, cells[k].offset - (cells[k - 1].offset + cells[k - 1].length));
+    }
+    const auto cps = detail::code_points(cells[k].text);
+    const bool digit =
+        std::any_of(cps.begin(), cps.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+    words_in_lower += !digit && text::is_lowercase(cps.front()) ? 1 : 0;
+  }
+  if (widest < 3 || 2 * words_in_lower >= cells.size()) return std::nullopt;
+  return cells;
 }
 
 std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
@@ -230,14 +282,12 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   std::vector<WorkingItem> out;
   for (auto& w : runs) {
     const TextItem& it = w.item;
-    std::optional<std::vector<std::string>> tokens;
-    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
-      tokens = figure_tokens(it.text);
-    }
-    if (!tokens && it.width > 20.0f * it.font_size) {
+    if (it.width > 20.0f * it.font_size) {
       // Pieces stand where their characters do: the row was laid out by
       // spaces, one character width each.
-      if (auto pieces = labelled_figures(it.text)) {
+      auto pieces = typed_cells(it.text);
+      if (!pieces) pieces = labelled_figures(it.text);
+      if (pieces) {
         const float chars = static_cast<float>(detail::code_points(it.text).size());
         const float step = it.width / chars;
         for (const Piece& piece : *pieces) {
@@ -249,6 +299,10 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
         }
         continue;
       }
+    }
+    std::optional<std::vector<std::string>> tokens;
+    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
+      tokens = figure_tokens(it.text);
     }
     if (!tokens || tokens->size() < 3) {
       out.push_back(std::move(w));
