@@ -824,6 +824,9 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
       {"same font and size", {marked("ï", "Montserrat-Light", 55.2f, 676, "One"),
                               marked("ï", "Montserrat-Light", 55.2f, 664, "Two")},
        {false, false}},
+      // A formula's variable in its own font, before its operator.
+      {"formula lines", {marked("f", "CMMI10", 55.2f, 676, "= sin x + cos x"),
+                         marked("f", "CMMI10", 55.2f, 664, "(x) = cos x")}, {false, false}},
       // A word's own letter, run close into the word, is no bullet.
       {"touching its text",
        {line({item("A", 55.2f, 676, 6, 12), item("nother", 61.2f, 676, 40, 9)}),
