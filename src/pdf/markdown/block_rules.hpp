@@ -447,6 +447,9 @@ struct BlockRules {
   bool flush_right() const;
   bool at_page_edge() const;
   bool carries_page_number() const;
+  bool ends_on_number_apart() const;
+  bool contents_entry() const;
+  bool labels_figure_below() const;
   bool heavier_face() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;

@@ -174,7 +174,7 @@ void BlockRules::read_line() {
   const TextLine& line = *cur;
   plain = plain_text(line);
   // The rules compare the count with a few words at most.
-  words = count_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
+  words = count_reading_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
   all_bold = line_all_bold(line);
   bold_marks = all_bold && (!page_text_bold || size_key(size) > size_key(page_body));
   marker_glyph = opens_with_marker_glyph(line) || bullet_above ||

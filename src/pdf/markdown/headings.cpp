@@ -309,7 +309,10 @@ int BlockRules::heading_level() {
         label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
       tests = false;
     }
-    if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain)) tests = false;
+    if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
+        labels_figure_below()) {
+      tests = false;
+    }
     if (tests) {
       const float ratio = size_ratio(size, body);
       bool score_rule = true;
@@ -549,12 +552,43 @@ bool BlockRules::at_page_edge() const {
 // software      120"), at the top or foot of its page. (A number set apart
 // at a line's start is as often a section's.)
 bool BlockRules::carries_page_number() const {
+  return at_page_edge() && ends_on_number_apart();
+}
+
+// The line's last item is a page's number set apart from its text by a wide
+// gap.
+bool BlockRules::ends_on_number_apart() const {
   const auto& items = cur->items;
-  if (items.size() < 2 || !at_page_edge()) return false;
+  if (items.size() < 2) return false;
   const float apart = kLayout.running_number_gap_sizes * std::max(size, 1.0f);
   const text::TextItem& last = items.back();
   const text::TextItem& before = items[items.size() - 2];
   return page_number_item(last) && last.x - (before.x + before.width) > apart;
+}
+
+// A contents entry set without leader dots: a section's number, its title
+// and, apart at the right, the page it starts on ("1 Introduction    1").
+bool BlockRules::contents_entry() const {
+  return is_ascii_digit(first_char(plain)) && ends_on_number_apart();
+}
+
+// A short line set right over a figure set larger than itself (a report's
+// "BY REVENUE" over its amount): the label of that figure.
+bool BlockRules::labels_figure_below() const {
+  const TextLine* below = next_on_page(i);
+  if (!below || !(line_size(*below, body) > kLayout.heading_size_ratio * size)) return false;
+  if (!(cur->y - below->y <= std::max(a.para_gap, kLayout.running_pitch_sizes * line_size(*below, body)))) {
+    return false;
+  }
+  const std::string value = plain_text(*below);
+  std::size_t letters = 0;
+  std::size_t digits = 0;
+  for (std::size_t k = 0, len = 0; k < value.size(); k += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(value, k, len);
+    letters += is_letter(c) ? 1 : 0;
+    digits += is_number_category(c) ? 1 : 0;
+  }
+  return digits > 0 && digits >= letters;
 }
 
 // Running text too: a line as long as a sentence in a block of lines of its

@@ -824,6 +824,9 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
       {"same font and size", {marked("ï", "Montserrat-Light", 55.2f, 676, "One"),
                               marked("ï", "Montserrat-Light", 55.2f, 664, "Two")},
        {false, false}},
+      // A formula's variable in its own font, before its operator.
+      {"formula lines", {marked("f", "CMMI10", 55.2f, 676, "= sin x + cos x"),
+                         marked("f", "CMMI10", 55.2f, 664, "(x) = cos x")}, {false, false}},
       // A word's own letter, run close into the word, is no bullet.
       {"touching its text",
        {line({item("A", 55.2f, 676, 6, 12), item("nother", 61.2f, 676, 40, 9)}),
@@ -949,6 +952,10 @@ TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
        {text_line("3. CLOSED SESSION", 72, 700),
         text_line("2.1 Public Employee Performance Evaluation", 100, 676)},
        "3. CLOSED SESSION\n- 2.1 Public Employee Performance Evaluation\n"},
+      {"section numbers of a contents list stay",
+       {text_line("2.1 Mathematics . . . . . . . . 1", 72, 700),
+        text_line("2.2 Lists . . . . . . . . . . . 1", 72, 688)},
+       "2.1 Mathematics . . . . . . . . 1\n2.2 Lists . . . . . . . . . . . 1\n"},
       {"a numbered clause opening a paragraph stays",
        {text_line("1.1.1 Diesel engines listed below are to be designed.", 72, 700)},
        "1.1.1 Diesel engines listed below are to be designed.\n"},
@@ -1542,6 +1549,50 @@ TEST(MarkdownBlocks, ValueFieldsAndAddressStacksAreNoHeadings) {
   EXPECT_EQ(md.find("# Supertape"), std::string::npos) << md;
   EXPECT_EQ(md.find("# Postbus"), std::string::npos) << md;
   EXPECT_NE(md.find("# Factuur Overzicht\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ContentsEntriesAndFigureLabelsAreNoHeadings) {
+  auto page = [](std::vector<text::TextLine> mid) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    for (auto& l : mid) lines.push_back(std::move(l));
+    for (auto& l : body_lines(mid.back().y - 40, 6)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  // Bold contents entries: a section's number, its title and its page set
+  // apart at the right, without leader dots.
+  auto entry = [](const char* number, const char* title, const char* page_no, float y) {
+    const float w = 6.0f * static_cast<float>(std::string(title).size());
+    return line({testing::styled(item(number, 72, y, 6), true, false),
+                 testing::styled(item(title, 84, y, w), true, false),
+                 testing::styled(item(page_no, 400, y, 6), true, false)});
+  };
+  std::string md = page({bold_line("Contents", 72, 640, 14), entry("1", "Introduction", "1", 600),
+                         entry("3", "Citations", "2", 570)});
+  EXPECT_NE(md.find("# Contents\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# 1 Introduction"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# 3 Citations"), std::string::npos) << md;
+  // A small bold label right over the figure it names, set large.
+  md = page({bold_line("BY NET PROFIT", 72, 620, 10), text_line("67,845 crore", 72, 593, 1, 24)});
+  EXPECT_EQ(md.find("# BY NET PROFIT"), std::string::npos) << md;
+  md = page({bold_line("BY NET PROFIT", 72, 620, 10), text_line("Body text of the section runs on here", 72, 606)});
+  EXPECT_NE(md.find("# BY NET PROFIT\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, HanHeadingOfOneSpacelessWordIsAHeading) {
+  // A curriculum vitae in Chinese: a section's name of four characters set
+  // larger than the text, apart above and below.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("负责四川省甘孜州丹巴磨子电站引水隧洞爆破方案优化设计及爆破震动监测工作", 72,
+                              740 - 13 * static_cast<float>(i), 1, 7.5f));
+  }
+  lines.push_back(text_line("教育经历", 72, 640, 1, 10.8f));
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(text_line("北京师范大学珠海分校计算机科学与技术应用技术本科学位", 72,
+                              606 - 13 * static_cast<float>(i), 1, 7.5f));
+  }
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("# 教育经历\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
