@@ -370,8 +370,19 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
   const float left = lefts[edge];
   const float right = rights[rights.size() - 1 - edge];
   if (!(right - left > 0.0f)) return notes;
-  // A page in columns has no such margin.
-  if (detect_column_ranges(items, page, false).size() >= 2) return notes;
+  // A page in columns has no such margin; a margin wide enough to part
+  // as a column of its own beside the text may.
+  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, false);
+  if (ranges.size() > 2) return notes;
+  if (ranges.size() == 2) {
+    const float w0 = ranges[0].second - ranges[0].first;
+    const float w1 = ranges[1].second - ranges[1].first;
+    const ColumnRange& wide = w0 >= w1 ? ranges[0] : ranges[1];
+    if (!(std::min(w0, w1) <= kLayout.margin_range_share * std::max(w0, w1)) ||
+        !(left >= wide.first - size && right <= wide.second + size)) {
+      return notes;
+    }
+  }
   // The margin's items: clear of the text's sides by `margin_note_gap_sizes`
   // of its type, in a type of their own.
   struct Mark {
@@ -423,7 +434,8 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
     box.top += block_size;
     // The text's lines beside it, at its heights.
     const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
-      return in_text_type(item) && item.y > box.bottom && item.y < box.top;
+      const InkSpan ink = ink_span(item);
+      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom && item.y < box.top;
     });
     if (worded && beside && end - k >= kLayout.margin_note_min_lines &&
         box.right - box.left <= kLayout.margin_note_width_share * (right - left)) {
@@ -494,8 +506,11 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
       reach.bottom = note_lines.front().y - kLayout.margin_note_first_line_sizes * (reach.top - note_lines.front().y);
     }
     std::size_t at = lines.size();
-    for (std::size_t k = first; k < lines.size() && !(note.box.type_size > 0.0f); ++k) {
-      if (is_beside(lines[k], reach)) at = k;
+    for (const NoteBox& side : {reach, note.box}) {
+      for (std::size_t k = first; k < lines.size() && !(note.box.type_size > 0.0f); ++k) {
+        if (is_beside(lines[k], side)) at = k;
+      }
+      if (at != lines.size()) break;  // else beside any of its lines
     }
     // A note at the foot of a column of its own, under that column's
     // text (a framed note closing the first of three columns): read after

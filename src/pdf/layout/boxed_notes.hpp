@@ -35,7 +35,9 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
 // their own (another size or face), narrower than half the text, holding
 // a word, with the text's lines beside them. Their items are taken out of
 // `items`; each note comes with the box round its lines, to be read as a
-// boxed note is. Nothing on a page set in columns.
+// boxed note is. Nothing on a page set in columns (a margin up to 0.6 as wide
+// as the text may part as a column of its own: it is no column of
+// text).
 std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint32_t page);
 
 // Whether an item stands inside one of the boxes.

@@ -303,6 +303,9 @@ struct LayoutParams {
   // line of text within `margin_note_first_line_sizes` of its type below
   // that line's baseline, or above it within the type.
   float margin_note_first_line_sizes = 0.5f;
+  // A margin parted from the text as a column range of its own is at most
+  // `margin_range_share` as wide as the text's range.
+  float margin_range_share = 0.6f;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
   // Text across the box's edge in a type this far or more from the note's
