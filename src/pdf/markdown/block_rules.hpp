@@ -373,6 +373,8 @@ struct BlockRules {
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
   std::vector<bool> page_marker_glyphs;  // the page's lines opened by a repeated marker glyph
+  // Whether each line of the page is a line of prose: -1 until read.
+  mutable std::vector<std::int8_t> prose_lines;
   float prev_y = kTop;
   float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
@@ -438,6 +440,7 @@ struct BlockRules {
   bool runs_on_below() const;
   bool carries_on_above() const;
   bool in_prose_block() const;
+  bool prose_line(std::size_t k) const;
   bool by_page_number() const;
   bool flush_right() const;
   bool at_page_edge() const;
