@@ -63,8 +63,8 @@ class FirstWithin {
 
 bool has_two_letters_in_a_row(std::string_view text) {
   bool prev = false;
-  for (char32_t c : detail::code_points(text)) {
-    const bool letter = detail::is_alphabetic(c);
+  for (std::size_t i = 0; i < text.size();) {
+    const bool letter = detail::is_alphabetic(detail::next_code_point(text, i));
     if (letter && prev) return true;
     prev = letter;
   }
@@ -121,7 +121,14 @@ struct Piece {
   std::size_t length = 0;
 };
 std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
-  std::vector<Piece> words;
+  // The words as views into the text: most rows are refused on their last
+  // words, before any piece is copied out.
+  struct Word {
+    std::string_view text;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+  };
+  std::vector<Word> words;
   std::size_t cp = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -131,7 +138,7 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
       ++cp;
       continue;
     }
-    Piece p{std::string(), cp, 0};
+    Word w{{}, cp, 0};
     std::size_t end = start;
     std::size_t j = start;
     while (j < text.size()) {
@@ -140,13 +147,13 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
         j = at;
         break;
       }
-      ++p.length;
+      ++w.length;
       end = j;
     }
-    p.text = std::string(text.substr(start, end - start));
-    cp += p.length;
+    w.text = text.substr(start, end - start);
+    cp += w.length;
     i = end;
-    words.push_back(std::move(p));
+    words.push_back(w);
   }
   std::size_t first = words.size();
   while (first > 0 && (is_figure_token(words[first - 1].text) || is_dash_token(words[first - 1].text))) {
@@ -156,18 +163,20 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
   std::size_t label_end = first;
   while (label_end > 0 && is_leader_token(words[label_end - 1].text)) --label_end;
   if (label_end == 0) return std::nullopt;
-  const Piece& last_label = words[label_end - 1];
+  const Word& last_label = words[label_end - 1];
   const bool leaders = label_end < first;
   const bool apart = words[first].offset >= last_label.offset + last_label.length + 2;
   if (!leaders && !apart) return std::nullopt;
-  Piece label{words[0].text, words[0].offset, 0};
+  Piece label{std::string(words[0].text), words[0].offset, 0};
   for (std::size_t k = 1; k < label_end; ++k) {
     label.text.append(words[k].offset - (words[k - 1].offset + words[k - 1].length), ' ');
     label.text += words[k].text;
   }
   label.length = last_label.offset + last_label.length - label.offset;
   std::vector<Piece> out{std::move(label)};
-  out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+  for (std::size_t k = first; k < words.size(); ++k) {
+    out.push_back(Piece{std::string(words[k].text), words[k].offset, words[k].length});
+  }
   return out;
 }
 
