@@ -131,6 +131,14 @@ struct LayoutParams {
   // them stands more than `band_gap_pitches` line pitches below the text of
   // the one column that goes on below it (a row at the pitch is amid it).
   float band_gap_pitches = 1.3f;
+  // A band of columns at the page's foot lies, in every column, under a
+  // gap wider than `foot_band_gap_pitches` of the column's line pitch,
+  // `foot_band_min_lines` lines or more in smaller type than the column's
+  // text, the columns' bands starting within `foot_band_top_sizes` of the
+  // band's type size of one another.
+  float foot_band_gap_pitches = 1.6f;
+  std::size_t foot_band_min_lines = 2;
+  float foot_band_top_sizes = 1.5f;
   // A heading over that band, short enough to fall in one column, holds at
   // most this many lines.
   std::size_t band_heading_lines = 3;

@@ -431,6 +431,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
                   std::move(placed_row), std::move(placed_col)};
   place_by_extent(whole, off_column);
   join_aligned_halves(whole);
+  gather_flush_right(whole);
   split_columns_at_gutters(whole);
   // The scale of a chart lines up with its labels: no table. A column of
   // evenly stepped values beside rows of figures is a table's first column.

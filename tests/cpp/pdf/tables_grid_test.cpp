@@ -304,11 +304,21 @@ TEST(TablesFormat, ColumnsAsRead) {
        {{"\xD9\x86\xD8\xA7\xD9\x85", "20300"}, {"\xD8\xAA\xD8\xA7\xD8\xB1", "436"}},
        "|20300|\xD9\x86\xD8\xA7\xD9\x85|\n|---|---|\n|436|\xD8\xAA\xD8\xA7\xD8\xB1|\n"},
       {"dot leaders go",
-       {{"Company", "Code", "Dose"}, {"Bioline Labs .........", "00719", "8.00"},
-        {"Hawthorne Inc . . . .", "........", "246.67"}, {"Acme Inc.", "12", "1.5"}, {"Tedral S.A. ......", "07", "8.0"},
+       {{"Company", "Code", "Dose"},
+        {"Bioline Labs .........", "00719", "8.00"},
+        {"Hawthorne Inc . . . .", "........", "246.67"},
+        {"Acme Inc.", "12", "1.5"},
+        {"Tedral S.A. ......", "07", "8.0"},
         {"Robbery. . . . . .", "08", "9.1"}},
        "|Company|Code|Dose|\n|---|---|---|\n|Bioline Labs|00719|8.00|\n|Hawthorne Inc||246.67|\n"
        "|Acme Inc.|12|1.5|\n|Tedral S.A.|07|8.0|\n|Robbery|08|9.1|\n"},
+      {"text after leaders",
+       {{"Offense", "Total", "Male"},
+        {"Violent crime. . . . . . . Murder and nonnegligent", "467.9", "69.1"},
+        {"manslaughter", "10.0", "0.9"},
+        {"Stolen property . . . . . . 1", "84.3", "15.1"}},
+       "|Offense|Total|Male|\n|---|---|---|\n|Violent crime|467.9|69.1|\n"
+       "|Murder and nonnegligent manslaughter|10.0|0.9|\n|Stolen property 1|84.3|15.1|\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(md(c.cells, false), c.out) << c.name;
 }
