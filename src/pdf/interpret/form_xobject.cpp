@@ -4,6 +4,7 @@
 #include "pdf/interpret/content_ops.hpp"
 #include "pdf/interpret/interpreter.hpp"
 #include "pdf/interpret/interpreter_util.hpp"
+#include "pdf/interpret/paths.hpp"
 
 namespace tarnwick::pdf::text {
 
@@ -137,6 +138,7 @@ class FormInterpreter {
         break;
       case op_code("BT"):
         tm_ = lm_ = Matrix{};
+        line_shown_ = false;
         in_text_ = true;
         break;
       case op_code("ET"):
@@ -155,6 +157,7 @@ class FormInterpreter {
         if (n >= 2) {
           float ty = num(args[1]).value_or(0.0f);
           detail::move_line(lm_, tm_, num(args[0]).value_or(0.0f), ty);
+          line_shown_ = false;
           if (code == op_code("TD")) leading_ = -ty;
         }
         break;
@@ -162,7 +165,7 @@ class FormInterpreter {
         if (n >= 1) leading_ = num(args[0]).value_or(leading_);
         break;
       case op_code("T*"):
-        detail::next_line(lm_, tm_, leading_, font_size_);
+        next_line();
         break;
       case op_code("Tc"):
         if (n >= 1) char_spacing_ = num(args[0]).value_or(char_spacing_);
@@ -174,7 +177,7 @@ class FormInterpreter {
         if (n >= 1) h_scale_ = detail::horizontal_scaling(num(args[0]), h_scale_);
         break;
       case op_code("'"):
-        detail::next_line(lm_, tm_, leading_, font_size_);
+        next_line();
         if (n >= 1) show_tj(args[0]);
         break;
       case op_code("\""):
@@ -182,12 +185,15 @@ class FormInterpreter {
         if (n >= 3) {
           word_spacing_ = num(args[0]).value_or(word_spacing_);
           char_spacing_ = num(args[1]).value_or(char_spacing_);
-          detail::next_line(lm_, tm_, leading_, font_size_);
+          next_line();
           show_tj(args[2]);
         }
         break;
       case op_code("Tm"):
-        if (n >= 6) tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
+        if (n >= 6) {
+          tm_ = lm_ = detail::matrix_operands(ops_, args, Matrix{});
+          line_shown_ = false;
+        }
         break;
       case op_code("Tj"):
         if (n >= 1 && in_text_) show_tj(args[0]);
@@ -197,6 +203,44 @@ class FormInterpreter {
         break;
       case op_code("Do"):
         if (n >= 1) draw(args[0]);
+        break;
+      case op_code("re"):
+        if (n >= 4) {
+          path_.rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
+                     num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f), ctm_);
+        }
+        break;
+      case op_code("m"):
+        if (n >= 2) path_.move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+        break;
+      case op_code("l"):
+        if (n >= 2) path_.line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+        break;
+      case op_code("h"):
+        path_.close_subpath();
+        break;
+      case op_code("S"):
+      case op_code("B"):
+      case op_code("B*"):
+        path_.stroke(ctm_);
+        break;
+      case op_code("s"):
+      case op_code("b"):
+      case op_code("b*"):
+        path_.close_for_stroke();
+        path_.stroke(ctm_);
+        break;
+      case op_code("f"):
+      case op_code("F"):
+      case op_code("f*"):
+        path_.fill(ctm_);
+        break;
+      case op_code("n"):
+        path_.end_path();
+        break;
+      case op_code("W"):
+      case op_code("W*"):
+        path_.clip(ctm_);
         break;
       case op_code("g"):
         if (n >= 1) {
@@ -307,8 +351,14 @@ class FormInterpreter {
     if (fw) detail::advance(tm_, split.end() * h_scale_);
   }
 
+  void next_line() {
+    detail::next_line(lm_, tm_, leading_, font_size_, line_shown_);
+    line_shown_ = false;
+  }
+
   void emit(TextItem item) {
     item.tilted = detail::tilts(multiply_matrices(tm_, ctm_));
+    line_shown_ = line_shown_ || !detail::is_blank(item.text);
     if (context_.budget.take(item)) items_.push_back(std::move(item));
   }
 
@@ -356,6 +406,12 @@ class FormInterpreter {
   bool white_fill_ = false;
   std::vector<GlyphStep> glyph_scratch_;  // the steps of the string being shown
   std::vector<TextItem> items_;
+  // Whether visible text has been shown since the line matrix was last set.
+  bool line_shown_ = false;
+  // The form's paths go to the page's lists (to lists of their own when
+  // the caller keeps none); each form builds its paths afresh.
+  PagePaths own_paths_;
+  PathBuilder path_{context_.paths ? *context_.paths : own_paths_, page_};
 };
 
 }  // namespace

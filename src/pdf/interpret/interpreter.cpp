@@ -11,6 +11,7 @@
 #include "pdf/interpret/content_ops.hpp"
 #include "pdf/interpret/interpreter_util.hpp"
 #include "pdf/interpret/params.hpp"
+#include "pdf/interpret/paths.hpp"
 #include "pdf/interpret/run_merge.hpp"
 
 namespace tarnwick::pdf::text {
@@ -36,18 +37,6 @@ struct MarkedContentEntry {
   std::optional<std::string> actual_text;
 };
 
-struct Segment {
-  float x1, y1, x2, y2;
-};
-
-struct Point {
-  float x = 0.0f, y = 0.0f;
-};
-
-bool differs(Point a, Point b) {
-  return std::fabs(a.x - b.x) > 0.01f || std::fabs(a.y - b.y) > 0.01f;
-}
-
 // The page's Resources; a page without its own takes the nearest ancestor's
 // (Resources is inherited through the page tree), so Forms drawn on such a
 // page are not lost.
@@ -63,8 +52,6 @@ Object page_resources_dict(const Object& page) {
   }
   return Object();
 }
-
-std::int32_t trunc_key(float v) { return detail::saturate_i32(v); }
 
 class PageInterpreter {
  public:
@@ -83,6 +70,7 @@ class PageInterpreter {
 
   void run(const ContentOps& ops) {
     ops_ = &ops;
+    forms_.paths = &paths_;
     for (const Operation& op : ops.ops) {
       if (budget_.spent()) break;  // nothing more could be kept
       dispatch(op.code, ops.operands(op));
@@ -91,9 +79,9 @@ class PageInterpreter {
 
   PageContent finish(bool passes) {
     PageContent out;
-    out.rects = choose_rects();
+    out.rects = paths_.choose_rects();
     out.items = std::move(items_);
-    out.segments = std::move(segments_);
+    out.segments = std::move(paths_.segments);
     out.gid_glyph_names = tables_.gid_glyph_names;
     if (passes) {
       out.rotated =
@@ -134,6 +122,7 @@ class PageInterpreter {
         break;
       case op_code("BT"):
         tm_ = lm_ = Matrix{};
+        line_shown_ = false;
         in_text_ = true;
         render_mode_ = 0;
         break;
@@ -175,7 +164,10 @@ class PageInterpreter {
         }
         break;
       case op_code("Tm"):
-        if (n >= 6) tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
+        if (n >= 6) {
+          tm_ = lm_ = detail::matrix_operands(*ops_, args, Matrix{});
+          line_shown_ = false;
+        }
         break;
       case op_code("T*"):
         next_line();
@@ -213,42 +205,41 @@ class PageInterpreter {
         break;
       case op_code("re"):
         if (n >= 4) {
-          rect_ops_.push_back(
-              transform_rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
-                             num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f)));
+          path_.rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
+                     num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f), ctm_);
         }
         break;
       case op_code("m"):
-        if (n >= 2) move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+        if (n >= 2) path_.move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
         break;
       case op_code("l"):
-        if (n >= 2) line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
+        if (n >= 2) path_.line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
         break;
       case op_code("h"):
-        close_subpath();
+        path_.close_subpath();
         break;
       case op_code("S"):
       case op_code("B"):
       case op_code("B*"):
-        stroke();
+        path_.stroke(ctm_);
         break;
       case op_code("s"):
       case op_code("b"):
       case op_code("b*"):
-        close_for_stroke();
-        stroke();
+        path_.close_for_stroke();
+        path_.stroke(ctm_);
         break;
       case op_code("f"):
       case op_code("F"):
       case op_code("f*"):
-        fill();
+        path_.fill(ctm_);
         break;
       case op_code("n"):
-        end_path();
+        path_.end_path();
         break;
       case op_code("W"):
       case op_code("W*"):
-        clip();
+        path_.clip(ctm_);
         break;
       default:
         break;
@@ -257,9 +248,15 @@ class PageInterpreter {
 
   // --- text state ---
 
-  void move_line(float tx, float ty) { detail::move_line(lm_, tm_, tx, ty); }
+  void move_line(float tx, float ty) {
+    detail::move_line(lm_, tm_, tx, ty);
+    line_shown_ = false;
+  }
 
-  void next_line() { detail::next_line(lm_, tm_, leading_, font_size_); }
+  void next_line() {
+    detail::next_line(lm_, tm_, leading_, font_size_, line_shown_);
+    line_shown_ = false;
+  }
 
   bool visible() const { return render_mode_ != 3 || include_invisible_; }
 
@@ -383,6 +380,7 @@ class PageInterpreter {
   // A shown item, kept while the document's budget lasts.
   void emit(TextItem item) {
     item.tilted = detail::tilts(multiply_matrices(tm_, ctm_));
+    line_shown_ = line_shown_ || !detail::is_blank(item.text);
     if (budget_.take(item)) items_.push_back(std::move(item));
   }
 
@@ -461,172 +459,6 @@ class PageInterpreter {
     for (TextItem& item : form_items) items_.push_back(std::move(item));
   }
 
-  // --- paths ---
-
-  Point transform(float x, float y) const {
-    return {ctm_.a * x + ctm_.c * y + ctm_.e, ctm_.b * x + ctm_.d * y + ctm_.f};
-  }
-
-  PdfRect transform_rect(float x, float y, float w, float h) const {
-    Point p = transform(x, y);
-    // Under a quarter turn (a landscape page drawn turned) the extents come
-    // from the turned sides: the box spans its two transformed corners.
-    if (std::fabs(ctm_.a) < kInterpret.quarter_turn_slack * std::fabs(ctm_.b) &&
-        std::fabs(ctm_.d) < kInterpret.quarter_turn_slack * std::fabs(ctm_.c)) {
-      Point q = transform(x + w, y + h);
-      return PdfRect{std::min(p.x, q.x), std::min(p.y, q.y), std::fabs(q.x - p.x), std::fabs(q.y - p.y),
-                     page_};
-    }
-    return PdfRect{p.x, p.y, w * ctm_.a, h * ctm_.d, page_};
-  }
-
-  void move_to(float x, float y) {
-    start_ = current_ = {x, y};
-    has_current_ = true;
-    subpath_open_ = true;
-  }
-
-  void line_to(float x, float y) {
-    if (!has_current_) return;
-    open_.push_back({current_.x, current_.y, x, y});
-    current_ = {x, y};
-  }
-
-  void close_subpath() {
-    if (has_current_ && subpath_open_) {
-      if (differs(current_, start_)) open_.push_back({current_.x, current_.y, start_.x, start_.y});
-      current_ = start_;
-    }
-    if (!open_.empty()) {
-      finished_.push_back(std::move(open_));
-      open_.clear();
-    }
-  }
-
-  void close_for_stroke() {
-    if (has_current_ && subpath_open_ && differs(current_, start_)) {
-      open_.push_back({current_.x, current_.y, start_.x, start_.y});
-    }
-  }
-
-  void end_path() {
-    open_.clear();
-    finished_.clear();
-    subpath_open_ = false;
-    start_ = current_;
-    has_current_ = false;
-  }
-
-  void add_segment(const Segment& s) {
-    Point a = transform(s.x1, s.y1);
-    Point b = transform(s.x2, s.y2);
-    segments_.push_back(PdfSegment{a.x, a.y, b.x, b.y, page_});
-  }
-
-  void stroke() {
-    for (const auto& sub : finished_) {
-      for (const Segment& s : sub) add_segment(s);
-    }
-    for (const Segment& s : open_) add_segment(s);
-    end_path();
-  }
-
-  std::optional<PdfRect> rectangle_of(const std::vector<Segment>& segs) const {
-    if (segs.size() != 4) return std::nullopt;
-    float minx = segs[0].x1, maxx = minx, miny = segs[0].y1, maxy = miny;
-    for (const Segment& s : segs) {
-      minx = std::min({minx, s.x1, s.x2});
-      maxx = std::max({maxx, s.x1, s.x2});
-      miny = std::min({miny, s.y1, s.y2});
-      maxy = std::max({maxy, s.y1, s.y2});
-    }
-    auto near_x = [&](float x) { return std::fabs(x - minx) < 0.5f || std::fabs(x - maxx) < 0.5f; };
-    auto near_y = [&](float y) { return std::fabs(y - miny) < 0.5f || std::fabs(y - maxy) < 0.5f; };
-    for (const Segment& s : segs) {
-      if (!near_x(s.x1) || !near_x(s.x2) || !near_y(s.y1) || !near_y(s.y2)) return std::nullopt;
-    }
-    const float w = maxx - minx;
-    const float h = maxy - miny;
-    // A hairline filled as a path is a drawn rule, as the same bar drawn
-    // with "re" is; a speck of a unit or less either way is nothing.
-    const bool hairline = std::min(w, h) > 0.0f && std::max(w, h) >= kInterpret.hairline_rule_length;
-    if (!(w > 1.0f && h > 1.0f) && !hairline) return std::nullopt;
-    return transform_rect(minx, miny, w, h);
-  }
-
-  void fill() {
-    if (!open_.empty()) {
-      finished_.push_back(std::move(open_));
-      open_.clear();
-    }
-    for (auto& sub : finished_) {
-      if (sub.size() == 3) {
-        Point end{sub[2].x2, sub[2].y2};
-        Point begin{sub[0].x1, sub[0].y1};
-        if (differs(end, begin)) sub.push_back({end.x, end.y, begin.x, begin.y});
-        else continue;
-      }
-      if (sub.size() == 4) {
-        if (auto r = rectangle_of(sub)) filled_rects_.push_back(*r);
-      }
-    }
-    end_path();
-  }
-
-  void clip() {
-    std::vector<Segment> cand;
-    if (!open_.empty()) {
-      cand = open_;
-    } else if (!finished_.empty()) {
-      cand = finished_.back();
-    } else {
-      return;
-    }
-    if (cand.size() == 3 && subpath_open_) {
-      Point end{cand[2].x2, cand[2].y2};
-      if (differs(end, start_)) cand.push_back({end.x, end.y, start_.x, start_.y});
-    }
-    if (auto r = rectangle_of(cand)) clip_rects_.push_back(*r);
-  }
-
-  std::vector<PdfRect> choose_rects() {
-    // Rectangles drawn as paths and filled beside those of "re" (a page
-    // that clips with "re" and fills its cells and rules as paths) count
-    // as well.
-    if (!rect_ops_.empty()) {
-      rect_ops_.insert(rect_ops_.end(), filled_rects_.begin(), filled_rects_.end());
-      return std::move(rect_ops_);
-    }
-    if (clip_rects_.size() >= 2) {
-      std::stable_sort(clip_rects_.begin(), clip_rects_.end(),
-                       [](const PdfRect& a, const PdfRect& b) {
-                         if (a.page != b.page) return a.page < b.page;
-                         auto key = [](const PdfRect& r) {
-                           return std::array<std::int32_t, 4>{
-                               trunc_key(r.x * 2.0f), trunc_key(r.y * 2.0f),
-                               trunc_key(r.width * 2.0f), trunc_key(r.height * 2.0f)};
-                         };
-                         return key(a) < key(b);
-                       });
-      std::vector<PdfRect> kept;
-      for (const PdfRect& r : clip_rects_) {
-        if (!kept.empty()) {
-          const PdfRect& last = kept.back();
-          if (last.page == r.page && std::fabs(last.x - r.x) < 0.5f &&
-              std::fabs(last.y - r.y) < 0.5f && std::fabs(last.width - r.width) < 0.5f &&
-              std::fabs(last.height - r.height) < 0.5f) {
-            continue;
-          }
-        }
-        kept.push_back(r);
-      }
-      clip_rects_ = std::move(kept);
-    }
-    if (clip_rects_.size() > 3) return std::move(clip_rects_);
-    if (!filled_rects_.empty()) return std::move(filled_rects_);
-    return std::move(clip_rects_);
-  }
-
   const PdfDocument& doc_;
   std::uint32_t page_;
   const FontCache& font_cache_;
@@ -659,18 +491,15 @@ class PageInterpreter {
   Matrix run_start_;
   bool pending_ = false;
 
-  std::vector<Segment> open_;
-  std::vector<std::vector<Segment>> finished_;
-  Point start_, current_;
-  bool has_current_ = false;
-  bool subpath_open_ = false;
-  std::vector<PdfRect> rect_ops_, filled_rects_, clip_rects_;
-  std::vector<PdfSegment> segments_;
+  PagePaths paths_;
+  PathBuilder path_{paths_, page_};
 
   std::uint32_t vertical_shows_ = 0;
   std::uint32_t horizontal_shows_ = 0;
   std::uint32_t downward_shows_ = 0;  // vertical shows whose text runs down the page
   std::vector<TextItem> items_;
+  // Whether visible text has been shown since the line matrix was last set.
+  bool line_shown_ = false;
 };
 
 Result<PageContent, PdfError> interpret(const PdfDocument& doc, ObjectKey page_id,

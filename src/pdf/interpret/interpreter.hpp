@@ -20,6 +20,7 @@
 #include "pdf/interpret/font_tables.hpp"
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/interpret/page_text.hpp"
+#include "pdf/interpret/paths.hpp"
 
 namespace tarnwick::pdf::text {
 
@@ -90,6 +91,8 @@ struct FormContext {
   std::size_t operations = 0;
   struct Prepared;
   std::unordered_map<ObjectKey, std::shared_ptr<const Prepared>, ObjectKeyHash> prepared;
+  // Where the Forms' paths go: the page's lists; none keeps them nowhere.
+  PagePaths* paths = nullptr;
 
   FormContext(DecodeCache& cache, ExtractionBudget& document_budget)
       : decode_cache(cache), budget(document_budget) {}
@@ -97,7 +100,7 @@ struct FormContext {
 };
 
 // The text items of one Form XObject drawn under `ctm`, nested Forms' items
-// in the place of their "Do". Never fails: what cannot be read gives nothing.
+// in the place of their "Do"; its paths go to `context.paths`. Never fails: what cannot be read gives nothing.
 std::vector<TextItem> interpret_form_xobject(const PdfDocument& doc, ObjectKey form,
                                              std::uint32_t page_number,
                                              const FontCache& font_cache, const Matrix& ctm,

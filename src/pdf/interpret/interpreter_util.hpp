@@ -73,10 +73,13 @@ inline void move_line(Matrix& lm, Matrix& tm, float tx, float ty) {
   tm = lm;
 }
 
-// "T*": down by the leading. With none set it stays on its line, as a viewer
-// draws it: a bullet set just off its line and followed by T* shares the line.
-inline void next_line(Matrix& lm, Matrix& tm, float leading, float /*font_size*/) {
-  const float l = leading;
+// "T*": down by the leading. With none set, a viewer draws the text after it
+// back at the start of the same line, and a writer that shows nothing there
+// first means just that (a bullet's room shown off the line, then its text).
+// One that already put text on the line (`line_shown`) would print over it:
+// it meant the next line, 1.2 x the font size down.
+inline void next_line(Matrix& lm, Matrix& tm, float leading, float font_size, bool line_shown) {
+  const float l = leading != 0.0f || !line_shown ? leading : 1.2f * font_size;
   lm.e = lm.e - l * lm.c;
   lm.f = lm.f - l * lm.d;
   tm = lm;

@@ -19,6 +19,11 @@ struct InterpretParams {
   float word_gap_ems = 0.13f;
   float word_gap_punct_ems = 0.25f;
   float word_gap_capitals_ems = 0.18f;
+  // A shown string that opens with a space and starts more than
+  // `ligature_space_overlap_ems` back inside the run before it, where the
+  // run ends in a ligature's letters: the space is drawn under the ligature
+  // glyph (a placeholder for its second letter), so the word goes on.
+  float ligature_space_overlap_ems = 0.2f;
   // Runs whose sizes differ by more than this share of the size are set in
   // another size (small capitals, a sub- or superscript), not the same type.
   float merge_size_share = 0.2f;
@@ -56,9 +61,13 @@ struct InterpretParams {
   float drop_cap_size_ratio = 2.0f;
   float drop_cap_reach_ems = 0.5f;
 
-  // Rectangles filled as paths (interpret/interpreter.cpp): one of a unit
-  // or less across but at least this long (PDF units) is a hairline rule.
+  // Paths (interpret/paths.cpp): a rectangle filled as a path a unit or
+  // less across but at least this long (PDF units) is a hairline rule; a
+  // stroked outline with a slanted side this long is a figure's shape.
   float hairline_rule_length = 10.0f;
+  // A stroked side is slanted when it runs across by more than this share of
+  // its run along (tan 2 degrees, the slope a ruling line may have).
+  float slant_share = 0.03492077f;
   // A transformation whose scale entries are under this share of its
   // turning entries is a quarter turn: rectangles keep their turned sides.
   float quarter_turn_slack = 0.01f;

@@ -145,6 +145,16 @@ bool touches_on_baseline(const TextItem& first, float size, const TextItem& n, f
   return gap <= kInterpret.word_gap_ems * smaller && gap >= -0.5f * smaller;
 }
 
+// `after` opens a word of its own after the label that `before` ends: a
+// colon, then a letter or figure. Across a change of size such text is two
+// words however close ("Total:" and a larger "42"), not a word set in two
+// sizes.
+bool opens_after_label(std::string_view before, std::string_view after) {
+  auto l = last_non_space(before);
+  auto f = first_non_space(after);
+  return l && f && *l == ':' && (is_alphabetic(*f) || (*f >= '0' && *f <= '9'));
+}
+
 // The combining form of an item that is a lone spacing accent, else 0.
 char32_t lone_accent(const TextItem& item) {
   std::string_view t = trim_white_space(item.text);
@@ -270,6 +280,38 @@ std::uint32_t cell_of(const TextItem& item, const CellOfMcid* cells) {
   return it == cells->end() ? 0 : it->second;
 }
 
+// The run ends on a letter or figure set with letter spacing `tracking`.
+bool ends_spaced_word(std::string_view acc, float tracking) {
+  if (!(tracking > 0.0f)) return false;
+  auto l = last_non_space(acc);
+  return l && acc.back() != ' ' && (is_alphabetic(*l) || (*l >= '0' && *l <= '9'));
+}
+
+// Whether `text` ends in the letters that a typeface sets as one ligature
+// glyph (fi, fl, ff, ffi, ffl, ft, fj, st, ct, Th).
+bool ends_in_ligature(std::string_view text) {
+  static constexpr std::string_view kLigatures[] = {"fi", "fl", "ff", "ft", "fj", "st", "ct", "Th"};
+  for (std::string_view l : kLigatures) {
+    if (text.size() >= l.size() && text.substr(text.size() - l.size()) == l) return true;
+  }
+  return false;
+}
+
+// The spaces that open `next`, when they stand for no word break: pages set
+// by word processors show a ligature glyph, move the pen back inside it and
+// show a space in place of the ligature's second letter before the rest of
+// the word ("Infl" + " uenza"). Such a space starts well back inside the run
+// before it, after a ligature's letters and before a letter; 0 otherwise.
+std::size_t ligature_placeholder(std::string_view run, const TextItem& next, float gap,
+                                 float size) {
+  if (!(gap < -kInterpret.ligature_space_overlap_ems * size) || !ends_in_ligature(run)) return 0;
+  std::size_t spaces = 0;
+  while (spaces < next.text.size() && next.text[spaces] == ' ') ++spaces;
+  if (spaces != 1 || spaces >= next.text.size()) return 0;
+  std::size_t len = 0;
+  return is_alphabetic(utf8_at(next.text, spaces, len)) ? spaces : 0;
+}
+
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
                  const std::vector<bool>& opens_column = {}, int depth = 0,
                  const CellOfMcid* cells = nullptr) {
@@ -338,10 +380,18 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
       float gap = leftward ? start - (n.x + effective_item_width(n)) : n.x - end;
       // Letter spacing is no word gap: where the text on both sides keeps the
       // same tracking, the gap counts only beyond it (tracked text shown a
-      // piece at a time is one word).
-      gap -= std::fmin(leftward ? start_tracking : end_tracking, n.tracking);
+      // piece at a time is one word). A word whose letters are spaced out
+      // keeps its spacing after its last letter too: text that goes on from
+      // there, tracked or not, goes on with the word (spacing set back to
+      // none inside a word). Spaced punctuation keeps its gap.
+      gap -= leftward ? std::fmin(start_tracking, n.tracking)
+                      : ends_spaced_word(acc, end_tracking)
+                            ? end_tracking
+                            : std::fmin(end_tracking, n.tracking);
       bool other_size = std::fabs(n.font_size - size) > kInterpret.merge_size_share * size;
-      if (other_size && !touches_on_baseline(first, size, n, gap)) break;
+      if (other_size && (!touches_on_baseline(first, size, n, gap) || opens_after_label(acc, n.text))) {
+        break;
+      }
       if (gap > kInterpret.merge_gap_ems * size) break;
       if (depth < kPassDepth && std::fabs(n.y - first.y) >= 0.6f * std::fmax(size, n.font_size)) {
         passed.push_back(j);
@@ -379,7 +429,8 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
         last_from = acc.size();
         last_x = n.x;
         last_width = effective_item_width(n);
-        acc += n.text;
+        const std::size_t placeholder = leftward ? 0 : ligature_placeholder(acc, n, gap, size);
+        acc.append(n.text, placeholder);
         against_from = std::string::npos;
       }
       if (against) last_from = std::string::npos;
@@ -795,7 +846,7 @@ bool digit_mark_set_apart(const TextItem& word, const TextItem& mark) {
   if (!(size > 0.0f) || !(word.width > 0.0f) || !(mark.font_size < size)) return false;
   if (!only_digits(mark.text) || !(mark.y - word.y > 0.1f * size)) return false;
   float gap = mark.x - (word.x + word.width);
-  return gap >= 0.08f * size && trailing_letters(word.text, 2) == 2;
+  return gap >= 0.08f * size && trailing_letters(word.text, 3) == 3;
 }
 
 float effective_item_width(const TextItem& item) {

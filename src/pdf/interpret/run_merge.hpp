@@ -25,9 +25,9 @@ float effective_item_width(const TextItem& item);
 bool parts_after_figure(std::string_view text, const TextItem& next, float gap, float size);
 
 // Whether a small raised digit mark (a footnote or citation number) after a
-// word reads apart from it: set a visible gap after a word of letters, it is
-// a mark of its own; set tight, or after a single letter (an exponent), it is
-// part of what it follows.
+// word reads apart from it: set a visible gap after a word of three letters
+// or more, it is a mark of its own; set tight, or after a symbol of one or two
+// letters (an exponent: "x2", "mc2", "cm2"), it is part of what it follows.
 bool digit_mark_set_apart(const TextItem& word, const TextItem& mark);
 
 // Runs the passes over one page's content in place; returns whether the page

@@ -151,6 +151,58 @@ float line_pitch_near(const std::vector<TextLine>& lines, std::size_t first, std
   return drops[(drops.size() - 1) / 2];
 }
 
+// The line after which a note goes when it closes a column of its own:
+// the lowest line above the box over its width, when the lines over its
+// width that run on above that one at a line's pitch keep within the box's
+// sides (the column the box stands in, not text across the page or
+// wrapping round the box) and come before `beside` (the last line beside
+// the box) in reading order. Nothing otherwise.
+std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std::size_t first,
+                                        std::size_t beside, const NoteBox& box) {
+  std::vector<std::size_t> over;
+  for (std::size_t k = first; k < lines.size(); ++k) {
+    const TextLine& line = lines[k];
+    if (line.y >= box.top && line_right(line) > box.left && line_left(line) < box.right) over.push_back(k);
+  }
+  if (over.size() < kLayout.note_min_lines) return std::nullopt;
+  std::stable_sort(over.begin(), over.end(), [&](std::size_t a, std::size_t b) {
+    return total_order_key(lines[a].y) < total_order_key(lines[b].y);
+  });
+  const std::size_t foot = over.front();
+  if (foot >= beside) return std::nullopt;
+  float size = 0.0f;
+  for (const TextItem& item : lines[foot].items) size = max_skip_nan(size, item.font_size);
+  const float slack = kLayout.note_side_slack_sizes * size;
+  std::size_t column = 0;
+  for (std::size_t j = 0; j < over.size(); ++j) {
+    const TextLine& line = lines[over[j]];
+    if (j > 0 && !(line.y - lines[over[j - 1]].y <= kLayout.note_column_gap * size)) break;
+    if (line_left(line) < box.left - slack || line_right(line) > box.right + slack) return std::nullopt;
+    ++column;
+  }
+  if (column < kLayout.note_min_lines) return std::nullopt;
+  // The text beside the box is a column running alongside that one: from
+  // the last line beside the box, its lines at the same left go on upwards
+  // at a line's pitch to the column's foot or higher. Text that starts
+  // beside the box below the foot (a section under a band across the page)
+  // is read first, the note after it.
+  const TextLine& side = lines[beside];
+  std::vector<float> ys;
+  for (std::size_t k = first; k < lines.size(); ++k) {
+    if (std::fabs(line_left(lines[k]) - line_left(side)) <= size && lines[k].y >= side.y) {
+      ys.push_back(lines[k].y);
+    }
+  }
+  std::sort(ys.begin(), ys.end());
+  float reach = side.y;
+  for (float y : ys) {
+    if (!(y - reach <= kLayout.note_column_gap * size)) break;
+    reach = y;
+  }
+  if (!(reach >= lines[foot].y)) return std::nullopt;
+  return foot;
+}
+
 }  // namespace
 
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
@@ -159,9 +211,13 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
   if (items.size() < 2 || boxes.empty()) return notes;
   float page_left = kInf;
   float page_right = -kInf;
+  float page_bottom = kInf;
+  float page_top = -kInf;
   for (const TextItem& item : items) {
     page_left = min_skip_nan(page_left, item.x);
     page_right = max_skip_nan(page_right, item_right(item));
+    page_bottom = min_skip_nan(page_bottom, item.y);
+    page_top = max_skip_nan(page_top, item.y);
   }
   // The items by height: a box looks only at the items of its own band.
   std::vector<std::size_t> by_y;
@@ -248,6 +304,14 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     }
     std::vector<float> inside_ys;
     for (std::size_t i : inside) inside_ys.push_back(items[i].y);
+    // A box as tall as all the page's text that holds a column's lines is
+    // one of its panels (a folded leaflet's, a page whose columns each
+    // stand on a fill of their own): a column read in its place, not a
+    // note amid text that runs on above or below it.
+    if (box.bottom <= page_bottom && box.top >= page_top &&
+        baseline_count(inside_ys) >= kLayout.panel_min_lines) {
+      continue;
+    }
     if (baseline_count(inside_ys) < kLayout.note_min_lines ||
         baseline_count(beside_ys) < kLayout.note_min_lines || !reads_as_note(items, inside)) {
       continue;
@@ -306,6 +370,17 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     std::size_t at = lines.size();
     for (std::size_t k = first; k < lines.size() && !(note.box.type_size > 0.0f); ++k) {
       if (is_beside(lines[k], note.box)) at = k;
+    }
+    // A note at the foot of a column of its own, under that column's
+    // text (a framed note closing the first of three columns): read after
+    // the column's last line above it, before the columns beside it.
+    if (at != lines.size()) {
+      if (const std::optional<std::size_t> foot = column_above(lines, first, at, note.box)) {
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*foot + 1),
+                     std::make_move_iterator(note_lines.begin()),
+                     std::make_move_iterator(note_lines.end()));
+        continue;
+      }
     }
     if (at == lines.size()) {
       // Nothing beside it: read the note where its top stands.

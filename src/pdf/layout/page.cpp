@@ -698,6 +698,95 @@ void take_band_under_columns(std::vector<TextLine>& trailing,
   }
 }
 
+// A band of columns at the page's foot (a report's back-matter under its
+// two columns: who we are beside how the work was done): in every column,
+// the lines under its lowest gap wider than `foot_band_gap_pitches` of the
+// column's line pitch, two lines or more and fewer than the lines above
+// them, set in smaller type than those, the gaps of all columns at one
+// height (one blank strip across the page) and the band's tops within a
+// line of one another. Taken off the columns, each column's piece in
+// order: the band is read after the text of every column above it, not
+// with the column it stands under. Nothing when any column has no such foot.
+std::vector<TextLine> take_foot_band(std::vector<std::vector<TextLine>>& bodies,
+                                     std::vector<std::vector<TextLine>>& leftovers) {
+  std::vector<TextLine> band;
+  if (bodies.size() < 2) return band;
+  struct Foot {
+    float cut = 0.0f;     // the band's lines lie below this height
+    float top = 0.0f;     // the band's highest line
+    float above = 0.0f;   // the lowest line above the band
+    float size = 0.0f;    // the band's line pitch's type
+  };
+  std::vector<Foot> feet;
+  for (std::size_t c = 0; c < bodies.size(); ++c) {
+    std::vector<const TextLine*> lines;
+    for (const auto* part : {&bodies[c], &leftovers[c]}) {
+      for (const TextLine& line : *part) {
+        if (std::isnan(line.y)) return band;
+        lines.push_back(&line);
+      }
+    }
+    if (lines.size() < 2 * kLayout.foot_band_min_lines + 1) return band;
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const TextLine* a, const TextLine* b) { return a->y > b->y; });
+    std::vector<float> steps;
+    for (std::size_t k = 1; k < lines.size(); ++k) steps.push_back(lines[k - 1]->y - lines[k]->y);
+    std::vector<float> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const float pitch = sorted[sorted.size() / 2];
+    if (!(pitch > 0.0f)) return band;
+    // The lowest wide gap, from the foot up.
+    std::size_t at = steps.size();
+    for (std::size_t k = steps.size(); k-- > 0;) {
+      if (steps[k] > kLayout.foot_band_gap_pitches * pitch) {
+        at = k;
+        break;
+      }
+    }
+    if (at == steps.size()) return band;
+    const std::size_t in_band = lines.size() - (at + 1);
+    if (in_band < kLayout.foot_band_min_lines || in_band >= at + 1) return band;
+    std::map<int, std::size_t> upper;
+    std::map<int, std::size_t> lower;
+    for (std::size_t k = 0; k < lines.size(); ++k) layout_detail::tally_type_sizes(*lines[k], k <= at ? upper : lower);
+    const float body = layout_detail::most_common_size(upper);
+    const float small = layout_detail::most_common_size(lower);
+    if (!(small > 0.0f && small < body - kLayout.band_same_size)) return band;
+    feet.push_back({lines[at + 1]->y + 0.5f * steps[at], lines[at + 1]->y, lines[at]->y, small});
+  }
+  float highest_top = -kInf;
+  float lowest_top = kInf;
+  float lowest_above = kInf;
+  float size = 0.0f;
+  for (const Foot& f : feet) {
+    highest_top = std::max(highest_top, f.top);
+    lowest_top = std::min(lowest_top, f.top);
+    lowest_above = std::min(lowest_above, f.above);
+    size = std::max(size, f.size);
+  }
+  // One blank strip across the page: every band starts below every
+  // column's text above it, all at about one height.
+  if (!(highest_top < lowest_above) || !(highest_top - lowest_top <= kLayout.foot_band_top_sizes * size)) {
+    return band;
+  }
+  for (std::size_t c = 0; c < bodies.size(); ++c) {
+    for (auto* lines : {&bodies[c], &leftovers[c]}) {
+      std::size_t kept = 0;
+      for (std::size_t k = 0; k < lines->size(); ++k) {
+        TextLine& line = (*lines)[k];
+        if (line.y < feet[c].cut) {
+          band.push_back(std::move(line));
+          continue;
+        }
+        if (kept != k) (*lines)[kept] = std::move(line);
+        ++kept;
+      }
+      lines->resize(kept);
+    }
+  }
+  return band;
+}
+
 }  // namespace
 
 // What is left over below one column alone, in the type of some column's
@@ -853,6 +942,7 @@ void layout_detail::append_columns(std::vector<TextLine> full,
     }
   }
   keep_long_column_on(bodies, leftovers);
+  std::vector<TextLine> foot_band = take_foot_band(bodies, leftovers);
   auto by_y_desc = [](const TextLine& a, const TextLine& b) {
     return total_order_key(a.y) > total_order_key(b.y);
   };
@@ -895,6 +985,7 @@ void layout_detail::append_columns(std::vector<TextLine> full,
   for (auto& lines : leftovers) {
     for (TextLine& line : lines) out.push_back(std::move(line));
   }
+  for (TextLine& line : foot_band) out.push_back(std::move(line));
   // The footer rows come after the trailing lines above them.
   float footer_top = -kInf;
   for (const TextLine& line : footer) footer_top = max_skip_nan(footer_top, line.y);

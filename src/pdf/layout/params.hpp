@@ -131,6 +131,14 @@ struct LayoutParams {
   // them stands more than `band_gap_pitches` line pitches below the text of
   // the one column that goes on below it (a row at the pitch is amid it).
   float band_gap_pitches = 1.3f;
+  // A band of columns at the page's foot lies, in every column, under a
+  // gap wider than `foot_band_gap_pitches` of the column's line pitch,
+  // `foot_band_min_lines` lines or more in smaller type than the column's
+  // text, the columns' bands starting within `foot_band_top_sizes` of the
+  // band's type size of one another.
+  float foot_band_gap_pitches = 1.6f;
+  std::size_t foot_band_min_lines = 2;
+  float foot_band_top_sizes = 1.5f;
   // A heading over that band, short enough to fall in one column, holds at
   // most this many lines.
   std::size_t band_heading_lines = 3;
@@ -275,6 +283,9 @@ struct LayoutParams {
   // inside it, within `note_edge_slack` of its edges, as many stand beside
   // it, and the box is a sidebar beside the page's text (above).
   std::size_t note_min_lines = 3;
+  // A box as tall as all the page's text with `panel_min_lines` lines or
+  // more inside is a panel of the page (one of its columns), not a note.
+  std::size_t panel_min_lines = 12;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
   // Text across the box's edge in a type this far or more from the note's
@@ -392,6 +403,16 @@ struct LayoutParams {
   // little larger); so is any line of more words ending on a full stop, and
   // one set right under a heading in its size is that heading's subtitle.
   std::size_t heading_plain_max_words = 8;
+  // A block of lines of one size at one pitch whose longest line holds at
+  // least `prose_line_words` words is prose: a line of it as long as a
+  // sentence is running text, whatever its size against the body's.
+  std::size_t prose_line_words = 12;
+  // The pitch of such a block: at most `prose_pitch_sizes` of its size.
+  float prose_pitch_sizes = 1.6f;
+  // A page whose lines at its own text size are mostly bold (a form, a
+  // notice set in bold throughout) is bold text: bold marks nothing on it.
+  // Told only from at least `bold_page_min_lines` such lines.
+  std::size_t bold_page_min_lines = 6;
   // A "Label: value" field right over a line of running text of at least
   // `field_lead_text_words` words is that text's lead, not its heading.
   std::size_t field_lead_text_words = 6;

@@ -15,6 +15,7 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/item_extent.hpp"
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/prose.hpp"
 #include "pdf/layout/skip_nan.hpp"
@@ -100,19 +101,49 @@ bool list_block(const std::vector<TextLine>& lines) {
          static_cast<float>(items) >= kLayout.list_column_share * static_cast<float>(lines.size());
 }
 
+// Whether a block's text runs on from line to line: some line of it
+// (top down) of two words or more stops mid-sentence and the next, of two
+// words or more, goes on in lower case. A column's single words (a
+// table's entries under their head) do not.
+bool runs_on(std::vector<TextLine> lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+    return total_order_key(a.y) > total_order_key(b.y);
+  });
+  auto text = [](const TextLine& line) {
+    std::string out;
+    for (const TextItem& item : line.items) {
+      const std::string_view t = trim_white_space(item.text);
+      if (t.empty()) continue;
+      if (!out.empty()) out += ' ';
+      out += t;
+    }
+    return out;
+  };
+  auto words = [](std::string_view t) { return std::count(t.begin(), t.end(), ' ') + 1; };
+  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+    const std::string upper = text(lines[k]);
+    const std::string lower = text(lines[k + 1]);
+    if (words(upper) >= 2 && words(lower) >= 2 && ends_open(upper) && starts_lower(lower)) return true;
+  }
+  return false;
+}
+
 // Whether the blocks stand side by side: every block holds
 // `side_block_min_lines` lines or more, at a block's pitch, and shares some
 // height with the block beside it (blocks one above the other across the
 // page are read top down); and either at most `staggered_aligned_share` of
 // each block's lines stand within `staggered_aligned_height` of a line of
 // another block, or two blocks or more are lists (a slide's lists side by
-// side, each under its title, at one pitch). A table's or a form's columns,
-// and a label beside its text, share their rows' baselines.
+// side, each under its title, at one pitch), or the text of every block
+// runs on from line to line (key figures side by side, each over a few
+// lines that say what it counts). A table's or a form's columns, and a
+// label beside its text, share their rows' baselines.
 bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
   for (const auto& block : blocks) {
     if (block.size() < kLayout.side_block_min_lines) return false;
   }
   bool staggered = true;
+  bool running = true;
   std::size_t lists = 0;
   // Each block's baselines and all of them, ascending: a line has a partner
   // in another block when more baselines lie within reach of it over all
@@ -141,6 +172,7 @@ bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
       if (!(low < left_high && left_low < high)) return false;
     }
     lists += list_block(blocks[b]);
+    running = running && runs_on(blocks[b]);
     std::size_t aligned = 0;
     for (const TextLine& line : blocks[b]) {
       if (std::isnan(line.y)) continue;
@@ -149,7 +181,7 @@ bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
     const float most = kLayout.staggered_aligned_share * static_cast<float>(blocks[b].size());
     staggered = staggered && !(static_cast<float>(aligned) > most);
   }
-  return staggered || lists >= 2;
+  return staggered || lists >= 2 || running;
 }
 
 }  // namespace

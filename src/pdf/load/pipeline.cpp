@@ -116,17 +116,46 @@ Result<std::optional<text::PageText>, PdfError> extract_with_retries(
 
 }  // namespace
 
+// Leader dots and rules (a contents line, an indicator sheet's rows, a
+// form's blanks) are layout, not text: a run of three or more of one of
+// these counts neither way. A point or comma between digits ("76.9",
+// "1,200") belongs to its number.
+namespace {
+bool is_leader_char(char32_t c) {
+  return c == '.' || c == '_' || c == 0x2026 || c == 0x00B7 || c == 0x2024 || c == 0x2027;
+}
+}  // namespace
+
 bool looks_garbled(std::string_view text) {
   std::size_t good = 0;
   std::size_t bad = 0;
+  char32_t before = 0;  // the character before the current run
   for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
-    char32_t c = text::utf8_at(text, i, len);
-    if (is_garble_skipped(c)) continue;
+    const char32_t c = text::utf8_at(text, i, len);
+    if (is_garble_skipped(c)) {
+      before = c;
+      continue;
+    }
     if (markdown::is_letter(c) || markdown::is_number_category(c)) {
       ++good;
-    } else {
-      ++bad;
+      before = c;
+      continue;
     }
+    std::size_t run = 1;
+    std::size_t next_len = 0;
+    char32_t next = 0;
+    for (std::size_t j = i + len; j < text.size(); j += next_len) {
+      next = text::utf8_at(text, j, next_len);
+      if (next != c) break;
+      ++run;
+      len += next_len;
+      next = 0;
+    }
+    const bool leaders = run >= 3 && is_leader_char(c);
+    const bool separator = run == 1 && (c == '.' || c == ',') && markdown::is_ascii_digit(before) &&
+                           markdown::is_ascii_digit(next);
+    if (!leaders && !separator) bad += run;
+    before = c;
   }
   return good + bad >= 50 && 2 * good < good + bad;
 }

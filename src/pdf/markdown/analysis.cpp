@@ -170,13 +170,35 @@ bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float bod
   return ends_mid_phrase(text) || (!in_run && ends_on_preposition(text));
 }
 
-// Bold lines in capitals of one size set one under the other at one indent:
-// one heading in capitals wrapped over lines.
-bool bold_capitals_go_on(const TextLine& upper, const TextLine& lower, float body) {
-  return line_all_bold(upper) && line_all_bold(lower) &&
-         line_size(upper, body) == line_size(lower, body) && !upper.items.empty() &&
-         !lower.items.empty() && std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f &&
-         in_capitals(plain_text(upper)) && in_capitals(plain_text(lower));
+// Bold lines of one size set one under the other at their line pitch: one
+// heading wrapped over lines, whose second line is no wider than its first
+// (a stack of title lines that widen, a subtitle under a title, stay apart).
+// A heading in capitals wraps at one left edge or centred on one middle;
+// other headings wrap at their left edge (centred lines in small letters
+// are as often a stack of titles). Lines in capitals at one indent are one
+// title whatever their widths. A run of bold phrases (a sidebar's key
+// points) is no heading; a line that ends a sentence, or a numbered line
+// under it, opens a new one.
+bool bold_lines_go_on(const TextLine& upper, const TextLine& lower, float body, bool in_run) {
+  if (upper.items.empty() || lower.items.empty() || !line_all_bold(upper) || !line_all_bold(lower) ||
+      line_size(upper, body) != line_size(lower, body)) {
+    return false;
+  }
+  const std::string up = plain_text(upper);
+  const std::string low = plain_text(lower);
+  const bool capitals = in_capitals(up) && in_capitals(low);
+  const float slack = 5.0f;
+  const float left_up = blocks::left_edge(upper);
+  const float left_low = blocks::left_edge(lower);
+  const float right_up = blocks::right_edge(upper);
+  const float right_low = blocks::right_edge(lower);
+  const bool one_left = std::fabs(left_up - left_low) <= slack;
+  if (one_left && capitals) return true;
+  if (in_run || !(right_low - left_low <= right_up - left_up + slack)) return false;
+  const bool one_middle = std::fabs((left_up + right_up) - (left_low + right_low)) <= 2.0f * slack;
+  if (!one_left && !(capitals && one_middle)) return false;
+  return !up.empty() && !low.empty() && !blocks::ends_with_any(up, ".;!?") &&
+         !is_ascii_digit(first_char(low)) && !is_list_item(low) && !is_lower(first_char(low));
 }
 
 }  // namespace
@@ -377,7 +399,7 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
           ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
            small_page_head_wraps(prev, line, n) ||
            bold_phrase_goes_on(prev, line, body, in_run[n]) ||
-           bold_capitals_go_on(prev, line, body))) {
+           bold_lines_go_on(prev, line, body, in_run[n]))) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;
           first = " " + std::string(trim_start(first));

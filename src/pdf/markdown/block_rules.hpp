@@ -117,6 +117,7 @@ bool runs_on_into_next_column(const TextLine& prev, std::string_view prev_plain,
 void join_running_line(std::string& out, std::string_view next);
 std::size_t block_slot(std::span<const TextLine> lines, const PlacedBlock& b, float column_step);
 std::string main_face(std::span<const TextLine> page_lines);
+bool bold_text(std::span<const TextLine> page_lines, float text_size);
 
 struct Emitter {
   BlocksByPage& tables;
@@ -362,6 +363,7 @@ struct BlockRules {
   std::string page_face;       // the face most of the page's text is set in
   std::size_t page_body_lines = 0;  // how many lines of the page are set in it
   std::size_t page_lines = 0;       // the page's lines with text items
+  bool page_text_bold = false;      // most of the page's text at its size is bold
   float page_left = 0.0f;      // the extent across of the current page's text
   float page_right = 0.0f;
   float list_x = 0.0f;
@@ -370,6 +372,11 @@ struct BlockRules {
   std::size_t list_last = 0;  // the index of that line
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
+  std::vector<bool> page_marker_glyphs;  // the page's lines opened by a repeated marker glyph
+  std::vector<bool> page_numbered_run;   // the page's items of a numbered run
+  bool numbered_item_above = false;  // the page's last list item was numbered
+  bool bullet_above = false;
+  bool dropped_number = false;  // a large numeral dropped beside this line and the next numbers it  // the line before was a bullet alone, set beside this one
   float prev_y = kTop;
   float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
@@ -388,6 +395,9 @@ struct BlockRules {
   std::string plain;
   std::size_t words = 0;
   bool all_bold = false;
+  // The line is all bold and bold sets it apart: the page's text is not
+  // bold, or the line is set larger than that text.
+  bool bold_marks = false;
   bool marker_glyph = false;
   bool dash_marker = false;
   std::string_view dash_lead;  // the en or em dash that leads `plain`, if any
@@ -431,10 +441,15 @@ struct BlockRules {
   float table_right_below() const;
   bool runs_on_below() const;
   bool carries_on_above() const;
+  bool in_prose_block() const;
   bool by_page_number() const;
+  bool in_stack_of_short_lines() const;
   bool flush_right() const;
   bool at_page_edge() const;
   bool carries_page_number() const;
+  bool ends_on_number_apart() const;
+  bool contents_entry() const;
+  bool labels_figure_below() const;
   bool heavier_face() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
@@ -445,6 +460,8 @@ struct BlockRules {
   void open_list_item();
   bool write_tagged_list_item();
   bool write_list_item();
+  bool write_numbered_run_item();
+  bool skip_lone_bullet();
   bool continue_list_item();
 };
 

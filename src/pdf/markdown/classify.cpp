@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <span>
+#include <tuple>
 
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/chars.hpp"
@@ -158,6 +160,123 @@ bool opens_with_marker_glyph(const text::TextLine& line) {
   return true;
 }
 
+namespace {
+
+// The glyph that opens `line` as a run of its own, set apart from the text
+// after it in another font or size; "" for any other line.
+std::string_view lone_opening_glyph(const text::TextLine& line) {
+  if (line.items.size() < 2) return {};
+  const auto& mark = line.items[0];
+  const auto& next = line.items[1];
+  const std::string_view glyph = trim(mark.text);
+  if (visible_char_count(glyph) != 1 || trim(next.text).empty()) return {};
+  if (!(mark.font_size > 0.0f && next.font_size > 0.0f && mark.width >= 0.0f)) return {};
+  if (mark.base_font == next.base_font && mark.font_size == next.font_size) return {};
+  const char32_t g = first_char(glyph);
+  if (is_ascii_digit(g) || (g >= 'A' && g <= 'Z') || g == '(' || g == ')' || g == '[' ||
+      g == ']' || g == '{' || g == '}' || g == '|' || g == '-' || g == '*' || g == '.' ||
+      g == ',') {
+    return {};
+  }
+  // A marker stands apart from its text, but near it.
+  const float gap = next.x - (mark.x + mark.width);
+  if (!(gap >= 0.2f * next.font_size) || next.x - mark.x > 4.0f * next.font_size) return {};
+  return glyph;
+}
+
+}  // namespace
+
+std::vector<bool> repeated_marker_glyphs(std::span<const text::TextLine> lines) {
+  std::vector<bool> out(lines.size(), false);
+  // (glyph, font) -> (x, line) of the lines that open so; a page holds few
+  // such keys.
+  std::map<std::pair<std::string_view, std::string_view>, std::vector<std::pair<float, std::size_t>>>
+      groups;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const std::string_view glyph = lone_opening_glyph(lines[k]);
+    if (glyph.empty() || !std::isfinite(lines[k].items[0].x)) continue;
+    groups[{glyph, lines[k].items[0].base_font}].emplace_back(lines[k].items[0].x, k);
+  }
+  // Aligned: another line of the group within 2 units across.
+  for (auto& [key, members] : groups) {
+    std::sort(members.begin(), members.end());
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const bool before = m > 0 && members[m].first - members[m - 1].first <= 2.0f;
+      const bool after = m + 1 < members.size() && members[m + 1].first - members[m].first <= 2.0f;
+      if (before || after) out[members[m].second] = true;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The number that opens the line's first run as a list marker ("4.",
+// "12)" before a space or the run's end); 0 for any other line.
+int opening_item_number(const text::TextLine& line) {
+  if (line.items.empty()) return 0;
+  const std::string_view t = trim(line.items[0].text);
+  std::size_t d = 0;
+  int n = 0;
+  while (d < t.size() && d < 3 && is_ascii_digit(static_cast<char32_t>(t[d]))) n = n * 10 + (t[d++] - '0');
+  if (d == 0 || d > 2 || d >= t.size() || (t[d] != '.' && t[d] != ')')) return 0;
+  if (d + 1 < t.size() && t[d + 1] != ' ' && t[d + 1] != '\t') return 0;
+  if (d + 1 == t.size() && line.items.size() < 2) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string_view drop_numeral(const text::TextLine& above, const text::TextLine& line) {
+  if (line.items.size() < 2 || above.items.empty() || above.page != line.page) return {};
+  const auto& d = line.items[0];
+  const std::string_view t = trim(d.text);
+  if (t.empty() || t.size() > 2 || !std::all_of(t.begin(), t.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return {};
+  }
+  if (!(d.font_size >= 1.8f * line.items[1].font_size && line.items[1].font_size > 0.0f)) return {};
+  // The numeral spans both lines: its top stands level with the line above.
+  const float rise = above.y - line.y;
+  if (!(rise > 0.0f && rise < d.font_size)) return {};
+  const float right = d.x + std::max(d.width, 0.0f);
+  const float gap = above.items[0].x - right;
+  if (!(gap >= -1.0f && gap <= 2.0f * above.items[0].font_size)) return {};
+  return t;
+}
+
+std::vector<bool> numbered_run_items(std::span<const text::TextLine> lines) {
+  std::vector<bool> out(lines.size(), false);
+  // (x, line, number) of the numbered lines, grouped by x within 2 units.
+  std::vector<std::tuple<float, std::size_t, int>> numbered;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int n = opening_item_number(lines[k]);
+    if (n > 0 && std::isfinite(lines[k].items[0].x)) numbered.emplace_back(lines[k].items[0].x, k, n);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  for (std::size_t from = 0; from < numbered.size();) {
+    std::size_t to = from + 1;
+    while (to < numbered.size() && std::get<0>(numbered[to]) - std::get<0>(numbered[to - 1]) <= 2.0f) ++to;
+    // The group in reading order: counting up by one, with one pair of
+    // neighbouring lines.
+    std::vector<std::pair<std::size_t, int>> run;
+    for (std::size_t m = from; m < to; ++m) run.emplace_back(std::get<1>(numbered[m]), std::get<2>(numbered[m]));
+    std::sort(run.begin(), run.end());
+    bool counting = run.size() >= 3;
+    bool adjacent = false;
+    for (std::size_t m = 1; m < run.size() && counting; ++m) {
+      counting = run[m].second == run[m - 1].second + 1;
+      adjacent = adjacent || run[m].first == run[m - 1].first + 1;
+    }
+    if (counting && adjacent) {
+      for (const auto& [k, n] : run) out[k] = true;
+    }
+    from = to;
+  }
+  return out;
+}
+
 bool opens_with_section_number(std::string_view text) {
   std::size_t i = 0;
   std::size_t levels = 0;
@@ -239,9 +358,17 @@ std::string_view leading_bullet(std::string_view text) {
   // Round bullets first, then the other shapes that mark items: squares,
   // pointers and arrowheads, diamonds, check marks.
   static constexpr std::string_view kBullets[] = {
-      "•", "○", "●", "◦", "▪", "►", "▶", "➢", "➤", "◆", "♦", "❖", "‣", "⁃", "✓", "✔"};
+      "•", "○", "●", "◦", "▪", "■", "◼", "◾", "█", "►", "▶", "➢", "➤", "◆", "♦", "❖", "‣", "⁃",
+      "✓", "✔"};
   // Every bullet begins with a byte beyond ASCII.
   if (text.empty() || static_cast<unsigned char>(text[0]) < 0x80) return {};
+  std::size_t first_len = 0;
+  const char32_t first = text::utf8_at(text, 0, first_len);
+  // A symbol font's bullet that maps to a private code, before a space.
+  if (first >= 0xE000 && first <= 0xF8FF && first_len < text.size() && text[first_len] == ' ' &&
+      first_len + 1 < text.size()) {
+    return text.substr(0, first_len);
+  }
   for (std::string_view bullet : kBullets) {
     if (!starts_with(text, bullet) || text.size() == bullet.size()) continue;
     std::size_t len = 0;
@@ -264,9 +391,26 @@ std::size_t bracketed_number(std::string_view text) {
   return end + 1 < text.size() && text[end + 1] == ' ' ? end + 1 : 0;
 }
 
+std::size_t bracketed_letters(std::string_view text) {
+  if (text.size() < 4 || text[0] != '(') return 0;
+  auto roman = [](char c, bool upper) {
+    const std::string_view digits = upper ? "IVXLCDM" : "ivxlcdm";
+    return digits.find(c) != std::string_view::npos;
+  };
+  auto ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::size_t end = 1;
+  if (ascii_letter(text[1])) {
+    const bool upper = text[1] >= 'A' && text[1] <= 'Z';
+    end = 2;
+    while (end < text.size() && end <= 4 && roman(text[end], upper) && roman(text[1], upper)) ++end;
+  }
+  if (end == 1 || end >= text.size() || text[end] != ')') return 0;
+  return end + 1 < text.size() && text[end + 1] == ' ' ? end + 1 : 0;
+}
+
 bool is_list_item(std::string_view raw) {
   std::string_view s = trim_start(raw);
-  if (bracketed_number(s) > 0) return true;
+  if (bracketed_number(s) > 0 || bracketed_letters(s) > 0) return true;
   for (std::string_view bullet : {"- ", "* "}) {
     if (starts_with(s, bullet)) return true;
   }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/interpret/page_text.hpp"
@@ -59,6 +60,10 @@ bool is_check_mark(std::string_view bullet);
 // that opens `text` before a space ("[12] ", "(3) "): the label of an item
 // of a numbered list or a list of references; 0 for any other text.
 std::size_t bracketed_number(std::string_view text);
+// The same for a letter or a roman numeral of up to four letters in
+// parentheses ("(a) ", "(iv) ", "(XII) "): the label of a lettered item,
+// whatever case the item's text opens with.
+std::size_t bracketed_letters(std::string_view text);
 
 bool is_list_item(std::string_view text);
 bool is_caption(std::string_view text);
@@ -70,6 +75,28 @@ bool is_caption(std::string_view text);
 // decodes to). Capitals are drop caps, and a small letter counts only before
 // a capital.
 bool opens_with_marker_glyph(const text::TextLine& line);
+
+// For each of a page's lines, whether it opens with a glyph that marks an
+// item although nothing in the glyph itself says so: a bullet drawn from a
+// symbol font whose map is broken or names no standard character ("ï",
+// "l", "o", a private code), set as a run of its own apart from the text
+// in another font or size. Such a glyph repeats, in the same font, at the
+// start of lines aligned on it; a lone one proves nothing. Digits,
+// brackets and capitals (numbering, a question's "Q") are no such glyph.
+std::vector<bool> repeated_marker_glyphs(std::span<const text::TextLine> lines);
+
+// The numeral ("1" to "99") that opens `line` set at least 1.8 times the
+// size of its text and reaches up beside `above`, the line before it: a
+// large numeral dropped beside an item's first lines, which numbers the
+// item that `above` opens. "" for any other pair.
+std::string_view drop_numeral(const text::TextLine& above, const text::TextLine& line);
+
+// For each of a page's lines, whether it is an item of a numbered run: an
+// agenda or a list of steps whose items ("1.", "2)") stand at one left edge
+// in counting order, at least three of them, two of them one straight
+// under the other. Numbered headings of a paper stand apart, each over its
+// text; items run on from one to the next.
+std::vector<bool> numbered_run_items(std::span<const text::TextLine> lines);
 
 // Whether the line opens with a dash item (hyphen, en or em dash) set apart
 // from the text after it by more than a word space: the marker of an item

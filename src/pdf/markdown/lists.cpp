@@ -9,24 +9,24 @@ namespace tarnwick::pdf::markdown::blocks {
 
 namespace {
 
-// An item labelled "(a) ", "(1) ", "a) " or "a. " before a capitalised
-// text, or by a number in brackets ("[12] ", "(12) "): its label is no
-// Markdown list marker, so the item needs one. (A capital and a full stop
-// are as often a name's initial.)
+// An item labelled by a letter or a roman numeral ("(a) ", "(iv) ",
+// "a) "), by a number in brackets ("[12] ", "(12) "), or by "a. " before
+// a capitalised text: its label is no Markdown list marker, so the item
+// needs one. (A small letter and a full stop before a small word are as
+// often an abbreviation's end; a capital and a full stop, a name's
+// initial.)
 bool lettered_label(std::string_view plain) {
-  if (bracketed_number(plain) > 0) return true;
-  std::size_t label = 0;
+  if (bracketed_number(plain) > 0 || bracketed_letters(plain) > 0) return true;
   const auto ascii_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (plain.size() > 4 && plain[0] == '(' && plain[2] == ')' &&
-      (ascii_letter(plain[1]) || (plain[1] >= '0' && plain[1] <= '9'))) {
-    label = 3;
-  } else if (plain.size() > 3 && ascii_letter(plain[0]) && plain[1] == ')') {
-    label = 2;
-  } else if (plain.size() > 3 && plain[0] >= 'a' && plain[0] <= 'z' && plain[1] == '.') {
-    label = 2;
+  // "a) " before any text: a bracket closes no word.
+  if (plain.size() > 3 && ascii_letter(plain[0]) && plain[1] == ')' && plain[2] == ' ') {
+    return !trim_start(plain.substr(2)).empty();
   }
-  if (label == 0 || plain[label] != ' ') return false;
-  const char32_t next = first_char(trim_start(plain.substr(label)));
+  if (!(plain.size() > 3 && plain[0] >= 'a' && plain[0] <= 'z' && plain[1] == '.' &&
+        plain[2] == ' ')) {
+    return false;
+  }
+  const char32_t next = first_char(trim_start(plain.substr(2)));
   return is_upper(next) || is_ascii_digit(next);
 }
 
@@ -69,6 +69,28 @@ std::string marker_before_emphasis(const std::string& formatted, std::string_vie
   rest = trim_start(rest);
   if (rest.empty()) return formatted;
   return std::string(label) + " " + std::string(marks) + std::string(rest);
+}
+
+// A marker glyph that decodes to a letter or a private code: a symbol
+// font's bullet read through a broken map, which says nothing as text. Any
+// other glyph stays, as it may show a state (a ticked box).
+bool misread_bullet(std::string_view glyph) {
+  if (visible_char_count(glyph) != 1) return false;
+  const char32_t g = first_char(glyph);
+  return is_letter(g) || (g >= 0xE000 && g <= 0xF8FF);
+}
+
+// A number's marker set close against the item's text ("10.They
+// begged"): Markdown reads a list's marker only before a space.
+std::string spaced_marker(const std::string& formatted) {
+  std::size_t digits = 0;
+  while (digits < formatted.size() && digits < 4 && is_ascii_digit(formatted[digits])) ++digits;
+  if (digits == 0 || digits > 3 || digits + 1 >= formatted.size() ||
+      (formatted[digits] != '.' && formatted[digits] != ')')) {
+    return formatted;
+  }
+  if (!is_upper(first_char(std::string_view(formatted).substr(digits + 1)))) return formatted;
+  return formatted.substr(0, digits + 1) + " " + formatted.substr(digits + 1);
 }
 
 }  // namespace
@@ -124,6 +146,10 @@ bool BlockRules::write_list_item() {
         !runs_on_paragraph())) {
     return false;
   }
+  // A numbered sub-item ("2.1 Public Employee...") under an open item, or
+  // under a numbered item of the page, past that item's paragraphs.
+  const bool sub_item = opens_with_section_number(plain) && (e.list_open || numbered_item_above);
+  if (!sub_item) numbered_item_above = is_list_item(plain) && is_ascii_digit(first_char(plain));
   e.end_quote_and_paragraph();
   std::string item = formatted;
   // The bullet (or the dash hung before the item) gives way to the
@@ -133,6 +159,9 @@ bool BlockRules::write_list_item() {
     bullet = trim(line.items[0].text);
   } else if (!dash_lead.empty()) {
     bullet = dash_lead;
+  } else if (marker_glyph && misread_bullet(trim(line.items[0].text))) {
+    // A symbol font's bullet, whatever character it decodes to.
+    bullet = trim(line.items[0].text);
   }
   if (!bullet.empty() && !is_check_mark(bullet)) {
     std::string_view s = formatted;
@@ -143,26 +172,68 @@ bool BlockRules::write_list_item() {
       prefix = "*";
     }
     if (starts_with(s.substr(prefix.size()), bullet)) {
-      std::string_view rest = trim_start(s.substr(prefix.size() + bullet.size()));
-      item = "- " + std::string(prefix) + std::string(rest);
+      std::string_view rest = s.substr(prefix.size() + bullet.size());
+      // The emphasis held the bullet alone: it goes with it.
+      if (!prefix.empty() && starts_with(rest, prefix)) {
+        rest = rest.substr(prefix.size());
+        prefix = {};
+      }
+      item = "- " + std::string(prefix) + std::string(trim_start(rest));
     }
   }
   // A number or letter set in the bold (italic) of the item's lead-in
   // ("**1. Scope.** The rules...") goes before the emphasis, where Markdown
   // reads a list's marker.
-  if (item == formatted && bullet.empty()) item = marker_before_emphasis(formatted, plain);
+  if (item == formatted && bullet.empty() && is_list_item(plain)) {
+    item = marker_before_emphasis(formatted, plain);
+  }
   // The glyph stays: it may be a checkbox whose state it shows. A letter
   // or a bracketed label keeps its place too, under a Markdown marker.
   if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
-                            lettered_label(plain))) {
+                            lettered_label(plain) || sub_item)) {
     item = "- " + formatted;
-  } else if (item != formatted && lettered_label(plain)) {
+  } else if (item != formatted && (lettered_label(plain) || sub_item)) {
     item = "- " + item;
+  } else if (item == formatted) {
+    item = spaced_marker(formatted);
   }
   out += item;
   out += "\n";
   e.quote_open = false;
   open_list_item();
+  return true;
+}
+
+// Lists: an item of a numbered run (an agenda's items, set in bold like
+// headings), or one numbered by a dropped numeral, is an item before any
+// heading test.
+bool BlockRules::write_numbered_run_item() {
+  if (!dropped_number && !(i >= page_first && i - page_first < page_numbered_run.size() &&
+                           page_numbered_run[i - page_first])) {
+    return false;
+  }
+  return write_list_item();
+}
+
+// Lists: a bullet set as a line of its own, in a size or on a baseline of
+// its own beside its item's text, which the next line holds: nothing is
+// written for it, and the next line opens an item.
+bool BlockRules::skip_lone_bullet() {
+  const TextLine& line = *cur;
+  if (line.items.size() != 1 || i + 1 >= lines.size() || visible_char_count(plain) != 1) {
+    return false;
+  }
+  const std::string probe = plain + " x";
+  const char32_t g = first_char(plain);
+  if (leading_bullet(probe).empty() && !(g >= 0xE000 && g <= 0xF8FF)) return false;
+  const TextLine& next = lines[i + 1];
+  if (next.page != line.page || next.items.empty()) return false;
+  const auto& mark = line.items[0];
+  const auto& text = next.items[0];
+  const float reach = std::max(mark.font_size, text.font_size);
+  const float gap = text.x - (mark.x + std::max(mark.width, 0.0f));
+  if (!(std::fabs(line.y - next.y) < reach && gap >= 0.0f && gap <= 3.0f * reach)) return false;
+  bullet_above = true;
   return true;
 }
 
@@ -201,6 +272,14 @@ bool BlockRules::continue_list_item() {
                            runs_on_into_next_column(lines[list_last], list_plain,
                                                     lines.edge(list_last), line, plain,
                                                     a.para_gap, body);
+  // An item that is a bold title alone ("2. PUBLIC COMMENT"), stopping
+  // short of the block's edge, heads the plain paragraph under it, set in
+  // another size, rather than running on into it.
+  const bool under_lead_in =
+      list_last + 1 == i && !all_bold && line_all_bold(lines[list_last]) &&
+      size_key(line_size(lines[list_last], body)) != size_key(size) &&
+      !wraps_into(lines[list_last], line, lines.edge(i).right, body);
+  if (under_lead_in) return false;
   const float shift = next_column ? x - left_edge(lines[list_last]) : 0.0f;
   list_x += shift;
   list_left += shift;

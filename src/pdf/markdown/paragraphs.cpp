@@ -144,8 +144,13 @@ bool ends_entry(const TextLine& line, const std::string& plain, const TextLine& 
   const bool last_has_digit = std::any_of(last_piece.begin(), last_piece.end(),
                                           [](char c) { return c >= '0' && c <= '9'; });
   const bool fits = next_word_fits(line, next, block.right, body);
-  // A word of letters carried on in lower case is a sentence running on.
-  if (is_lower(first_char(next_plain)) && is_letter(last_char(plain)) && !last_has_digit) {
+  // A word of letters carried on in lower case is a sentence running on. In
+  // running text (no block of entries, whose lines may end on a page number)
+  // so is a line that stops on a figure or a mark without closing its
+  // sentence: "in the year 2012", "E = mc2", "Total: 42".
+  if (is_lower(first_char(next_plain)) &&
+      ((is_letter(last_char(plain)) && !last_has_digit) ||
+       (!block.entries && !ends_closed(plain)))) {
     return false;
   }
   return fits || (block.entries && (last_has_digit || ends_with_any(plain, ".:)!?")));

@@ -611,11 +611,21 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
     else tables_by_page.erase(page);
     // The items no table took stay, in place and in order.
     text::SetApartByPage table_text;
+    std::map<std::int64_t, TextLine> table_rows;
     if (!found.used_items.empty()) {
       std::size_t kept = 0;
       for (std::size_t i = 0; i < items.size(); ++i) {
         const TextItem& item = items[i];
         if (found.used_items.count(first_index + i)) {
+          // The table's text is set in the page's sizes as well: its lines
+          // count toward the body size, so that a page whose table holds
+          // nearly all its text still tells its title from its body.
+          if (std::isfinite(item.y)) {
+            TextLine& row = table_rows[static_cast<std::int64_t>(std::lround(item.y))];
+            row.y = item.y;
+            row.page = item.page;
+            row.items.push_back(item);
+          }
           const float right = item.x + text::estimated_item_width(item);
           auto extent = table_extent.find(first_index + i);
           table_text[item.page].push_back(
@@ -628,6 +638,7 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
       }
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
     }
+    for (const auto& [y, row] : table_rows) tally.add(SizeTally::of(row));
     add_drawn_bullets(items, page_stretch(rects, rects_in_order, page));
     std::vector<TextLine> lines;
     if (found.column_ranges.empty()) {

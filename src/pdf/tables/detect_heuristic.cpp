@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "pdf/interpret/code_faces.hpp"
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
@@ -120,7 +121,8 @@ struct Piece {
   std::size_t offset = 0;
   std::size_t length = 0;
 };
-std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
+// The words of `text`, each with its offset and length in code points.
+std::vector<Piece> words_at(std::string_view text) {
   std::vector<Piece> words;
   std::size_t cp = 0;
   std::size_t i = 0;
@@ -148,6 +150,11 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
     i = end;
     words.push_back(std::move(p));
   }
+  return words;
+}
+
+std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
+  const std::vector<Piece> words = words_at(text);
   std::size_t first = words.size();
   while (first > 0 && (is_figure_token(words[first - 1].text) || is_dash_token(words[first - 1].text))) {
     --first;
@@ -169,6 +176,51 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
   std::vector<Piece> out{std::move(label)};
   out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
   return out;
+}
+
+// A row typed with two spaces or more, or leaders, between its cells: the
+// cells, each with its offset; the leaders are left out.
+std::optional<std::vector<Piece>> typed_cells(std::string_view text) {
+  const std::vector<Piece> words = words_at(text);
+  std::vector<Piece> cells;
+  std::size_t cell_words = 0;
+  bool after_leaders = false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Piece& w = words[k];
+    if (is_leader_token(w.text)) {
+      after_leaders = true;
+      continue;
+    }
+    const bool apart =
+        k == 0 || after_leaders || w.offset >= words[k - 1].offset + words[k - 1].length + 2;
+    after_leaders = false;
+    if (apart) {
+      cells.push_back(w);
+      cell_words = 1;
+      continue;
+    }
+    if (++cell_words > kTables.typed_cell_words) return std::nullopt;
+    Piece& c = cells.back();
+    c.text.append(w.offset - (c.offset + c.length), ' ');
+    c.text += w.text;
+    c.length = w.offset + w.length - c.offset;
+  }
+  if (cells.size() < kTables.typed_row_cells) return std::nullopt;
+  // A justified line of prose set with two spaces between its words parts
+  // the same way: its pieces are words in lower case, its gaps even.
+  std::size_t widest = 0;
+  std::size_t words_in_lower = 0;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (k > 0) {
+      widest = std::max(widest, cells[k].offset - (cells[k - 1].offset + cells[k - 1].length));
+    }
+    const auto cps = detail::code_points(cells[k].text);
+    const bool digit =
+        std::any_of(cps.begin(), cps.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+    words_in_lower += !digit && text::is_lowercase(cps.front()) ? 1 : 0;
+  }
+  if (widest < 3 || 2 * words_in_lower >= cells.size()) return std::nullopt;
+  return cells;
 }
 
 std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
@@ -230,14 +282,12 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   std::vector<WorkingItem> out;
   for (auto& w : runs) {
     const TextItem& it = w.item;
-    std::optional<std::vector<std::string>> tokens;
-    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
-      tokens = figure_tokens(it.text);
-    }
-    if (!tokens && it.width > 20.0f * it.font_size) {
+    if (it.width > 20.0f * it.font_size) {
       // Pieces stand where their characters do: the row was laid out by
       // spaces, one character width each.
-      if (auto pieces = labelled_figures(it.text)) {
+      auto pieces = typed_cells(it.text);
+      if (!pieces) pieces = labelled_figures(it.text);
+      if (pieces) {
         const float chars = static_cast<float>(detail::code_points(it.text).size());
         const float step = it.width / chars;
         for (const Piece& piece : *pieces) {
@@ -249,6 +299,10 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
         }
         continue;
       }
+    }
+    std::optional<std::vector<std::string>> tokens;
+    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
+      tokens = figure_tokens(it.text);
     }
     if (!tokens || tokens->size() < 3) {
       out.push_back(std::move(w));
@@ -495,14 +549,36 @@ std::vector<std::vector<const Row*>> trim_prose_lines(
   return out;
 }
 
+// The least type size of a table's text: fixed, or lower on a page whose
+// own text, counted by letters, is set smaller still.
+float least_table_size(const std::vector<WorkingItem>& work) {
+  std::map<std::int64_t, std::size_t> letters;  // by size in tenths of a point
+  for (const WorkingItem& w : work) {
+    const float fs = w.item.font_size;
+    if (!(fs > 0.0f && fs < 1000.0f)) continue;
+    letters[std::lround(fs * 10.0f)] += detail::code_points(w.item.text).size();
+  }
+  std::int64_t dominant = 0;
+  std::size_t most = 0;
+  for (const auto& [size, n] : letters) {
+    if (n > most) {
+      most = n;
+      dominant = size;
+    }
+  }
+  const float floor = kTables.least_table_size;
+  if (most == 0) return floor;
+  return std::min(floor, kTables.least_size_share * static_cast<float>(dominant) / 10.0f);
+}
+
 std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
                                           const std::unordered_set<std::size_t>& used,
-                                          float body_font_size) {
+                                          float body_font_size, float least_size) {
   std::vector<DetectedTable> out;
   std::vector<std::size_t> cands;
   for (std::size_t i = 0; i < work.size(); ++i) {
     const float fs = work[i].item.font_size;
-    if (!used.count(i) && fs >= 0.85f * body_font_size && fs >= 6.0f &&
+    if (!used.count(i) && fs >= 0.85f * body_font_size && fs >= least_size &&
         fs <= 1.05f * body_font_size) {
       cands.push_back(i);
     }
@@ -626,9 +702,11 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     }
     return n;
   };
-  std::vector<std::pair<float, float>> regions;
-  for (const auto& g : groups) {
-    if (g.size() < 3) continue;
+  // The region of a group of start rows that agree on their columns:
+  // from its lowest row (or the wrapped lines under it) to its highest.
+  auto region_of = [&](const std::vector<const StartRow*>& g)
+      -> std::optional<std::pair<float, float>> {
+    if (g.size() < 3) return std::nullopt;
     float total = 0.0f;
     std::size_t pairs = 0;
     for (std::size_t i = 0; i < g.size(); ++i) {
@@ -644,7 +722,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
         ++pairs;
       }
     }
-    if (!(total / static_cast<float>(pairs) >= 0.5f)) continue;
+    if (!(total / static_cast<float>(pairs) >= 0.5f)) return std::nullopt;
     // The wrapped lines of the last row's cells start at the group's columns
     // alone, one line's leading under the line above: the region takes them.
     // A column begins where two rows or more start (a heading over several
@@ -680,17 +758,82 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
       size = row_size[*next];
       extended = true;
     }
-    regions.emplace_back(bottom - 5.0f, g.back()->y + 5.0f);
-  }
-  for (const auto& [lo, hi] : regions) {
+    return std::pair<float, float>(bottom - 5.0f, g.back()->y + 5.0f);
+  };
+  // Two columns or more of a part (starts shared by two of its rows or
+  // more) run on into the line right above it or into the line right below
+  // it: the part is a stretch of columns of text, not a block of its own.
+  auto runs_on_beyond = [&](const std::vector<const StartRow*>& part,
+                            std::pair<float, float> region) {
+    std::vector<float> seen;
+    std::vector<float> columns;
+    for (const StartRow* row : part) {
+      for (float x : row->starts) {
+        const bool again = std::any_of(seen.begin(), seen.end(),
+                                       [&](float y) { return std::fabs(x - y) < 10.0f; });
+        const bool known = std::any_of(columns.begin(), columns.end(),
+                                       [&](float y) { return std::fabs(x - y) < 10.0f; });
+        if (again && !known) columns.push_back(x);
+        seen.push_back(x);
+      }
+    }
+    std::optional<std::size_t> above;
+    std::optional<std::size_t> below;
+    for (std::size_t r = 0; r < row_y.size(); ++r) {
+      if (row_y[r] > region.second && (!above || row_y[r] < row_y[*above])) above = r;
+      if (row_y[r] < region.first && (!below || row_y[r] > row_y[*below])) below = r;
+    }
+    for (auto r : {above, below}) {
+      if (!r) continue;
+      std::size_t running = 0;
+      for (float x : columns) {
+        running += std::any_of(row_xs[*r].begin(), row_xs[*r].end(),
+                               [&](float y) { return std::fabs(x - y) < 10.0f; });
+      }
+      if (running >= 2) return true;
+    }
+    return false;
+  };
+  auto grid_of = [&](std::pair<float, float> region) -> std::optional<DetectedTable> {
+    const auto [lo, hi] = region;
     std::vector<std::size_t> entries;
     for (std::size_t i : cands) {
       const float y = work[i].item.y;
       if (y >= lo && y <= hi) entries.push_back(i);
     }
-    if (entries.size() < 6) continue;
+    if (entries.size() < 6) return std::nullopt;
     auto e = as_entries(work, entries);
-    if (auto t = build_heuristic_grid(e, true)) out.push_back(std::move(*t));
+    return build_heuristic_grid(e, true);
+  };
+  for (const auto& g : groups) {
+    const auto region = region_of(g);
+    if (region) {
+      if (auto t = grid_of(*region)) {
+        out.push_back(std::move(*t));
+        continue;
+      }
+    }
+    // A group refused whole may have joined blocks set in columns of their
+    // own (a table over paragraphs beside side-heads): each run of
+    // neighbouring rows that agree on their columns is tried on its own,
+    // when its columns stop with it and it makes a grid of
+    // `part_columns` columns or more.
+    std::vector<std::vector<const StartRow*>> parts{{g.front()}};
+    for (std::size_t i = 1; i < g.size(); ++i) {
+      const StartRow& a = *g[i - 1];
+      const StartRow& b = *g[i];
+      const std::size_t agree = std::max(matched(a.starts, b.starts), matched(a.ends, b.ends));
+      if (2 * agree < std::max(a.starts.size(), b.starts.size())) parts.emplace_back();
+      parts.back().push_back(g[i]);
+    }
+    if (parts.size() < 2) continue;
+    for (const auto& part : parts) {
+      const auto r = region_of(part);
+      if (!r || runs_on_beyond(part, *r)) continue;
+      // Two columns of a part read as well as a label beside its text.
+      auto t = grid_of(*r);
+      if (t && t->columns.size() >= kTables.part_columns) out.push_back(std::move(*t));
+    }
   }
   return out;
 }
@@ -758,15 +901,44 @@ std::vector<std::vector<std::size_t>> split_at_lines_across(const std::vector<Wo
   return parts;
 }
 
-// Small print mostly set in a typewriter face is a program listing, whose
-// comments line up as if in columns: no table.
+// True when `t` holds a mark that program text uses and a table's cells do
+// not: a statement's end or brace, an assignment, a comment's opening.
+bool has_code_mark(std::string_view t) {
+  for (std::string_view mark : {";", "{", "}", "=", "//", "/*", "->", "::"}) {
+    if (t.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Small print mostly set in a typewriter face whose lines read as program
+// text is a program listing, whose comments line up as if in columns: no
+// table. The face alone proves nothing: reports printed on a line printer
+// set their tables of figures in it too.
 bool is_listing(const std::vector<WorkingItem>& work, const std::vector<std::size_t>& entries) {
-  std::size_t code = 0;
+  std::size_t code_face = 0;
+  std::vector<std::pair<float, bool>> lines;  // baseline, holds a code mark
   for (std::size_t i : entries) {
     const TextItem& it = work[i].item;
-    code += text::is_code_font(it.base_font) || text::is_code_font(it.font_name) ? 1 : 0;
+    code_face += text::is_code_font(it.base_font) || text::is_code_font(it.font_name) ? 1 : 0;
+    lines.emplace_back(it.y, has_code_mark(it.text));
   }
-  return 2 * code > entries.size();
+  if (!(2 * code_face > entries.size())) return false;
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return detail::total_less(a.first, b.first); });
+  std::size_t count = 0;
+  std::size_t coded = 0;
+  for (std::size_t k = 0; k < lines.size();) {
+    std::size_t end = k + 1;
+    bool mark = lines[k].second;
+    while (end < lines.size() && std::fabs(lines[end].first - lines[k].first) < kLayout.row_height) {
+      mark = mark || lines[end].second;
+      ++end;
+    }
+    ++count;
+    coded += mark ? 1 : 0;
+    k = end;
+  }
+  return 4 * coded >= count;
 }
 
 std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> items,
@@ -776,10 +948,11 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
   if (items.size() < 6) return out;
   const std::vector<WorkingItem> work = working_items(items);
 
+  const float least_size = least_table_size(work);
   std::vector<std::size_t> small;
   for (std::size_t i = 0; i < work.size(); ++i) {
     const float fs = work[i].item.font_size;
-    if (fs >= 6.0f && fs <= 0.9f * body_font_size) small.push_back(i);
+    if (fs >= least_size && fs <= 0.9f * body_font_size) small.push_back(i);
   }
   std::unordered_set<std::size_t> used;
   if (small.size() >= 6) {
@@ -827,7 +1000,7 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
     }
   }
   if (!skip_body_size_pass) {
-    for (auto& t : body_size_pass(work, used, body_font_size)) out.push_back(std::move(t));
+    for (auto& t : body_size_pass(work, used, body_font_size, least_size)) out.push_back(std::move(t));
   }
 
   for (auto& t : out) {

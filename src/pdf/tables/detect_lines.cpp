@@ -344,6 +344,8 @@ struct UnruledRows {
   bool sure = true;  // every added edge divides entries set a blank line apart
   // The baselines of the group labels that open rows of their own.
   std::vector<float> labels;
+  // A baseline of each band that no added edge splits.
+  std::vector<float> kept;
 };
 UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<float>& col_edges,
                              const std::vector<float>& row_edges, std::uint32_t page,
@@ -440,7 +442,16 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
   auto& edges = out.edges;
   for (std::size_t r = 0; r < bands; ++r) {
     const auto& lines = row_lines[r];
-    if (line_rows && r > 0) {
+    // The band under the top rule is the header, unless its lines fill
+    // every column three deep or more, not all in bold: entries of the
+    // body, their header set above the top rule (a title over a booktabs
+    // table).
+    const bool body_on_top =
+        r == 0 && !all_bold[0] && ncols >= 2 &&
+        static_cast<std::size_t>(std::count_if(all_lines[0].begin(), all_lines[0].end(),
+                                               [&](const Line& l) { return l.columns == ncols; })) >=
+            kTables.body_top_lines;
+    if (line_rows && (r > 0 || body_on_top)) {
       // Rules part groups of rows only: below the header, each row line
       // opens a row, the lines above it up to the last row line wrap.
       // A line of the first column alone set left of the row line under
@@ -489,6 +500,12 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
           edges.push_back((all[k - 1].y + all[k].y) * 0.5f);
         }
       }
+    }
+    // A band left whole under a rules-only frame is ruled above and below:
+    // its row stands on its own, also once the table's rows are unsure
+    // (a group's label centred across the columns between two rules).
+    if (line_rows && edges.back() == row_edges[r] && !all_lines[r].empty()) {
+      out.kept.push_back(all_lines[r].front().y);
     }
     edges.push_back(row_edges[r + 1]);
   }
@@ -886,8 +903,12 @@ std::optional<DetectedTable> table_from_rules(std::span<const TextItem> items,
       row_edges = std::move(unruled.edges);
       grid = fill();
       label_rows.assign(grid.cells.size(), false);
-      for (float y : unruled.labels) {
-        if (auto r = interval_of(row_edges, y, true); r && *r < label_rows.size()) label_rows[*r] = true;
+      for (const auto* ys : {&unruled.labels, &unruled.kept}) {
+        for (float y : *ys) {
+          if (auto r = interval_of(row_edges, y, true); r && *r < label_rows.size()) {
+            label_rows[*r] = true;
+          }
+        }
       }
     } else {
       join_spanned_cells(grid.cells, grid.baselines, col_edges, row_edges, horizontal, vertical);

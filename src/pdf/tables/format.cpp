@@ -1,5 +1,7 @@
 #include "pdf/tables/format.hpp"
 
+#include <algorithm>
+#include <utility>
 #include <string_view>
 
 #include "pdf/interpret/item_text.hpp"
@@ -132,6 +134,163 @@ std::string list_form(const DetectedTable& table) {
   return out;
 }
 
+// The text of a cell on either side of the dot leaders in it, which run
+// from a label to the next column (a price list or a register set with
+// leaders): the first run of dots and spaces with four dots or more.
+// Without one, the whole text is before it.
+std::pair<std::string, std::string> split_at_leaders(std::string_view t) {
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] != '.' && t.substr(i, 3) != kEllipsis) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    std::size_t dots = 0;
+    while (end < t.size()) {
+      if (t[end] == '.') {
+        ++dots;
+        ++end;
+      } else if (t.substr(end, 3) == kEllipsis) {
+        dots += 3;
+        end += 3;
+      } else if (t[end] == ' ') {
+        ++end;
+      } else {
+        break;
+      }
+    }
+    if (dots < 4) {
+      i = end;
+      continue;
+    }
+    std::size_t cut = i;
+    // The stop that ends an abbreviation of stops (‘S.A.’) stays with it; a
+    // stop after a plain word (‘Robbery. . . .’) is the leaders' first.
+    if (t[cut] == '.') {
+      const std::size_t word = t.substr(0, cut).find_last_of(' ');
+      const std::size_t from = word == std::string_view::npos ? 0 : word + 1;
+      if (t.substr(from, cut - from).find('.') != std::string_view::npos) ++cut;
+    }
+    return {std::string(trim(t.substr(0, cut))), std::string(trim(t.substr(end)))};
+  }
+  return {std::string(t), std::string()};
+}
+
+bool starts_lower(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    char32_t c = detail::next_code_point(t, i);
+    if (detail::is_alphabetic(c)) return !detail::is_uppercase(c);
+    if (!detail::is_white_space(c)) return false;
+  }
+  return false;
+}
+
+bool has_letter(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    if (detail::is_alphabetic(detail::next_code_point(t, i))) return true;
+  }
+  return false;
+}
+
+// The cells freed of their leaders. Text after the leaders of a row's
+// label came from its next line: the first line of a label that wraps into
+// the next row (whose label goes on in lower case) moves there; other text
+// (a note mark) stays with the label, one space after it.
+void drop_leaders(std::vector<std::vector<std::string>>& rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const bool values = std::any_of(rows[r].begin() + (rows[r].empty() ? 0 : 1), rows[r].end(),
+                                    [](const std::string& c) { return !c.empty(); });
+    for (std::size_t j = 0; j < rows[r].size(); ++j) {
+      auto [before, after] = split_at_leaders(rows[r][j]);
+      while (!after.empty()) {
+        auto [more, rest] = split_at_leaders(after);
+        if (j == 0 && values && rest.empty() && has_letter(more) && r + 1 < rows.size() &&
+            !rows[r + 1].empty() && starts_lower(rows[r + 1][0])) {
+          rows[r + 1][j] = more + ' ' + rows[r + 1][j];
+          break;
+        }
+        if (!before.empty() && !more.empty()) before += ' ';
+        before += more;
+        after = std::move(rest);
+      }
+      rows[r][j] = std::move(before);
+    }
+  }
+}
+
+// The columns of the rows as a reader takes them. A column empty in every
+// row is a gap between the grid's edges, not a column of the table. Two
+// first columns that never hold text in the same row are one label column
+// split where its labels start at different places (names set under a
+// centred or indented head): they become one. A table whose text reads
+// right to left begins at its right: its columns are written from there.
+void arrange_columns(std::vector<std::vector<std::string>>& rows) {
+  std::size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, row.size());
+  auto filled = [&](std::size_t j) {
+    std::size_t n = 0;
+    for (const auto& row : rows) n += j < row.size() && !row[j].empty() ? 1 : 0;
+    return n;
+  };
+  auto erase_column = [&](std::size_t j) {
+    for (auto& row : rows) {
+      if (j < row.size()) row.erase(row.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+    --width;
+  };
+  for (std::size_t j = width; j-- > 0;) {
+    if (width > 2 && filled(j) == 0) erase_column(j);
+  }
+  // A label holds a word: figures with a currency sign or in brackets are
+  // values.
+  auto label_cell = [](const std::string& c) {
+    if (c.empty()) return true;
+    std::size_t letters = 0;
+    for (char32_t ch : detail::code_points(c)) letters += detail::is_alphabetic(ch) ? 1 : 0;
+    return letters >= 2;
+  };
+  // A second column that holds only the ends of some first-column labels
+  // (a word set apart after a name) belongs to the first.
+  while (width > 2 && filled(0) > 0 && filled(1) > 0) {
+    bool apart = true;
+    bool tails = true;
+    std::size_t both = 0;
+    for (const auto& row : rows) {
+      if (row.size() < 2) continue;
+      const bool labels = label_cell(row[0]) && label_cell(row[1]);
+      apart = apart && (row[0].empty() || row[1].empty()) && labels;
+      tails = tails && (row[1].empty() || !row[0].empty()) && labels;
+      both += !row[0].empty() && !row[1].empty() ? 1 : 0;
+    }
+    if (!apart && !(tails && 2 * both < filled(0))) break;
+    for (auto& row : rows) {
+      if (row.size() < 2) continue;
+      if (row[0].empty()) {
+        row[0] = std::move(row[1]);
+      } else if (!row[1].empty()) {
+        row[0] += ' ';
+        row[0] += row[1];
+      }
+      row.erase(row.begin() + 1);
+    }
+    --width;
+  }
+  std::size_t rtl = 0;
+  std::size_t ltr = 0;
+  for (const auto& row : rows) {
+    for (const auto& c : row) {
+      for (char32_t ch : detail::code_points(c)) {
+        rtl += detail::is_rtl_char(ch) ? 1 : 0;
+        ltr += detail::is_ltr_letter(ch) ? 1 : 0;
+      }
+    }
+  }
+  if (rtl > ltr) {
+    for (auto& row : rows) std::reverse(row.begin(), row.end());
+  }
+}
+
 std::string pipe_form(const DetectedTable& table) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> notes;
@@ -239,6 +398,8 @@ std::string pipe_form(const DetectedTable& table) {
     }
     return out;
   }
+  drop_leaders(rows);
+  arrange_columns(rows);
   const std::size_t width = rows[0].size();
   for (std::size_t r = 0; r < rows.size(); ++r) {
     out += '|';

@@ -14,6 +14,10 @@ namespace tarnwick::pdf::tables::grid {
 // True when column `c` sits on a line spacing of its own beside the others.
 bool is_off_the_rows(const CellItems& grid, std::size_t c);
 
+// Gathers into one column the figures whose right ends line up (a column
+// set flush right) that their left ends placed in two.
+void gather_flush_right(PlacedGrid& g);
+
 // Splits a column where two items of one cell stand a gutter apart in
 // enough of its rows.
 void split_columns_at_gutters(PlacedGrid& g);

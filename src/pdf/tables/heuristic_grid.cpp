@@ -175,6 +175,32 @@ bool is_justified_paragraph(const CellItems& grid) {
   return justified > 0 && 2 * justified >= rows;
 }
 
+// The entries off the column at `pos` (most of the entries) stand on the
+// lines of the column's entries, beside them: a column of names with their
+// values, whose headings and sub-heads carry no value (a price list, a
+// two-column list of terms). Lines set off the column on lines of their own
+// are the indented lines of running text.
+bool holds_values_beside(std::span<const IndexedItem> entries, float pos, float tolerance) {
+  std::vector<float> line_ys;
+  std::vector<const TextItem*> off;
+  for (const auto& e : entries) {
+    if (std::fabs(e.second->x - pos) < tolerance) {
+      line_ys.push_back(e.second->y);
+    } else {
+      off.push_back(e.second);
+    }
+  }
+  if (off.empty() || line_ys.empty()) return false;
+  detail::sort_ascending(line_ys);
+  std::size_t beside = 0;
+  for (const TextItem* it : off) {
+    const float reach = kTables.value_line_reach * std::max(it->font_size, 1.0f);
+    auto at = std::lower_bound(line_ys.begin(), line_ys.end(), it->y - reach, detail::total_less);
+    beside += at != line_ys.end() && std::fabs(*at - it->y) < reach ? 1 : 0;
+  }
+  return static_cast<float>(beside) >= kTables.values_beside_share * static_cast<float>(off.size());
+}
+
 }  // namespace
 
 std::string join_cell_text(std::span<const TextItem* const> items) {
@@ -326,7 +352,8 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
     const float pos = mean_of(cl);
     const std::size_t count = index.within(pos, tolerance).first;
     if (count < support) continue;
-    if (body_size_pass && static_cast<float>(count) / static_cast<float>(n) > 0.6f) {
+    if (body_size_pass && static_cast<float>(count) / static_cast<float>(n) > 0.6f &&
+        !holds_values_beside(entries, pos, tolerance)) {
       return std::nullopt;
     }
     columns.push_back(pos);
@@ -404,6 +431,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
                   std::move(placed_row), std::move(placed_col)};
   place_by_extent(whole, off_column);
   join_aligned_halves(whole);
+  gather_flush_right(whole);
   split_columns_at_gutters(whole);
   // The scale of a chart lines up with its labels: no table. A column of
   // evenly stepped values beside rows of figures is a table's first column.

@@ -23,6 +23,13 @@ struct TableParams {
   // Lines of text a column of row labels left of a grid needs, beside a
   // rule that runs on to them, to be the table's first column.
   std::size_t stub_lines = 3;
+  // In a table framed by row rules alone, the band under the top rule whose
+  // lines fill every column this many times or more, not all in bold, holds
+  // entries, not the header.
+  std::size_t body_top_lines = 3;
+  // A drawn box far wider than the usual one is a background, unless it is
+  // at most this many times as tall as the usual box: a section row.
+  float section_row_height = 1.5f;
   // Tables framed by row rules alone: rules at least this long, of one
   // extent within this share of their length, with no line of text between
   // two of them wider than this share of them; their columns parted by
@@ -57,6 +64,12 @@ struct TableParams {
   // In a grid of drawn boxes of eleven columns or more, a box joins the text
   // of the rows it spans only when it spans at most this many.
   std::size_t wide_grid_span_rows = 3;
+  // A column of a grid of drawn boxes narrower than this that holds no text
+  // is a gutter between groups of columns, not a column of the table.
+  float gutter_column_width = 10.0f;
+  // A grid of drawn boxes of at most this many columns with the text of
+  // other cells beside most of its lines is a shaded column of a table.
+  std::size_t shaded_column_max = 2;
   // Labels in a ruled row's cell that spans columns, each in a column of its
   // own with baselines at most this far apart, stand side by side.
   float side_label_drift = 2.0f;
@@ -92,6 +105,14 @@ struct TableParams {
   // A long run of text shown as one string is a row of a table laid out by
   // spaces when a label stands before `labelled_row_figures` figures or more.
   std::size_t labelled_row_figures = 3;
+  // It is one too when two spaces or more part it into `typed_row_cells`
+  // pieces or more of at most `typed_cell_words` words each (a typewriter
+  // table of names, codes and figures; a sentence runs on in longer pieces).
+  std::size_t typed_row_cells = 3;
+  std::size_t typed_cell_words = 3;
+  // Figures whose right ends lie within this many times their type size of
+  // each other are set flush right in one column.
+  float flush_right_slack = 0.3f;
   // A grid is a table of figures, whatever evenly stepped column it has (a
   // chart's scale otherwise), when `figure_rows` rows or more, and
   // `figure_rows_share` of its rows, hold figures in `figure_row_cells`
@@ -156,6 +177,23 @@ struct TableParams {
   // many times the widest gap between the lines below is set apart from the
   // table (a page's running head above the caption).
   float detached_row_gaps = 2.5f;
+
+  // A column that holds most of a body-size grid's entries keeps the grid
+  // when at least `values_beside_share` of the other entries stand on its
+  // lines (within `value_line_reach` of their type size): names with their
+  // values, not indented lines of running text.
+  float values_beside_share = 0.8f;
+  float value_line_reach = 0.5f;
+  // A part of a body-size region refused whole makes a table of its own
+  // only with this many columns or more.
+  std::size_t part_columns = 3;
+
+  // Text below `least_table_size` points (superscripts, fine print) takes
+  // no part in a grid of aligned text, unless the page is set that small
+  // itself: then the least size is `least_size_share` of the page's own
+  // dominant size (a statistical annex set in 5 or 6 points).
+  float least_table_size = 6.0f;
+  float least_size_share = 0.75f;
 
   // Choice among the detectors' candidates (tables/page_tables.cpp).
   // A tagged table is placed when its items make at least this share of its

@@ -87,8 +87,11 @@ TEST(PagePaths, RectanglesFromFillsClipsAndRe) {
     five += std::to_string(x) + " 0 m " + std::to_string(x + 10) + " 0 l " + std::to_string(x + 10) +
             " 10 l " + std::to_string(x) + " 10 l W n ";
   }
+  // Four clips or more are the page's boxes, and what it fills beside them
+  // (a table's rules drawn as filled paths) stays.
   EXPECT_EQ(rects(page(five + "100 100 m 110 100 l 110 110 l 100 110 l f")),
-            "(0 0 10 10)(20 0 10 10)(40 0 10 10)(60 0 10 10)(80 0 10 10)");
+            "(0 0 10 10)(20 0 10 10)(40 0 10 10)(60 0 10 10)(80 0 10 10)(100 100 10 10)");
+  EXPECT_EQ(rects(page(five)), "(0 0 10 10)(20 0 10 10)(40 0 10 10)(60 0 10 10)(80 0 10 10)");
 }
 
 TEST(PagePaths, StrokedSegments) {
@@ -105,6 +108,14 @@ TEST(PagePaths, StrokedSegments) {
            {"q 1 0 0 1 100 0 cm 0 0 m 1 1 l Q S", "(0 0 1 1)"},
            {"1 0 0 1 10 20 cm 1 0 0 1 10 20 cm 0 0 m 1 1 l S", "(20 40 21 41)"},
            {"0 0 m 1 1 l 2 2 3 3 4 4 c S", "(0 0 1 1)"},
+           // An outline that runs aslant for a rule's length is a figure's
+           // shape: its straight sides rule nothing, its slanted ones stay.
+           // A closed rectangle stroked with it keeps its four sides.
+           {"0 0 m 100 0 l 100 50 l h S", "(100 50 0 0)"},
+           {"0 0 m 100 0 l 100 50 l h 200 0 m 210 0 l 210 10 l 200 10 l h S",
+            "(100 50 0 0)(200 0 210 0)(210 0 210 10)(210 10 200 10)(200 10 200 0)"},
+           {"0 0 m 100 0 l 100 3 l S", "(0 0 100 0)(100 0 100 3)"},
+           {"0 0 m 100 0 l 100 100 l 103 103 l S", "(0 0 100 0)(100 0 100 100)(100 100 103 103)"},
        }) {
     EXPECT_EQ(segments(page(c.content)), c.expected) << c.content;
   }

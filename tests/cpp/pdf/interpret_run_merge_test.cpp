@@ -57,6 +57,10 @@ TEST(RunMerge, GapDecidesSpaceJoinOrSplit) {
            {"ab", "cd", 1.5f, 12.5f, {"ab", "cd"}},
            {"ab", "cd", 0.0f, 12.0f, {"abcd"}},
            {"ab", "cd", -5.1f, 10, {"ab", "cd"}},
+           // Another size touching on the baseline goes on with the word (small
+           // capitals), but not after a label's colon: a figure there is a word of its own.
+           {"AB", "CDE", 0.5f, 7.5f, {"ABCDE"}},
+           {"Total:", "42", 1.0f, 12.5f, {"Total:", "42"}},
        }) {
     auto out = merge({item(c.first, 100, 700, 20), item(c.second, 120 + c.gap, 700, 20, c.second_size)});
     EXPECT_EQ(texts(out), c.expected) << c.first << "|" << c.second << " gap " << c.gap;
@@ -111,6 +115,29 @@ TEST(RunMerge, TextOfTwoTaggedCellsStaysApart) {
     run_page_passes(items, rects, segs, 0, 1, 0, c.with_cells ? &cells : nullptr);
     EXPECT_EQ(texts(items), c.expected)
         << c.first_mcid.value_or(-1) << "/" << c.second_mcid.value_or(-1) << " " << c.with_cells;
+  }
+}
+
+// A word processor's ligature: the glyph, then the pen moved back inside it
+// and a space shown in place of the ligature's second letter.
+TEST(RunMerge, SpaceShownUnderALigatureGlyphIsNoWordBreak) {
+  struct Case {
+    std::string first, second;
+    float gap;
+    std::string expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Infl", " uenza", -3.0f, "Influenza"},
+           {"Defi", " cit", -2.5f, "Deficit"},
+           // Set back less than a fifth of the size: a space of its own.
+           {"Infl", " uenza", -1.5f, "Infl uenza"},
+           // No ligature's letters before it, or no letter after it.
+           {"word", " next", -3.0f, "word next"},
+           {"staff", " 12", -3.0f, "staff 12"},
+       }) {
+    auto out = merge({item(c.first, 100, 700, 40), item(c.second, 140 + c.gap, 700, 40)});
+    ASSERT_EQ(out.size(), 1u) << c.first << c.second;
+    EXPECT_EQ(out[0].text, c.expected);
   }
 }
 
@@ -272,8 +299,11 @@ TEST(RunMerge, FootnoteDigitsAttachToWord) {
            {"word", 7.6f, 0.5f, 3, {"word", "12"}},
            // A raised number set visibly apart from a word is a mark of its own ...
            {"word", 6, 1.5f, 3, {"word 12"}},
-           // ... but not after a single letter (an exponent), nor when it is lowered.
+           // ... but not after a symbol of one or two letters (an exponent: "x2", "mc2",
+           // "cm2"), nor when it is lowered.
            {"x", 6, 1.5f, 3, {"x12"}},
+           {"mc", 6, 1.5f, 3, {"mc12"}},
+           {"the", 6, 1.5f, 3, {"the 12"}},
            {"word", 6, 1.5f, -2, {"word12"}},
            // A mark raised after a figure joins it with a space, lest they read as one number.
            {"1,250", 6, 0, 3, {"1,250 12"}},

@@ -76,6 +76,8 @@ TEST(TextShowing, Operators) {
             "a b@72,686 w16.5 s10 | c d@89.5,686 w16.5 s10"},
            {"BT /F1 10 Tf 14 TL 72 700 Td 1 (a) \" (b) Tj ET", "b@72,700 w5 s10"},
            {bt + "T* (a) Tj ET", "a@72,700 w5 s10"},
+           {bt + "(a) Tj T* (b) Tj ET", "a@72,700 w5 s10 | b@72,688 w5 s10"},
+           {bt + "( ) Tj T* (b) Tj T* (c) Tj ET", "b@72,700 w5 s10 | c@72,688 w5 s10"},
            {bt + "0 -14 TD T* (a) Tj ET", "a@72,672 w5 s10"},
            // The horizontal scaling stretches widths, spacings and array adjustments
            // along the line, not the type size; it is text state, kept through BT
@@ -177,8 +179,10 @@ TEST(FormXObjects, Operators) {
            {"BT /F1 /x Tf (a) Tj ET", "a@0,0 w6 s12"},
            {bt + "10 20 Td (a) Tj 0 -14 Td (b) Tj ET", "a@10,20 w5 s10 | b@10,6 w5 s10"},
            // Leading and the next-line operators, as on a page.
-           // With no leading set, T* stays on the line.
-           {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,20 w5 s10"},
+           // With no leading set, T* stays on a line that shows nothing yet; after text
+           // on it, the next line is 1.2 x the font size down.
+           {bt + "10 20 Td (a) Tj T* (b) Tj ET", "a@10,20 w5 s10 | b@10,8 w5 s10"},
+           {bt + "10 20 Td T* (b) Tj ET", "b@10,20 w5 s10"},
            {bt + "14 TL 10 20 Td T* (b) Tj ET", "b@10,6 w5 s10"},
            {bt + "10 20 Td 0 -14 TD T* (b) Tj ET", "b@10,-8 w5 s10"},
            {bt + "14 TL 10 20 Td (a) ' (b) Tj ET", "a@10,6 w5 s10 | b@15,6 w5 s10"},
@@ -220,6 +224,37 @@ TEST(FormXObjects, PageWithInheritedResourcesDrawsItsForms) {
   auto r = detail::interpret_page_operators(*pdf.doc, ObjectKey{4, 0}, 1, cache, false);
   ASSERT_TRUE(r);
   EXPECT_EQ(dump(r->items), "p@0,0 w0 s10 | f@0,50 w0 s10");
+}
+
+// A table drawn inside a Form: its rules and boxes are the page's, under
+// the Form's matrix and the page's matrix at the "Do"; each Form builds its
+// own paths.
+TEST(FormXObjects, PathsJoinThePagesLists) {
+  struct Case {
+    std::string form, page, rects, segments;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"10 20 30 40 re f 0 0 m 100 0 l S", "1 0 0 1 5 5 cm /Fm Do", "(115 25 30 40)",
+            "(105 5 205 5)"},
+           // A fill made of a path, and the page's own rule beside the Form's.
+           {"0 0 m 50 0 l 50 20 l 0 20 l f", "0 0 m 0 30 l S /Fm Do", "(100 0 50 20)",
+            "(0 0 0 30)"},
+           // A path left open at the "Do" does not run on into the Form.
+           {"20 0 l S", "0 0 m /Fm Do 10 0 l S", "", "(0 0 10 0)"},
+       }) {
+    auto p = with_form(c.form, c.page, "/Matrix [1 0 0 1 100 0]");
+    auto four = [](float a, float b, float c, float d) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "(%g %g %g %g)", a, b, c, d);
+      return std::string(buf);
+    };
+    std::string rects;
+    for (const PdfRect& r : p.rects) rects += four(r.x, r.y, r.width, r.height);
+    std::string segments;
+    for (const PdfSegment& s : p.segments) segments += four(s.x1, s.y1, s.x2, s.y2);
+    EXPECT_EQ(rects, c.rects) << c.form;
+    EXPECT_EQ(segments, c.segments) << c.form;
+  }
 }
 
 TEST(FormXObjects, SelfDrawingFormRunsSixLevels) {

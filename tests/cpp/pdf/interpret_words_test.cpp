@@ -112,6 +112,14 @@ TEST(Words, TjAdjustmentsKerningOrSpace) {
            {"BT /F1 12 Tf 2 Tc 72 700 Td (abc) Tj ET BT /F1 12 Tf 2 Tc 96 700 Td (def) Tj ET",
             {"abcdef"}},
            {"BT /F1 10 Tf 2 Tc 72 700 Td (ABST) Tj (RACT) Tj ET", {"ABSTRACT"}},
+           // A spaced-out word keeps its spacing after its last letter: text that goes on
+           // from the pen, its spacing set back to none, goes on with the word; the spacing
+           // set holds from one text object to the next.
+           {"BT /F1 12 Tf 72 700 Td 2 Tc (abc) Tj 0 Tc (def) Tj ET BT /F1 12 Tf 115 700 Td (ghi) Tj ET",
+            {"abcdefghi"}},
+           {"BT /F1 12 Tf 2 Tc 72 720 Td (x) Tj ET BT 72 700 Td (abc) Tj ET "
+            "BT /F1 12 Tf 0 Tc 97 700 Td (def) Tj ET",
+            {"x", "abcdef"}},
            {"BT /F1 10 Tf 2 Tc 72 700 Td [(ABST)] TJ [(RACT)] TJ ET", {"ABSTRACT"}},
            // A word space beyond the tracking still parts the words.
            {"BT /F1 10 Tf 2 Tc 72 700 Td (ABST) Tj ET BT /F1 10 Tf 2 Tc 103 700 Td (RACT) Tj ET",

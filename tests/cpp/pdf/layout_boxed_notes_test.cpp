@@ -40,9 +40,9 @@ std::string short_dump(const std::vector<TextLine>& lines) {
   return out;
 }
 
-std::string read(std::vector<TextItem> items, bool boxed) {
+std::string read(std::vector<TextItem> items, bool boxed, NoteBox box = {380, 540, 545, 625}) {
   NoteBoxesByPage boxes;
-  if (boxed) boxes[1] = {{380, 540, 545, 625}};
+  if (boxed) boxes[1] = {box};
   return short_dump(layout_page(std::move(items), {}, {}, {}, boxes));
 }
 
@@ -176,6 +176,35 @@ TEST(BoxedNotes, NoteUnderTextPrintedOverItIsReadWhereItsTopStands) {
 // Two boxes side by side, each with notes under its column's table: each
 // box's only neighbour is the other box, so neither is a note beside the
 // page's text. Lines of text beside the left box instead leave it a note.
+// A framed note at the foot of the first of two columns of running text,
+// under that column's text, closes that column: it is read before the
+// column beside it. When the text beside the box starts below the
+// column's foot (a section under a band across the page), the note
+// follows that text.
+TEST(BoxedNotes, NoteAtAColumnsFootClosesThatColumn) {
+  const std::string prose = " runs on as a line of text in its column and";
+  auto page = [&](float beside_top) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 6; ++r) items.push_back(item("A" + std::to_string(r) + prose, 50, 700 - 12.0f * r, 150));
+    for (int r = 0; r < 4; ++r) {
+      items.push_back(item("N" + std::to_string(r) + kNote, 55, 610 - 14.0f * r, 140, 1, 9));
+    }
+    for (int r = 0; beside_top - 12.0f * r > 540; ++r) {
+      items.push_back(item("C" + std::to_string(r) + prose, 260, beside_top - 12.0f * r, 150));
+    }
+    return items;
+  };
+  auto read_page = [&](float beside_top) {
+    NoteBoxesByPage boxes;
+    boxes[1] = {{45, 205, 560, 622}};
+    std::string out = short_dump(layout_page(page(beside_top), {}, {}, {}, boxes));
+    for (std::size_t at; (at = out.find(prose)) != std::string::npos;) out.erase(at, prose.size());
+    return out;
+  };
+  EXPECT_EQ(read_page(700), "A0|A1|A2|A3|A4|A5|N0|N1|N2|N3|C0|C1|C2|C3|C4|C5|C6|C7|C8|C9|C10|C11|C12|C13");
+  EXPECT_EQ(read_page(615), "A0|A1|A2|A3|A4|A5|C0|C1|C2|C3|C4|C5|C6|N0|N1|N2|N3");
+}
+
 TEST(BoxedNotes, BoxesSideBySideAreColumnsNotNotes) {
   const NoteBox left{45, 235, 545, 625};
   const NoteBox right{355, 545, 545, 625};
@@ -198,6 +227,7 @@ TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
   struct Case {
     const char* name;
     std::vector<TextItem> items;
+    NoteBox box = {380, 540, 545, 625};
   };
   std::vector<TextItem> crossing = page_with_note(below);
   crossing.push_back(item("X", 300, 590, 150));  // text across the box's edge
@@ -217,13 +247,22 @@ TEST(BoxedNotes, BoxThatFramesNoNoteBesideTextChangesNothing) {
   std::vector<TextItem> legend = labels;  // a scale under a title and a legend of words
   legend.push_back(item("Harvest", 385, 620, 40, 1, 9));
   legend.push_back(item("wheat", 480, 600, 30, 1, 9));
+  // A panel as tall as all the page's text (a folded leaflet's): one of
+  // its columns, not a note beside it.
+  std::vector<TextItem> panel;
+  for (int r = 0; r < 14; ++r) {
+    const float y = 700 - 12.0f * r;
+    panel.push_back(item("L" + std::to_string(r), 50, y, 290));
+    panel.push_back(item("N" + std::to_string(r) + kNote, 385, y - 4, 150, 1, 9));
+  }
   const Case cases[] = {{"text across its edge", crossing},
+                        {"a panel as tall as all the text", panel, {380, 540, 500, 720}},
                         {"labels, no running text", labels},
                         {"labels, a title and a legend", legend},
                         {"nothing beside it", alone},
                         {"one line inside", one_line}};
   for (const Case& c : cases) {
-    EXPECT_EQ(read(c.items, true), read(c.items, false)) << c.name;
+    EXPECT_EQ(read(c.items, true, c.box), read(c.items, false)) << c.name;
   }
 }
 

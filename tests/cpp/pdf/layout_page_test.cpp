@@ -359,6 +359,33 @@ TEST(LayoutPage, NotesAtAColumnsFootAreReadAfterTheColumns) {
   }
 }
 
+// A band of two columns in small type at the page's foot, under a blank
+// strip across the page (a report's back matter: who we are, how the work
+// was done): read after the text of both columns above it, its own columns
+// left to right. In the columns' own type the lines under a wide gap are
+// those columns going on.
+TEST(LayoutPage, BandOfColumnsAtThePagesFootIsReadAfterTheColumnsAboveIt) {
+  for (const float band_size : {8.0f, 10.0f}) {
+    std::vector<TextItem> items = two_columns(20);
+    for (int r = 0; r < 4; ++r) {
+      const float y = 400 - 9.0f * static_cast<float>(r);
+      items.push_back(item("F" + std::to_string(r), 50, y, 200, 1, band_size));
+      items.push_back(item("G" + std::to_string(r), 320, y - 1, 200, 1, band_size));
+    }
+    // The lines of the columns named, each column's lines in order.
+    auto read = [](std::string_view names) {
+      std::string out;
+      for (char name : names) {
+        const int rows = name == 'L' || name == 'R' ? 20 : 4;
+        for (int r = 0; r < rows; ++r) out += (out.empty() ? "" : "|") + std::string(1, name) + std::to_string(r);
+      }
+      return out;
+    };
+    const std::string expected = band_size < 10.0f ? read("LRFG") : read("LFRG");
+    EXPECT_EQ(dump(layout(items)), expected) << band_size;
+  }
+}
+
 TEST(LayoutPage, SmallLinesUnderAColumnsTitleAloneAreItsTextNotNotes) {
   // A leaflet: each column a two-line title in large type over its items,
   // marked lines in small type. They are each column's text, read under

@@ -361,5 +361,30 @@ TEST(LayoutStretches, ColumnsOfListItemsReadOnDownEachColumn) {
   EXPECT_FALSE(list_columns(std::vector<std::vector<TextLine>>{column(20, 2)}));
 }
 
+// Key figures side by side, each centred over lines that say what it
+// counts and run on from line to line, share their rows' baselines: read
+// block by block all the same. Blocks whose lines run on no sentence (a
+// table's entries under their heads, single words or labels) are no such
+// blocks.
+TEST(LayoutStretches, KeyFiguresOverRunningLinesAreReadBlockByBlock) {
+  auto blocks = [](bool running) {
+    std::vector<TextItem> items;
+    const char* figures[] = {"2.5", "1st", "70%"};
+    for (int c = 0; c < 3; ++c) {
+      const float x = 30.0f + 150.0f * static_cast<float>(c);
+      const std::string n = std::to_string(c);
+      items.push_back(item(figures[c], x + 25, 200, 40, 1, 24));
+      items.push_back(item("Unit" + n, x + 30, 180, 30, 1, 10));
+      items.push_back(item(running ? "carbon intensity from" : "Carbon intensity", x, 166, 90, 1, 8));
+      items.push_back(item(running ? "our plants in 202" + n : "Our plants" + n, x + 5, 155, 80, 1, 8));
+    }
+    return layout_detail::side_block_lines(items, 0.1f);
+  };
+  const std::vector<std::vector<TextLine>> read = blocks(true);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(dump(read[1]), "1st|Unit1|carbon intensity from|our plants in 2021");
+  EXPECT_TRUE(blocks(false).empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text

@@ -159,6 +159,24 @@ TEST(MarkdownBlocks, HeadingsWrappedOverLinesStayWhole) {
   };
   md = page({bold("PART 39\u2014AIRWORTHINESS", 640), bold("DIRECTIVES", 629)});
   EXPECT_NE(md.find("# PART 39\u2014AIRWORTHINESS DIRECTIVES\n"), std::string::npos) << md;
+  // Bold headings at the body size wrapped over two lines: at their left
+  // edge, the second line narrower; in capitals, centred. Centred lines
+  // that widen are a stack of titles, each its own heading.
+  auto bold_at = [](const char* t, float x, float y, float width) {
+    return line({testing::styled(item(t, x, y, width, 9), true, false)});
+  };
+  md = page({bold_at("Module One: Introduction to Product", 72, 640, 180),
+             bold_at("Development and Quality Assurance", 72, 629, 160)});
+  EXPECT_NE(md.find("# Module One: Introduction to Product Development and Quality Assurance\n"),
+            std::string::npos)
+      << md;
+  md = page({bold_at("ESTIMATES OF MARKETABLE SURPLUS OF RICE", 72, 640, 240),
+             bold_at("DURING 2012-13", 152, 629, 80)});
+  EXPECT_NE(md.find("# ESTIMATES OF MARKETABLE SURPLUS OF RICE DURING 2012-13\n"), std::string::npos)
+      << md;
+  md = page({bold_at("Universal Society", 160, 640, 80),
+             bold_at("Sample Indirect Cost Rate Proposal", 120, 629, 160)});
+  EXPECT_NE(md.find("# Universal Society\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
@@ -322,10 +340,14 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
                             bold("Report Date: 2024-11-15", 688),
                             text_line("Prepared By: Sarah Martinez", 72, 676)});
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
-  // Set apart from the lines around it, the same line is a heading.
+  // Set apart from the lines around it, it still states a value; a bold
+  // label that names what follows is a heading there.
   md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Date: 2024-11-15", 660),
                 text_line("Prepared By: Sarah Martinez", 72, 648)});
-  EXPECT_NE(md.find("# Report Date: 2024-11-15\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Report Date"), std::string::npos) << md;
+  md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Summary: Sparse Data", 660),
+                text_line("Prepared By: Sarah Martinez", 72, 648)});
+  EXPECT_NE(md.find("# Report Summary: Sparse Data\n"), std::string::npos) << md;
   // Bold labels each right over its value (a letterhead's dates) are
   // fields; one such pair alone, over the text it heads, is a heading.
   md = convert({bold("Invoice Date", 700), text_line("Jun 3, 2013", 72, 690),
@@ -757,6 +779,184 @@ TEST(MarkdownBlocks, MarkerGlyphOpensAListItem) {
   EXPECT_EQ(convert({marked("\u2610", "Yes, at the national level"),
                      marked("\u2612", "No, not at all", 13, 90)}),
             "- \u2610 Yes, at the national level\n- \u2612 No, not at all\n");
+}
+
+TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
+  // A bullet of a font whose map reads it as a letter ("ï"), at the text's
+  // own size, before lines set in another font, aligned on it.
+  auto marked = [](const char* glyph, const char* font, float x, float y, const char* text,
+                   float glyph_size = 9) {
+    auto mark = item(glyph, x, y, 3, glyph_size);
+    mark.base_font = font;
+    auto rest = item(text, x + 13.4f, y, 150, 9);
+    rest.base_font = "Montserrat-Light";
+    return line({mark, rest});
+  };
+  auto body = [](const char* text, float y) {
+    auto l = text_line(text, 50.6f, y, 1, 9);
+    l.items[0].base_font = "Montserrat-Light";
+    return l;
+  };
+  std::vector<text::TextLine> page{
+      body("I give my consent to enquiries being made to:", 700),
+      marked("ï", "Arial-Black", 55.2f, 676, "Individuals named as references."),
+      marked("ï", "Arial-Black", 55.2f, 664, "Any significant ex-partners."),
+      marked("ï", "Arial-Black", 55.2f, 652, "The Local Authority where we live."),
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    std::vector<bool> marked;
+  };
+  const Case cases[] = {
+      {"aligned repeats", page, {false, true, true, true}},
+      {"a lone glyph proves nothing", {page[0], page[1]}, {false, false}},
+      {"not aligned",
+       {page[1], marked("ï", "Arial-Black", 80, 664, "Any significant ex-partners.")},
+       {false, false}},
+      {"another glyph", {page[1], marked("ø", "Arial-Black", 55.2f, 664, "Any partner.")},
+       {false, false}},
+      // Numbers and capitals ("Q", "A") label, in whatever font.
+      {"capitals", {marked("Q", "Arial-Black", 55.2f, 676, "What is it?"),
+                    marked("Q", "Arial-Black", 55.2f, 664, "Who asks?")}, {false, false}},
+      {"digits", {marked("1", "Arial-Black", 55.2f, 676, "First"),
+                  marked("1", "Arial-Black", 55.2f, 664, "Again")}, {false, false}},
+      {"same font and size", {marked("ï", "Montserrat-Light", 55.2f, 676, "One"),
+                              marked("ï", "Montserrat-Light", 55.2f, 664, "Two")},
+       {false, false}},
+      // A word's own letter, run close into the word, is no bullet.
+      {"touching its text",
+       {line({item("A", 55.2f, 676, 6, 12), item("nother", 61.2f, 676, 40, 9)}),
+        line({item("A", 55.2f, 664, 6, 12), item("gain", 61.2f, 664, 40, 9)})},
+       {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(repeated_marker_glyphs(c.lines), c.marked);
+  }
+  // The misread glyph gives way to the Markdown marker, with the emphasis
+  // that held it alone.
+  for (std::size_t k = 1; k < page.size(); ++k) page[k].items[0].bold = true;
+  EXPECT_EQ(convert(page),
+            "I give my consent to enquiries being made to:\n\n- Individuals named as "
+            "references.\n- Any significant ex-partners.\n- The Local Authority where we live.\n");
+}
+
+TEST(MarkdownBlocks, NumberedRunsAreItemsNotHeadings) {
+  auto bold = [](const char* text, float x, float y, float size = 10.8f) {
+    auto l = text_line(text, x, y, 1, size);
+    l.items[0].bold = true;
+    return l;
+  };
+  auto body = [](const char* text, float y) { return text_line(text, 104, y, 1, 9.8f); };
+  // An agenda: bold numbered items, two of them straight under each other.
+  std::vector<text::TextLine> agenda{
+      body("The public may address the Board on any item of the agenda.", 460),
+      body("Comments are limited to three minutes for each speaker.", 448),
+      bold("1.  CALL TO ORDER", 76.6f, 423),
+      bold("2.  PUBLIC COMMENT", 76.6f, 398),
+      body("The public may address the Board on any agenda item and any item not", 386),
+      body("on the agenda. The Board president will only call on those present.", 374),
+      bold("3.  CLOSED SESSION", 76.6f, 349),
+      body("By law, closed sessions are not open to the public at any time.", 337),
+      text_line("2.1 Public Employee Performance Evaluation - Pursuant to", 106.6f, 313, 1,
+                10.8f),
+      text_line("Government Code Section 54957", 128.5f, 300, 1, 10.8f),
+      bold("4.  ADJOURNMENT", 76.6f, 275),
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    std::vector<bool> items;
+  };
+  const Case cases[] = {
+      {"agenda", agenda,
+       {false, false, true, true, false, false, true, false, false, false, true}},
+      // A paper's numbered headings each stand over their text.
+      {"numbered headings",
+       {bold("1. Introduction", 72, 700), body("Body text of the first section.", 688),
+        bold("2. Methods", 72, 660), body("Body text of the second section.", 648),
+        bold("3. Results", 72, 620)},
+       {false, false, false, false, false}},
+      {"two items", {bold("1. One", 72, 700), bold("2. Two", 72, 688)}, {false, false}},
+      {"not counting", {bold("1. One", 72, 700), bold("3. Three", 72, 688), bold("4. Four", 72, 676)},
+       {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(numbered_run_items(c.lines), c.items);
+  }
+  // The items are written as items; a title alone in its item heads the
+  // paragraph under it, set in another size, and the numbered sub-item
+  // past that paragraph is an item again.
+  const std::string md = convert(agenda);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  for (const char* want :
+       {"\n1. **CALL TO ORDER**\n2. **PUBLIC COMMENT**\n\nThe public may address",
+        "\n3. **CLOSED SESSION**\n\nBy law", "\n- 2.1 Public Employee",
+        "\n4. **ADJOURNMENT**\n"}) {
+    EXPECT_NE(md.find(want), std::string::npos) << want << "\n" << md;
+  }
+}
+
+TEST(MarkdownBlocks, BulletsBesideTheirLinesAndDroppedNumerals) {
+  // A bullet set as a line of its own, on a baseline a little above its
+  // item's larger text.
+  auto bullet = [](float y) { return line({item("\u2588", 587.5f, y + 3.5f, 9.8f, 10)}); };
+  auto question = [](const char* text, float y) {
+    return line({item(text, 604.5f, y, 200, 16)});
+  };
+  EXPECT_EQ(convert({bullet(386.7f), question("When is a PDF accessible?", 386.7f), bullet(360.2f),
+                     question("What should developers know?", 360.2f)}),
+            "- When is a PDF accessible?\n- What should developers know?\n");
+  // Far from any text, the bullet is text of its own.
+  EXPECT_EQ(convert({bullet(386.7f), line({item("Far away", 604.5f, 300, 60, 16)})}),
+            "\u2588\n\nFar away\n");
+  // A numeral dropped beside the first two lines of an item numbers it.
+  auto item_line = [](std::vector<text::TextItem> items) { return line(std::move(items)); };
+  const std::vector<text::TextLine> dropped{
+      item_line({item("Provide a safe place. Every cat needs a safe and secure", 119.5f, 466.2f,
+                      181.5f, 9)}),
+      item_line({item("1", 108, 457.6f, 11.2f, 21.6f),
+                 item("place where it can retreat to so that it feels protected.", 119.9f, 457.6f,
+                      171.5f, 7.9f)}),
+  };
+  EXPECT_EQ(drop_numeral(dropped[0], dropped[1]), "1");
+  EXPECT_EQ(drop_numeral(dropped[1], dropped[0]), "");
+  EXPECT_EQ(convert(dropped),
+            "1. Provide a safe place. Every cat needs a safe and secure place where it can "
+            "retreat to so that it feels protected.\n");
+}
+
+TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"letters and roman numerals before small letters",
+       {text_line("a) main propulsion engines", 72, 700),
+        text_line("(ii) beliefs about their diagnosis", 72, 688),
+        text_line("(iv) the role of the GP", 72, 676)},
+       "- a) main propulsion engines\n- (ii) beliefs about their diagnosis\n- (iv) the role of "
+       "the GP\n"},
+      {"a number set close against its text",
+       {text_line("9. Dragonslayers, four at the northwest.", 72, 700),
+        text_line("10.They begged mercy from the woman.", 72, 688)},
+       "9. Dragonslayers, four at the northwest.\n10. They begged mercy from the woman.\n"},
+      {"a section number under an open item",
+       {text_line("3. CLOSED SESSION", 72, 700),
+        text_line("2.1 Public Employee Performance Evaluation", 100, 676)},
+       "3. CLOSED SESSION\n- 2.1 Public Employee Performance Evaluation\n"},
+      {"a numbered clause opening a paragraph stays",
+       {text_line("1.1.1 Diesel engines listed below are to be designed.", 72, 700)},
+       "1.1.1 Diesel engines listed below are to be designed.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(convert(c.lines), c.expected);
+  }
 }
 
 TEST(MarkdownBlocks, BulletsAndHungDashesOpenListItems) {
@@ -1231,6 +1431,161 @@ TEST(MarkdownBlocks, FieldsLeadsAndCallsToActionAreNoHeadings) {
   EXPECT_EQ(md.find("# For more"), std::string::npos) << md;
   md = label(body_lines(190, 4));
   EXPECT_NE(md.find("# For more information:\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ProseSetLargerThanTheBodyIsNoHeading) {
+  // A paper's page: a long abstract in 9 points sets the body size, the
+  // text after it runs in 12 points at its own pitch. Each line of that
+  // text, as long as a sentence, is prose; a short head over it is not.
+  auto page = [](std::vector<text::TextLine> text) {
+    std::vector<text::TextLine> lines;
+    for (int i = 0; i < 16; ++i) {
+      lines.push_back(text_line("Abstract text of the paper set small and running on at length here", 72,
+                                700 - 11 * static_cast<float>(i), 1, 9));
+    }
+    lines.push_back(bold_line("1 Introduction", 72, 500, 14.4f));
+    for (auto& l : text) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  const char* kLong = "Since their introduction these curves have been shown to be a secure method";
+  std::vector<text::TextLine> prose;
+  for (int i = 0; i < 4; ++i) prose.push_back(text_line(kLong, 72, 470 - 18.7f * static_cast<float>(i), 1, 12));
+  std::string md = page(prose);
+  EXPECT_NE(md.find("# 1 Introduction\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Since"), std::string::npos) << md;
+  // Lines of that size standing apart, one under another far below, head
+  // what follows them: no block of prose.
+  std::vector<text::TextLine> apart;
+  apart.push_back(text_line("A title set large of a few more words than most", 72, 470, 1, 12));
+  for (int i = 0; i < 4; ++i) apart.push_back(text_line(kLong, 72, 440 - 11 * static_cast<float>(i), 1, 9));
+  md = page(apart);
+  EXPECT_NE(md.find("# A title set large"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, BoldMarksNothingOnAPageSetInBold) {
+  // A disclosure form set in bold throughout: questions, each over its
+  // boxed answer. Neither is a heading; a bold line set larger than the bold
+  // text is.
+  auto form = [] {
+    std::vector<text::TextLine> lines{bold_line("Disclosure of Contract", 130, 770, 16),
+                                      bold_line("Larger Bold Section", 75, 735, 13)};
+    const char* rows[][2] = {{"Particulars of any related body corporate of the contractor or any other",
+                              "Name: Acme Pty Ltd"},
+                             {"Particulars of the project to be undertaken, the goods or services to be",
+                              "Supply of Parking Ticket Machines"},
+                             {"Description of any provisions under which the amount payable may be",
+                              "Payment by Monthly Instalments"},
+                             {"Description of any provision with respect to the renegotiation of the",
+                              "Renegotiation Clause Applies"}};
+    float y = 700;
+    for (const auto& row : rows) {
+      lines.push_back(bold_line(row[0], 75, y, 11));
+      lines.push_back(bold_line("private sector entity in which the contractor has an interest, that", 93,
+                                y - 12.6f, 11));
+      lines.push_back(bold_line("will be involved:", 93, y - 25.2f, 11));
+      lines.push_back(bold_line(row[1], 99, y - 45.2f, 11));
+      y -= 71.2f;
+    }
+    lines.push_back(bold_line("Open Tender", 99, y, 11));
+    lines.push_back(text_line("Signed on behalf of the council by its officer", 75, y - 60, 1, 11));
+    return convert(lines);
+  };
+  std::string md = form();
+  EXPECT_EQ(md.find("# Supply"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Renegotiation"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Open Tender"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Disclosure of Contract\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Larger Bold Section\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ValueFieldsAndAddressStacksAreNoHeadings) {
+  // A notice in 12 points: bold "Label: value" lines whose value is a
+  // figure or a date state a record's values; a bold label naming what
+  // follows heads it.
+  auto notice = [](const char* lead) {
+    std::vector<text::TextLine> lines{bold_line("NOTICE OF MEETING OF CREDITORS", 150, 760, 14)};
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("Running text of the notice that tells the creditors what to do", 72,
+                                730 - 14 * static_cast<float>(i), 1, 12));
+    }
+    lines.push_back(bold_line(lead, 72, 620, 12));
+    for (int i = 0; i < 4; ++i) {
+      lines.push_back(text_line("The meeting takes place at the office of the trustee in the city", 72,
+                                595 - 14 * static_cast<float>(i), 1, 12));
+    }
+    return convert(lines);
+  };
+  for (const char* field : {"Case No.: 09-13654 (JHW)", "Date: Friday, March 13, 2009",
+                            "Budget Authority: +5,561,000"}) {
+    const std::string md = notice(field);
+    EXPECT_EQ(md.find("# " + std::string(field).substr(0, 6)), std::string::npos) << md;
+  }
+  std::string md = notice("Step 1: Concept Development");
+  EXPECT_NE(md.find("# Step 1: Concept Development\n"), std::string::npos) << md;
+  // An invoice's address block set a size above its 10-point text, beside a
+  // column of labels that interleaves it in reading order: no heading; a
+  // title alone at that size is one.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("Item line of the invoice body with its amount", 56, 500 - 12 * static_cast<float>(i)));
+  }
+  const char* address[] = {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"};
+  const char* labels[] = {"Bij navraag vermelden", "Deb.nr. 2056981", "Factuurdatum"};
+  std::vector<text::TextLine> page;
+  page.push_back(text_line("Factuur Overzicht", 300, 700, 1, 12));
+  for (int k = 0; k < 3; ++k) {
+    page.push_back(text_line(address[k], 56, 667 - 12 * static_cast<float>(k), 1, 12));
+    page.push_back(text_line(labels[k], 307, 663 - 12 * static_cast<float>(k), 1, 8));
+  }
+  for (auto& l : lines) page.push_back(std::move(l));
+  md = convert(page);
+  EXPECT_EQ(md.find("# Supertape"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Postbus"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Factuur Overzicht\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ContentsEntriesAndFigureLabelsAreNoHeadings) {
+  auto page = [](std::vector<text::TextLine> mid) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    for (auto& l : mid) lines.push_back(std::move(l));
+    for (auto& l : body_lines(mid.back().y - 40, 6)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  // Bold contents entries: a section's number, its title and its page set
+  // apart at the right, without leader dots.
+  auto entry = [](const char* number, const char* title, const char* page_no, float y) {
+    const float w = 6.0f * static_cast<float>(std::string(title).size());
+    return line({testing::styled(item(number, 72, y, 6), true, false),
+                 testing::styled(item(title, 84, y, w), true, false),
+                 testing::styled(item(page_no, 400, y, 6), true, false)});
+  };
+  std::string md = page({bold_line("Contents", 72, 640, 14), entry("1", "Introduction", "1", 600),
+                         entry("3", "Citations", "2", 570)});
+  EXPECT_NE(md.find("# Contents\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# 1 Introduction"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# 3 Citations"), std::string::npos) << md;
+  // A small bold label right over the figure it names, set large.
+  md = page({bold_line("BY NET PROFIT", 72, 620, 10), text_line("67,845 crore", 72, 593, 1, 24)});
+  EXPECT_EQ(md.find("# BY NET PROFIT"), std::string::npos) << md;
+  md = page({bold_line("BY NET PROFIT", 72, 620, 10), text_line("Body text of the section runs on here", 72, 606)});
+  EXPECT_NE(md.find("# BY NET PROFIT\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, HanHeadingOfOneSpacelessWordIsAHeading) {
+  // A curriculum vitae in Chinese: a section's name of four characters set
+  // larger than the text, apart above and below.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("负责四川省甘孜州丹巴磨子电站引水隧洞爆破方案优化设计及爆破震动监测工作", 72,
+                              740 - 13 * static_cast<float>(i), 1, 7.5f));
+  }
+  lines.push_back(text_line("教育经历", 72, 640, 1, 10.8f));
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(text_line("北京师范大学珠海分校计算机科学与技术应用技术本科学位", 72,
+                              606 - 13 * static_cast<float>(i), 1, 7.5f));
+  }
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("# 教育经历\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {

@@ -26,6 +26,12 @@ TEST(IsListItem, Table) {
       // Numbers in brackets label references and numbered items.
       {"[1] Hu W., Barkana", true}, {"[12] Dodelson S.", true}, {"(12) Step", true},
       {"[a] note", false},          {"[1234] x", false},        {"[1]", false},
+      // Roman numerals and letters in parentheses, before any case.
+      {"(ii) beliefs about", true}, {"(iv) the role", true},     {"(XII) Costs", true},
+      {"(ab) x", false},            {"(Iv) x", false},           {"(iiiii) x", false},
+      // Squares and blocks; a symbol font's private bullet code.
+      {"■ EQUAL access", true}, {"█ Access to content", true},
+      {" Item text", true},    {"", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(is_list_item(text), expected) << text;
 }

@@ -450,6 +450,23 @@ TEST(ConvertLines, RunningTextOfShortLinesStaysOneParagraph) {
       {"figure broken at its comma",
        {{"1,", 72}, {"000", 72}, {"para line three", 72}},
        "1, 000 para line three\n"},
+      // A shorter line that stops on a figure or a mark, carried on in lower case.
+      {"line ending in a year",
+       {{"The first line of a paragraph that runs along the page", 72},
+        {"and the second line ends in the year 2012", 72},
+        {"and a line below it that continues the sentence", 72}},
+       "The first line of a paragraph that runs along the page and the second line ends in the "
+       "year 2012 and a line below it that continues the sentence\n"},
+      {"line ending in a label's figure",
+       {{"Paragraph line above the text", 72}, {"Total: 42", 72},
+        {"paragraph line below the text", 72}},
+       "Paragraph line above the text Total: 42 paragraph line below the text\n"},
+      {"line ending in a percentage",
+       {{"The first line of a paragraph that runs along the page", 72},
+        {"and the rate rose by 12%", 72},
+        {"and a line below it that continues the sentence", 72}},
+       "The first line of a paragraph that runs along the page and the rate rose by 12% and a "
+       "line below it that continues the sentence\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(convert_plain(column(c.rows)), c.expected) << c.name;
@@ -600,6 +617,7 @@ TEST(ConvertLines, ParagraphRunsOnFromColumnFootToNextColumnHead) {
     const char* head_face;
     std::uint32_t head_page;
     bool one_paragraph;
+    const char* marker = "";  // the Markdown marker written before the head
   };
   const std::vector<Case> cases{
       {"runs on in lower case", "made in various shapes. The wing type is", "the most common of them.",
@@ -617,7 +635,7 @@ TEST(ConvertLines, ParagraphRunsOnFromColumnFootToNextColumnHead) {
       {"next page", "made in various shapes. The wing type is", "the most common of them.", 10.0f,
        "", 2, false},
       {"list item", "made in various shapes. The wing type is", "a) the most common of them.",
-       10.0f, "", 1, false},
+       10.0f, "", 1, false, "- "},
   };
   for (const auto& c : cases) {
     std::vector<text::TextLine> lines{text_line("Boots self-locking nuts are made of three", 72, 700),
@@ -633,7 +651,8 @@ TEST(ConvertLines, ParagraphRunsOnFromColumnFootToNextColumnHead) {
     below.y -= head.font_size * 1.2f;
     lines.push_back(line({below}));
     const std::string md = convert_plain(lines);
-    const std::string seam = std::string(c.foot) + (c.one_paragraph ? " " : "\n\n") + c.head;
+    const std::string seam =
+        std::string(c.foot) + (c.one_paragraph ? " " : "\n\n") + c.marker + c.head;
     EXPECT_NE(md.find(seam), std::string::npos) << c.name << "\n" << md;
   }
 }

@@ -106,6 +106,28 @@ TEST(ToMarkdown, TwoRowsOfLabelsAndValuesAreALineEach) {
   }
 }
 
+TEST(ToMarkdown, TitleOverATableThatHoldsAllTheTextIsAHeading) {
+  // A price list whose table takes all the page's text but its title: the
+  // table's lines are the page's body size, and the larger title stands out.
+  std::vector<text::TextItem> items{item("Wine by the glass", 100, 740, 160, 16)};
+  float y = 700;
+  for (const char* section : {"Whites", "Reds", "Roses"}) {
+    items.push_back(item(section, 100, y, 60));
+    items.push_back(item("12.5 cl", 400, y, 30));
+    y -= 16;
+    for (const char* area : {"Coast of the river", "Valley of the lake"}) {
+      items.push_back(item(area, 100, y, 90));
+      y -= 16;
+      items.push_back(item("Estate of the hill 2016", 100, y, 110));
+      items.push_back(item("9 EUR", 400, y, 30));
+      y -= 16;
+    }
+  }
+  const std::string md = run(items);
+  EXPECT_NE(md.find("# Wine by the glass\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("|Estate of the hill 2016|9 EUR|"), std::string::npos) << md;
+}
+
 TEST(ToMarkdown, ItemsHeldPageByPageReadAsOneList) {
   // The runs extraction keeps: a run a page (one page split over two), then
   // a run of form-field values of several pages, with and without a box to

@@ -30,11 +30,12 @@ TEST(NeedsSpace, AroundSmallMarks) {
   // when nothing parts them).
   EXPECT_FALSE(needs_space(mark, item("used", 105.4f, 0, 50, 9), "AFM 14", 0.1f));
   EXPECT_FALSE(needs_space(mark, item(",", 105.4f, 0, 3, 9), "AFM 14", 0.1f));
-  // A mark set tight against the word, or after punctuation or a single
-  // letter, belongs to what it follows ("mc2", "CO2"); a raised number after
-  // a figure stays apart, lest the two read as one other number.
+  // A mark set tight against the word, or after punctuation or a symbol of
+  // one or two letters, belongs to what it follows ("mc2", "CO2"); a raised
+  // number after a figure stays apart, lest the two read as one other number.
   for (auto [before, mark_text, x, space] :
-       {std::tuple{"AFM", "14", 96.2f, false}, {"x", "2", 97.5f, false}, {"10", "6", 96.2f, true},
+       {std::tuple{"AFM", "14", 96.2f, false}, {"x", "2", 97.5f, false}, {"mc", "2", 97.5f, false},
+        {"10", "6", 96.2f, true},
         {"AFM", "a", 97.5f, false}, {"AFM,", "14", 96.2f, false}}) {
     EXPECT_EQ(needs_space(item(before, 0, 0, 96, 9), shifted(item(mark_text, x, 0, 4, 9), 2.3f, 7),
                           before, 0.1f),

@@ -26,6 +26,19 @@ TEST(PdfTextStages, LooksGarbled) {
   EXPECT_TRUE(looks_garbled(repeat("§", 50)));
 }
 
+// A contents page or an indicator sheet: its leader dots and the points of
+// its figures are layout, not undecodable characters.
+TEST(PdfTextStages, LeadersAndFiguresAreNotGarbage) {
+  const std::string row = "| Any Injury " + repeat(".", 60) + " | 1.9 | 2.1 |\n";
+  EXPECT_FALSE(looks_garbled(repeat(row, 5)));
+  EXPECT_FALSE(looks_garbled(repeat("Intro \xE2\x80\xA6\xE2\x80\xA6\xE2\x80\xA6 3\n", 10)));  // ellipsis leaders
+  EXPECT_FALSE(looks_garbled(repeat("Name ________ Date ____\n", 6)));
+  EXPECT_FALSE(looks_garbled(repeat("| 76.9 | 1,200 |", 10)));
+  // Points that join no figures and stand in no leader still count.
+  EXPECT_TRUE(looks_garbled(repeat("a.. ", 30)));
+  EXPECT_TRUE(looks_garbled(repeat("!\"#$%&'()+,/", 5)));
+}
+
 TEST(PdfTextStages, PageTextGarbled) {
   EXPECT_FALSE(page_text_garbled("ÀÁÂ"));               // fewer than 5 characters
   EXPECT_TRUE(page_text_garbled("ÀÁÂÃÄÅ ab"));         // Latin-1 heavy, few ASCII letters

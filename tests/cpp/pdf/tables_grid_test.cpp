@@ -270,6 +270,59 @@ TEST(TablesFormat, PipeForm) {
             "|Name|Qty|\n|---|---|\n|Apple|3|\n\nSource: survey of\ngrowers in 2020\n");
 }
 
+// The columns as a reader takes them: gaps between a grid's edges go, a
+// label column split where its labels start at different places is one,
+// and a table in a right-to-left script starts at its right.
+TEST(TablesFormat, ColumnsAsRead) {
+  struct Case {
+    const char* name;
+    Grid cells;
+    std::string out;
+  } cases[] = {
+      {"an empty column goes",
+       {{"", "Name", "Qty", "Cost"}, {"", "Apple", "3", "1.20"}, {"", "Pear", "4", "2.10"}},
+       "|Name|Qty|Cost|\n|---|---|---|\n|Apple|3|1.20|\n|Pear|4|2.10|\n"},
+      {"a label column split in two",
+       {{"", "State", "n", "Rate"}, {"Kerala", "", "2400", "7.2"},
+        {"", "Andhra Pradesh", "2400", "54.0"}, {"Orissa", "", "2405", "33.2"}},
+       "|State|n|Rate|\n|---|---|---|\n|Kerala|2400|7.2|\n|Andhra Pradesh|2400|54.0|\n"
+       "|Orissa|2405|33.2|\n"},
+      {"a word set apart after some labels",
+       {{"Model", "", "dev", "test"}, {"TAPAS", "", "72.8", "72.3"}, {"TAPAS", "inter", "78.4", "77.9"},
+        {"Former", "", "75.1", "75.0"}, {"Other", "", "70.1", "71.0"}},
+       "|Model|dev|test|\n|---|---|---|\n|TAPAS|72.8|72.3|\n|TAPAS inter|78.4|77.9|\n"
+       "|Former|75.1|75.0|\n|Other|70.1|71.0|\n"},
+      {"values with a currency sign stay apart",
+       {{"Item", "", "2020", "2021"}, {"Stock", "", "12", "13"}, {"Total", "\xC2\xA5 175", "\xC2\xA5 12", "14"},
+        {"Dividends", "", "(7)", "(8)"}},
+       "|Item||2020|2021|\n|---|---|---|---|\n|Stock||12|13|\n|Total|\xC2\xA5 175|\xC2\xA5 12|14|\n"
+       "|Dividends||(7)|(8)|\n"},
+      {"two label columns filled side by side stay apart",
+       {{"Name", "City", "Age"}, {"Ann", "Oslo", "31"}, {"Bob", "Rome", "42"}},
+       "|Name|City|Age|\n|---|---|---|\n|Ann|Oslo|31|\n|Bob|Rome|42|\n"},
+      {"right to left",
+       {{"\xD9\x86\xD8\xA7\xD9\x85", "20300"}, {"\xD8\xAA\xD8\xA7\xD8\xB1", "436"}},
+       "|20300|\xD9\x86\xD8\xA7\xD9\x85|\n|---|---|\n|436|\xD8\xAA\xD8\xA7\xD8\xB1|\n"},
+      {"dot leaders go",
+       {{"Company", "Code", "Dose"},
+        {"Bioline Labs .........", "00719", "8.00"},
+        {"Hawthorne Inc . . . .", "........", "246.67"},
+        {"Acme Inc.", "12", "1.5"},
+        {"Tedral S.A. ......", "07", "8.0"},
+        {"Robbery. . . . . .", "08", "9.1"}},
+       "|Company|Code|Dose|\n|---|---|---|\n|Bioline Labs|00719|8.00|\n|Hawthorne Inc||246.67|\n"
+       "|Acme Inc.|12|1.5|\n|Tedral S.A.|07|8.0|\n|Robbery|08|9.1|\n"},
+      {"text after leaders",
+       {{"Offense", "Total", "Male"},
+        {"Violent crime. . . . . . . Murder and nonnegligent", "467.9", "69.1"},
+        {"manslaughter", "10.0", "0.9"},
+        {"Stolen property . . . . . . 1", "84.3", "15.1"}},
+       "|Offense|Total|Male|\n|---|---|---|\n|Violent crime|467.9|69.1|\n"
+       "|Murder and nonnegligent manslaughter|10.0|0.9|\n|Stolen property 1|84.3|15.1|\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(md(c.cells, false), c.out) << c.name;
+}
+
 TEST(TablesFormat, RuledRowsAreNeverMerged) {
   // The rows that the text alone would take for wrapped lines of the row
   // above stay rows when rules bound them; notes and empty rows still go.

@@ -243,6 +243,54 @@ TEST(TablesHeuristicGrid, FiguresTable) {
   EXPECT_EQ(t->item_indices[1], 10u);  // the entries' own indices
 }
 
+// Figures set flush right in narrow columns: a dash of one column begins
+// nearer the next column's figures than its own. The right ends tell the
+// columns apart; a wrapped header line across two columns under the first
+// header row stays with the column that holds most of it.
+TEST(TablesHeuristicGrid, FlushRightColumns) {
+  struct Cell {
+    std::string text;
+    float x, width;
+  };
+  auto figure = [](const std::string& t, float right) {
+    const float w = t == "-" ? 3.0f : 4.4f * static_cast<float>(t.size());
+    return Cell{t, right - w, w};
+  };
+  const std::vector<std::vector<std::string>> values = {
+      {"-", "3.26", "4.4"}, {"-", "-", "0.13"}, {"-", "2.41", "0.26"}, {"-", "-", "-1.42"},
+      {"-", "1.05", "2.2"}, {"-", "-", "3.91"}, {"-", "0.77", "1.1"}, {"-", "-", "0.58"}};
+  const float rights[] = {321.7f, 361.4f, 401.1f};
+  std::vector<TextItem> items;
+  items.push_back(item("States", 99.2f, 745.8f, 27, 9));
+  items.push_back(item("NSSF", 300.6f, 745.8f, 21, 9));
+  items.push_back(item("WMA", 333.3f, 745.8f, 24.7f, 9));
+  items.push_back(item("Loans", 370.9f, 745.8f, 29, 9));
+  items.push_back(item("from", 334.4f, 735.0f, 22.5f, 9));
+  items.push_back(item("from", 374.1f, 735.0f, 22.5f, 9));
+  items.push_back(item("RBI", 336.7f, 724.2f, 15.5f, 9));
+  items.push_back(item("Banks", 370.6f, 724.2f, 29.5f, 9));
+  items.push_back(item("1", 99.2f, 695.5f, 5, 9));
+  items.push_back(item("4", 316.7f, 695.5f, 5, 9));
+  items.push_back(item("5", 356.4f, 695.5f, 5, 9));
+  items.push_back(item("6=", 390.9f, 695.5f, 10, 9));
+  items.push_back(item("(7 to 13)", 367.6f, 684.7f, 33.5f, 9));
+  for (std::size_t r = 0; r < values.size(); ++r) {
+    const float y = 664.0f - 16.5f * static_cast<float>(r);
+    items.push_back(item("State " + std::to_string(r), 99.2f, y, 40, 9));
+    for (std::size_t c = 0; c < 3; ++c) {
+      const Cell cell = figure(values[r][c], rights[c]);
+      items.push_back(item(cell.text, cell.x, y, cell.width, 9));
+    }
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->columns.size(), 4u);
+  const auto& rows = t->cells;
+  EXPECT_EQ(rows[rows.size() - 8], (std::vector<std::string>{"State 0", "-", "3.26", "4.4"}));
+  EXPECT_EQ(rows[rows.size() - 7], (std::vector<std::string>{"State 1", "-", "-", "0.13"}));
+  EXPECT_EQ(rows[rows.size() - 5], (std::vector<std::string>{"State 3", "-", "-", "-1.42"}));
+}
+
 // Columns whose cells run on into the next cell of their line without a
 // word space cut through running text: no table. Widths tell where a cell's
 // text ends; without them a line of words stopping inside a word that the
@@ -292,6 +340,30 @@ TEST(TablesHeuristicGrid, RowsTypedWithSpacesSplitIntoCells) {
   EXPECT_EQ(tables[0].cells[2],
             (std::vector<std::string>{"0.90", "80", "88", "96", "104", "112", "120"}));
   EXPECT_EQ(tables[0].item_indices.size(), lines.size());
+  // Rows typed in a fixed-pitch face, one string a row: each piece stands
+  // where its characters do, whatever it holds (a code beside a figure, a
+  // row of names); a justified line with two spaces between its words
+  // stays whole.
+  const std::vector<std::string> typed = {
+      "        DAY       OCT      NOV      DEC      JAN",
+      "          1      2460     2630     6510     6150",
+      "          2     e2230     2950     5490     5480",
+      "          3      3950     2100     7330     5880",
+      "          4      1870    e2900     7580     6160",
+      "          5       902     3060     8210     4710",
+      "Indicators  of  performance-based  funding  for  upper  secondary"};
+  std::vector<TextItem> rows;
+  for (std::size_t r = 0; r < typed.size(); ++r) {
+    rows.push_back(item(typed[r], 54, 500 - 7.0f * static_cast<float>(r),
+                        4.2f * static_cast<float>(typed[r].size()), 7));
+  }
+  auto typed_tables = detect_heuristic_tables(rows, false, 10);
+  ASSERT_EQ(typed_tables.size(), 1u);
+  EXPECT_EQ(typed_tables[0].cells.size(), 6u);
+  EXPECT_EQ(typed_tables[0].cells[0],
+            (std::vector<std::string>{"DAY", "OCT", "NOV", "DEC", "JAN"}));
+  EXPECT_EQ(typed_tables[0].cells[2],
+            (std::vector<std::string>{"2", "e2230", "2950", "5490", "5480"}));
   // A line of prose with figures at its end stays whole.
   std::vector<TextItem> prose;
   for (int r = 0; r < 6; ++r) {
@@ -1066,6 +1138,24 @@ TEST(TablesHeuristic, SmallPrintTableWithHeaderRow) {
             (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
 }
 
+// A page set in 5.5 points (a statistical annex) has its table, measured
+// against the page's own size; the same print among lines of a larger size
+// is fine print below the least size and no table.
+TEST(TablesHeuristic, PageSetInTinyPrint) {
+  const Grid rows = {{"2021", "10.5", "3.2"}, {"2022", "11.0", "3.9"}, {"2023", "12.5", "4.1"},
+                     {"2024", "13.5", "4.4"}, {"2025", "14.5", "4.9"}};
+  auto items = grid_items(rows, {100, 200, 300}, 700, 8, 5.5f);
+  items.push_back(item("Annex tables", 100, 760, 60, 12));
+  auto tables = detect_heuristic_tables(items, false, 12);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.back(), (std::vector<std::string>{"2025", "14.5", "4.9"}));
+  for (int r = 0; r < 12; ++r) {
+    items.push_back(item("A line of running text in the body size of this page, set long enough", 100,
+                         600 - 14.0f * static_cast<float>(r), 300, 10));
+  }
+  EXPECT_TRUE(detect_heuristic_tables(items, true, 12).empty());
+}
+
 TEST(TablesHeuristic, CaptionUnderASmallPrintTableIsNoRow) {
   // The caption in the table's small print under its last row, and a note
   // mark in the text below it that keeps the band of small print going.
@@ -1320,6 +1410,93 @@ TEST(TablesHeuristic, BodySizeTableEndsAtProseAcrossItsGutters) {
   const Grid want = {{"Eastern Policy of Tools", "Negative Plant", "Error of Target and Single Service"},
                      body[0], body[1], body[2]};
   EXPECT_EQ(tables[0].cells, want);
+}
+
+TEST(TablesHeuristic, TypewriterFaceAloneMakesNoListing) {
+  // A line printer's report sets its table of figures in a typewriter face:
+  // still a table. The same face whose lines read as program text (ends of
+  // statements, assignments) is a listing whose comments line up.
+  auto typed = [](Grid g) {
+    auto items = grid_items(g, {100, 200, 300}, 700);
+    for (auto& it : items) it.font_name = "Courier";
+    return items;
+  };
+  const auto figures = typed({{"DAY", "OCT", "NOV"}, {"1", "2460", "2630"}, {"2", "e2230", "2950"},
+                              {"3", "3950", "2100"}, {"4", "1870", "2900"}});
+  ASSERT_EQ(detect_heuristic_tables(figures, true, 10).size(), 1u);
+  const auto listing = typed({{"x = 1;", "/* one", "*/"}, {"y = 2;", "/* two", "*/"},
+                              {"z = x;", "/* three", "*/"}, {"w = y;", "/* four", "*/"}});
+  EXPECT_TRUE(detect_heuristic_tables(listing, true, 10).empty());
+}
+
+TEST(TablesHeuristic, BodySizeListOfNamesWithValuesAndUnvaluedSubheads) {
+  // A price list in the body size: section names and sub-heads in the
+  // first column carry no price, so that column holds most of the entries;
+  // every price stands on the line of a name. Lines of running text whose
+  // indented lines stand on lines of their own stay text.
+  std::vector<TextItem> items;
+  float y = 700;
+  for (const char* section : {"Whites", "Reds", "Roses"}) {
+    items.push_back(item(section, 100, y, 60, 10));
+    items.push_back(item("12.5 cl", 400, y, 30, 10));
+    y -= 16;
+    for (const char* area : {"Coast of the river", "Valley of the lake"}) {
+      items.push_back(item(area, 100, y, 90, 10));
+      y -= 16;
+      items.push_back(item("Estate of the hill 2016", 100, y, 110, 10));
+      items.push_back(item("9 EUR", 400, y, 30, 10));
+      y -= 16;
+    }
+  }
+  auto tables = detect_heuristic_tables(items, false, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells.front(), (std::vector<std::string>{"Whites", "12.5 cl"}));
+  EXPECT_EQ(tables[0].cells[1], (std::vector<std::string>{"Coast of the river", ""}));
+  EXPECT_EQ(tables[0].cells.size(), 15u);
+  // Indented lines of running text on lines of their own.
+  std::vector<TextItem> prose;
+  for (int k = 0; k < 12; ++k) {
+    const bool indented = k % 4 == 0;
+    prose.push_back(item("the text of a paragraph runs on over this line", indented ? 140.0f : 100.0f,
+                         700 - 14.0f * static_cast<float>(k), 250, 10));
+  }
+  prose.push_back(item("A short aside", 400, 700 - 14.0f * 5, 60, 10));
+  EXPECT_TRUE(detect_heuristic_tables(prose, false, 10).empty());
+}
+
+TEST(TablesHeuristic, BodySizeRegionRefusedWholeIsTriedInParts) {
+  // A table of four columns over paragraphs set beside side-heads: the
+  // body-size pass takes both in one region, which holds no table; the
+  // rows that agree on the table's columns make one on their own.
+  std::vector<TextItem> items;
+  const Grid table = {{"Definer", "Source", "Tax Per", "Result"},
+                      {"W", "Y", "Y", "Quarterly information."},
+                      {"Z", "Y", "N", "Audit history information"},
+                      {"#", "N", "Y", "Refund checks of the period."}};
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    const float y = 700 - 18.0f * static_cast<float>(r);
+    const float xs[] = {150, 222, 300, 390};
+    const float widths[] = {34, 36, 38, 150};
+    for (std::size_t c = 0; c < 4; ++c) items.push_back(item(table[r][c], xs[c], y, widths[c], 10));
+  }
+  float y = 636;
+  for (const char* head : {"2.3.59.7", "2.3.59.8", "2.3.59.9"}) {
+    items.push_back(item(head, 40, y, 40, 10));
+    items.push_back(item("(1)", 160, y, 12, 10));
+    items.push_back(item("Abbreviated formats permit the user to omit input fields that", 180, y, 300, 10));
+    y -= 12;
+    items.push_back(item("(01-17-2010)", 40, y, 50, 10));
+    items.push_back(item("are the same as the previous command, for instance the user", 180, y, 300, 10));
+    y -= 12;
+    for (int k = 0; k < 3; ++k) {
+      items.push_back(item("may want to view another tax period for the same number and", 180, y, 300, 10));
+      y -= 12;
+    }
+    y -= 12;
+  }
+  auto tables = detect_heuristic_tables(items, false, 10);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells, table);
 }
 
 }  // namespace

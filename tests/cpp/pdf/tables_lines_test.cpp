@@ -342,6 +342,38 @@ TEST(TablesLines, GroupLabelBetweenRowsStaysARowWhenWritten) {
             "|Plum|3|4.50|\n|Kiwi|3|4.50|\n");
 }
 
+// Rules across the table alone, its title set above the top rule: the band
+// under the top rule holds entries when its lines fill every column three
+// deep (not a header), one row per line; a band between two rules holding
+// one label centred across the columns stays a row of its own when written.
+// A bold band of three lines under the top rule is the header.
+TEST(TablesLines, EntriesUnderTheTopRuleAndALabelBetweenRulesAreRows) {
+  auto run = [](bool bold_top) {
+    std::vector<TextItem> items = {item("black tie", 200, 790, 40)};
+    auto row = [&](float y, const std::string& a, const std::string& b, bool bold = false) {
+      items.push_back(item(a, 110, y, 60));
+      items.back().bold = bold;
+      items.push_back(item(b, 260, y, 60));
+      items.back().bold = bold;
+    };
+    row(770, "cravatta", "nero", bold_top);
+    row(760, "velluto", "bianco", bold_top);
+    row(750, "giacca", "giallo", bold_top);
+    items.push_back(item("indissoluble tie", 215, 733, 70));
+    row(715, "alleanza", "indissolubile");
+    row(705, "legame", "sacramentale");
+    row(695, "amicizia", "inscindibile");
+    std::vector<PdfSegment> segs = {seg(100, 782, 400, 782), seg(100, 743, 400, 743),
+                                    seg(100, 726, 400, 726), seg(100, 688, 400, 688)};
+    auto tables = detect_line_tables(items, segs, 1);
+    return tables.size() == 1 ? format_table(tables[0]) : std::string();
+  };
+  EXPECT_EQ(run(false),
+            "|cravatta|nero|\n|---|---|\n|velluto|bianco|\n|giacca|giallo|\n||indissoluble tie|\n"
+            "|alleanza|indissolubile|\n|legame|sacramentale|\n|amicizia|inscindibile|\n");
+  EXPECT_EQ(run(true).substr(0, 44), "|cravatta velluto giacca|nero bianco giallo|");
+}
+
 // Two columns of figures a short way apart, half of whose rows set both
 // figures as one string a space apart: the gap the other rows leave between
 // the columns parts them, and the strings are cut at their space. Figures
