@@ -409,6 +409,9 @@ struct LayoutParams {
   std::size_t prose_line_words = 12;
   // The pitch of such a block: at most `prose_pitch_sizes` of its size.
   float prose_pitch_sizes = 1.6f;
+  // A page's first line is its running head when a heading set at least
+  // `running_head_title_ratio` times its size comes below it.
+  float running_head_title_ratio = 1.15f;
   // A page whose lines at its own text size are mostly bold (a form, a
   // notice set in bold throughout) is bold text: bold marks nothing on it.
   // Told only from at least `bold_page_min_lines` such lines.

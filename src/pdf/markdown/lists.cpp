@@ -146,10 +146,14 @@ bool BlockRules::write_list_item() {
         !runs_on_paragraph())) {
     return false;
   }
-  // A numbered sub-item ("2.1 Public Employee...") under an open item, or
-  // under a numbered item of the page, past that item's paragraphs.
-  const bool sub_item = opens_with_section_number(plain) && (e.list_open || numbered_item_above);
-  if (!sub_item) numbered_item_above = is_list_item(plain) && is_ascii_digit(first_char(plain));
+  // A numbered sub-item ("2.1 Public Employee...") under a numbered item
+  // of the page ("3. CLOSED SESSION"), past that item's paragraphs. A
+  // section number among section numbers (a contents list) is none.
+  const bool section = opens_with_section_number(plain);
+  const bool sub_item = section && numbered_item_above && !is_toc_line(plain);
+  if (!sub_item) {
+    numbered_item_above = !section && is_list_item(plain) && is_ascii_digit(first_char(plain));
+  }
   e.end_quote_and_paragraph();
   std::string item = formatted;
   // The bullet (or the dash hung before the item) gives way to the

@@ -824,6 +824,9 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
       {"same font and size", {marked("ï", "Montserrat-Light", 55.2f, 676, "One"),
                               marked("ï", "Montserrat-Light", 55.2f, 664, "Two")},
        {false, false}},
+      // A formula's variable in its own font, before its operator.
+      {"formula lines", {marked("f", "CMMI10", 55.2f, 676, "= sin x + cos x"),
+                         marked("f", "CMMI10", 55.2f, 664, "(x) = cos x")}, {false, false}},
       // A word's own letter, run close into the word, is no bullet.
       {"touching its text",
        {line({item("A", 55.2f, 676, 6, 12), item("nother", 61.2f, 676, 40, 9)}),
@@ -949,6 +952,10 @@ TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
        {text_line("3. CLOSED SESSION", 72, 700),
         text_line("2.1 Public Employee Performance Evaluation", 100, 676)},
        "3. CLOSED SESSION\n- 2.1 Public Employee Performance Evaluation\n"},
+      {"section numbers of a contents list stay",
+       {text_line("2.1 Mathematics . . . . . . . . 1", 72, 700),
+        text_line("2.2 Lists . . . . . . . . . . . 1", 72, 688)},
+       "2.1 Mathematics . . . . . . . . 1\n2.2 Lists . . . . . . . . . . . 1\n"},
       {"a numbered clause opening a paragraph stays",
        {text_line("1.1.1 Diesel engines listed below are to be designed.", 72, 700)},
        "1.1.1 Diesel engines listed below are to be designed.\n"},
@@ -1586,6 +1593,23 @@ TEST(MarkdownBlocks, HanHeadingOfOneSpacelessWordIsAHeading) {
   }
   const std::string md = convert(lines);
   EXPECT_NE(md.find("# 教育经历\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
+  // A rule book's page: a bold running head ("Pt C, Ch 1, Sec 2") over the
+  // page's title set much larger. The title heads the page; the running
+  // head nothing. A bold first line with no larger head right under it is
+  // a heading.
+  auto page = [](std::vector<text::TextLine> top) {
+    std::vector<text::TextLine> lines = std::move(top);
+    for (auto& l : body_lines(700, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page({bold_line("Pt C, Ch 1, Sec 2", 72, 790, 10), bold_line("DIESEL ENGINES", 72, 750, 16)});
+  EXPECT_NE(md.find("# DIESEL ENGINES\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Pt C"), std::string::npos) << md;
+  md = page({bold_line("Broad Topics of the Page", 72, 730, 10)});
+  EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
