@@ -451,6 +451,7 @@ struct BlockRules {
   bool ends_on_number_apart() const;
   bool contents_entry() const;
   bool labels_figure_below() const;
+  bool running_head_over_title() const;
   bool heavier_face() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;

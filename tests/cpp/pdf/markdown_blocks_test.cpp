@@ -1622,6 +1622,23 @@ TEST(MarkdownBlocks, HanHeadingOfOneSpacelessWordIsAHeading) {
   EXPECT_NE(md.find("# 教育经历\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
+  // A rule book's page: a bold running head ("Pt C, Ch 1, Sec 2") over the
+  // page's title set much larger. The title heads the page; the running
+  // head nothing. A bold first line with no larger head right under it is
+  // a heading.
+  auto page = [](std::vector<text::TextLine> top) {
+    std::vector<text::TextLine> lines = std::move(top);
+    for (auto& l : body_lines(700, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page({bold_line("Pt C, Ch 1, Sec 2", 72, 790, 10), bold_line("DIESEL ENGINES", 72, 750, 16)});
+  EXPECT_NE(md.find("# DIESEL ENGINES\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Pt C"), std::string::npos) << md;
+  md = page({bold_line("Broad Topics of the Page", 72, 730, 10)});
+  EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
   // mid-sentence at its foot; the right column's first line finishes it.
