@@ -370,6 +370,7 @@ struct BlockRules {
   float list_pitch = 0.0f;  // line pitch within the open list item, once it has two lines
   std::string list_plain;   // the plain text of the open list item's last line
   std::size_t list_last = 0;  // the index of that line
+  std::size_t list_first = 0;  // the index of the open item's first line
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
   std::vector<bool> page_marker_glyphs;  // the page's lines opened by a repeated marker glyph
@@ -453,6 +454,7 @@ struct BlockRules {
   bool ends_on_number_apart() const;
   bool contents_entry() const;
   bool labels_figure_below() const;
+  bool running_head_over_title() const;
   bool heavier_face() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
@@ -464,6 +466,7 @@ struct BlockRules {
   bool write_tagged_list_item();
   bool write_list_item();
   bool write_numbered_run_item();
+  bool marker_runs_on_item() const;
   bool skip_lone_bullet();
   bool continue_list_item();
 };

@@ -169,7 +169,10 @@ std::string_view lone_opening_glyph(const text::TextLine& line) {
   const auto& mark = line.items[0];
   const auto& next = line.items[1];
   const std::string_view glyph = trim(mark.text);
-  if (visible_char_count(glyph) != 1 || trim(next.text).empty()) return {};
+  // The item's text opens with a word or a number; a formula's variable
+  // is followed by its operator or bracket.
+  const char32_t opens = first_char(trim(next.text));
+  if (visible_char_count(glyph) != 1 || !(is_letter(opens) || is_ascii_digit(opens))) return {};
   if (!(mark.font_size > 0.0f && next.font_size > 0.0f && mark.width >= 0.0f)) return {};
   if (mark.base_font == next.base_font && mark.font_size == next.font_size) return {};
   const char32_t g = first_char(glyph);

@@ -310,7 +310,7 @@ int BlockRules::heading_level() {
       tests = false;
     }
     if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below()) {
+        labels_figure_below() || running_head_over_title()) {
       tests = false;
     }
     if (tests) {
@@ -570,6 +570,24 @@ bool BlockRules::ends_on_number_apart() const {
 // and, apart at the right, the page it starts on ("1 Introduction    1").
 bool BlockRules::contents_entry() const {
   return is_ascii_digit(first_char(plain)) && ends_on_number_apart();
+}
+
+// The page's first line, set no larger than the text, when a heading set
+// larger comes right below it (in the next few lines): a running head, not
+// a head of its own; the title below heads the page. (A label set at a
+// heading's size over the title, "Chapter 3", is a heading.)
+bool BlockRules::running_head_over_title() const {
+  constexpr std::size_t kReach = 3;
+  if (i != page_first || cur->items.empty() || size_key(size) > size_key(text_body)) return false;
+  for (std::size_t k = i + 1; k < lines.size() && k <= i + kReach && lines[k].page == cur->page; ++k) {
+    const TextLine& below = lines[k];
+    if (below.items.empty() || !(line_size(below, body) > kLayout.running_head_title_ratio * size)) continue;
+    if (markdown::heading_level(below, a.heading_sizes, a.level_count, roles, body).first &&
+        !numbers_or_symbols(plain_text(below))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // A short line set right over a figure set larger than itself (a report's

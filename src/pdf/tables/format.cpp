@@ -250,20 +250,25 @@ void arrange_columns(std::vector<std::vector<std::string>>& rows) {
     for (char32_t ch : detail::code_points(c)) letters += detail::is_alphabetic(ch) ? 1 : 0;
     return letters >= 2;
   };
-  // A second column that holds only the ends of some first-column labels
-  // (a word set apart after a name) belongs to the first.
+  // A second column that holds the ends of some first-column labels (a
+  // word set apart after a name, going on in lower case) and perhaps the
+  // labels that start further right, in fewer rows than the first, belongs
+  // to the first.
   while (width > 2 && filled(0) > 0 && filled(1) > 0) {
     bool apart = true;
     bool tails = true;
     std::size_t both = 0;
+    std::size_t any = 0;
     for (const auto& row : rows) {
       if (row.size() < 2) continue;
       const bool labels = label_cell(row[0]) && label_cell(row[1]);
       apart = apart && (row[0].empty() || row[1].empty()) && labels;
-      tails = tails && (row[1].empty() || !row[0].empty()) && labels;
-      both += !row[0].empty() && !row[1].empty() ? 1 : 0;
+      const bool pair = !row[0].empty() && !row[1].empty();
+      tails = tails && labels && (!pair || starts_lower(row[1]));
+      both += pair ? 1 : 0;
+      any += !row[0].empty() || !row[1].empty() ? 1 : 0;
     }
-    if (!apart && !(tails && 2 * both < filled(0))) break;
+    if (!apart && !(tails && 2 * both < any)) break;
     for (auto& row : rows) {
       if (row.size() < 2) continue;
       if (row[0].empty()) {
