@@ -106,6 +106,39 @@ std::size_t count_words(std::string_view s, std::size_t enough) {
   return n;
 }
 
+std::size_t count_reading_words(std::string_view s, std::size_t enough) {
+  // Han and kana are written without spaces: two of their characters count
+  // as a word, as a two-character compound is the common word.
+  auto han_or_kana = [](char32_t c) {
+    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0x3400 && c <= 0x4DBF);
+  };
+  std::size_t n = 0;
+  std::size_t han = 0;  // Han or kana characters in the current run
+  bool in_word = false;
+  for (std::size_t i = 0; i < s.size() && n < enough;) {
+    std::size_t len = 0;
+    const char32_t c = text::utf8_at(s, i, len);
+    i += len == 0 ? 1 : len;
+    if (is_space_char(c)) {
+      in_word = false;
+      han = 0;
+      continue;
+    }
+    if (han_or_kana(c)) {
+      // Every second character of a run opens a word; the run's first
+      // character opens one unless it goes on a word of other letters.
+      if (han % 2 == 0 && (han > 0 || !in_word)) ++n;
+      ++han;
+    } else {
+      if (!in_word) ++n;
+      han = 0;
+    }
+    in_word = true;
+  }
+  return std::min(n, enough);
+}
+
 std::string_view final_word(std::string_view s, bool& more) {
   // Read back from the end while the bytes are ASCII, where a byte is its
   // own character; past any other byte the text is read forward instead.

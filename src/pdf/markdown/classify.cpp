@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <span>
+#include <tuple>
 
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/chars.hpp"
@@ -168,7 +169,10 @@ std::string_view lone_opening_glyph(const text::TextLine& line) {
   const auto& mark = line.items[0];
   const auto& next = line.items[1];
   const std::string_view glyph = trim(mark.text);
-  if (visible_char_count(glyph) != 1 || trim(next.text).empty()) return {};
+  // The item's text opens with a word or a number; a formula's variable
+  // is followed by its operator or bracket.
+  const char32_t opens = first_char(trim(next.text));
+  if (visible_char_count(glyph) != 1 || !(is_letter(opens) || is_ascii_digit(opens))) return {};
   if (!(mark.font_size > 0.0f && next.font_size > 0.0f && mark.width >= 0.0f)) return {};
   if (mark.base_font == next.base_font && mark.font_size == next.font_size) return {};
   const char32_t g = first_char(glyph);
@@ -204,6 +208,74 @@ std::vector<bool> repeated_marker_glyphs(std::span<const text::TextLine> lines) 
       const bool after = m + 1 < members.size() && members[m + 1].first - members[m].first <= 2.0f;
       if (before || after) out[members[m].second] = true;
     }
+  }
+  return out;
+}
+
+namespace {
+
+// The number that opens the line's first run as a list marker ("4.",
+// "12)" before a space or the run's end); 0 for any other line.
+int opening_item_number(const text::TextLine& line) {
+  if (line.items.empty()) return 0;
+  const std::string_view t = trim(line.items[0].text);
+  std::size_t d = 0;
+  int n = 0;
+  while (d < t.size() && d < 3 && is_ascii_digit(static_cast<char32_t>(t[d]))) n = n * 10 + (t[d++] - '0');
+  if (d == 0 || d > 2 || d >= t.size() || (t[d] != '.' && t[d] != ')')) return 0;
+  if (d + 1 < t.size() && t[d + 1] != ' ' && t[d + 1] != '\t') return 0;
+  if (d + 1 == t.size() && line.items.size() < 2) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string_view drop_numeral(const text::TextLine& above, const text::TextLine& line) {
+  if (line.items.size() < 2 || above.items.empty() || above.page != line.page) return {};
+  const auto& d = line.items[0];
+  const std::string_view t = trim(d.text);
+  if (t.empty() || t.size() > 2 || !std::all_of(t.begin(), t.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    return {};
+  }
+  if (!(d.font_size >= 1.8f * line.items[1].font_size && line.items[1].font_size > 0.0f)) return {};
+  // The numeral spans both lines: its top stands level with the line above.
+  const float rise = above.y - line.y;
+  if (!(rise > 0.0f && rise < d.font_size)) return {};
+  const float right = d.x + std::max(d.width, 0.0f);
+  const float gap = above.items[0].x - right;
+  if (!(gap >= -1.0f && gap <= 2.0f * above.items[0].font_size)) return {};
+  return t;
+}
+
+std::vector<bool> numbered_run_items(std::span<const text::TextLine> lines) {
+  std::vector<bool> out(lines.size(), false);
+  // (x, line, number) of the numbered lines, grouped by x within 2 units.
+  std::vector<std::tuple<float, std::size_t, int>> numbered;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int n = opening_item_number(lines[k]);
+    if (n > 0 && std::isfinite(lines[k].items[0].x)) numbered.emplace_back(lines[k].items[0].x, k, n);
+  }
+  std::sort(numbered.begin(), numbered.end());
+  for (std::size_t from = 0; from < numbered.size();) {
+    std::size_t to = from + 1;
+    while (to < numbered.size() && std::get<0>(numbered[to]) - std::get<0>(numbered[to - 1]) <= 2.0f) ++to;
+    // The group in reading order: counting up by one, with one pair of
+    // neighbouring lines.
+    std::vector<std::pair<std::size_t, int>> run;
+    for (std::size_t m = from; m < to; ++m) run.emplace_back(std::get<1>(numbered[m]), std::get<2>(numbered[m]));
+    std::sort(run.begin(), run.end());
+    bool counting = run.size() >= 3;
+    bool adjacent = false;
+    for (std::size_t m = 1; m < run.size() && counting; ++m) {
+      counting = run[m].second == run[m - 1].second + 1;
+      adjacent = adjacent || run[m].first == run[m - 1].first + 1;
+    }
+    if (counting && adjacent) {
+      for (const auto& [k, n] : run) out[k] = true;
+    }
+    from = to;
   }
   return out;
 }

@@ -85,6 +85,19 @@ bool opens_with_marker_glyph(const text::TextLine& line);
 // brackets and capitals (numbering, a question's "Q") are no such glyph.
 std::vector<bool> repeated_marker_glyphs(std::span<const text::TextLine> lines);
 
+// The numeral ("1" to "99") that opens `line` set at least 1.8 times the
+// size of its text and reaches up beside `above`, the line before it: a
+// large numeral dropped beside an item's first lines, which numbers the
+// item that `above` opens. "" for any other pair.
+std::string_view drop_numeral(const text::TextLine& above, const text::TextLine& line);
+
+// For each of a page's lines, whether it is an item of a numbered run: an
+// agenda or a list of steps whose items ("1.", "2)") stand at one left edge
+// in counting order, at least three of them, two of them one straight
+// under the other. Numbered headings of a paper stand apart, each over its
+// text; items run on from one to the next.
+std::vector<bool> numbered_run_items(std::span<const text::TextLine> lines);
+
 // Whether the line opens with a dash item (hyphen, en or em dash) set apart
 // from the text after it by more than a word space: the marker of an item
 // hung in a list, not a dash inside a sentence.

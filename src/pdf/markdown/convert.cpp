@@ -141,6 +141,7 @@ void BlockRules::start_page() {
   page_first = i;
   std::size_t page_end = i;
   while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
+  prose_lines.assign(page_end - i, -1);
   e.place_page_blocks(current_page,
                       lines.run(i, page_end - i), body);
   // The size most lines of the page are set in, and the face most of its
@@ -152,6 +153,8 @@ void BlockRules::start_page() {
   text_body = reads_small(a, sizes) ? page_body : body;
   page_face = main_face(lines.run(i, page_end - i));
   page_marker_glyphs = repeated_marker_glyphs(lines.run(i, page_end - i));
+  page_numbered_run = numbered_run_items(lines.run(i, page_end - i));
+  numbered_item_above = false;
   page_text_bold = bold_text(lines.run(i, page_end - i), page_body);
   page_left = std::numeric_limits<float>::max();
   page_right = std::numeric_limits<float>::lowest();
@@ -172,15 +175,34 @@ void BlockRules::read_line() {
   const TextLine& line = *cur;
   plain = plain_text(line);
   // The rules compare the count with a few words at most.
-  words = count_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
+  words = count_reading_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
   all_bold = line_all_bold(line);
   bold_marks = all_bold && (!page_text_bold || size_key(size) > size_key(page_body));
-  marker_glyph = opens_with_marker_glyph(line) ||
+  marker_glyph = opens_with_marker_glyph(line) || bullet_above ||
                  (i >= page_first && i - page_first < page_marker_glyphs.size() &&
                   page_marker_glyphs[i - page_first]);
+  bullet_above = false;
   dash_marker = opens_with_dash_marker(line);
   dash_lead = leading_dash(plain);
   formatted = std::string(trim(line_text(line, options.bold, options.italic)));
+  // A numeral dropped beside an item's first two lines numbers the item
+  // and is no text of its second line.
+  dropped_number = false;
+  if (i + 1 < lines.size()) {
+    const std::string_view number = drop_numeral(line, lines[i + 1]);
+    dropped_number = !number.empty();
+    if (dropped_number) {
+      plain = std::string(number) + ". " + plain;
+      formatted = std::string(number) + ". " + formatted;
+    }
+  }
+  if (i > page_first && !drop_numeral(lines[i - 1], line).empty()) {
+    TextLine rest = line;
+    rest.items.erase(rest.items.begin());
+    plain = plain_text(rest);
+    formatted = std::string(trim(line_text(rest, options.bold, options.italic)));
+    x = rest.items[0].x;
+  }
 }
 
 // The end: the open blocks are closed and the pages that hold only
@@ -252,7 +274,8 @@ std::string convert_pages(LinePages pages, const SizeTally& tally, const PagePre
     r.end_paragraph_above();
     if (r.formatted.empty()) continue;
     r.read_code_line();
-    if (r.write_caption() || r.write_heading() || r.write_tagged_list_item() ||
+    if (r.skip_lone_bullet() || r.write_caption() || r.write_numbered_run_item() ||
+        r.write_heading() || r.write_tagged_list_item() ||
         r.write_list_item() || r.continue_list_item() || r.write_tagged_quote() ||
         r.write_centred_line() || r.write_indented_quote() || r.write_code_line()) {
       continue;

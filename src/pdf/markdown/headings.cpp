@@ -182,6 +182,38 @@ bool is_figure_field(std::string_view plain) {
   return false;
 }
 
+// "Label: value" whose value is a figure or a date ("Case No.: 09-13654",
+// "Date: Friday, March 13, 2009", "Budget: +5,561,000"): a short label of
+// words without figures, then a value that opens with a figure (after a
+// sign, a dollar or a bracket) or names a month. A record states a
+// value; a heading names what follows ("Step 1: Concept Development" opens
+// with words).
+bool states_a_value(std::string_view plain) {
+  const std::size_t colon = plain.find(": ");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string_view label = plain.substr(0, colon);
+  if (count_words(label, kLayout.key_value_label_words + 1) > kLayout.key_value_label_words) return false;
+  bool letters = false;
+  for (std::size_t k = 0, len = 0; k < label.size(); k += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(label, k, len);
+    if (is_number_category(c)) return false;
+    letters = letters || is_letter(c);
+  }
+  if (!letters) return false;
+  std::string_view value = trim(plain.substr(colon + 2));
+  const std::vector<std::string_view> value_words = split_words(value);
+  if (std::any_of(value_words.begin(), value_words.end(), [](std::string_view w) {
+        while (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
+        return is_month_name(w);
+      })) {
+    return true;
+  }
+  while (!value.empty() && std::string_view("+-$(").find(value.front()) != std::string_view::npos) {
+    value.remove_prefix(1);
+  }
+  return !value.empty() && is_ascii_digit(value.front());
+}
+
 }  // namespace
 
 // The face that sets most of the visible text of the lines.
@@ -277,7 +309,10 @@ int BlockRules::heading_level() {
         label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
       tests = false;
     }
-    if (in_prose_block()) tests = false;
+    if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
+        labels_figure_below() || running_head_over_title()) {
+      tests = false;
+    }
     if (tests) {
       const float ratio = size_ratio(size, body);
       bool score_rule = true;
@@ -517,12 +552,61 @@ bool BlockRules::at_page_edge() const {
 // software      120"), at the top or foot of its page. (A number set apart
 // at a line's start is as often a section's.)
 bool BlockRules::carries_page_number() const {
+  return at_page_edge() && ends_on_number_apart();
+}
+
+// The line's last item is a page's number set apart from its text by a wide
+// gap.
+bool BlockRules::ends_on_number_apart() const {
   const auto& items = cur->items;
-  if (items.size() < 2 || !at_page_edge()) return false;
+  if (items.size() < 2) return false;
   const float apart = kLayout.running_number_gap_sizes * std::max(size, 1.0f);
   const text::TextItem& last = items.back();
   const text::TextItem& before = items[items.size() - 2];
   return page_number_item(last) && last.x - (before.x + before.width) > apart;
+}
+
+// A contents entry set without leader dots: a section's number, its title
+// and, apart at the right, the page it starts on ("1 Introduction    1").
+bool BlockRules::contents_entry() const {
+  return is_ascii_digit(first_char(plain)) && ends_on_number_apart();
+}
+
+// The page's first line, set no larger than the text, when a heading set
+// larger comes right below it (in the next few lines): a running head, not
+// a head of its own; the title below heads the page. (A label set at a
+// heading's size over the title, "Chapter 3", is a heading.)
+bool BlockRules::running_head_over_title() const {
+  constexpr std::size_t kReach = 3;
+  if (i != page_first || cur->items.empty() || size_key(size) > size_key(text_body)) return false;
+  for (std::size_t k = i + 1; k < lines.size() && k <= i + kReach && lines[k].page == cur->page; ++k) {
+    const TextLine& below = lines[k];
+    if (below.items.empty() || !(line_size(below, body) > kLayout.running_head_title_ratio * size)) continue;
+    if (markdown::heading_level(below, a.heading_sizes, a.level_count, roles, body).first &&
+        !numbers_or_symbols(plain_text(below))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A short line set right over a figure set larger than itself (a report's
+// "BY REVENUE" over its amount): the label of that figure.
+bool BlockRules::labels_figure_below() const {
+  const TextLine* below = next_on_page(i);
+  if (!below || !(line_size(*below, body) > kLayout.heading_size_ratio * size)) return false;
+  if (!(cur->y - below->y <= std::max(a.para_gap, kLayout.running_pitch_sizes * line_size(*below, body)))) {
+    return false;
+  }
+  const std::string value = plain_text(*below);
+  std::size_t letters = 0;
+  std::size_t digits = 0;
+  for (std::size_t k = 0, len = 0; k < value.size(); k += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(value, k, len);
+    letters += is_letter(c) ? 1 : 0;
+    digits += is_number_category(c) ? 1 : 0;
+  }
+  return digits > 0 && digits >= letters;
 }
 
 // Running text too: a line as long as a sentence in a block of lines of its
@@ -545,16 +629,66 @@ bool BlockRules::in_prose_block() const {
   bool prose = words >= kLayout.prose_line_words;
   for (std::size_t k = i, n = 0; k > 0 && n < kReach && same_block(lines[k - 1], lines[k]); --k, ++n) {
     in_block = true;
-    prose = prose || count_words(plain_text(lines[k - 1]), kLayout.prose_line_words) >=
-                         kLayout.prose_line_words;
+    prose = prose || prose_line(k - 1);
   }
   for (std::size_t k = i, n = 0; k + 1 < lines.size() && n < kReach && same_block(lines[k], lines[k + 1]);
        ++k, ++n) {
     in_block = true;
-    prose = prose || count_words(plain_text(lines[k + 1]), kLayout.prose_line_words) >=
-                         kLayout.prose_line_words;
+    prose = prose || prose_line(k + 1);
   }
   return in_block && prose;
+}
+
+// A line as long as a line of prose; read once per line of the page, as
+// each line of a block is looked at from every line near it.
+bool BlockRules::prose_line(std::size_t k) const {
+  const std::size_t slot = k - page_first;
+  if (slot < prose_lines.size() && prose_lines[slot] >= 0) return prose_lines[slot] != 0;
+  const bool prose = count_words(plain_text(lines[k]), kLayout.prose_line_words) >= kLayout.prose_line_words;
+  if (slot < prose_lines.size()) prose_lines[slot] = prose ? 1 : 0;
+  return prose;
+}
+
+// A short line in a stack of at least three short lines of its size and
+// emphasis set flush at one left edge at their line pitch (an address, a
+// letterhead, a list of names): one of a block of like lines, which heads
+// nothing. The stack is looked for among the page's lines a few either side
+// in reading order, where a column beside it may interleave.
+bool BlockRules::in_stack_of_short_lines() const {
+  constexpr std::size_t kReach = 8;
+  constexpr std::size_t kMaxWords = 6;
+  if (words > kMaxWords || cur->items.empty()) return false;
+  const float left = left_edge(*cur);
+  const std::int32_t key = size_key(size);
+  const bool italic = line_all_italic(*cur);
+  // The line at one pitch above (`up`) or below line k, in the stack.
+  auto next_in_stack = [&](std::size_t k, bool up) -> std::optional<std::size_t> {
+    const std::size_t from = k > kReach ? k - kReach : 0;
+    const std::size_t to = std::min(lines.size(), k + kReach + 1);
+    for (std::size_t n = from; n < to; ++n) {
+      const TextLine& o = lines[n];
+      if (n == k || o.page != cur->page || o.items.empty()) continue;
+      const float pitch = up ? o.y - lines[k].y : lines[k].y - o.y;
+      if (size_key(line_size(o, body)) == key && pitch > 0.0f &&
+          pitch <= kLayout.prose_pitch_sizes * size && std::fabs(left_edge(o) - left) <= 2.0f &&
+          line_all_bold(o) == all_bold && line_all_italic(o) == italic &&
+          count_words(plain_text(o), kMaxWords + 1) <= kMaxWords) {
+        return n;
+      }
+    }
+    return std::nullopt;
+  };
+  std::size_t stack = 1;
+  for (bool up : {true, false}) {
+    std::size_t k = i;
+    for (std::size_t steps = 0; steps < 2 && stack < 3; ++steps) {
+      const auto n = next_in_stack(k, up);
+      if (!n) break;
+      ++stack;
+      k = *n;
+    }
+  }
+  return stack >= 3;
 }
 
 // Running text too: a line opening in lower case right under a line of

@@ -107,6 +107,7 @@ void BlockRules::open_list_item() {
   list_pitch = 0.0f;
   list_plain = plain;
   list_last = i;
+  list_first = i;
   list_left = x;
   list_bulleted = !leading_bullet(plain).empty() || !dash_lead.empty() || dash_marker ||
                   marker_glyph;
@@ -143,11 +144,17 @@ bool BlockRules::write_list_item() {
   };
   if (!(options.detect_lists &&
         (is_list_item(plain) || marker_glyph || dash_marker || !dash_lead.empty()) &&
-        !runs_on_paragraph())) {
+        !runs_on_paragraph() && !marker_runs_on_item())) {
     return false;
   }
-  // A numbered sub-item ("2.1 Public Employee...") under an open item.
-  const bool sub_item = e.list_open && opens_with_section_number(plain);
+  // A numbered sub-item ("2.1 Public Employee...") under a numbered item
+  // of the page ("3. CLOSED SESSION"), past that item's paragraphs. A
+  // section number among section numbers (a contents list) is none.
+  const bool section = opens_with_section_number(plain);
+  const bool sub_item = section && numbered_item_above && !is_toc_line(plain);
+  if (!sub_item) {
+    numbered_item_above = !section && is_list_item(plain) && is_ascii_digit(first_char(plain));
+  }
   e.end_quote_and_paragraph();
   std::string item = formatted;
   // The bullet (or the dash hung before the item) gives way to the
@@ -182,7 +189,9 @@ bool BlockRules::write_list_item() {
   // A number or letter set in the bold (italic) of the item's lead-in
   // ("**1. Scope.** The rules...") goes before the emphasis, where Markdown
   // reads a list's marker.
-  if (item == formatted && bullet.empty()) item = marker_before_emphasis(formatted, plain);
+  if (item == formatted && bullet.empty() && is_list_item(plain)) {
+    item = marker_before_emphasis(formatted, plain);
+  }
   // The glyph stays: it may be a checkbox whose state it shows. A letter
   // or a bracketed label keeps its place too, under a Markdown marker.
   if (item == formatted && (!is_list_item(plain) || is_check_mark(leading_bullet(plain)) ||
@@ -198,6 +207,55 @@ bool BlockRules::write_list_item() {
   e.quote_open = false;
   open_list_item();
   return true;
+}
+
+// Lists: an item of a numbered run (an agenda's items, set in bold like
+// headings), or one numbered by a dropped numeral, is an item before any
+// heading test.
+bool BlockRules::write_numbered_run_item() {
+  if (!dropped_number && !(i >= page_first && i - page_first < page_numbered_run.size() &&
+                           page_numbered_run[i - page_first])) {
+    return false;
+  }
+  return write_list_item();
+}
+
+// Lists: a bullet set as a line of its own, in a size or on a baseline of
+// its own beside its item's text, which the next line holds: nothing is
+// written for it, and the next line opens an item.
+bool BlockRules::skip_lone_bullet() {
+  const TextLine& line = *cur;
+  if (line.items.size() != 1 || i + 1 >= lines.size() || visible_char_count(plain) != 1) {
+    return false;
+  }
+  const std::string probe = plain + " x";
+  const char32_t g = first_char(plain);
+  if (leading_bullet(probe).empty() && !(g >= 0xE000 && g <= 0xF8FF)) return false;
+  const TextLine& next = lines[i + 1];
+  if (next.page != line.page || next.items.empty()) return false;
+  const auto& mark = line.items[0];
+  const auto& text = next.items[0];
+  const float reach = std::max(mark.font_size, text.font_size);
+  const float gap = text.x - (mark.x + std::max(mark.width, 0.0f));
+  if (!(std::fabs(line.y - next.y) < reach && gap >= 0.0f && gap <= 3.0f * reach)) return false;
+  bullet_above = true;
+  return true;
+}
+
+// Lists: inside an open item, a number in brackets or a letter that opens
+// a line the item's wrapped line above ran into, on that line's margin,
+// carries the item's sentence on ("such that (1) r starts at v"): no item
+// of its own.
+bool BlockRules::marker_runs_on_item() const {
+  const TextLine& line = *cur;
+  const char32_t c = first_char(plain);
+  return e.list_open && list_last + 1 == i && list_last != list_first && !line.items.empty() &&
+         !marker_glyph && !dash_marker && is_list_item(plain) &&
+         (c == '(' || c == '[' || (is_letter(c) && plain.size() > 1 && plain[1] == ')')) &&
+         !ends_with_any(list_plain, ".:;!?") &&
+         std::fabs(left_edge(line) - left_edge(lines[list_last])) <= 2.0f &&
+         same_block(lines[list_last], line, a.para_gap) &&
+         wraps_into(lines[list_last], line, lines.edge(i).right, body);
 }
 
 // Lists: the next line of an open list item; below a paragraph gap the
@@ -235,6 +293,14 @@ bool BlockRules::continue_list_item() {
                            runs_on_into_next_column(lines[list_last], list_plain,
                                                     lines.edge(list_last), line, plain,
                                                     a.para_gap, body);
+  // An item that is a bold title alone ("2. PUBLIC COMMENT"), stopping
+  // short of the block's edge, heads the plain paragraph under it, set in
+  // another size, rather than running on into it.
+  const bool under_lead_in =
+      list_last + 1 == i && !all_bold && line_all_bold(lines[list_last]) &&
+      size_key(line_size(lines[list_last], body)) != size_key(size) &&
+      !wraps_into(lines[list_last], line, lines.edge(i).right, body);
+  if (under_lead_in) return false;
   const float shift = next_column ? x - left_edge(lines[list_last]) : 0.0f;
   list_x += shift;
   list_left += shift;
@@ -242,7 +308,7 @@ bool BlockRules::continue_list_item() {
         ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
         x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= line_gap() &&
         !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
-        !is_list_item(plain) && plain.find("....") == std::string::npos &&
+        (!is_list_item(plain) || marker_runs_on_item()) && plain.find("....") == std::string::npos &&
         ellipsis_runs(plain) <= 1)) {
     list_x -= shift;
     list_left -= shift;

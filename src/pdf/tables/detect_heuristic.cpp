@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "pdf/interpret/code_faces.hpp"
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
@@ -63,8 +64,8 @@ class FirstWithin {
 
 bool has_two_letters_in_a_row(std::string_view text) {
   bool prev = false;
-  for (char32_t c : detail::code_points(text)) {
-    const bool letter = detail::is_alphabetic(c);
+  for (std::size_t i = 0; i < text.size();) {
+    const bool letter = detail::is_alphabetic(detail::next_code_point(text, i));
     if (letter && prev) return true;
     prev = letter;
   }
@@ -120,8 +121,16 @@ struct Piece {
   std::size_t offset = 0;
   std::size_t length = 0;
 };
-std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
-  std::vector<Piece> words;
+// The words of `text`, each with its offset and length in code points: views
+// into the text, as most rows are refused on their words before any piece is
+// copied out.
+struct Word {
+  std::string_view text;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+std::vector<Word> words_at(std::string_view text) {
+  std::vector<Word> words;
   std::size_t cp = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -131,7 +140,7 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
       ++cp;
       continue;
     }
-    Piece p{std::string(), cp, 0};
+    Word p{{}, cp, 0};
     std::size_t end = start;
     std::size_t j = start;
     while (j < text.size()) {
@@ -143,11 +152,15 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
       ++p.length;
       end = j;
     }
-    p.text = std::string(text.substr(start, end - start));
+    p.text = text.substr(start, end - start);
     cp += p.length;
     i = end;
-    words.push_back(std::move(p));
+    words.push_back(p);
   }
+  return words;
+}
+
+std::optional<std::vector<Piece>> labelled_figures(const std::vector<Word>& words) {
   std::size_t first = words.size();
   while (first > 0 && (is_figure_token(words[first - 1].text) || is_dash_token(words[first - 1].text))) {
     --first;
@@ -156,19 +169,65 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
   std::size_t label_end = first;
   while (label_end > 0 && is_leader_token(words[label_end - 1].text)) --label_end;
   if (label_end == 0) return std::nullopt;
-  const Piece& last_label = words[label_end - 1];
+  const Word& last_label = words[label_end - 1];
   const bool leaders = label_end < first;
   const bool apart = words[first].offset >= last_label.offset + last_label.length + 2;
   if (!leaders && !apart) return std::nullopt;
-  Piece label{words[0].text, words[0].offset, 0};
+  Piece label{std::string(words[0].text), words[0].offset, 0};
   for (std::size_t k = 1; k < label_end; ++k) {
     label.text.append(words[k].offset - (words[k - 1].offset + words[k - 1].length), ' ');
     label.text += words[k].text;
   }
   label.length = last_label.offset + last_label.length - label.offset;
   std::vector<Piece> out{std::move(label)};
-  out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+  for (std::size_t k = first; k < words.size(); ++k) {
+    out.push_back(Piece{std::string(words[k].text), words[k].offset, words[k].length});
+  }
   return out;
+}
+
+// A row typed with two spaces or more, or leaders, between its cells: the
+// cells, each with its offset; the leaders are left out.
+std::optional<std::vector<Piece>> typed_cells(const std::vector<Word>& words) {
+  std::vector<Piece> cells;
+  std::size_t cell_words = 0;
+  bool after_leaders = false;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    const Word& w = words[k];
+    if (is_leader_token(w.text)) {
+      after_leaders = true;
+      continue;
+    }
+    const bool apart =
+        k == 0 || after_leaders || w.offset >= words[k - 1].offset + words[k - 1].length + 2;
+    after_leaders = false;
+    if (apart) {
+      cells.push_back(Piece{std::string(w.text), w.offset, w.length});
+      cell_words = 1;
+      continue;
+    }
+    if (++cell_words > kTables.typed_cell_words) return std::nullopt;
+    Piece& c = cells.back();
+    c.text.append(w.offset - (c.offset + c.length), ' ');
+    c.text += w.text;
+    c.length = w.offset + w.length - c.offset;
+  }
+  if (cells.size() < kTables.typed_row_cells) return std::nullopt;
+  // A justified line of prose set with two spaces between its words parts
+  // the same way: its pieces are words in lower case, its gaps even.
+  std::size_t widest = 0;
+  std::size_t words_in_lower = 0;
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (k > 0) {
+      widest = std::max(widest, cells[k].offset - (cells[k - 1].offset + cells[k - 1].length));
+    }
+    const auto cps = detail::code_points(cells[k].text);
+    const bool digit =
+        std::any_of(cps.begin(), cps.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; });
+    words_in_lower += !digit && text::is_lowercase(cps.front()) ? 1 : 0;
+  }
+  if (widest < 3 || 2 * words_in_lower >= cells.size()) return std::nullopt;
+  return cells;
 }
 
 std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
@@ -230,14 +289,13 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   std::vector<WorkingItem> out;
   for (auto& w : runs) {
     const TextItem& it = w.item;
-    std::optional<std::vector<std::string>> tokens;
-    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
-      tokens = figure_tokens(it.text);
-    }
-    if (!tokens && it.width > 20.0f * it.font_size) {
+    if (it.width > 20.0f * it.font_size) {
       // Pieces stand where their characters do: the row was laid out by
       // spaces, one character width each.
-      if (auto pieces = labelled_figures(it.text)) {
+      const std::vector<Word> words = words_at(it.text);
+      auto pieces = typed_cells(words);
+      if (!pieces) pieces = labelled_figures(words);
+      if (pieces) {
         const float chars = static_cast<float>(detail::code_points(it.text).size());
         const float step = it.width / chars;
         for (const Piece& piece : *pieces) {
@@ -249,6 +307,10 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
         }
         continue;
       }
+    }
+    std::optional<std::vector<std::string>> tokens;
+    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
+      tokens = figure_tokens(it.text);
     }
     if (!tokens || tokens->size() < 3) {
       out.push_back(std::move(w));

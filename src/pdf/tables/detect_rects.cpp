@@ -20,6 +20,8 @@ namespace {
 
 // Boxes at most this many are tested pairwise for nesting.
 constexpr std::size_t kMaxContainmentBoxes = 1999;
+// A section row touches the cell boxes above and below it within this.
+constexpr float kSectionRowTouch = 6.0f;
 
 // A cell holding a common English function word reads as prose.
 bool is_prose_cell(std::string_view text) {
@@ -126,7 +128,40 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
   std::vector<float> widths;
   for (const auto& b : boxes) widths.push_back(b.width);
   const float mw = detail::median(widths);
-  std::erase_if(boxes, [&](const RectBox& b) { return b.width > 10.0f * mw; });
+  // Far wider than the usual box: a background or a band across the page,
+  // unless it is no taller than the usual box, usual boxes touch it from
+  // above or below, and no other such box touches it (a section or total
+  // row drawn across a table of cell boxes, which holds the table
+  // together; a stack of wide bands is a block of notes).
+  std::vector<float> heights;
+  for (const auto& b : boxes) heights.push_back(b.height);
+  const float mh = detail::median(heights);
+  auto wide = [&](const RectBox& b) { return b.width > 10.0f * mw; };
+  auto section_row = [&](const RectBox& row) {
+    if (!(row.height <= kTables.section_row_height * mh) || boxes.size() > kMaxContainmentBoxes) {
+      return false;
+    }
+    bool touched = false;
+    for (const auto& b : boxes) {
+      if (&b == &row || b.x + b.width < row.x || b.x > row.x + row.width) continue;
+      const bool touches = std::fabs(b.y - (row.y + row.height)) <= kSectionRowTouch ||
+                           std::fabs(b.y + b.height - row.y) <= kSectionRowTouch;
+      if (touches && wide(b) && b.height <= kTables.section_row_height * mh) return false;
+      touched = touched || touches;
+    }
+    return touched;
+  };
+  {
+    std::vector<bool> background(boxes.size(), false);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      background[i] = wide(boxes[i]) && !section_row(boxes[i]);
+    }
+    std::vector<RectBox> kept;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      if (!background[i]) kept.push_back(boxes[i]);
+    }
+    boxes = std::move(kept);
+  }
 
   if (boxes.size() <= kMaxContainmentBoxes) {
     std::vector<bool> drop(boxes.size(), false);
@@ -476,6 +511,56 @@ bool takes_in_paragraphs(const DetectedTable& t) {
                           kTables.chart_fill_share * static_cast<float>(t.cells.size() * width);
 }
 
+// A shaded column of a table (one or two columns of boxes, say behind the
+// latest year's figures) frames no table of its own: on most of its lines
+// the table's other cells stand beside it, no further off than it is wide.
+// The table is found whole by the detectors after this one.
+bool shades_part_of_a_table(const DetectedTable& t, std::span<const TextItem> items,
+                            std::uint32_t page) {
+  if (t.columns.size() > kTables.shaded_column_max || t.item_indices.empty()) return false;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -left;
+  std::vector<float> lines;
+  for (std::size_t i : t.item_indices) {
+    if (i >= items.size()) continue;
+    left = std::min(left, items[i].x);
+    right = std::max(right, items[i].x + items[i].width);
+    lines.push_back(items[i].y);
+  }
+  if (!(right > left)) return false;
+  detail::sort_descending(lines);
+  lines.erase(std::unique(lines.begin(), lines.end(),
+                          [](float a, float b) { return std::fabs(a - b) <= 2.0f; }),
+              lines.end());
+  if (lines.size() < kTables.body_lines) return false;
+  // The page's other items by baseline, so each line looks only at its own.
+  std::vector<std::size_t> taken(t.item_indices.begin(), t.item_indices.end());
+  std::sort(taken.begin(), taken.end());
+  std::vector<const TextItem*> beside;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].page != page || std::binary_search(taken.begin(), taken.end(), i)) continue;
+    beside.push_back(&items[i]);
+  }
+  std::sort(beside.begin(), beside.end(),
+            [](const TextItem* a, const TextItem* b) { return total_less(a->y, b->y); });
+  const float reach = right - left;
+  std::size_t flanked = 0;
+  for (float y : lines) {
+    auto it = std::lower_bound(beside.begin(), beside.end(), y - 2.0f,
+                               [](const TextItem* a, float v) { return total_less(a->y, v); });
+    for (; it != beside.end() && !((*it)->y > y + 2.0f); ++it) {
+      const TextItem& b = **it;
+      const bool near_left = b.x + b.width <= left + 2.0f && b.x + b.width >= left - reach;
+      const bool near_right = b.x >= right - 2.0f && b.x <= right + reach;
+      if (near_left || near_right) {
+        ++flanked;
+        break;
+      }
+    }
+  }
+  return 4 * flanked >= 3 * lines.size();
+}
+
 // A figure's boxes frame no table: its labels stand scattered, most rows of
 // its grid holding one or two of them, and the sentence of the text beside
 // it, taken in, runs across cells. A table's rows fill their columns.
@@ -735,6 +820,8 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
   }
   std::erase_if(out.tables, takes_in_paragraphs);
   std::erase_if(out.tables, scatters_labels);
+  std::erase_if(out.tables,
+                [&](const DetectedTable& t) { return shades_part_of_a_table(t, items, page); });
   std::erase_if(out.tables, [&](const DetectedTable& t) {
     if (!frames_chart_scale(t, items)) return false;
     out.chart_items.insert(out.chart_items.end(), t.item_indices.begin(), t.item_indices.end());

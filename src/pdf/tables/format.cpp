@@ -1,6 +1,7 @@
 #include "pdf/tables/format.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <string_view>
 
 #include "pdf/interpret/item_text.hpp"
@@ -133,37 +134,89 @@ std::string list_form(const DetectedTable& table) {
   return out;
 }
 
-// A cell without the dot leaders that run from its text to the next
-// column (a price list or a register set with leaders between its columns):
-// a trailing run of dots and spaces with four dots or more goes, so a cell
-// of leaders alone is empty.
-std::string without_leaders(std::string_view t) {
-  std::size_t end = t.size();
-  std::size_t dots = 0;
-  std::size_t cut = t.size();
-  while (end > 0) {
-    const char c = t[end - 1];
-    if (c == '.') {
-      ++dots;
-    } else if (end >= 3 && t.substr(end - 3, 3) == "\xE2\x80\xA6") {  // an ellipsis
-      dots += 3;
-      end -= 2;
-    } else if (c != ' ') {
-      break;
+// The text of a cell on either side of the dot leaders in it, which run
+// from a label to the next column (a price list or a register set with
+// leaders): the first run of dots and spaces with four dots or more.
+// Without one, the whole text is before it.
+std::pair<std::string, std::string> split_at_leaders(std::string_view t) {
+  constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  for (std::size_t i = 0; i < t.size();) {
+    if (t[i] != '.' && t.substr(i, 3) != kEllipsis) {
+      ++i;
+      continue;
     }
-    --end;
-    if (dots >= 4) cut = end;
+    std::size_t end = i;
+    std::size_t dots = 0;
+    while (end < t.size()) {
+      if (t[end] == '.') {
+        ++dots;
+        ++end;
+      } else if (t.substr(end, 3) == kEllipsis) {
+        dots += 3;
+        end += 3;
+      } else if (t[end] == ' ') {
+        ++end;
+      } else {
+        break;
+      }
+    }
+    if (dots < 4) {
+      i = end;
+      continue;
+    }
+    std::size_t cut = i;
+    // The stop that ends an abbreviation of stops (‘S.A.’) stays with it; a
+    // stop after a plain word (‘Robbery. . . .’) is the leaders' first.
+    if (t[cut] == '.') {
+      const std::size_t word = t.substr(0, cut).find_last_of(' ');
+      const std::size_t from = word == std::string_view::npos ? 0 : word + 1;
+      if (t.substr(from, cut - from).find('.') != std::string_view::npos) ++cut;
+    }
+    return {std::string(trim(t.substr(0, cut))), std::string(trim(t.substr(end)))};
   }
-  if (cut == t.size()) return std::string(t);
-  // The stop that ends an abbreviation of stops (‘S.A.’) stays with it; a
-  // stop after a plain word (‘Robbery. . . .’) is the leaders' first.
-  if (cut < t.size() && t[cut] == '.') {
-    const std::size_t word = t.substr(0, cut).find_last_of(' ');
-    const std::string_view last = t.substr(word == std::string_view::npos ? 0 : word + 1,
-                                            cut - (word == std::string_view::npos ? 0 : word + 1));
-    if (!last.empty() && last.find('.') != std::string_view::npos) ++cut;
+  return {std::string(t), std::string()};
+}
+
+bool starts_lower(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    char32_t c = detail::next_code_point(t, i);
+    if (detail::is_alphabetic(c)) return !detail::is_uppercase(c);
+    if (!detail::is_white_space(c)) return false;
   }
-  return std::string(trim(t.substr(0, cut)));
+  return false;
+}
+
+bool has_letter(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    if (detail::is_alphabetic(detail::next_code_point(t, i))) return true;
+  }
+  return false;
+}
+
+// The cells freed of their leaders. Text after the leaders of a row's
+// label came from its next line: the first line of a label that wraps into
+// the next row (whose label goes on in lower case) moves there; other text
+// (a note mark) stays with the label, one space after it.
+void drop_leaders(std::vector<std::vector<std::string>>& rows) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const bool values = std::any_of(rows[r].begin() + (rows[r].empty() ? 0 : 1), rows[r].end(),
+                                    [](const std::string& c) { return !c.empty(); });
+    for (std::size_t j = 0; j < rows[r].size(); ++j) {
+      auto [before, after] = split_at_leaders(rows[r][j]);
+      while (!after.empty()) {
+        auto [more, rest] = split_at_leaders(after);
+        if (j == 0 && values && rest.empty() && has_letter(more) && r + 1 < rows.size() &&
+            !rows[r + 1].empty() && starts_lower(rows[r + 1][0])) {
+          rows[r + 1][j] = more + ' ' + rows[r + 1][j];
+          break;
+        }
+        if (!before.empty() && !more.empty()) before += ' ';
+        before += more;
+        after = std::move(rest);
+      }
+      rows[r][j] = std::move(before);
+    }
+  }
 }
 
 // The columns of the rows as a reader takes them. A column empty in every
@@ -197,20 +250,25 @@ void arrange_columns(std::vector<std::vector<std::string>>& rows) {
     for (char32_t ch : detail::code_points(c)) letters += detail::is_alphabetic(ch) ? 1 : 0;
     return letters >= 2;
   };
-  // A second column that holds only the ends of some first-column labels
-  // (a word set apart after a name) belongs to the first.
+  // A second column that holds the ends of some first-column labels (a
+  // word set apart after a name, going on in lower case) and perhaps the
+  // labels that start further right, in fewer rows than the first, belongs
+  // to the first.
   while (width > 2 && filled(0) > 0 && filled(1) > 0) {
     bool apart = true;
     bool tails = true;
     std::size_t both = 0;
+    std::size_t any = 0;
     for (const auto& row : rows) {
       if (row.size() < 2) continue;
       const bool labels = label_cell(row[0]) && label_cell(row[1]);
       apart = apart && (row[0].empty() || row[1].empty()) && labels;
-      tails = tails && (row[1].empty() || !row[0].empty()) && labels;
-      both += !row[0].empty() && !row[1].empty() ? 1 : 0;
+      const bool pair = !row[0].empty() && !row[1].empty();
+      tails = tails && labels && (!pair || starts_lower(row[1]));
+      both += pair ? 1 : 0;
+      any += !row[0].empty() || !row[1].empty() ? 1 : 0;
     }
-    if (!apart && !(tails && 2 * both < filled(0))) break;
+    if (!apart && !(tails && 2 * both < any)) break;
     for (auto& row : rows) {
       if (row.size() < 2) continue;
       if (row[0].empty()) {
@@ -345,9 +403,7 @@ std::string pipe_form(const DetectedTable& table) {
     }
     return out;
   }
-  for (auto& row : rows) {
-    for (auto& c : row) c = without_leaders(c);
-  }
+  drop_leaders(rows);
   arrange_columns(rows);
   const std::size_t width = rows[0].size();
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -54,6 +54,59 @@ bool is_off_the_rows(const CellItems& grid, std::size_t c) {
 // rows and 40% of the column's rows, and one gap is open between them in all
 // of those rows that no item of the column crosses, the column is split
 // there.
+// Figures set flush right in narrow columns have left ends that differ by
+// more than the columns stand apart: the short ones of a column fall nearer
+// the next column's left end than their own. Their right ends tell the
+// column: a run of figures whose right ends agree within a fraction of the
+// type size, in enough rows, is one column, and its figures placed in
+// another column move to the one that holds most of them.
+void gather_flush_right(PlacedGrid& g) {
+  const std::size_t nrows = g.rows.size();
+  if (nrows < 3 || g.columns.size() < 2) return;
+  struct End {
+    float right;
+    std::size_t k;  // the placed entry
+  };
+  std::vector<End> ends;
+  for (std::size_t k = 0; k < g.placed.size(); ++k) {
+    const TextItem* it = g.placed[k].second;
+    const std::string_view t = detail::trim(it->text);
+    const bool dash = t == "-" || t == "\u2013" || t == "\u2014";
+    if (!(it->width > 0.0f) || !(dash || is_figure_text(t))) continue;
+    const float right = it->x + it->width;
+    if (std::isfinite(right)) ends.push_back({right, k});
+  }
+  std::stable_sort(ends.begin(), ends.end(),
+                   [](const End& a, const End& b) { return detail::total_less(a.right, b.right); });
+  const std::size_t least = std::max<std::size_t>(3, nrows / 3);
+  for (std::size_t i = 0; i < ends.size();) {
+    std::size_t j = i + 1;
+    const float size = std::max(g.placed[ends[i].k].second->font_size, 1.0f);
+    while (j < ends.size() && ends[j].right - ends[i].right <= kTables.flush_right_slack * size) ++j;
+    if (j - i >= least) {
+      std::vector<std::size_t> per_column(g.columns.size(), 0);
+      for (std::size_t m = i; m < j; ++m) ++per_column[g.placed_col[ends[m].k]];
+      const std::size_t target = static_cast<std::size_t>(
+          std::max_element(per_column.begin(), per_column.end()) - per_column.begin());
+      if (per_column[target] < j - i) {
+        // The rows where the column already holds one of the run's figures.
+        std::vector<bool> held(nrows, false);
+        for (std::size_t m = i; m < j; ++m) {
+          if (g.placed_col[ends[m].k] == target) held[g.placed_row[ends[m].k]] = true;
+        }
+        for (std::size_t m = i; m < j; ++m) {
+          const std::size_t k = ends[m].k;
+          const std::size_t r = g.placed_row[k];
+          const std::size_t c = g.placed_col[k];
+          if (c == target || held[r]) continue;
+          if (move_entry(g, k, r, c, target)) held[r] = true;
+        }
+      }
+    }
+    i = j;
+  }
+}
+
 void split_columns_at_gutters(PlacedGrid& g) {
   const float inf = std::numeric_limits<float>::infinity();
   for (std::size_t c = 0; c < g.columns.size() && g.columns.size() < 25; ++c) {
@@ -62,6 +115,7 @@ void split_columns_at_gutters(PlacedGrid& g) {
     float lo = -inf;  // the gap open in every row with a pair
     float hi = inf;
     std::size_t first_pair = g.grid.size();  // the first row with a pair
+    std::vector<bool> pair_rows(g.grid.size(), false);
     for (std::size_t r = 0; r < g.grid.size(); ++r) {
       const auto& cell = g.grid[r][c];
       if (cell.empty()) continue;
@@ -92,6 +146,7 @@ void split_columns_at_gutters(PlacedGrid& g) {
       }
       if (!found) continue;
       ++pairs;
+      pair_rows[r] = true;
       first_pair = std::min(first_pair, r);
       lo = std::max(lo, best_lo);
       hi = std::min(hi, best_hi);
@@ -104,12 +159,22 @@ void split_columns_at_gutters(PlacedGrid& g) {
     // Header lines above the rows of pairs may cross the gap: a header wider
     // than its column, set over it flush right. Each goes to the side that
     // holds most of it.
+    // A line across the gap among the rows of pairs is text over both
+    // columns, unless it is a header line of words wrapped under the first
+    // (one such row in ten pair rows, one at least), which goes to the side
+    // that holds most of it like the header lines above.
     bool crossed = false;
+    std::size_t crossing_rows = 0;
     for (std::size_t r = first_pair; r < g.grid.size(); ++r) {
+      bool crossing = false;
       for (const TextItem* it : g.grid[r][c]) {
-        crossed = crossed || (it->x < cut && it->x + std::max(it->width, 0.0f) > cut);
+        if (!(it->x < cut && it->x + std::max(it->width, 0.0f) > cut)) continue;
+        crossing = true;
+        crossed = crossed || pair_rows[r] || is_figure_text(it->text);
       }
+      crossing_rows += crossing ? 1 : 0;
     }
+    crossed = crossed || crossing_rows > std::max<std::size_t>(1, pairs / 10);
     if (crossed) continue;
     auto goes_left = [&](const TextItem* it) {
       const float right = it->x + std::max(it->width, 0.0f);
@@ -151,50 +216,6 @@ void split_columns_at_gutters(PlacedGrid& g) {
       }
     }
   }
-}
-
-// Whether the item runs from the grid's first column past the start of its
-// last: a line set across the columns, which no cell is.
-bool spans_grid(const PlacedGrid& g, std::size_t r) {
-  const float last_start = g.columns.back();
-  const auto& lead = g.grid[r][0];
-  return std::any_of(lead.begin(), lead.end(), [&](const TextItem* it) {
-    return it->width > 0.0f && it->x + it->width > last_start;
-  });
-}
-
-// Lines of prose set across the grid's columns, among its rows of cells.
-// Justified prose whose widest word gaps line up as columns sets such lines
-// here and there between its gapped ones: in many runs over a page's
-// column, or, in a table's rows once its caption and the text above and
-// below are cut off, in a good share of the rows between the first and the
-// last row of cells. A table has such lines only above or below its rows
-// (a caption, a note, a paragraph that an inline mark split in two).
-bool runs_across_columns(const PlacedGrid& g, bool body_only) {
-  if (g.columns.size() < 2) return false;
-  std::size_t runs = 0;
-  std::size_t across = 0;
-  std::size_t pending = 0;  // lines across since the last row of cells
-  std::optional<std::size_t> first;
-  std::size_t last = 0;
-  for (std::size_t r = 0; r < g.grid.size(); ++r) {
-    if (filled_cells(g.grid[r]) >= 2) {
-      if (first && pending > 0) {
-        ++runs;
-        across += pending;
-      }
-      pending = 0;
-      if (!first) first = r;
-      last = r;
-    } else if (spans_grid(g, r)) {
-      ++pending;
-    }
-  }
-  if (!first) return false;
-  if (!body_only) return runs >= kLayout.table_across_runs;
-  const std::size_t between = last - *first + 1;
-  return across >= kLayout.table_across_rows &&
-         static_cast<float>(across) >= kLayout.table_across_share * static_cast<float>(between);
 }
 
 // Drops the edge columns whose lines sit off the other columns' rows (a page
@@ -580,65 +601,6 @@ void join_aligned_halves(PlacedGrid& g) {
       if (pc > c) --pc;
     }
   }
-}
-
-namespace {
-
-// Whether the text of `a` runs on into that of `b` on its line. With widths,
-// `b` starts where `a` ends; without (a font that gives none), a line of
-// three words or more stops inside a word that `b` finishes in lower case.
-bool runs_into(const TextItem& a, const TextItem& b) {
-  const float size = std::max(a.font_size, 1.0f);
-  if (!(std::fabs(a.y - b.y) < 0.3f * size) || detail::trim(b.text).empty()) return false;
-  if (a.width > 0.0f) return std::fabs(b.x - (a.x + a.width)) <= kTables.cut_word_gap * size;
-  if (a.text.empty() || b.text.empty() || !(b.x > a.x)) return false;
-  const auto last = detail::code_points(a.text).back();
-  const auto first = detail::code_points(b.text).front();
-  return text::is_lowercase(last) && text::is_lowercase(first) &&
-         detail::count_white_space_words(a.text) >= kTables.cut_word_words;
-}
-
-}  // namespace
-
-bool cuts_through_words(const CellItems& grid) {
-  struct Entry {
-    float x;
-    std::size_t column;
-    const TextItem* item;
-  };
-  std::size_t rows = 0;
-  std::vector<Entry> line;
-  for (const auto& row : grid) {
-    line.clear();
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      for (const TextItem* it : row[c]) {
-        if (!detail::trim(it->text).empty()) line.push_back({it->x, c, it});
-      }
-    }
-    std::stable_sort(line.begin(), line.end(),
-                     [](const Entry& l, const Entry& r) { return detail::total_less(l.x, r.x); });
-    bool cut = false;
-    for (std::size_t i = 0; i < line.size() && !cut; ++i) {
-      const TextItem& a = *line[i].item;
-      // The items of later columns that begin about where `a` ends (with
-      // widths) or next after it (without); a few suffice on a real line.
-      auto from = line.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-      float last = std::numeric_limits<float>::infinity();
-      if (a.width > 0.0f) {
-        const float gap = kTables.cut_word_gap * std::max(a.font_size, 1.0f);
-        from = std::lower_bound(line.begin(), line.end(), a.x + a.width - gap,
-                                [](const Entry& e, float v) { return detail::total_less(e.x, v); });
-        last = a.x + a.width + gap;
-      }
-      std::size_t looked = 0;
-      for (auto it = from; it != line.end() && !(it->x > last) && !cut; ++it) {
-        if (++looked > kTables.cut_word_tries) break;
-        if (it->column > line[i].column) cut = runs_into(a, *it->item);
-      }
-    }
-    rows += cut ? 1 : 0;
-  }
-  return rows >= kTables.cut_word_rows;
 }
 
 }  // namespace tarnwick::pdf::tables::grid

@@ -14,16 +14,13 @@ namespace tarnwick::pdf::tables::grid {
 // True when column `c` sits on a line spacing of its own beside the others.
 bool is_off_the_rows(const CellItems& grid, std::size_t c);
 
+// Gathers into one column the figures whose right ends line up (a column
+// set flush right) that their left ends placed in two.
+void gather_flush_right(PlacedGrid& g);
+
 // Splits a column where two items of one cell stand a gutter apart in
 // enough of its rows.
 void split_columns_at_gutters(PlacedGrid& g);
-
-// Lines of prose set across the grid's columns among its rows of cells.
-bool runs_across_columns(const PlacedGrid& g, bool body_only);
-
-// Whether the grid's columns cut through words on several rows: text of a
-// cell runs on into the next cell of its line without a word space.
-bool cuts_through_words(const CellItems& grid);
 
 // Drops the edge columns that sit off the other columns' rows.
 void drop_columns_off_the_rows(PlacedGrid& g);

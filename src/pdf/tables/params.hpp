@@ -27,6 +27,9 @@ struct TableParams {
   // lines fill every column this many times or more, not all in bold, holds
   // entries, not the header.
   std::size_t body_top_lines = 3;
+  // A drawn box far wider than the usual one is a background, unless it is
+  // at most this many times as tall as the usual box: a section row.
+  float section_row_height = 1.5f;
   // Tables framed by row rules alone: rules at least this long, of one
   // extent within this share of their length, with no line of text between
   // two of them wider than this share of them; their columns parted by
@@ -61,6 +64,12 @@ struct TableParams {
   // In a grid of drawn boxes of eleven columns or more, a box joins the text
   // of the rows it spans only when it spans at most this many.
   std::size_t wide_grid_span_rows = 3;
+  // A column of a grid of drawn boxes narrower than this that holds no text
+  // is a gutter between groups of columns, not a column of the table.
+  float gutter_column_width = 10.0f;
+  // A grid of drawn boxes of at most this many columns with the text of
+  // other cells beside most of its lines is a shaded column of a table.
+  std::size_t shaded_column_max = 2;
   // Labels in a ruled row's cell that spans columns, each in a column of its
   // own with baselines at most this far apart, stand side by side.
   float side_label_drift = 2.0f;
@@ -81,21 +90,17 @@ struct TableParams {
   float mark_touch_gap = 0.25f;
 
   // Aligned text: tables built from the alignment of the words.
-  // Two cells of a line whose texts stand within `cut_word_gap` of the type
-  // size of each other, no word space apart, split one word or phrase (for
-  // text without widths: a line of `cut_word_words` words or more stopping
-  // inside a word that the next cell finishes); a grid that does so on
-  // `cut_word_rows` rows or more cuts through running text, which no
-  // table's gutters do.
-  float cut_word_gap = 0.08f;
-  std::size_t cut_word_words = 3;
-  std::size_t cut_word_rows = 2;
-  // The items looked at after each item of a line, nearest first: the test
-  // stays linear on a line of many items.
-  std::size_t cut_word_tries = 16;
   // A long run of text shown as one string is a row of a table laid out by
   // spaces when a label stands before `labelled_row_figures` figures or more.
   std::size_t labelled_row_figures = 3;
+  // It is one too when two spaces or more part it into `typed_row_cells`
+  // pieces or more of at most `typed_cell_words` words each (a typewriter
+  // table of names, codes and figures; a sentence runs on in longer pieces).
+  std::size_t typed_row_cells = 3;
+  std::size_t typed_cell_words = 3;
+  // Figures whose right ends lie within this many times their type size of
+  // each other are set flush right in one column.
+  float flush_right_slack = 0.3f;
   // A grid is a table of figures, whatever evenly stepped column it has (a
   // chart's scale otherwise), when `figure_rows` rows or more, and
   // `figure_rows_share` of its rows, hold figures in `figure_row_cells`
@@ -151,10 +156,6 @@ struct TableParams {
   // such steps or more, none that stops) is the tail of columns of prose.
   std::size_t carried_prose_rows = 6;
   std::size_t carried_prose_pairs = 3;
-
-  // A grid of at most `equation_rows` rows holding a formula is a display
-  // equation broken up by its raised and lowered parts.
-  std::size_t equation_rows = 2;
 
   // A top row of an aligned-text grid further above the next row than this
   // many times the widest gap between the lines below is set apart from the

@@ -465,18 +465,46 @@ GridAttempt build_rect_grid_table(std::span<const TextItem> items, std::span<con
     return rejected;
   }
 
-  std::size_t first = ncols;
-  std::size_t last = ncols;
-  for (std::size_t c = 0; c < ncols; ++c) {
+  // A column too narrow for text that holds none is the gutter drawn
+  // between two groups of columns (under two spanning headings): it is
+  // left out, not counted as a column the table leaves empty.
+  {
+    std::vector<bool> keep(ncols, true);
+    for (std::size_t c = 0; c < ncols; ++c) {
+      keep[c] = column_used[c] || !(x[c + 1] - x[c] < kTables.gutter_column_width);
+    }
+    if (std::find(keep.begin(), keep.end(), false) != keep.end()) {
+      std::vector<float> centres;
+      std::vector<bool> used;
+      for (std::size_t c = 0; c < ncols; ++c) {
+        if (!keep[c]) continue;
+        centres.push_back(col_centres[c]);
+        used.push_back(column_used[c]);
+      }
+      for (auto& row : cells) {
+        std::vector<std::string> kept_cells;
+        for (std::size_t c = 0; c < ncols && c < row.size(); ++c) {
+          if (keep[c]) kept_cells.push_back(std::move(row[c]));
+        }
+        row = std::move(kept_cells);
+      }
+      col_centres = std::move(centres);
+      column_used = std::move(used);
+    }
+  }
+  const std::size_t kept_cols = col_centres.size();
+  std::size_t first = kept_cols;
+  std::size_t last = kept_cols;
+  for (std::size_t c = 0; c < kept_cols; ++c) {
     if (!column_used[c]) continue;
-    if (first == ncols) first = c;
+    if (first == kept_cols) first = c;
     last = c;
   }
-  if (first == ncols || last <= first) return rejected;
+  if (first == kept_cols || last <= first) return rejected;
   for (std::size_t c = first; c <= last; ++c) {
     if (!column_used[c]) return rejected;
   }
-  if (first > 0 || last < ncols - 1) {
+  if (first > 0 || last < kept_cols - 1) {
     col_centres = std::vector<float>(col_centres.begin() + static_cast<std::ptrdiff_t>(first),
                                      col_centres.begin() + static_cast<std::ptrdiff_t>(last) + 1);
     for (auto& row : cells) {

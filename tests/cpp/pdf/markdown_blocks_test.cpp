@@ -340,10 +340,14 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
                             bold("Report Date: 2024-11-15", 688),
                             text_line("Prepared By: Sarah Martinez", 72, 676)});
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
-  // Set apart from the lines around it, the same line is a heading.
+  // Set apart from the lines around it, it still states a value; a bold
+  // label that names what follows is a heading there.
   md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Date: 2024-11-15", 660),
                 text_line("Prepared By: Sarah Martinez", 72, 648)});
-  EXPECT_NE(md.find("# Report Date: 2024-11-15\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Report Date"), std::string::npos) << md;
+  md = convert({text_line("Report ID: SPARSE-1234", 72, 700), bold("Report Summary: Sparse Data", 660),
+                text_line("Prepared By: Sarah Martinez", 72, 648)});
+  EXPECT_NE(md.find("# Report Summary: Sparse Data\n"), std::string::npos) << md;
   // Bold labels each right over its value (a letterhead's dates) are
   // fields; one such pair alone, over the text it heads, is a heading.
   md = convert({bold("Invoice Date", 700), text_line("Jun 3, 2013", 72, 690),
@@ -820,6 +824,9 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
       {"same font and size", {marked("ï", "Montserrat-Light", 55.2f, 676, "One"),
                               marked("ï", "Montserrat-Light", 55.2f, 664, "Two")},
        {false, false}},
+      // A formula's variable in its own font, before its operator.
+      {"formula lines", {marked("f", "CMMI10", 55.2f, 676, "= sin x + cos x"),
+                         marked("f", "CMMI10", 55.2f, 664, "(x) = cos x")}, {false, false}},
       // A word's own letter, run close into the word, is no bullet.
       {"touching its text",
        {line({item("A", 55.2f, 676, 6, 12), item("nother", 61.2f, 676, 40, 9)}),
@@ -836,6 +843,119 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
   EXPECT_EQ(convert(page),
             "I give my consent to enquiries being made to:\n\n- Individuals named as "
             "references.\n- Any significant ex-partners.\n- The Local Authority where we live.\n");
+}
+
+TEST(MarkdownBlocks, NumberedRunsAreItemsNotHeadings) {
+  auto bold = [](const char* text, float x, float y, float size = 10.8f) {
+    auto l = text_line(text, x, y, 1, size);
+    l.items[0].bold = true;
+    return l;
+  };
+  auto body = [](const char* text, float y) { return text_line(text, 104, y, 1, 9.8f); };
+  // An agenda: bold numbered items, two of them straight under each other.
+  std::vector<text::TextLine> agenda{
+      body("The public may address the Board on any item of the agenda.", 460),
+      body("Comments are limited to three minutes for each speaker.", 448),
+      bold("1.  CALL TO ORDER", 76.6f, 423),
+      bold("2.  PUBLIC COMMENT", 76.6f, 398),
+      body("The public may address the Board on any agenda item and any item not", 386),
+      body("on the agenda. The Board president will only call on those present.", 374),
+      bold("3.  CLOSED SESSION", 76.6f, 349),
+      body("By law, closed sessions are not open to the public at any time.", 337),
+      text_line("2.1 Public Employee Performance Evaluation - Pursuant to", 106.6f, 313, 1,
+                10.8f),
+      text_line("Government Code Section 54957", 128.5f, 300, 1, 10.8f),
+      bold("4.  ADJOURNMENT", 76.6f, 275),
+  };
+  struct Case {
+    const char* name;
+    std::vector<text::TextLine> lines;
+    std::vector<bool> items;
+  };
+  const Case cases[] = {
+      {"agenda", agenda,
+       {false, false, true, true, false, false, true, false, false, false, true}},
+      // A paper's numbered headings each stand over their text.
+      {"numbered headings",
+       {bold("1. Introduction", 72, 700), body("Body text of the first section.", 688),
+        bold("2. Methods", 72, 660), body("Body text of the second section.", 648),
+        bold("3. Results", 72, 620)},
+       {false, false, false, false, false}},
+      {"two items", {bold("1. One", 72, 700), bold("2. Two", 72, 688)}, {false, false}},
+      {"not counting", {bold("1. One", 72, 700), bold("3. Three", 72, 688), bold("4. Four", 72, 676)},
+       {false, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(numbered_run_items(c.lines), c.items);
+  }
+  // The items are written as items; a title alone in its item heads the
+  // paragraph under it, set in another size, and the numbered sub-item
+  // past that paragraph is an item again.
+  const std::string md = convert(agenda);
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  for (const char* want :
+       {"\n1. **CALL TO ORDER**\n2. **PUBLIC COMMENT**\n\nThe public may address",
+        "\n3. **CLOSED SESSION**\n\nBy law", "\n- 2.1 Public Employee",
+        "\n4. **ADJOURNMENT**\n"}) {
+    EXPECT_NE(md.find(want), std::string::npos) << want << "\n" << md;
+  }
+}
+
+TEST(MarkdownBlocks, BulletsBesideTheirLinesAndDroppedNumerals) {
+  // A bullet set as a line of its own, on a baseline a little above its
+  // item's larger text.
+  auto bullet = [](float y) { return line({item("\u2588", 587.5f, y + 3.5f, 9.8f, 10)}); };
+  auto question = [](const char* text, float y) {
+    return line({item(text, 604.5f, y, 200, 16)});
+  };
+  EXPECT_EQ(convert({bullet(386.7f), question("When is a PDF accessible?", 386.7f), bullet(360.2f),
+                     question("What should developers know?", 360.2f)}),
+            "- When is a PDF accessible?\n- What should developers know?\n");
+  // Far from any text, the bullet is text of its own.
+  EXPECT_EQ(convert({bullet(386.7f), line({item("Far away", 604.5f, 300, 60, 16)})}),
+            "\u2588\n\nFar away\n");
+  // A numeral dropped beside the first two lines of an item numbers it.
+  auto item_line = [](std::vector<text::TextItem> items) { return line(std::move(items)); };
+  const std::vector<text::TextLine> dropped{
+      item_line({item("Provide a safe place. Every cat needs a safe and secure", 119.5f, 466.2f,
+                      181.5f, 9)}),
+      item_line({item("1", 108, 457.6f, 11.2f, 21.6f),
+                 item("place where it can retreat to so that it feels protected.", 119.9f, 457.6f,
+                      171.5f, 7.9f)}),
+  };
+  EXPECT_EQ(drop_numeral(dropped[0], dropped[1]), "1");
+  EXPECT_EQ(drop_numeral(dropped[1], dropped[0]), "");
+  EXPECT_EQ(convert(dropped),
+            "1. Provide a safe place. Every cat needs a safe and secure place where it can "
+            "retreat to so that it feels protected.\n");
+}
+
+TEST(MarkdownBlocks, BracketedNumberRunningOnAnItemIsNoItem) {
+  // An item wrapped to the right edge (540) of its column; the line it ran
+  // into opens with "(1)" on the same margin.
+  auto at = [](const char* text, float x, float y, float right = 540) {
+    return line({item(text, x, y, right - x, 10.9f)});
+  };
+  const std::string md = convert({
+      at("1. Relation Extraction: For each verb v in s,", 321.9f, 310.7f),
+      at("find the longest sequence of words r such that", 335, 297.2f),
+      at("(1) r starts at v, (2) r satisfies the syntactic", 335, 283.6f),
+      at("constraint, and (3) r satisfies the lexical con-", 335, 270.1f),
+      at("straint.", 335, 256.5f, 370),
+      at("2. Argument Extraction: For each relation phrase", 321.9f, 243),
+      at("r identified in Step 1, find the nearest phrase.", 335, 229.5f, 520),
+  });
+  EXPECT_NE(md.find("such that (1) r starts at v"), std::string::npos) << md;
+  EXPECT_NE(md.find("\n2. Argument Extraction"), std::string::npos) << md;
+  // A lettered item after an item's wrapped line, back at the labels'
+  // margin, is an item of its own.
+  const std::string items = convert({
+      at("(a) the first option, which runs over to the", 321.9f, 310.7f),
+      at("next line where it goes on without a stop", 335, 297.2f),
+      at("(b) the second option", 321.9f, 283.6f, 430),
+  });
+  EXPECT_NE(items.find("\n- (b) the second option"), std::string::npos) << items;
 }
 
 TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
@@ -859,6 +979,10 @@ TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
        {text_line("3. CLOSED SESSION", 72, 700),
         text_line("2.1 Public Employee Performance Evaluation", 100, 676)},
        "3. CLOSED SESSION\n- 2.1 Public Employee Performance Evaluation\n"},
+      {"section numbers of a contents list stay",
+       {text_line("2.1 Mathematics . . . . . . . . 1", 72, 700),
+        text_line("2.2 Lists . . . . . . . . . . . 1", 72, 688)},
+       "2.1 Mathematics . . . . . . . . 1\n2.2 Lists . . . . . . . . . . . 1\n"},
       {"a numbered clause opening a paragraph stays",
        {text_line("1.1.1 Diesel engines listed below are to be designed.", 72, 700)},
        "1.1.1 Diesel engines listed below are to be designed.\n"},
@@ -1406,6 +1530,113 @@ TEST(MarkdownBlocks, BoldMarksNothingOnAPageSetInBold) {
   EXPECT_EQ(md.find("# Open Tender"), std::string::npos) << md;
   EXPECT_NE(md.find("# Disclosure of Contract\n"), std::string::npos) << md;
   EXPECT_NE(md.find("# Larger Bold Section\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ValueFieldsAndAddressStacksAreNoHeadings) {
+  // A notice in 12 points: bold "Label: value" lines whose value is a
+  // figure or a date state a record's values; a bold label naming what
+  // follows heads it.
+  auto notice = [](const char* lead) {
+    std::vector<text::TextLine> lines{bold_line("NOTICE OF MEETING OF CREDITORS", 150, 760, 14)};
+    for (int i = 0; i < 6; ++i) {
+      lines.push_back(text_line("Running text of the notice that tells the creditors what to do", 72,
+                                730 - 14 * static_cast<float>(i), 1, 12));
+    }
+    lines.push_back(bold_line(lead, 72, 620, 12));
+    for (int i = 0; i < 4; ++i) {
+      lines.push_back(text_line("The meeting takes place at the office of the trustee in the city", 72,
+                                595 - 14 * static_cast<float>(i), 1, 12));
+    }
+    return convert(lines);
+  };
+  for (const char* field : {"Case No.: 09-13654 (JHW)", "Date: Friday, March 13, 2009",
+                            "Budget Authority: +5,561,000"}) {
+    const std::string md = notice(field);
+    EXPECT_EQ(md.find("# " + std::string(field).substr(0, 6)), std::string::npos) << md;
+  }
+  std::string md = notice("Step 1: Concept Development");
+  EXPECT_NE(md.find("# Step 1: Concept Development\n"), std::string::npos) << md;
+  // An invoice's address block set a size above its 10-point text, beside a
+  // column of labels that interleaves it in reading order: no heading; a
+  // title alone at that size is one.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("Item line of the invoice body with its amount", 56, 500 - 12 * static_cast<float>(i)));
+  }
+  const char* address[] = {"Supertape B.V.", "Postbus 14", "4870 AA ETTEN-LEUR"};
+  const char* labels[] = {"Bij navraag vermelden", "Deb.nr. 2056981", "Factuurdatum"};
+  std::vector<text::TextLine> page;
+  page.push_back(text_line("Factuur Overzicht", 300, 700, 1, 12));
+  for (int k = 0; k < 3; ++k) {
+    page.push_back(text_line(address[k], 56, 667 - 12 * static_cast<float>(k), 1, 12));
+    page.push_back(text_line(labels[k], 307, 663 - 12 * static_cast<float>(k), 1, 8));
+  }
+  for (auto& l : lines) page.push_back(std::move(l));
+  md = convert(page);
+  EXPECT_EQ(md.find("# Supertape"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Postbus"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Factuur Overzicht\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, ContentsEntriesAndFigureLabelsAreNoHeadings) {
+  auto page = [](std::vector<text::TextLine> mid) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    for (auto& l : mid) lines.push_back(std::move(l));
+    for (auto& l : body_lines(mid.back().y - 40, 6)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  // Bold contents entries: a section's number, its title and its page set
+  // apart at the right, without leader dots.
+  auto entry = [](const char* number, const char* title, const char* page_no, float y) {
+    const float w = 6.0f * static_cast<float>(std::string(title).size());
+    return line({testing::styled(item(number, 72, y, 6), true, false),
+                 testing::styled(item(title, 84, y, w), true, false),
+                 testing::styled(item(page_no, 400, y, 6), true, false)});
+  };
+  std::string md = page({bold_line("Contents", 72, 640, 14), entry("1", "Introduction", "1", 600),
+                         entry("3", "Citations", "2", 570)});
+  EXPECT_NE(md.find("# Contents\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# 1 Introduction"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# 3 Citations"), std::string::npos) << md;
+  // A small bold label right over the figure it names, set large.
+  md = page({bold_line("BY NET PROFIT", 72, 620, 10), text_line("67,845 crore", 72, 593, 1, 24)});
+  EXPECT_EQ(md.find("# BY NET PROFIT"), std::string::npos) << md;
+  md = page({bold_line("BY NET PROFIT", 72, 620, 10), text_line("Body text of the section runs on here", 72, 606)});
+  EXPECT_NE(md.find("# BY NET PROFIT\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, HanHeadingOfOneSpacelessWordIsAHeading) {
+  // A curriculum vitae in Chinese: a section's name of four characters set
+  // larger than the text, apart above and below.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(text_line("负责四川省甘孜州丹巴磨子电站引水隧洞爆破方案优化设计及爆破震动监测工作", 72,
+                              740 - 13 * static_cast<float>(i), 1, 7.5f));
+  }
+  lines.push_back(text_line("教育经历", 72, 640, 1, 10.8f));
+  for (int i = 0; i < 3; ++i) {
+    lines.push_back(text_line("北京师范大学珠海分校计算机科学与技术应用技术本科学位", 72,
+                              606 - 13 * static_cast<float>(i), 1, 7.5f));
+  }
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("# 教育经历\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
+  // A rule book's page: a bold running head ("Pt C, Ch 1, Sec 2") over the
+  // page's title set much larger. The title heads the page; the running
+  // head nothing. A bold first line with no larger head right under it is
+  // a heading.
+  auto page = [](std::vector<text::TextLine> top) {
+    std::vector<text::TextLine> lines = std::move(top);
+    for (auto& l : body_lines(700, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page({bold_line("Pt C, Ch 1, Sec 2", 72, 790, 10), bold_line("DIESEL ENGINES", 72, 750, 16)});
+  EXPECT_NE(md.find("# DIESEL ENGINES\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Pt C"), std::string::npos) << md;
+  md = page({bold_line("Broad Topics of the Page", 72, 730, 10)});
+  EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {

@@ -179,6 +179,15 @@ TEST(TablesListTest, HangingIndentList) {
       {"a third column", {{"1.", "Apples", "3"}, {"2.", "Pears", "4"}}, false},
       {"one item only", {{"1.", "Apples"}, {"", "and pears"}}, false},
       {"text in the first column", {{"1.", "Apples"}, {"Total", "Pears"}}, false},
+      {"bullets with numbered sub-items on tab stops",
+       {{"• Fruit of the season", "", ""}, {"", "1.", "Apples"}, {"", "2.", "Pears"},
+        {"• Vegetables", "", ""}, {"", "a)", "Leeks"}},
+       true},
+      {"markers joined to their text, sub-items beside their markers",
+       {{"• Fruit of the season", ""}, {"1.", "Apples"}, {"2.", "Pears"}}, true},
+      {"a marker with two cells after it", {{"", "1.", "Apples", "3"}, {"", "2.", "Pears", "4"}},
+       false},
+      {"a marker apart from its text", {{"1.", "", "Apples"}, {"2.", "", "Pears"}}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(looks_like_hanging_list(c.grid), c.list) << c.name;
 }
@@ -292,6 +301,22 @@ TEST(TablesFormat, ColumnsAsRead) {
         {"Former", "", "75.1", "75.0"}, {"Other", "", "70.1", "71.0"}},
        "|Model|dev|test|\n|---|---|---|\n|TAPAS|72.8|72.3|\n|TAPAS inter|78.4|77.9|\n"
        "|Former|75.1|75.0|\n|Other|70.1|71.0|\n"},
+      {"a head set further right and words set apart after some labels",
+       {{"", "Model", "dev", "test"},
+        {"Herzig et al.", "", "48.8", "49.1"},
+        {"TAPAS", "", "23.6", "24.1"},
+        {"TAPAS", "inter-sqa", "44.8", "45.1"},
+        {"Former", "", "34.4", "34.8"},
+        {"Former", "inter-sqa", "46.7", "46.5"}},
+       "|Model|dev|test|\n|---|---|---|\n|Herzig et al.|48.8|49.1|\n|TAPAS|23.6|24.1|\n"
+       "|TAPAS inter-sqa|44.8|45.1|\n|Former|34.4|34.8|\n|Former inter-sqa|46.7|46.5|\n"},
+      {"two label columns with a head each stay apart",
+       {{"Plan Type", "County", "Plan", "Total"},
+        {"", "", "Anthem", "164"},
+        {"", "Sacramento", "Kaiser", "74"},
+        {"GMC", "", "Community", "264"}},
+       "|Plan Type|County|Plan|Total|\n|---|---|---|---|\n|||Anthem|164|\n"
+       "||Sacramento|Kaiser|74|\n|GMC||Community|264|\n"},
       {"values with a currency sign stay apart",
        {{"Item", "", "2020", "2021"}, {"Stock", "", "12", "13"}, {"Total", "\xC2\xA5 175", "\xC2\xA5 12", "14"},
         {"Dividends", "", "(7)", "(8)"}},
@@ -304,11 +329,21 @@ TEST(TablesFormat, ColumnsAsRead) {
        {{"\xD9\x86\xD8\xA7\xD9\x85", "20300"}, {"\xD8\xAA\xD8\xA7\xD8\xB1", "436"}},
        "|20300|\xD9\x86\xD8\xA7\xD9\x85|\n|---|---|\n|436|\xD8\xAA\xD8\xA7\xD8\xB1|\n"},
       {"dot leaders go",
-       {{"Company", "Code", "Dose"}, {"Bioline Labs .........", "00719", "8.00"},
-        {"Hawthorne Inc . . . .", "........", "246.67"}, {"Acme Inc.", "12", "1.5"}, {"Tedral S.A. ......", "07", "8.0"},
+       {{"Company", "Code", "Dose"},
+        {"Bioline Labs .........", "00719", "8.00"},
+        {"Hawthorne Inc . . . .", "........", "246.67"},
+        {"Acme Inc.", "12", "1.5"},
+        {"Tedral S.A. ......", "07", "8.0"},
         {"Robbery. . . . . .", "08", "9.1"}},
        "|Company|Code|Dose|\n|---|---|---|\n|Bioline Labs|00719|8.00|\n|Hawthorne Inc||246.67|\n"
        "|Acme Inc.|12|1.5|\n|Tedral S.A.|07|8.0|\n|Robbery|08|9.1|\n"},
+      {"text after leaders",
+       {{"Offense", "Total", "Male"},
+        {"Violent crime. . . . . . . Murder and nonnegligent", "467.9", "69.1"},
+        {"manslaughter", "10.0", "0.9"},
+        {"Stolen property . . . . . . 1", "84.3", "15.1"}},
+       "|Offense|Total|Male|\n|---|---|---|\n|Violent crime|467.9|69.1|\n"
+       "|Murder and nonnegligent manslaughter|10.0|0.9|\n|Stolen property 1|84.3|15.1|\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(md(c.cells, false), c.out) << c.name;
 }

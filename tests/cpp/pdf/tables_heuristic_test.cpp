@@ -152,25 +152,6 @@ TEST(TablesChecks, SentencesCarriedDownTheColumnsAreProse) {
   EXPECT_FALSE(looks_like_prose_grid(longer));
 }
 
-TEST(TablesChecks, DisplayEquationIsNoTable) {
-  // An equation's pieces, with a prose line cut at the column edge below.
-  EXPECT_TRUE(looks_like_display_equation(
-      {{"\U0001D461", "= \U0001D70E\U0001D461 + (1 \u2212 \U0001D70E)\U0001D463"},
-       {"between our points. The resource listed a", ""}}));
-  EXPECT_TRUE(looks_like_display_equation({{"\U0001D465 \u2264 \U0001D466", "(2)"}}));
-  EXPECT_TRUE(looks_like_display_equation(
-      {{"h", "x"}, {"the grid moved. Each value of the", ""}}));
-  const std::vector<std::pair<Grid, const char*>> tables = {
-      {{{"\U0001D45B", "\U0001D45D"}, {"10", "0.5"}}, "maths letters without a relation"},
-      {{{"Limit", "x = 5 (V)"}, {"Mode", "fast"}}, "a relation among plain letters"},
-      {{{"Note", ""}, {"Values are measured. All of the", "x"}}, "a cut line beside another cell"},
-      {{{"Term", "Value"}, {"Rate", "A sum of the"}}, "no sentence ends inside"},
-      {{{"\U0001D465", "= 1"}, {"\U0001D466", "= 2"}, {"\U0001D467", "= 3"}},
-       "three rows of formulas: a table of them"},
-  };
-  for (const auto& [grid, why] : tables) EXPECT_FALSE(looks_like_display_equation(grid)) << why;
-}
-
 TEST(TablesGridText, JoinCellText) {
   auto join = [](std::vector<TextItem> items) {
     std::vector<const TextItem*> ptrs;
@@ -243,27 +224,52 @@ TEST(TablesHeuristicGrid, FiguresTable) {
   EXPECT_EQ(t->item_indices[1], 10u);  // the entries' own indices
 }
 
-// Columns whose cells run on into the next cell of their line without a
-// word space cut through running text: no table. Widths tell where a cell's
-// text ends; without them a line of words stopping inside a word that the
-// next cell finishes in lower case does.
-TEST(TablesHeuristicGrid, ColumnsThatCutWordsAreNoTable) {
-  auto rows = [](float second_x, float width, const std::string& end) {
-    std::vector<TextItem> items;
-    const std::vector<std::string> labels = {"Alpha", "Beta", "Gamma", "Delta"};
-    for (int r = 0; r < 4; ++r) {
-      const float y = 700 - 14.0f * static_cast<float>(r);
-      items.push_back(item("the sales of " + labels[r] + end, 100, y, width, 8));
-      items.push_back(item("nother " + std::to_string(r), second_x, y, width, 8));
-      items.push_back(item(std::to_string(10 + r) + ".5", 300, y, width, 8));
-    }
-    return items;
+// Figures set flush right in narrow columns: a dash of one column begins
+// nearer the next column's figures than its own. The right ends tell the
+// columns apart; a wrapped header line across two columns under the first
+// header row stays with the column that holds most of it.
+TEST(TablesHeuristicGrid, FlushRightColumns) {
+  struct Cell {
+    std::string text;
+    float x, width;
   };
-  EXPECT_TRUE(grid_of(rows(210, 100, " a"), false));  // a gutter between
-  EXPECT_FALSE(grid_of(rows(200, 100, " a"), false));  // touching
-  EXPECT_TRUE(grid_of(rows(200, 0, " a "), false));  // the word ends
-  EXPECT_FALSE(grid_of(rows(200, 0, " a"), false));
-  EXPECT_TRUE(grid_of(rows(200, 0, " A"), false));
+  auto figure = [](const std::string& t, float right) {
+    const float w = t == "-" ? 3.0f : 4.4f * static_cast<float>(t.size());
+    return Cell{t, right - w, w};
+  };
+  const std::vector<std::vector<std::string>> values = {
+      {"-", "3.26", "4.4"}, {"-", "-", "0.13"}, {"-", "2.41", "0.26"}, {"-", "-", "-1.42"},
+      {"-", "1.05", "2.2"}, {"-", "-", "3.91"}, {"-", "0.77", "1.1"}, {"-", "-", "0.58"}};
+  const float rights[] = {321.7f, 361.4f, 401.1f};
+  std::vector<TextItem> items;
+  items.push_back(item("States", 99.2f, 745.8f, 27, 9));
+  items.push_back(item("NSSF", 300.6f, 745.8f, 21, 9));
+  items.push_back(item("WMA", 333.3f, 745.8f, 24.7f, 9));
+  items.push_back(item("Loans", 370.9f, 745.8f, 29, 9));
+  items.push_back(item("from", 334.4f, 735.0f, 22.5f, 9));
+  items.push_back(item("from", 374.1f, 735.0f, 22.5f, 9));
+  items.push_back(item("RBI", 336.7f, 724.2f, 15.5f, 9));
+  items.push_back(item("Banks", 370.6f, 724.2f, 29.5f, 9));
+  items.push_back(item("1", 99.2f, 695.5f, 5, 9));
+  items.push_back(item("4", 316.7f, 695.5f, 5, 9));
+  items.push_back(item("5", 356.4f, 695.5f, 5, 9));
+  items.push_back(item("6=", 390.9f, 695.5f, 10, 9));
+  items.push_back(item("(7 to 13)", 367.6f, 684.7f, 33.5f, 9));
+  for (std::size_t r = 0; r < values.size(); ++r) {
+    const float y = 664.0f - 16.5f * static_cast<float>(r);
+    items.push_back(item("State " + std::to_string(r), 99.2f, y, 40, 9));
+    for (std::size_t c = 0; c < 3; ++c) {
+      const Cell cell = figure(values[r][c], rights[c]);
+      items.push_back(item(cell.text, cell.x, y, cell.width, 9));
+    }
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->columns.size(), 4u);
+  const auto& rows = t->cells;
+  EXPECT_EQ(rows[rows.size() - 8], (std::vector<std::string>{"State 0", "-", "3.26", "4.4"}));
+  EXPECT_EQ(rows[rows.size() - 7], (std::vector<std::string>{"State 1", "-", "-", "0.13"}));
+  EXPECT_EQ(rows[rows.size() - 5], (std::vector<std::string>{"State 3", "-", "-", "-1.42"}));
 }
 
 // A table typed with spaces for its gutters, one string a row: a label,
@@ -292,6 +298,30 @@ TEST(TablesHeuristicGrid, RowsTypedWithSpacesSplitIntoCells) {
   EXPECT_EQ(tables[0].cells[2],
             (std::vector<std::string>{"0.90", "80", "88", "96", "104", "112", "120"}));
   EXPECT_EQ(tables[0].item_indices.size(), lines.size());
+  // Rows typed in a fixed-pitch face, one string a row: each piece stands
+  // where its characters do, whatever it holds (a code beside a figure, a
+  // row of names); a justified line with two spaces between its words
+  // stays whole.
+  const std::vector<std::string> typed = {
+      "        DAY       OCT      NOV      DEC      JAN",
+      "          1      2460     2630     6510     6150",
+      "          2     e2230     2950     5490     5480",
+      "          3      3950     2100     7330     5880",
+      "          4      1870    e2900     7580     6160",
+      "          5       902     3060     8210     4710",
+      "Indicators  of  performance-based  funding  for  upper  secondary"};
+  std::vector<TextItem> rows;
+  for (std::size_t r = 0; r < typed.size(); ++r) {
+    rows.push_back(item(typed[r], 54, 500 - 7.0f * static_cast<float>(r),
+                        4.2f * static_cast<float>(typed[r].size()), 7));
+  }
+  auto typed_tables = detect_heuristic_tables(rows, false, 10);
+  ASSERT_EQ(typed_tables.size(), 1u);
+  EXPECT_EQ(typed_tables[0].cells.size(), 6u);
+  EXPECT_EQ(typed_tables[0].cells[0],
+            (std::vector<std::string>{"DAY", "OCT", "NOV", "DEC", "JAN"}));
+  EXPECT_EQ(typed_tables[0].cells[2],
+            (std::vector<std::string>{"2", "e2230", "2950", "5490", "5480"}));
   // A line of prose with figures at its end stays whole.
   std::vector<TextItem> prose;
   for (int r = 0; r < 6; ++r) {
@@ -328,37 +358,6 @@ TEST(TablesHeuristicGrid, CaptionsSideBySideAreNoTable) {
   };
   EXPECT_FALSE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Fig. 16 (data until 7 July 2010)"), true));
   EXPECT_TRUE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Spread 16 (data until 7 July 2010)"), true));
-}
-
-TEST(TablesHeuristicGrid, LinesAcrossTheColumnsBetweenRowsAreProse) {
-  // Rows of three cells with lines set across all three between them: a
-  // justified column of prose whose widest word gaps line up. `across`
-  // gives, per gap between rows, how many lines cross; the lines of a
-  // caption below the rows leave the table standing.
-  const Grid rows = {{"Tea", "2", "4.50"}, {"Milk", "1", "1.20"}, {"Bread", "3", "2.10"},
-                     {"Jam", "1", "3.30"}, {"Rice", "4", "0.90"}};
-  auto build = [&](const std::vector<int>& across, int caption) {
-    std::vector<TextItem> items;
-    float y = 700;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        items.push_back(item(rows[r][c], 100.0f + 70.0f * static_cast<float>(c), y, 20, 8));
-      }
-      y -= 11;
-      const int lines = r < across.size() ? across[r] : 0;
-      for (int k = 0; k < lines; ++k, y -= 11) {
-        items.push_back(item("and the line runs on across", 100, y, 170, 8));
-      }
-    }
-    for (int k = 0; k < caption; ++k, y -= 11) {
-      items.push_back(item("Table 1. Prices of the shop and their notes", 100, y, 170, 8));
-    }
-    return grid_of(items, false).has_value();
-  };
-  EXPECT_TRUE(build({}, 2));
-  EXPECT_FALSE(build({1, 0, 1, 1}, 0));  // three runs
-  EXPECT_FALSE(build({0, 3}, 0));        // three lines in eight rows of the body
-  EXPECT_TRUE(build({0, 1}, 2));
 }
 
 TEST(TablesHeuristicGrid, CentredColumnsStayWhole) {

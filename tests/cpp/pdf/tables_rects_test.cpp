@@ -172,6 +172,37 @@ TEST(TablesRectGrid, Rejections) {
   EXPECT_FALSE(detect_cluster_table(wide.items, wide.boxes, 1));
 }
 
+// Two groups of columns (under two spanning headings) with a narrow empty
+// column of boxes drawn between them: the gutter is left out and the table
+// stands; an empty column as wide as the others is a hole, as before.
+TEST(TablesRectGrid, EmptyGutterColumnBetweenGroupsIsLeftOut) {
+  auto grid = [](float gutter) {
+    CellGrid g;
+    const std::vector<std::vector<std::string>> texts = {
+        {"Name", "2012", "2013", "", "2007", "2008"},
+        {"Rice", "1.5", "1.6", "", "1.1", "1.2"},
+        {"Corn", "2.5", "2.6", "", "2.1", "2.2"}};
+    for (std::size_t r = 0; r < texts.size(); ++r) {
+      float x = 100;
+      for (std::size_t c = 0; c < texts[r].size(); ++c) {
+        const float w = c == 3 ? gutter : 60;
+        const float y = 700 - static_cast<float>(r + 1) * 20;
+        g.boxes.push_back({x, y, w, 20});
+        if (!texts[r][c].empty()) g.items.push_back(item(texts[r][c], x + 10, y + 6, 20));
+        x += w;
+      }
+    }
+    return g;
+  };
+  auto narrow = grid(7);
+  auto t = detect_cluster_table(narrow.items, narrow.boxes, 1);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Name", "2012", "2013", "2007", "2008"}));
+  EXPECT_EQ(t->columns.size(), 5u);
+  auto full = grid(60);
+  EXPECT_FALSE(detect_cluster_table(full.items, full.boxes, 1));
+}
+
 TEST(TablesRectGrid, TrimsEmptyOuterColumns) {
   auto g = cell_grid({{"", "A", "B", "C", "", ""}, {"", "1", "2", "3", "", ""},
                       {"", "4", "5", "6", "", ""}});
@@ -392,6 +423,62 @@ TEST(TablesRects, DriverFindsCellGridAndNormalisesRects) {
   ASSERT_EQ(r.tables.size(), 1u);
   EXPECT_TRUE(r.regions.empty());
   EXPECT_EQ(r.tables[0].cells[2], (std::vector<std::string>{"4", "5", "6"}));
+}
+
+// A table of narrow cell boxes with a section row drawn across it between
+// its rows: the row box, far wider than the cells but no taller, holds the
+// table together as one. Two such rows stacked are a block of notes under
+// the cells, and a tall box as wide is a background: both are left out.
+TEST(TablesRects, SectionRowAcrossCellBoxesKeepsTheTableWhole) {
+  auto run = [](float section_height, bool stacked) {
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    auto cells = [&](float y, int row) {
+      for (int c = 0; c < 12; ++c) {
+        const float x = 100.0f + 20.0f * static_cast<float>(c);
+        rects.push_back(rect(x, y, 20, 12));
+        items.push_back(item(std::to_string(row * 12 + c), x + 2, y + 3, 10, 8));
+      }
+    };
+    cells(700, 0);
+    cells(688, 1);
+    cells(676, 2);
+    rects.push_back(rect(100, 676 - section_height, 240, section_height));
+    items.push_back(item("Region : North", 102, 676 - section_height + 3, 60, 8));
+    if (stacked) rects.push_back(rect(100, 676 - 2 * section_height, 240, section_height));
+    const float below = 676 - (stacked ? 2 : 1) * section_height - 12;
+    cells(below, 3);
+    cells(below - 12, 4);
+    cells(below - 24, 5);
+    return detect_rect_tables(items, rects, 1).tables.size();
+  };
+  EXPECT_EQ(run(12, false), 1u);
+  EXPECT_EQ(run(40, false), 2u);
+  EXPECT_EQ(run(12, true), 2u);
+}
+
+// A column of boxes shading one column of a table (the latest year's
+// figures), the table's labels and other figures beside every line: no
+// table of its own. The same boxes with nothing beside them are one.
+TEST(TablesRects, ShadedColumnBesideTheRestOfItsTableIsNoTable) {
+  auto run = [](bool beside) {
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    for (int r = 0; r < 8; ++r) {
+      const float y = 700 - 14.0f * static_cast<float>(r);
+      rects.push_back(rect(400, y, 15, 14));
+      rects.push_back(rect(415, y, 60, 14));
+      items.push_back(item("1" + std::to_string(r) + ",000", 430, y + 3, 35, 8));
+      if (beside) {
+        items.push_back(item("Label " + std::to_string(r), 100, y + 3, 120, 8));
+        items.push_back(item("2" + std::to_string(r) + ",000", 350, y + 3, 35, 8));
+      }
+    }
+    items.push_back(item("Yen", 402, 703, 10, 8));
+    return detect_rect_tables(items, rects, 1).tables.size();
+  };
+  EXPECT_EQ(run(true), 0u);
+  EXPECT_EQ(run(false), 1u);
 }
 
 TEST(TablesRects, FiveBoxesGiveNoTable) {
