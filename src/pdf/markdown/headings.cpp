@@ -676,16 +676,24 @@ bool BlockRules::in_prose_block() const {
   bool prose = words >= kLayout.prose_line_words;
   for (std::size_t k = i, n = 0; k > 0 && n < kReach && same_block(lines[k - 1], lines[k]); --k, ++n) {
     in_block = true;
-    prose = prose || count_words(plain_text(lines[k - 1]), kLayout.prose_line_words) >=
-                         kLayout.prose_line_words;
+    prose = prose || prose_line(k - 1);
   }
   for (std::size_t k = i, n = 0; k + 1 < lines.size() && n < kReach && same_block(lines[k], lines[k + 1]);
        ++k, ++n) {
     in_block = true;
-    prose = prose || count_words(plain_text(lines[k + 1]), kLayout.prose_line_words) >=
-                         kLayout.prose_line_words;
+    prose = prose || prose_line(k + 1);
   }
   return in_block && prose;
+}
+
+// A line as long as a line of prose; read once per line of the page, as
+// each line of a block is looked at from every line near it.
+bool BlockRules::prose_line(std::size_t k) const {
+  const std::size_t slot = k - page_first;
+  if (slot < prose_lines.size() && prose_lines[slot] >= 0) return prose_lines[slot] != 0;
+  const bool prose = count_words(plain_text(lines[k]), kLayout.prose_line_words) >= kLayout.prose_line_words;
+  if (slot < prose_lines.size()) prose_lines[slot] = prose ? 1 : 0;
+  return prose;
 }
 
 // A short line in a stack of at least three short lines of its size and
