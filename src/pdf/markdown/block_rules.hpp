@@ -378,6 +378,8 @@ struct BlockRules {
   bool numbered_item_above = false;  // the page's last list item was numbered
   bool bullet_above = false;
   bool dropped_number = false;  // a large numeral dropped beside this line and the next numbers it  // the line before was a bullet alone, set beside this one
+  // Whether each line of the page is a line of prose: -1 until read.
+  mutable std::vector<std::int8_t> prose_lines;
   float prev_y = kTop;
   float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
@@ -443,6 +445,7 @@ struct BlockRules {
   bool runs_on_below() const;
   bool carries_on_above() const;
   bool in_prose_block() const;
+  bool prose_line(std::size_t k) const;
   bool by_page_number() const;
   bool in_stack_of_short_lines() const;
   bool flush_right() const;
