@@ -931,6 +931,33 @@ TEST(MarkdownBlocks, BulletsBesideTheirLinesAndDroppedNumerals) {
             "retreat to so that it feels protected.\n");
 }
 
+TEST(MarkdownBlocks, BracketedNumberRunningOnAnItemIsNoItem) {
+  // An item wrapped to the right edge (540) of its column; the line it ran
+  // into opens with "(1)" on the same margin.
+  auto at = [](const char* text, float x, float y, float right = 540) {
+    return line({item(text, x, y, right - x, 10.9f)});
+  };
+  const std::string md = convert({
+      at("1. Relation Extraction: For each verb v in s,", 321.9f, 310.7f),
+      at("find the longest sequence of words r such that", 335, 297.2f),
+      at("(1) r starts at v, (2) r satisfies the syntactic", 335, 283.6f),
+      at("constraint, and (3) r satisfies the lexical con-", 335, 270.1f),
+      at("straint.", 335, 256.5f, 370),
+      at("2. Argument Extraction: For each relation phrase", 321.9f, 243),
+      at("r identified in Step 1, find the nearest phrase.", 335, 229.5f, 520),
+  });
+  EXPECT_NE(md.find("such that (1) r starts at v"), std::string::npos) << md;
+  EXPECT_NE(md.find("\n2. Argument Extraction"), std::string::npos) << md;
+  // A lettered item after an item's wrapped line, back at the labels'
+  // margin, is an item of its own.
+  const std::string items = convert({
+      at("(a) the first option, which runs over to the", 321.9f, 310.7f),
+      at("next line where it goes on without a stop", 335, 297.2f),
+      at("(b) the second option", 321.9f, 283.6f, 430),
+  });
+  EXPECT_NE(items.find("\n- (b) the second option"), std::string::npos) << items;
+}
+
 TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
   struct Case {
     const char* name;
@@ -1610,6 +1637,25 @@ TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
   EXPECT_EQ(md.find("# Pt C"), std::string::npos) << md;
   md = page({bold_line("Broad Topics of the Page", 72, 730, 10)});
   EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, AuthorLinesAndSignedNamesAreNoHeadings) {
+  // Under a paper's title, its authors set a size above the text; on a
+  // consent form, a name signed and dated in a larger face. Neither heads
+  // anything; a title of capitalised words in that place does.
+  auto page = [](const char* under_title) {
+    std::vector<text::TextLine> lines{text_line("Efficient Arithmetic in Finite Fields", 90, 720, 1, 17)};
+    lines.push_back(text_line(under_title, 150, 660, 1, 12));
+    for (auto& l : body_lines(620, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  for (const char* line : {"Daniel V. Bailey1 and Christof Paar2", "Md. Khalid Hossain , Md. Aslam Hossain and Mohammad A. Rashid",
+                           "Sarah Jane Norris 06/20/2025"}) {
+    const std::string md = page(line);
+    EXPECT_EQ(md.find("# " + std::string(line).substr(0, 8)), std::string::npos) << md;
+  }
+  const std::string md = page("Methods and Results of the Study");
+  EXPECT_NE(md.find("# Methods and Results of the Study\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
