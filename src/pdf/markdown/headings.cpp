@@ -722,7 +722,9 @@ bool BlockRules::scored_heading() const {
   const bool italic_lead =
       !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
       !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
-      line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f &&
+      line.y - next->y <= 2.0f * a.para_gap &&
+      (std::fabs(next->items[0].x - x) <= 5.0f ||
+       (next->items[0].x > x && next->items[0].x - x <= kLayout.first_line_indent_sizes * size)) &&
       extent(line) <= 0.7f * extent(*next);
   // A short bold label right over its short value, in a run of such pairs
   // at one left edge (a letterhead's "Invoice Date" over the date, then
@@ -830,7 +832,15 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   }
   // What follows opens a sentence or a list; the word stands at its left
   // edge, centred over it, or apart from it by a gap.
-  const char32_t n = first_char(next_plain);
+  // (A paragraph may open with a quotation mark or a bracket.)
+  std::string_view opening = next_plain;
+  while (!opening.empty() && std::string_view("\"'([").find(opening.front()) != std::string_view::npos) {
+    opening.remove_prefix(1);
+  }
+  for (std::string_view mark : {"\u201C", "\u2018", "\u00AB"}) {
+    if (starts_with(opening, mark)) opening.remove_prefix(mark.size());
+  }
+  const char32_t n = first_char(opening);
   auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
   return (text::is_uppercase(n) || (n >= '0' && n <= '9') || is_list_item(next_plain)) &&
          (apart_below ||
