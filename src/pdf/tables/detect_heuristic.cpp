@@ -230,6 +230,23 @@ std::optional<std::vector<Piece>> typed_cells(const std::vector<Word>& words) {
   return cells;
 }
 
+// Whether a run's text may part into typed cells or a labelled row of
+// figures: both need a gap of two white-space characters or more between
+// words, or a leader. Running text in ASCII with single spaces is passed
+// over on its bytes, without reading its words.
+bool may_part_in_cells(std::string_view text) {
+  auto blank = [](unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); };
+  bool blank_before = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) return true;
+    const bool now = blank(b);
+    if (now && blank_before) return true;
+    blank_before = now;
+  }
+  return text.find("...") != std::string_view::npos;
+}
+
 std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   FirstWithin groups(5.0f);
   std::vector<std::vector<std::size_t>> members;
@@ -289,14 +306,14 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   std::vector<WorkingItem> out;
   for (auto& w : runs) {
     const TextItem& it = w.item;
-    if (it.width > 20.0f * it.font_size) {
+    if (it.width > 20.0f * it.font_size && may_part_in_cells(it.text)) {
       // Pieces stand where their characters do: the row was laid out by
       // spaces, one character width each.
       const std::vector<Word> words = words_at(it.text);
       auto pieces = typed_cells(words);
       if (!pieces) pieces = labelled_figures(words);
       if (pieces) {
-        const float chars = static_cast<float>(detail::code_points(it.text).size());
+        const float chars = static_cast<float>(detail::code_point_count(it.text));
         const float step = it.width / chars;
         for (const Piece& piece : *pieces) {
           WorkingItem p = w;
@@ -564,7 +581,7 @@ float least_table_size(const std::vector<WorkingItem>& work) {
   for (const WorkingItem& w : work) {
     const float fs = w.item.font_size;
     if (!(fs > 0.0f && fs < 1000.0f)) continue;
-    letters[std::lround(fs * 10.0f)] += detail::code_points(w.item.text).size();
+    letters[std::lround(fs * 10.0f)] += detail::code_point_count(w.item.text);
   }
   std::int64_t dominant = 0;
   std::size_t most = 0;
