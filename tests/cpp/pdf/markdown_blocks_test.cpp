@@ -858,6 +858,9 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
   EXPECT_EQ(convert(page),
             "I give my consent to enquiries being made to:\n\n- Individuals named as "
             "references.\n- Any significant ex-partners.\n- The Local Authority where we live.\n");
+  // So does a code decoded to the replacement character.
+  for (std::size_t k = 1; k < page.size(); ++k) page[k].items[0].text = "\uFFFD";
+  EXPECT_EQ(convert(page).find("\uFFFD"), std::string::npos) << convert(page);
 }
 
 TEST(MarkdownBlocks, NumberedRunsAreItemsNotHeadings) {
