@@ -797,6 +797,10 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   // Two columns or more of a part (starts shared by two of its rows or
   // more) run on into the line right above it or into the line right below
   // it: the part is a stretch of columns of text, not a block of its own.
+  std::vector<std::size_t> rows_up(row_y.size());  // the body-size rows, lowest first
+  for (std::size_t r = 0; r < rows_up.size(); ++r) rows_up[r] = r;
+  std::stable_sort(rows_up.begin(), rows_up.end(),
+                   [&](std::size_t a, std::size_t b) { return detail::total_less(row_y[a], row_y[b]); });
   auto runs_on_beyond = [&](const std::vector<const StartRow*>& part,
                             std::pair<float, float> region) {
     std::vector<float> seen;
@@ -811,12 +815,15 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
         seen.push_back(x);
       }
     }
+    // The nearest rows above and below, by bisection of the rows by height.
     std::optional<std::size_t> above;
     std::optional<std::size_t> below;
-    for (std::size_t r = 0; r < row_y.size(); ++r) {
-      if (row_y[r] > region.second && (!above || row_y[r] < row_y[*above])) above = r;
-      if (row_y[r] < region.first && (!below || row_y[r] > row_y[*below])) below = r;
-    }
+    auto higher = std::upper_bound(rows_up.begin(), rows_up.end(), region.second,
+                                   [&](float y, std::size_t r) { return detail::total_less(y, row_y[r]); });
+    if (higher != rows_up.end()) above = *higher;
+    auto lower = std::lower_bound(rows_up.begin(), rows_up.end(), region.first,
+                                  [&](std::size_t r, float y) { return detail::total_less(row_y[r], y); });
+    if (lower != rows_up.begin()) below = *std::prev(lower);
     for (auto r : {above, below}) {
       if (!r) continue;
       std::size_t running = 0;
