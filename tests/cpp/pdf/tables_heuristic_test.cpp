@@ -291,6 +291,33 @@ TEST(TablesHeuristicGrid, FlushRightColumns) {
   EXPECT_EQ(rows[rows.size() - 5], (std::vector<std::string>{"State 3", "-", "-", "-1.42"}));
 }
 
+// Header lines that repeat a name over several columns (‘Loans from’ over
+// each source) name the columns: they are the table's header, one row, not
+// a title cut off above it.
+TEST(TablesHeuristicGrid, HeaderLinesRepeatingANameStay) {
+  std::vector<TextItem> items;
+  const float xs[] = {100, 200, 260, 320, 380};
+  const char* first[] = {"States", "Total", "Loans", "Loans", "Loans"};
+  const char* second[] = {"", "Debt", "from LIC", "from GIC", "from SBI"};
+  for (std::size_t c = 0; c < 5; ++c) {
+    items.push_back(bold(first[c], xs[c], 745.8f, 30, 9));
+    if (*second[c]) items.push_back(bold(second[c], xs[c], 735.0f, 36, 9));
+  }
+  for (int r = 0; r < 6; ++r) {
+    const float y = 715.0f - 14.0f * static_cast<float>(r);
+    items.push_back(item("State " + std::to_string(r), 100, y, 40, 9));
+    for (std::size_t c = 1; c < 5; ++c) {
+      items.push_back(item(std::to_string(10 + r) + "." + std::to_string(c), xs[c], y, 18, 9));
+    }
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 7u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"States", "Total Debt", "Loans from LIC",
+                                                   "Loans from GIC", "Loans from SBI"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"State 0", "10.1", "10.2", "10.3", "10.4"}));
+}
+
 // Columns whose cells run on into the next cell of their line without a
 // word space cut through running text: no table. Widths tell where a cell's
 // text ends; without them a line of words stopping inside a word that the
