@@ -14,7 +14,7 @@ corpus total, the slowest file, and the 500-page document.
 
 The comparison engines are for this benchmark only; install them beside the
 module, e.g. `pip install pypdfium2 pymupdf` into a venv of its own, and run
-  PYTHONPATH=build/bindings <venv>/bin/python bench/engines_bench.py [memory|speed|all]
+  PYTHONPATH=build/bindings <venv>/bin/python bench/engines_bench.py [memory|speed|all] [--corpus DIR]
 Prints the machine, the compiler and the commit with the figures.
 """
 
@@ -156,8 +156,10 @@ def quietly(fn):
     return run
 
 
-def speed(runs, peers):
-    files = sorted(f for f in glob.glob(os.path.join(CORPUS, "pdf", "*.pdf")))
+def speed(runs, peers, corpus=CORPUS):
+    files = sorted(f for f in glob.glob(os.path.join(corpus, "pdf", "*.pdf")))
+    if not files:
+        sys.exit("no PDF in %s/pdf: give the corpus with --corpus" % corpus)
     fns = {"tarnwick": quietly(run_tarnwick), "pypdfium2": quietly(run_pypdfium2),
            "pymupdf": quietly(run_pymupdf)}
     engines = ["tarnwick"] + peers
@@ -199,6 +201,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("what", nargs="?", default="all", choices=["memory", "speed", "all"])
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--corpus", default=CORPUS, help="folder holding pdf/ (default: ../shared/corpus beside the checkout)")
     args = ap.parse_args()
     sh = lambda *c: subprocess.run(c, capture_output=True, text=True, cwd=HERE).stdout.strip()
     peers = [p for p in ("pypdfium2", "pymupdf") if available(p)]
@@ -210,7 +213,7 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             memory(tmp, peers)
     if args.what in ("speed", "all"):
-        speed(args.runs, peers)
+        speed(args.runs, peers, args.corpus)
 
 
 if __name__ == "__main__":

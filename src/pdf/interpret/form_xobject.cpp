@@ -204,44 +204,6 @@ class FormInterpreter {
       case op_code("Do"):
         if (n >= 1) draw(args[0]);
         break;
-      case op_code("re"):
-        if (n >= 4) {
-          path_.rect(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f),
-                     num(args[2]).value_or(0.0f), num(args[3]).value_or(0.0f), ctm_);
-        }
-        break;
-      case op_code("m"):
-        if (n >= 2) path_.move_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
-        break;
-      case op_code("l"):
-        if (n >= 2) path_.line_to(num(args[0]).value_or(0.0f), num(args[1]).value_or(0.0f));
-        break;
-      case op_code("h"):
-        path_.close_subpath();
-        break;
-      case op_code("S"):
-      case op_code("B"):
-      case op_code("B*"):
-        path_.stroke(ctm_);
-        break;
-      case op_code("s"):
-      case op_code("b"):
-      case op_code("b*"):
-        path_.close_for_stroke();
-        path_.stroke(ctm_);
-        break;
-      case op_code("f"):
-      case op_code("F"):
-      case op_code("f*"):
-        path_.fill(ctm_);
-        break;
-      case op_code("n"):
-        path_.end_path();
-        break;
-      case op_code("W"):
-      case op_code("W*"):
-        path_.clip(ctm_);
-        break;
       case op_code("g"):
         if (n >= 1) {
           if (auto v = num(args[0])) white_fill_ = *v > 0.95f;
@@ -269,6 +231,7 @@ class FormInterpreter {
         break;
       }
       default:
+        path_operator(path_, code, args, ops_, ctm_);
         break;
     }
   }

@@ -161,6 +161,51 @@ void PathBuilder::clip(const Matrix& ctm) {
   if (rectangle_of(cand, ctm, r)) paths_.clips.push_back(r);
 }
 
+bool path_operator(PathBuilder& path, std::uint32_t code, std::span<const Operand> args,
+                   const ContentOps& ops, const Matrix& ctm) {
+  const std::size_t n = args.size();
+  auto num = [&](std::size_t i) { return ops.number(args[i]).value_or(0.0f); };
+  switch (code) {
+    case op_code("re"):
+      if (n >= 4) path.rect(num(0), num(1), num(2), num(3), ctm);
+      return true;
+    case op_code("m"):
+      if (n >= 2) path.move_to(num(0), num(1));
+      return true;
+    case op_code("l"):
+      if (n >= 2) path.line_to(num(0), num(1));
+      return true;
+    case op_code("h"):
+      path.close_subpath();
+      return true;
+    case op_code("S"):
+    case op_code("B"):
+    case op_code("B*"):
+      path.stroke(ctm);
+      return true;
+    case op_code("s"):
+    case op_code("b"):
+    case op_code("b*"):
+      path.close_for_stroke();
+      path.stroke(ctm);
+      return true;
+    case op_code("f"):
+    case op_code("F"):
+    case op_code("f*"):
+      path.fill(ctm);
+      return true;
+    case op_code("n"):
+      path.end_path();
+      return true;
+    case op_code("W"):
+    case op_code("W*"):
+      path.clip(ctm);
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::vector<PdfRect> PagePaths::choose_rects() {
   // Rectangles drawn as paths and filled beside those of "re" (a page
   // that clips with "re" and fills its cells and rules as paths) count

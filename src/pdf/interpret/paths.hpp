@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
+#include "pdf/interpret/content_ops.hpp"
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/interpret/page_text.hpp"
 
@@ -60,5 +62,11 @@ class PathBuilder {
   bool has_current_ = false;
   bool subpath_open_ = false;
 };
+
+// Runs `code` on `path` when it is a path operator ("re", "m", "l", "h",
+// painting, clipping) with enough operands, under `ctm`; `ops` reads the
+// operands. False for any other operator.
+bool path_operator(PathBuilder& path, std::uint32_t code, std::span<const Operand> args,
+                   const ContentOps& ops, const Matrix& ctm);
 
 }  // namespace tarnwick::pdf::text

@@ -370,6 +370,7 @@ struct BlockRules {
   float list_pitch = 0.0f;  // line pitch within the open list item, once it has two lines
   std::string list_plain;   // the plain text of the open list item's last line
   std::size_t list_last = 0;  // the index of that line
+  std::size_t list_first = 0;  // the index of the open item's first line
   float list_left = 0.0f;   // x of the item's lines run on left of its marker
   bool list_bulleted = false;  // the open item opened with a bullet or a dash
   std::vector<bool> page_marker_glyphs;  // the page's lines opened by a repeated marker glyph
@@ -377,6 +378,8 @@ struct BlockRules {
   bool numbered_item_above = false;  // the page's last list item was numbered
   bool bullet_above = false;
   bool dropped_number = false;  // a large numeral dropped beside this line and the next numbers it  // the line before was a bullet alone, set beside this one
+  // Whether each line of the page is a line of prose: -1 until read.
+  mutable std::vector<std::int8_t> prose_lines;
   float prev_y = kTop;
   float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
@@ -442,6 +445,7 @@ struct BlockRules {
   bool runs_on_below() const;
   bool carries_on_above() const;
   bool in_prose_block() const;
+  bool prose_line(std::size_t k) const;
   bool by_page_number() const;
   bool in_stack_of_short_lines() const;
   bool flush_right() const;
@@ -450,6 +454,7 @@ struct BlockRules {
   bool ends_on_number_apart() const;
   bool contents_entry() const;
   bool labels_figure_below() const;
+  bool running_head_over_title() const;
   bool heavier_face() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
@@ -461,6 +466,7 @@ struct BlockRules {
   bool write_tagged_list_item();
   bool write_list_item();
   bool write_numbered_run_item();
+  bool marker_runs_on_item() const;
   bool skip_lone_bullet();
   bool continue_list_item();
 };

@@ -141,6 +141,7 @@ void BlockRules::start_page() {
   page_first = i;
   std::size_t page_end = i;
   while (page_end < lines.size() && lines[page_end].page == current_page) ++page_end;
+  prose_lines.assign(page_end - i, -1);
   e.place_page_blocks(current_page,
                       lines.run(i, page_end - i), body);
   // The size most lines of the page are set in, and the face most of its

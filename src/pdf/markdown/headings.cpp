@@ -310,7 +310,7 @@ int BlockRules::heading_level() {
       tests = false;
     }
     if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below()) {
+        labels_figure_below() || running_head_over_title()) {
       tests = false;
     }
     if (tests) {
@@ -572,6 +572,24 @@ bool BlockRules::contents_entry() const {
   return is_ascii_digit(first_char(plain)) && ends_on_number_apart();
 }
 
+// The page's first line, set no larger than the text, when a heading set
+// larger comes right below it (in the next few lines): a running head, not
+// a head of its own; the title below heads the page. (A label set at a
+// heading's size over the title, "Chapter 3", is a heading.)
+bool BlockRules::running_head_over_title() const {
+  constexpr std::size_t kReach = 3;
+  if (i != page_first || cur->items.empty() || size_key(size) > size_key(text_body)) return false;
+  for (std::size_t k = i + 1; k < lines.size() && k <= i + kReach && lines[k].page == cur->page; ++k) {
+    const TextLine& below = lines[k];
+    if (below.items.empty() || !(line_size(below, body) > kLayout.running_head_title_ratio * size)) continue;
+    if (markdown::heading_level(below, a.heading_sizes, a.level_count, roles, body).first &&
+        !numbers_or_symbols(plain_text(below))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // A short line set right over a figure set larger than itself (a report's
 // "BY REVENUE" over its amount): the label of that figure.
 bool BlockRules::labels_figure_below() const {
@@ -611,16 +629,24 @@ bool BlockRules::in_prose_block() const {
   bool prose = words >= kLayout.prose_line_words;
   for (std::size_t k = i, n = 0; k > 0 && n < kReach && same_block(lines[k - 1], lines[k]); --k, ++n) {
     in_block = true;
-    prose = prose || count_words(plain_text(lines[k - 1]), kLayout.prose_line_words) >=
-                         kLayout.prose_line_words;
+    prose = prose || prose_line(k - 1);
   }
   for (std::size_t k = i, n = 0; k + 1 < lines.size() && n < kReach && same_block(lines[k], lines[k + 1]);
        ++k, ++n) {
     in_block = true;
-    prose = prose || count_words(plain_text(lines[k + 1]), kLayout.prose_line_words) >=
-                         kLayout.prose_line_words;
+    prose = prose || prose_line(k + 1);
   }
   return in_block && prose;
+}
+
+// A line as long as a line of prose; read once per line of the page, as
+// each line of a block is looked at from every line near it.
+bool BlockRules::prose_line(std::size_t k) const {
+  const std::size_t slot = k - page_first;
+  if (slot < prose_lines.size() && prose_lines[slot] >= 0) return prose_lines[slot] != 0;
+  const bool prose = count_words(plain_text(lines[k]), kLayout.prose_line_words) >= kLayout.prose_line_words;
+  if (slot < prose_lines.size()) prose_lines[slot] = prose ? 1 : 0;
+  return prose;
 }
 
 // A short line in a stack of at least three short lines of its size and

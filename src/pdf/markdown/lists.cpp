@@ -107,6 +107,7 @@ void BlockRules::open_list_item() {
   list_pitch = 0.0f;
   list_plain = plain;
   list_last = i;
+  list_first = i;
   list_left = x;
   list_bulleted = !leading_bullet(plain).empty() || !dash_lead.empty() || dash_marker ||
                   marker_glyph;
@@ -143,7 +144,7 @@ bool BlockRules::write_list_item() {
   };
   if (!(options.detect_lists &&
         (is_list_item(plain) || marker_glyph || dash_marker || !dash_lead.empty()) &&
-        !runs_on_paragraph())) {
+        !runs_on_paragraph() && !marker_runs_on_item())) {
     return false;
   }
   // A numbered sub-item ("2.1 Public Employee...") under a numbered item
@@ -241,6 +242,22 @@ bool BlockRules::skip_lone_bullet() {
   return true;
 }
 
+// Lists: inside an open item, a number in brackets or a letter that opens
+// a line the item's wrapped line above ran into, on that line's margin,
+// carries the item's sentence on ("such that (1) r starts at v"): no item
+// of its own.
+bool BlockRules::marker_runs_on_item() const {
+  const TextLine& line = *cur;
+  const char32_t c = first_char(plain);
+  return e.list_open && list_last + 1 == i && list_last != list_first && !line.items.empty() &&
+         !marker_glyph && !dash_marker && is_list_item(plain) &&
+         (c == '(' || c == '[' || (is_letter(c) && plain.size() > 1 && plain[1] == ')')) &&
+         !ends_with_any(list_plain, ".:;!?") &&
+         std::fabs(left_edge(line) - left_edge(lines[list_last])) <= 2.0f &&
+         same_block(lines[list_last], line, a.para_gap) &&
+         wraps_into(lines[list_last], line, lines.edge(i).right, body);
+}
+
 // Lists: the next line of an open list item; below a paragraph gap the
 // text is a paragraph of its own, not the item's next line. So is a line
 // set clearly lower than the item's own lines follow each other. An item
@@ -291,7 +308,7 @@ bool BlockRules::continue_list_item() {
         ((!ran_left && list_x - kLayout.list_indent_slack <= x) || runs_on_left()) &&
         x <= list_x + kLayout.list_reach && dy < kLayout.list_gap_sizes * body && dy <= line_gap() &&
         !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
-        !is_list_item(plain) && plain.find("....") == std::string::npos &&
+        (!is_list_item(plain) || marker_runs_on_item()) && plain.find("....") == std::string::npos &&
         ellipsis_runs(plain) <= 1)) {
     list_x -= shift;
     list_left -= shift;

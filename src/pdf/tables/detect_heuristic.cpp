@@ -64,8 +64,8 @@ class FirstWithin {
 
 bool has_two_letters_in_a_row(std::string_view text) {
   bool prev = false;
-  for (char32_t c : detail::code_points(text)) {
-    const bool letter = detail::is_alphabetic(c);
+  for (std::size_t i = 0; i < text.size();) {
+    const bool letter = detail::is_alphabetic(detail::next_code_point(text, i));
     if (letter && prev) return true;
     prev = letter;
   }
@@ -121,9 +121,16 @@ struct Piece {
   std::size_t offset = 0;
   std::size_t length = 0;
 };
-// The words of `text`, each with its offset and length in code points.
-std::vector<Piece> words_at(std::string_view text) {
-  std::vector<Piece> words;
+// The words of `text`, each with its offset and length in code points: views
+// into the text, as most rows are refused on their words before any piece is
+// copied out.
+struct Word {
+  std::string_view text;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+std::vector<Word> words_at(std::string_view text) {
+  std::vector<Word> words;
   std::size_t cp = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -133,7 +140,7 @@ std::vector<Piece> words_at(std::string_view text) {
       ++cp;
       continue;
     }
-    Piece p{std::string(), cp, 0};
+    Word p{{}, cp, 0};
     std::size_t end = start;
     std::size_t j = start;
     while (j < text.size()) {
@@ -145,16 +152,15 @@ std::vector<Piece> words_at(std::string_view text) {
       ++p.length;
       end = j;
     }
-    p.text = std::string(text.substr(start, end - start));
+    p.text = text.substr(start, end - start);
     cp += p.length;
     i = end;
-    words.push_back(std::move(p));
+    words.push_back(p);
   }
   return words;
 }
 
-std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
-  const std::vector<Piece> words = words_at(text);
+std::optional<std::vector<Piece>> labelled_figures(const std::vector<Word>& words) {
   std::size_t first = words.size();
   while (first > 0 && (is_figure_token(words[first - 1].text) || is_dash_token(words[first - 1].text))) {
     --first;
@@ -163,30 +169,31 @@ std::optional<std::vector<Piece>> labelled_figures(std::string_view text) {
   std::size_t label_end = first;
   while (label_end > 0 && is_leader_token(words[label_end - 1].text)) --label_end;
   if (label_end == 0) return std::nullopt;
-  const Piece& last_label = words[label_end - 1];
+  const Word& last_label = words[label_end - 1];
   const bool leaders = label_end < first;
   const bool apart = words[first].offset >= last_label.offset + last_label.length + 2;
   if (!leaders && !apart) return std::nullopt;
-  Piece label{words[0].text, words[0].offset, 0};
+  Piece label{std::string(words[0].text), words[0].offset, 0};
   for (std::size_t k = 1; k < label_end; ++k) {
     label.text.append(words[k].offset - (words[k - 1].offset + words[k - 1].length), ' ');
     label.text += words[k].text;
   }
   label.length = last_label.offset + last_label.length - label.offset;
   std::vector<Piece> out{std::move(label)};
-  out.insert(out.end(), words.begin() + static_cast<std::ptrdiff_t>(first), words.end());
+  for (std::size_t k = first; k < words.size(); ++k) {
+    out.push_back(Piece{std::string(words[k].text), words[k].offset, words[k].length});
+  }
   return out;
 }
 
 // A row typed with two spaces or more, or leaders, between its cells: the
 // cells, each with its offset; the leaders are left out.
-std::optional<std::vector<Piece>> typed_cells(std::string_view text) {
-  const std::vector<Piece> words = words_at(text);
+std::optional<std::vector<Piece>> typed_cells(const std::vector<Word>& words) {
   std::vector<Piece> cells;
   std::size_t cell_words = 0;
   bool after_leaders = false;
   for (std::size_t k = 0; k < words.size(); ++k) {
-    const Piece& w = words[k];
+    const Word& w = words[k];
     if (is_leader_token(w.text)) {
       after_leaders = true;
       continue;
@@ -195,7 +202,7 @@ std::optional<std::vector<Piece>> typed_cells(std::string_view text) {
         k == 0 || after_leaders || w.offset >= words[k - 1].offset + words[k - 1].length + 2;
     after_leaders = false;
     if (apart) {
-      cells.push_back(w);
+      cells.push_back(Piece{std::string(w.text), w.offset, w.length});
       cell_words = 1;
       continue;
     }
@@ -285,8 +292,9 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
     if (it.width > 20.0f * it.font_size) {
       // Pieces stand where their characters do: the row was laid out by
       // spaces, one character width each.
-      auto pieces = typed_cells(it.text);
-      if (!pieces) pieces = labelled_figures(it.text);
+      const std::vector<Word> words = words_at(it.text);
+      auto pieces = typed_cells(words);
+      if (!pieces) pieces = labelled_figures(words);
       if (pieces) {
         const float chars = static_cast<float>(detail::code_points(it.text).size());
         const float step = it.width / chars;

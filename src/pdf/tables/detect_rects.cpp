@@ -151,12 +151,14 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
     }
     return touched;
   };
-  std::vector<bool> drop(boxes.size(), false);
-  for (std::size_t i = 0; i < boxes.size(); ++i) drop[i] = wide(boxes[i]) && !section_row(boxes[i]);
   {
+    std::vector<bool> background(boxes.size(), false);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      background[i] = wide(boxes[i]) && !section_row(boxes[i]);
+    }
     std::vector<RectBox> kept;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-      if (!drop[i]) kept.push_back(boxes[i]);
+      if (!background[i]) kept.push_back(boxes[i]);
     }
     boxes = std::move(kept);
   }

@@ -218,50 +218,6 @@ void split_columns_at_gutters(PlacedGrid& g) {
   }
 }
 
-// Whether the item runs from the grid's first column past the start of its
-// last: a line set across the columns, which no cell is.
-bool spans_grid(const PlacedGrid& g, std::size_t r) {
-  const float last_start = g.columns.back();
-  const auto& lead = g.grid[r][0];
-  return std::any_of(lead.begin(), lead.end(), [&](const TextItem* it) {
-    return it->width > 0.0f && it->x + it->width > last_start;
-  });
-}
-
-// Lines of prose set across the grid's columns, among its rows of cells.
-// Justified prose whose widest word gaps line up as columns sets such lines
-// here and there between its gapped ones: in many runs over a page's
-// column, or, in a table's rows once its caption and the text above and
-// below are cut off, in a good share of the rows between the first and the
-// last row of cells. A table has such lines only above or below its rows
-// (a caption, a note, a paragraph that an inline mark split in two).
-bool runs_across_columns(const PlacedGrid& g, bool body_only) {
-  if (g.columns.size() < 2) return false;
-  std::size_t runs = 0;
-  std::size_t across = 0;
-  std::size_t pending = 0;  // lines across since the last row of cells
-  std::optional<std::size_t> first;
-  std::size_t last = 0;
-  for (std::size_t r = 0; r < g.grid.size(); ++r) {
-    if (filled_cells(g.grid[r]) >= 2) {
-      if (first && pending > 0) {
-        ++runs;
-        across += pending;
-      }
-      pending = 0;
-      if (!first) first = r;
-      last = r;
-    } else if (spans_grid(g, r)) {
-      ++pending;
-    }
-  }
-  if (!first) return false;
-  if (!body_only) return runs >= kLayout.table_across_runs;
-  const std::size_t between = last - *first + 1;
-  return across >= kLayout.table_across_rows &&
-         static_cast<float>(across) >= kLayout.table_across_share * static_cast<float>(between);
-}
-
 // Drops the edge columns whose lines sit off the other columns' rows (a page
 // column of prose set beside a table on its own line spacing) and the rows
 // left empty.
@@ -645,65 +601,6 @@ void join_aligned_halves(PlacedGrid& g) {
       if (pc > c) --pc;
     }
   }
-}
-
-namespace {
-
-// Whether the text of `a` runs on into that of `b` on its line. With widths,
-// `b` starts where `a` ends; without (a font that gives none), a line of
-// three words or more stops inside a word that `b` finishes in lower case.
-bool runs_into(const TextItem& a, const TextItem& b) {
-  const float size = std::max(a.font_size, 1.0f);
-  if (!(std::fabs(a.y - b.y) < 0.3f * size) || detail::trim(b.text).empty()) return false;
-  if (a.width > 0.0f) return std::fabs(b.x - (a.x + a.width)) <= kTables.cut_word_gap * size;
-  if (a.text.empty() || b.text.empty() || !(b.x > a.x)) return false;
-  const auto last = detail::code_points(a.text).back();
-  const auto first = detail::code_points(b.text).front();
-  return text::is_lowercase(last) && text::is_lowercase(first) &&
-         detail::count_white_space_words(a.text) >= kTables.cut_word_words;
-}
-
-}  // namespace
-
-bool cuts_through_words(const CellItems& grid) {
-  struct Entry {
-    float x;
-    std::size_t column;
-    const TextItem* item;
-  };
-  std::size_t rows = 0;
-  std::vector<Entry> line;
-  for (const auto& row : grid) {
-    line.clear();
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      for (const TextItem* it : row[c]) {
-        if (!detail::trim(it->text).empty()) line.push_back({it->x, c, it});
-      }
-    }
-    std::stable_sort(line.begin(), line.end(),
-                     [](const Entry& l, const Entry& r) { return detail::total_less(l.x, r.x); });
-    bool cut = false;
-    for (std::size_t i = 0; i < line.size() && !cut; ++i) {
-      const TextItem& a = *line[i].item;
-      // The items of later columns that begin about where `a` ends (with
-      // widths) or next after it (without); a few suffice on a real line.
-      auto from = line.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-      float last = std::numeric_limits<float>::infinity();
-      if (a.width > 0.0f) {
-        const float gap = kTables.cut_word_gap * std::max(a.font_size, 1.0f);
-        from = std::lower_bound(line.begin(), line.end(), a.x + a.width - gap,
-                                [](const Entry& e, float v) { return detail::total_less(e.x, v); });
-        last = a.x + a.width + gap;
-      }
-      std::size_t looked = 0;
-      for (auto it = from; it != line.end() && !(it->x > last) && !cut; ++it) {
-        if (++looked > kTables.cut_word_tries) break;
-        if (it->column > line[i].column) cut = runs_into(a, *it->item);
-      }
-    }
-    rows += cut ? 1 : 0;
-  }
-  return rows >= kTables.cut_word_rows;
 }
 
 }  // namespace tarnwick::pdf::tables::grid

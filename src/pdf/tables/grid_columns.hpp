@@ -22,13 +22,6 @@ void gather_flush_right(PlacedGrid& g);
 // enough of its rows.
 void split_columns_at_gutters(PlacedGrid& g);
 
-// Lines of prose set across the grid's columns among its rows of cells.
-bool runs_across_columns(const PlacedGrid& g, bool body_only);
-
-// Whether the grid's columns cut through words on several rows: text of a
-// cell runs on into the next cell of its line without a word space.
-bool cuts_through_words(const CellItems& grid);
-
 // Drops the edge columns that sit off the other columns' rows.
 void drop_columns_off_the_rows(PlacedGrid& g);
 

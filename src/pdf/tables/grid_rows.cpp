@@ -144,64 +144,6 @@ float baseline_of(const std::vector<std::vector<const TextItem*>>& row, bool low
   return y;
 }
 
-// Cell `b` carries on the line of cell `a` to its left: b's first item
-// starts in lower case a word space after an item of a on its baseline that
-// stops mid-sentence. Columns of a table stand a gutter apart.
-bool continues_on_line(const std::vector<const TextItem*>& a,
-                       const std::vector<const TextItem*>& b) {
-  if (a.empty() || b.empty()) return false;
-  const TextItem* q = *std::min_element(
-      b.begin(), b.end(),
-      [](const TextItem* l, const TextItem* r) { return detail::total_less(l->x, r->x); });
-  const TextItem* p = nullptr;
-  for (const TextItem* it : a) {
-    if (!(it->width > 0.0f) || !(std::fabs(it->y - q->y) < 0.5f * q->font_size)) continue;
-    if (!(it->x < q->x)) continue;
-    if (!p || it->x + it->width > p->x + p->width) p = it;
-  }
-  if (!p) return false;
-  const float gap = q->x - (p->x + p->width);
-  return gap >= -0.2f * q->font_size && gap <= 1.5f * q->font_size && ends_open(p->text) &&
-         starts_lower(q->text);
-}
-
-// A paragraph whose justified lines line up in columns reads on through the
-// cells: most cells hold several words, sentences run from a cell into the
-// next one on its line, a word space away, and from a row's last cell into
-// the next row's first. Reading on is counted over every pair of cells that
-// follow each other in reading order.
-bool runs_on_across_cells(const CellItems& grid,
-                          const std::vector<std::vector<std::string>>& cells) {
-  std::size_t non_empty = 0;
-  std::size_t wordy = 0;
-  std::size_t joints = 0;
-  std::size_t run_on = 0;
-  std::size_t across = 0;
-  std::string_view row_end;  // the last filled cell of the row above
-  for (std::size_t r = 0; r < cells.size(); ++r) {
-    std::size_t prev = cells[r].size();
-    for (std::size_t k = 0; k < cells[r].size(); ++k) {
-      std::string_view t = trim(cells[r][k]);
-      if (t.empty()) continue;
-      ++non_empty;
-      wordy += detail::count_white_space_words(t) >= 2 ? 1 : 0;
-      if (prev < cells[r].size()) {
-        ++joints;
-        if (continues_on_line(grid[r][prev], grid[r][k])) {
-          ++run_on;
-          ++across;
-        }
-      } else if (!row_end.empty()) {
-        ++joints;
-        run_on += ends_open(row_end) && starts_lower(t) ? 1 : 0;
-      }
-      prev = k;
-    }
-    if (prev < cells[r].size()) row_end = trim(cells[r][prev]);
-  }
-  return across >= 2 && 5 * run_on >= 3 * joints && 2 * wordy >= non_empty;
-}
-
 // Every item of row `r` stays clear of the columns right of its own: a line
 // that runs on under them (a note or a source under the table) is no
 // wrapped cell.
@@ -811,7 +753,6 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     placed_row.resize(kept);
     g.placed_col.resize(kept);
   }
-  if (runs_across_columns(g, true)) return std::nullopt;
   // Once the title rows above are cut, a heading that spanned columns no
   // longer keeps a header set flush right from the figures it heads.
   join_aligned_halves(g);
@@ -870,8 +811,6 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     }
   }
 
-  // Judged before a wrapped header joins, while cells and items share rows.
-  const bool runs_on = runs_on_across_cells(grid, cells);
   if (!join_bold_header_lines(grid, rows, cells)) join_wrapped_header(rows, cells);
   const std::size_t nrows = cells.size();
   // A numbered list set with a hanging indent lines up in two columns; it is
@@ -900,8 +839,6 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   if (fill_tests && !has_consistent_row_fill(cells)) return std::nullopt;
   if (!has_technical_value_cells(cells, body_size_pass)) return std::nullopt;
   if (!list && looks_like_prose_grid(cells)) return std::nullopt;
-  if (!list && runs_on) return std::nullopt;
-  if (looks_like_display_equation(cells)) return std::nullopt;
   if (looks_like_entry_columns(cells)) return std::nullopt;
   if (has_dot_leaders(cells)) return std::nullopt;
   std::vector<std::size_t> indices;

@@ -468,45 +468,4 @@ bool looks_like_entry_columns(const CellGrid& cells) {
   return main >= 2;
 }
 
-namespace {
-
-// A letter of the mathematical alphabets (italic, bold, script ...), which
-// only formulas are set in; the italic h of the alphabets is U+210E.
-bool is_math_letter(char32_t c) { return (c >= 0x1D400 && c <= 0x1D7FF) || c == 0x210E; }
-
-// A formula: a relation sign beside letters of the mathematical alphabets.
-bool is_formula(std::string_view t) {
-  static constexpr std::u32string_view kRelations = U"=<>\u2248\u2260\u2264\u2265\u2261\u221D";
-  bool relation = false;
-  bool math = false;
-  for (char32_t c : detail::code_points(t)) {
-    relation = relation || kRelations.find(c) != std::u32string_view::npos;
-    math = math || is_math_letter(c);
-  }
-  return relation && math;
-}
-
-}  // namespace
-
-bool looks_like_display_equation(const CellGrid& cells) {
-  if (cells.empty() || cells.size() > kTables.equation_rows) return false;
-  for (const auto& row : cells) {
-    std::size_t filled = 0;
-    std::string_view only;
-    for (const auto& c : row) {
-      std::string_view t = trim(c);
-      if (t.empty()) continue;
-      if (is_formula(t)) return true;
-      ++filled;
-      only = t;
-    }
-    // A line of prose cut at a column's edge: a sentence ends inside it and
-    // the line breaks off on a function word.
-    if (filled == 1 && ends_a_sentence_inside(only) && detail::is_stop_word(last_word(only))) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace tarnwick::pdf::tables

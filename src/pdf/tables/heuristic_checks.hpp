@@ -33,9 +33,4 @@ bool looks_like_entry_columns(const CellGrid& cells);
 // True when the cells read as running text (refuses the grid).
 bool looks_like_prose_grid(const CellGrid& cells);
 
-// True when a grid of a row or two holds a formula, or a row whose one cell
-// is a line of prose cut off mid-sentence: a display equation and the text
-// beside it fallen into columns (refuses the grid).
-bool looks_like_display_equation(const CellGrid& cells);
-
 }  // namespace tarnwick::pdf::tables

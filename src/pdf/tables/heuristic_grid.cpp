@@ -438,18 +438,9 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   for (std::size_t c = 0; c < whole.columns.size() && !has_rows_of_figures(whole.grid); ++c) {
     if (is_figure_label_cluster(column_lines(whole, c))) return std::nullopt;
   }
-  // A drawing's labels side by side, a row or two of them: no table.
-  if (is_figure_label_rows(whole.grid)) return std::nullopt;
+  // Captions side by side over a drawing's parts: no table.
   if (holds_captions_side_by_side(whole.grid)) return std::nullopt;
   if (is_justified_paragraph(whole.grid)) return std::nullopt;
-  if (runs_across_columns(whole, false)) return std::nullopt;
-  if (cuts_through_words(whole.grid)) return std::nullopt;
-  // Columns of prose side by side: every column runs on as sentences.
-  bool all_sentences = whole.columns.size() >= 2;
-  for (std::size_t c = 0; all_sentences && c < whole.columns.size(); ++c) {
-    all_sentences = runs_on_as_sentences(column_lines(whole, c));
-  }
-  if (all_sentences) return std::nullopt;
   std::vector<const TextItem*> placed_items;
   for (const auto& [idx, item] : whole.placed) placed_items.push_back(item);
   if (is_prose_in_columns(placed_items)) return std::nullopt;

@@ -224,10 +224,29 @@ bool is_item_marker(std::string_view t) {
 bool looks_like_hanging_list(const CellGrid& cells) {
   std::size_t markers = 0;
   for (const auto& row : cells) {
-    if (row.size() != 2) return false;
-    std::string_view first = trim(row[0]);
-    if (first.empty()) continue;
-    if (!is_item_marker(first) || !detail::has_letter(row[1])) return false;
+    if (row.size() < 2 || row.size() > kTables.list_columns) return false;
+    std::vector<std::size_t> filled;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (!trim(row[k]).empty()) filled.push_back(k);
+    }
+    if (filled.empty()) continue;
+    const std::string_view first = trim(row[filled.front()]);
+    if (filled.size() == 1) {
+      // A line of an item's text under the item (no marker of its own), or
+      // an item whose marker joined its text (one level of a nested list).
+      const std::size_t space = first.find(' ');
+      if (space != std::string_view::npos && is_item_marker(first.substr(0, space)) &&
+          detail::has_letter(first.substr(space))) {
+        ++markers;
+      } else if (filled.front() == 0) {
+        return false;
+      }
+      continue;
+    }
+    // A marker and the item's text in the cell right after it, each level
+    // of a nested list setting its markers in a column of its own.
+    if (filled.size() != 2 || filled[1] != filled[0] + 1) return false;
+    if (!is_item_marker(first) || !detail::has_letter(row[filled[1]])) return false;
     ++markers;
   }
   return markers >= 2;

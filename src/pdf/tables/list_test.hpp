@@ -17,11 +17,13 @@ bool looks_like_list_or_toc(const CellGrid& cells);
 // leaders followed by a page number.
 bool has_dot_leaders(const CellGrid& cells);
 
-// True when the grid is a list set with a hanging indent: two columns, the
-// first holding only item markers (‘1.’, ‘2)’, ‘(a)’, ‘iv.’, ‘•’) on at least
-// two rows, the second the items' text; a continuation line leaves the first
-// column empty. Plain numbers (‘1’, ‘2’) are row numbers of a table, not
-// markers.
+// True when the grid is a list set with a hanging indent: on at least two
+// rows an item marker (‘1.’, ‘2)’, ‘(a)’, ‘iv.’, ‘•’) alone in its cell with
+// the item's text in the next cell and nothing else on the row, or a marker
+// joined to its text alone on the row; a continuation line leaves the first
+// column empty. A nested list (bullets with numbered sub-items on tab stops)
+// sets each level's markers in a column of its own, up to `list_columns`
+// columns. Plain numbers (‘1’, ‘2’) are row numbers of a table, not markers.
 bool looks_like_hanging_list(const CellGrid& cells);
 
 // True when the grid is lists set side by side (a slide's columns): in two

@@ -391,11 +391,6 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
       ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
     }
-    std::erase_if(ruled, [&](const DetectedTable& t) {
-      if (!frames_chart_scale(t, slice.items)) return false;
-      set_aside(t.item_indices);
-      return true;
-    });
     auto filled = [](const DetectedTable& t) {
       std::size_t n = 0;
       for (const auto& row : t.cells) {

@@ -90,18 +90,6 @@ struct TableParams {
   float mark_touch_gap = 0.25f;
 
   // Aligned text: tables built from the alignment of the words.
-  // Two cells of a line whose texts stand within `cut_word_gap` of the type
-  // size of each other, no word space apart, split one word or phrase (for
-  // text without widths: a line of `cut_word_words` words or more stopping
-  // inside a word that the next cell finishes); a grid that does so on
-  // `cut_word_rows` rows or more cuts through running text, which no
-  // table's gutters do.
-  float cut_word_gap = 0.08f;
-  std::size_t cut_word_words = 3;
-  std::size_t cut_word_rows = 2;
-  // The items looked at after each item of a line, nearest first: the test
-  // stays linear on a line of many items.
-  std::size_t cut_word_tries = 16;
   // A long run of text shown as one string is a row of a table laid out by
   // spaces when a label stands before `labelled_row_figures` figures or more.
   std::size_t labelled_row_figures = 3;
@@ -168,10 +156,6 @@ struct TableParams {
   // such steps or more, none that stops) is the tail of columns of prose.
   std::size_t carried_prose_rows = 6;
   std::size_t carried_prose_pairs = 3;
-
-  // A grid of at most `equation_rows` rows holding a formula is a display
-  // equation broken up by its raised and lowered parts.
-  std::size_t equation_rows = 2;
 
   // A top row of an aligned-text grid further above the next row than this
   // many times the widest gap between the lines below is set apart from the

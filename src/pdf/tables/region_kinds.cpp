@@ -166,20 +166,6 @@ bool holds_captions_side_by_side(std::span<const std::vector<RegionLine>> rows) 
   return false;
 }
 
-bool is_figure_label_rows(std::span<const std::vector<RegionLine>> rows) {
-  if (rows.empty() || rows.size() > kLayout.figure_label_rows) return false;
-  for (const auto& row : rows) {
-    for (const RegionLine& cell : row) {
-      const LineText t = line_text(cell);
-      if (t.words > kLayout.figure_label_words) return false;
-      if (std::any_of(t.text.begin(), t.text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 bool is_running_prose(std::span<const RegionLine> lines) {
   std::vector<LineText> texts;
   for (const auto& line : lines) {

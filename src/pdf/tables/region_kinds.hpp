@@ -56,14 +56,6 @@ bool is_prose_in_columns(std::span<const TextItem* const> items);
 // breaks its step.
 bool is_figure_label_cluster(std::span<const RegionLine> lines);
 
-// The labels of a drawing set side by side (a diagram's boxes, each label
-// wrapped over a line or two; a chart's categories): a grid of
-// `figure_label_rows` rows at most whose cells (`rows[r][c]`, the items of
-// one cell) each hold a word or two and no digit. With so few rows no
-// column holds across its rows; a table's header over one row of figures
-// keeps its figures.
-bool is_figure_label_rows(std::span<const std::vector<RegionLine>> rows);
-
 // A chart's drawn boxes or rules frame no table: the table `t` (indices into
 // `items`) holds an axis's ticks, figures each alone on its line and flush
 // right down one edge, that count down one step at one spacing. A table's

@@ -243,9 +243,9 @@ TEST(FormXObjects, PathsJoinThePagesLists) {
            {"20 0 l S", "0 0 m /Fm Do 10 0 l S", "", "(0 0 10 0)"},
        }) {
     auto p = with_form(c.form, c.page, "/Matrix [1 0 0 1 100 0]");
-    auto four = [](float a, float b, float c, float d) {
+    auto four = [](float a, float b, float w, float h) {
       char buf[96];
-      std::snprintf(buf, sizeof buf, "(%g %g %g %g)", a, b, c, d);
+      std::snprintf(buf, sizeof buf, "(%g %g %g %g)", a, b, w, h);
       return std::string(buf);
     };
     std::string rects;

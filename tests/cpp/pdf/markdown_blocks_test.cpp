@@ -931,6 +931,33 @@ TEST(MarkdownBlocks, BulletsBesideTheirLinesAndDroppedNumerals) {
             "retreat to so that it feels protected.\n");
 }
 
+TEST(MarkdownBlocks, BracketedNumberRunningOnAnItemIsNoItem) {
+  // An item wrapped to the right edge (540) of its column; the line it ran
+  // into opens with "(1)" on the same margin.
+  auto at = [](const char* text, float x, float y, float right = 540) {
+    return line({item(text, x, y, right - x, 10.9f)});
+  };
+  const std::string md = convert({
+      at("1. Relation Extraction: For each verb v in s,", 321.9f, 310.7f),
+      at("find the longest sequence of words r such that", 335, 297.2f),
+      at("(1) r starts at v, (2) r satisfies the syntactic", 335, 283.6f),
+      at("constraint, and (3) r satisfies the lexical con-", 335, 270.1f),
+      at("straint.", 335, 256.5f, 370),
+      at("2. Argument Extraction: For each relation phrase", 321.9f, 243),
+      at("r identified in Step 1, find the nearest phrase.", 335, 229.5f, 520),
+  });
+  EXPECT_NE(md.find("such that (1) r starts at v"), std::string::npos) << md;
+  EXPECT_NE(md.find("\n2. Argument Extraction"), std::string::npos) << md;
+  // A lettered item after an item's wrapped line, back at the labels'
+  // margin, is an item of its own.
+  const std::string items = convert({
+      at("(a) the first option, which runs over to the", 321.9f, 310.7f),
+      at("next line where it goes on without a stop", 335, 297.2f),
+      at("(b) the second option", 321.9f, 283.6f, 430),
+  });
+  EXPECT_NE(items.find("\n- (b) the second option"), std::string::npos) << items;
+}
+
 TEST(MarkdownBlocks, LabelsThatNeedAMarkdownMarker) {
   struct Case {
     const char* name;
@@ -1593,6 +1620,23 @@ TEST(MarkdownBlocks, HanHeadingOfOneSpacelessWordIsAHeading) {
   }
   const std::string md = convert(lines);
   EXPECT_NE(md.find("# 教育经历\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
+  // A rule book's page: a bold running head ("Pt C, Ch 1, Sec 2") over the
+  // page's title set much larger. The title heads the page; the running
+  // head nothing. A bold first line with no larger head right under it is
+  // a heading.
+  auto page = [](std::vector<text::TextLine> top) {
+    std::vector<text::TextLine> lines = std::move(top);
+    for (auto& l : body_lines(700, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page({bold_line("Pt C, Ch 1, Sec 2", 72, 790, 10), bold_line("DIESEL ENGINES", 72, 750, 16)});
+  EXPECT_NE(md.find("# DIESEL ENGINES\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Pt C"), std::string::npos) << md;
+  md = page({bold_line("Broad Topics of the Page", 72, 730, 10)});
+  EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {

@@ -179,6 +179,15 @@ TEST(TablesListTest, HangingIndentList) {
       {"a third column", {{"1.", "Apples", "3"}, {"2.", "Pears", "4"}}, false},
       {"one item only", {{"1.", "Apples"}, {"", "and pears"}}, false},
       {"text in the first column", {{"1.", "Apples"}, {"Total", "Pears"}}, false},
+      {"bullets with numbered sub-items on tab stops",
+       {{"• Fruit of the season", "", ""}, {"", "1.", "Apples"}, {"", "2.", "Pears"},
+        {"• Vegetables", "", ""}, {"", "a)", "Leeks"}},
+       true},
+      {"markers joined to their text, sub-items beside their markers",
+       {{"• Fruit of the season", ""}, {"1.", "Apples"}, {"2.", "Pears"}}, true},
+      {"a marker with two cells after it", {{"", "1.", "Apples", "3"}, {"", "2.", "Pears", "4"}},
+       false},
+      {"a marker apart from its text", {{"1.", "", "Apples"}, {"2.", "", "Pears"}}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(looks_like_hanging_list(c.grid), c.list) << c.name;
 }

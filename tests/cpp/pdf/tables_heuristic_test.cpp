@@ -152,25 +152,6 @@ TEST(TablesChecks, SentencesCarriedDownTheColumnsAreProse) {
   EXPECT_FALSE(looks_like_prose_grid(longer));
 }
 
-TEST(TablesChecks, DisplayEquationIsNoTable) {
-  // An equation's pieces, with a prose line cut at the column edge below.
-  EXPECT_TRUE(looks_like_display_equation(
-      {{"\U0001D461", "= \U0001D70E\U0001D461 + (1 \u2212 \U0001D70E)\U0001D463"},
-       {"between our points. The resource listed a", ""}}));
-  EXPECT_TRUE(looks_like_display_equation({{"\U0001D465 \u2264 \U0001D466", "(2)"}}));
-  EXPECT_TRUE(looks_like_display_equation(
-      {{"h", "x"}, {"the grid moved. Each value of the", ""}}));
-  const std::vector<std::pair<Grid, const char*>> tables = {
-      {{{"\U0001D45B", "\U0001D45D"}, {"10", "0.5"}}, "maths letters without a relation"},
-      {{{"Limit", "x = 5 (V)"}, {"Mode", "fast"}}, "a relation among plain letters"},
-      {{{"Note", ""}, {"Values are measured. All of the", "x"}}, "a cut line beside another cell"},
-      {{{"Term", "Value"}, {"Rate", "A sum of the"}}, "no sentence ends inside"},
-      {{{"\U0001D465", "= 1"}, {"\U0001D466", "= 2"}, {"\U0001D467", "= 3"}},
-       "three rows of formulas: a table of them"},
-  };
-  for (const auto& [grid, why] : tables) EXPECT_FALSE(looks_like_display_equation(grid)) << why;
-}
-
 TEST(TablesGridText, JoinCellText) {
   auto join = [](std::vector<TextItem> items) {
     std::vector<const TextItem*> ptrs;
@@ -318,29 +299,6 @@ TEST(TablesHeuristicGrid, HeaderLinesRepeatingANameStay) {
   EXPECT_EQ(t->cells[1], (std::vector<std::string>{"State 0", "10.1", "10.2", "10.3", "10.4"}));
 }
 
-// Columns whose cells run on into the next cell of their line without a
-// word space cut through running text: no table. Widths tell where a cell's
-// text ends; without them a line of words stopping inside a word that the
-// next cell finishes in lower case does.
-TEST(TablesHeuristicGrid, ColumnsThatCutWordsAreNoTable) {
-  auto rows = [](float second_x, float width, const std::string& end) {
-    std::vector<TextItem> items;
-    const std::vector<std::string> labels = {"Alpha", "Beta", "Gamma", "Delta"};
-    for (int r = 0; r < 4; ++r) {
-      const float y = 700 - 14.0f * static_cast<float>(r);
-      items.push_back(item("the sales of " + labels[r] + end, 100, y, width, 8));
-      items.push_back(item("nother " + std::to_string(r), second_x, y, width, 8));
-      items.push_back(item(std::to_string(10 + r) + ".5", 300, y, width, 8));
-    }
-    return items;
-  };
-  EXPECT_TRUE(grid_of(rows(210, 100, " a"), false));  // a gutter between
-  EXPECT_FALSE(grid_of(rows(200, 100, " a"), false));  // touching
-  EXPECT_TRUE(grid_of(rows(200, 0, " a "), false));  // the word ends
-  EXPECT_FALSE(grid_of(rows(200, 0, " a"), false));
-  EXPECT_TRUE(grid_of(rows(200, 0, " A"), false));
-}
-
 // A table typed with spaces for its gutters, one string a row: a label,
 // leader dots, then figures. Each row splits into its cells where its
 // characters stand; the label column steps evenly (0.95, 0.90, ...) beside
@@ -427,37 +385,6 @@ TEST(TablesHeuristicGrid, CaptionsSideBySideAreNoTable) {
   };
   EXPECT_FALSE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Fig. 16 (data until 7 July 2010)"), true));
   EXPECT_TRUE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Spread 16 (data until 7 July 2010)"), true));
-}
-
-TEST(TablesHeuristicGrid, LinesAcrossTheColumnsBetweenRowsAreProse) {
-  // Rows of three cells with lines set across all three between them: a
-  // justified column of prose whose widest word gaps line up. `across`
-  // gives, per gap between rows, how many lines cross; the lines of a
-  // caption below the rows leave the table standing.
-  const Grid rows = {{"Tea", "2", "4.50"}, {"Milk", "1", "1.20"}, {"Bread", "3", "2.10"},
-                     {"Jam", "1", "3.30"}, {"Rice", "4", "0.90"}};
-  auto build = [&](const std::vector<int>& across, int caption) {
-    std::vector<TextItem> items;
-    float y = 700;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        items.push_back(item(rows[r][c], 100.0f + 70.0f * static_cast<float>(c), y, 20, 8));
-      }
-      y -= 11;
-      const int lines = r < across.size() ? across[r] : 0;
-      for (int k = 0; k < lines; ++k, y -= 11) {
-        items.push_back(item("and the line runs on across", 100, y, 170, 8));
-      }
-    }
-    for (int k = 0; k < caption; ++k, y -= 11) {
-      items.push_back(item("Table 1. Prices of the shop and their notes", 100, y, 170, 8));
-    }
-    return grid_of(items, false).has_value();
-  };
-  EXPECT_TRUE(build({}, 2));
-  EXPECT_FALSE(build({1, 0, 1, 1}, 0));  // three runs
-  EXPECT_FALSE(build({0, 3}, 0));        // three lines in eight rows of the body
-  EXPECT_TRUE(build({0, 1}, 2));
 }
 
 TEST(TablesHeuristicGrid, CentredColumnsStayWhole) {

@@ -251,32 +251,6 @@ TEST(PageTables, ChartScaleInBoxesIsNoTable) {
   EXPECT_EQ(page(true), 1u);
 }
 
-// A chart's gridlines drawn as thin bars, its ticks beside them counting
-// down one step at one spacing, its categories and a legend inside: no
-// ruled table.
-TEST(PageTables, ChartGridlinesAreNoTable) {
-  std::vector<TextItem> items;
-  std::vector<PdfRect> rects;
-  for (int k = 0; k < 10; ++k) {
-    const float y = 700.0f - 20.0f * static_cast<float>(k);
-    const std::string tick = std::to_string(450 - 50 * k);
-    const float w = 5.0f * static_cast<float>(tick.size());
-    items.push_back(item(tick, 95.0f - w, y - 3, w));
-    rects.push_back({100, y, 300, 0.5f, 1});
-  }
-  // The plot's axes and the chart's frame around its ticks and categories.
-  for (float x : {55.0f, 100.0f, 250.0f, 400.0f}) rects.push_back({x, 490, 0.5f, 245, 1});
-  for (float y : {490.0f, 735.0f}) rects.push_back({55, y, 345, 0.5f, 1});
-  items.push_back(item("Diff 5-y CDS spread", 150, 665, 70));
-  items.push_back(item("Diff 5-y bond yield", 260, 665, 70));
-  items.push_back(item("Jan-08", 110, 505, 25));
-  items.push_back(item("Jul-08", 260, 505, 25));
-  std::vector<IndexedItem> page_items;
-  for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
-  PageTables found = detect_page_tables(1, page_items, rects, {}, {}, 10.0f);
-  EXPECT_TRUE(found.tables.empty());
-}
-
 TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
   // The tagged header row's text carries no MCID that reaches the page, so
   // the detector gives that row the position 0: the table still stands at

@@ -93,42 +93,6 @@ std::vector<text::TextItem> phrase_rows(float gap) {
   return items;
 }
 
-TEST(TablesProse, TextRunningOnFromCellToCellIsNoTable) {
-  // Body text at 11: these are small print. Runs a word space apart carry
-  // the text on; set a gutter apart, the same cells are a table.
-  EXPECT_TRUE(detect_heuristic_tables(phrase_rows(7.0f), false, 11.0f).empty());
-  EXPECT_EQ(detect_heuristic_tables(phrase_rows(40.0f), false, 11.0f).size(), 1u);
-
-  // A justified caption read off a scan: where the recognised spacing is
-  // wide its lines are cut into runs whose starts happen to line up.
-  struct Run {
-    const char* text;
-    float x, y, w;
-  };
-  const Run caption[] = {
-      {"Cannister shot is a tin", 59.3f, 404.9f, 83.8f},
-      {"cylinder with", 149.3f, 404.9f, 52.6f},
-      {"iron heads, filled with balls packed", 66.0f, 398.4f, 135.6f},
-      {"with saw-dust. The heads are mova-", 66.0f, 391.7f, 135.4f},
-      {"ble,", 66.2f, 385.4f, 12.5f},
-      {"and the", 85.7f, 385.4f, 30.0f},
-      {"edge? of the tin are", 121.9f, 385.4f, 79.4f},
-      {"turned down over them to hold them", 66.0f, 379.0f, 135.1f},
-      {"in place.", 65.8f, 372.5f, 33.4f},
-      {"The", 109.4f, 372.5f, 13.4f},
-      {"balls", 129.4f, 372.5f, 17.0f},
-      {"are made of", 152.6f, 372.5f, 49.2f},
-      {"such a size that seven of them can", 65.8f, 366.2f, 135.4f},
-      {"lie in a bed, one in the middle and", 65.3f, 359.5f, 136.1f},
-      {"six around.", 65.5f, 353.3f, 40.8f},
-      {"These bills are made of", 113.5f, 353.3f, 88.3f},
-      {"cast iron, and are 2* in number.", 64.8f, 346.8f, 116.6f},
-  };
-  std::vector<text::TextItem> items;
-  for (const Run& r : caption) items.push_back(testing::item(r.text, r.x, r.y, r.w, 8.0f));
-  EXPECT_TRUE(detect_heuristic_tables(items, false, 11.0f).empty());
-}
-
 TEST(TablesProse, RunningProseIsFilledEvenAndRunsOn) {
   // Lines of one column, 12 apart, that run on as sentences and fill the
   // measure; a table's descriptions broken at its rows' padding, or ending
@@ -187,38 +151,6 @@ TEST(TablesProse, ChartScaleIsAFigureNotATable) {
 }
 
 }  // namespace
-
-TEST(TablesProse, DrawingLabelsSideBySideAreNoTable) {
-  // Small print in rows of a few places: `rows` texts per row, x 60 apart.
-  auto small_rows = [](const std::vector<std::vector<const char*>>& rows) {
-    std::vector<text::TextItem> items;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      for (std::size_t c = 0; c < rows[r].size(); ++c) {
-        const float w = 4.0f * static_cast<float>(std::string_view(rows[r][c]).size());
-        items.push_back(testing::item(rows[r][c], 80.0f + 90.0f * static_cast<float>(c),
-                                      600.0f - 9.0f * static_cast<float>(r), w, 7.5f));
-      }
-    }
-    return items;
-  };
-  // A diagram's boxes, each label wrapped over two lines.
-  EXPECT_TRUE(detect_heuristic_tables(small_rows({{"Test", "System", "Global", "Volume"},
-                                                  {"metal", "review", "entry", "rate"}}),
-                                      false, 10.0f)
-                  .empty());
-  // A header over one row of figures is kept; so is a third row of words.
-  EXPECT_EQ(detect_heuristic_tables(small_rows({{"Year", "Count", "Share", "Rank"},
-                                                {"2019", "45", "12%", "3"}}),
-                                    false, 10.0f)
-                .size(),
-            1u);
-  EXPECT_EQ(detect_heuristic_tables(small_rows({{"Test", "System", "Global", "Volume"},
-                                                {"metal", "review", "entry", "rate"},
-                                                {"plain", "cold", "wide", "dry"}}),
-                                    false, 10.0f)
-                .size(),
-            1u);
-}
 
 // Columns of lines at 10 points, 12 apart from y 700, the columns `pitch`
 // apart from x 60, each line as wide as its text (5 a character).
