@@ -1137,6 +1137,29 @@ TEST(TablesHeuristic, PageSetInTinyPrint) {
   EXPECT_TRUE(detect_heuristic_tables(items, true, 12).empty());
 }
 
+// A word in a smaller size set against the end of a label is its
+// subscript and stays with it (‘TAPAS’ with ‘BASE’ below), even set below
+// the least size of a table's text; a smaller figure after a word is no
+// such part, nor is a word set a space apart.
+TEST(TablesHeuristic, SubscriptJoinsItsWord) {
+  std::vector<TextItem> items;
+  const std::vector<std::string> labels = {"TAPAS", "Former", "Herzig", "Model", "Other", "Last"};
+  for (std::size_t r = 0; r < labels.size(); ++r) {
+    const float y = 700 - 10.0f * static_cast<float>(r);
+    items.push_back(item(labels[r], 100, y, 24.2f, 9));
+    if (r == 0) items.push_back(item("BASE", 124.4f, y - 1, 15.1f, 5.98f));
+    if (r == 1) items.push_back(item("7", 124.4f, y + 3, 3, 5.98f));
+    if (r == 2) items.push_back(item("tail", 126.4f, y, 12, 5.98f));
+    items.push_back(item(std::to_string(20 + r) + ".6", 220, y, 15.7f, 9));
+    items.push_back(item(std::to_string(30 + r) + ".1", 260, y, 15.7f, 9));
+  }
+  auto tables = detect_heuristic_tables(items, true, 11);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[0][0], "TAPASBASE");
+  EXPECT_EQ(tables[0].cells[1][0], "Former");
+  EXPECT_EQ(tables[0].cells[2][0], "Herzig");
+}
+
 TEST(TablesHeuristic, CaptionUnderASmallPrintTableIsNoRow) {
   // The caption in the table's small print under its last row, and a note
   // mark in the text below it that keeps the band of small print going.
