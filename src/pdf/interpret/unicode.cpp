@@ -277,26 +277,54 @@ bool may_hold_right_to_left(std::string_view text) {
                      [](char c) { return kRightToLeftLead[static_cast<unsigned char>(c)]; });
 }
 
+namespace {
+
+// The direction of each character of text drawn left to right, and whether
+// the text is to be turned at all (it holds right-to-left characters and
+// its words do not read in logical order already) and, if so, whether it
+// reads right to left as a whole. Digits run left to right but do not make
+// the text's direction: letters do.
+struct Directions {
+  std::vector<Dir> dirs;
+  bool turned = false;
+  bool right_based = false;
+};
+
+Directions directions_of(const std::vector<char32_t>& cs) {
+  Directions d;
+  std::size_t right = 0, letters = 0;
+  d.dirs.resize(cs.size());
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    d.dirs[i] = direction_of(cs[i]);
+    right += d.dirs[i] == Dir::Right;
+    letters += d.dirs[i] == Dir::Left && !(cs[i] >= '0' && cs[i] <= '9');
+  }
+  d.turned = right > 0 && !(logical_evidence(cs) > 0);
+  d.right_based = d.turned && right > letters;
+  return d;
+}
+
+}  // namespace
+
 std::string visual_to_logical(std::string_view text) {
   if (!may_hold_right_to_left(text)) return std::string(text);
-  // White space at either edge keeps its side: it parts the text from its neighbours there.
+  // White space at an edge parts the text from its neighbour there: in
+  // text that reads right to left, what the page draws at its left edge
+  // comes after its last word, and what it draws at its right edge before
+  // its first.
   std::string_view core = trim_white_space(text);
   if (core.size() != text.size() && !core.empty()) {
     std::size_t lead = static_cast<std::size_t>(core.data() - text.data());
-    return std::string(text.substr(0, lead)) + visual_to_logical(core) +
-           std::string(text.substr(lead + core.size()));
+    std::string left(text.substr(0, lead));
+    std::string right(text.substr(lead + core.size()));
+    if (directions_of(utf8_chars(core)).right_based) std::swap(left, right);
+    return left + visual_to_logical(core) + right;
   }
   std::vector<char32_t> cs = utf8_chars(text);
-  // Digits run left to right but do not make the text's direction: letters do.
-  std::size_t right = 0, letters = 0;
-  std::vector<Dir> dirs(cs.size());
-  for (std::size_t i = 0; i < cs.size(); ++i) {
-    dirs[i] = direction_of(cs[i]);
-    right += dirs[i] == Dir::Right;
-    letters += dirs[i] == Dir::Left && !(cs[i] >= '0' && cs[i] <= '9');
-  }
-  if (right == 0 || logical_evidence(cs) > 0) return std::string(text);
-  const Dir base = right > letters ? Dir::Right : Dir::Left;
+  Directions found = directions_of(cs);
+  if (!found.turned) return std::string(text);
+  std::vector<Dir>& dirs = found.dirs;
+  const Dir base = found.right_based ? Dir::Right : Dir::Left;
   // Neutrals between two characters of one direction take it; others the base direction.
   for (std::size_t i = 0; i < cs.size();) {
     if (dirs[i] != Dir::Neutral) {

@@ -8,12 +8,16 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
+#include <string_view>
+#include <utility>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/item_extent.hpp"
+#include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/page_parts.hpp"
 #include "pdf/layout/params.hpp"
@@ -332,6 +336,134 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
   return notes;
 }
 
+std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint32_t page) {
+  std::vector<BoxedNote> notes;
+  if (items.size() < kLayout.margin_note_min_items) return notes;
+  // The text's type: the size and face of most of its characters.
+  std::map<std::pair<int, std::string_view>, std::size_t> types;
+  for (const TextItem& item : items) {
+    if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
+      types[{static_cast<int>(std::lround(item.font_size * 2.0f)), item.base_font}] += item.text.size();
+    }
+  }
+  if (types.empty()) return notes;
+  const auto main = std::max_element(types.begin(), types.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  const float size = static_cast<float>(main->first.first) * 0.5f;
+  const std::string_view face = main->first.second;
+  auto in_text_type = [&](const TextItem& item) {
+    return std::fabs(item.font_size - size) < kLayout.note_type_tolerance && item.base_font == face;
+  };
+  // The text's sides: where nearly all of its lines start and end.
+  std::vector<float> lefts;
+  std::vector<float> rights;
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (ink.blank || !in_text_type(item) || !std::isfinite(ink.left) || !std::isfinite(ink.right)) continue;
+    lefts.push_back(ink.left);
+    rights.push_back(ink.right);
+  }
+  if (lefts.size() < kLayout.margin_note_min_items) return notes;
+  std::sort(lefts.begin(), lefts.end());
+  std::sort(rights.begin(), rights.end());
+  const std::size_t edge = lefts.size() / 20;
+  const float left = lefts[edge];
+  const float right = rights[rights.size() - 1 - edge];
+  if (!(right - left > 0.0f)) return notes;
+  // A page in columns has no such margin; a margin wide enough to part
+  // as a column of its own beside the text may.
+  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, false);
+  if (ranges.size() > 2) return notes;
+  if (ranges.size() == 2) {
+    const float w0 = ranges[0].second - ranges[0].first;
+    const float w1 = ranges[1].second - ranges[1].first;
+    const ColumnRange& wide = w0 >= w1 ? ranges[0] : ranges[1];
+    if (!(std::min(w0, w1) <= kLayout.margin_range_share * std::max(w0, w1)) ||
+        !(left >= wide.first - size && right <= wide.second + size)) {
+      return notes;
+    }
+  }
+  // The margin's items: clear of the text's sides by `margin_note_gap_sizes`
+  // of its type, in a type of their own.
+  struct Mark {
+    std::size_t item;
+    bool left_side;
+  };
+  std::vector<Mark> marks;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TextItem& item = items[i];
+    const InkSpan ink = ink_span(item);
+    if (ink.blank || in_text_type(item) || std::isnan(item.y)) continue;
+    const float gap = kLayout.margin_note_gap_sizes * size;
+    if (ink.right < left - gap) {
+      marks.push_back({i, true});
+    } else if (ink.left > right + gap) {
+      marks.push_back({i, false});
+    }
+  }
+  if (marks.empty()) return notes;
+  std::stable_sort(marks.begin(), marks.end(), [&](const Mark& a, const Mark& b) {
+    if (a.left_side != b.left_side) return a.left_side;
+    return items[a.item].y > items[b.item].y;
+  });
+  // Blocks: marks of one side whose lines follow one another closely.
+  std::vector<bool> taken(items.size(), false);
+  for (std::size_t k = 0; k < marks.size();) {
+    std::size_t end = k + 1;
+    while (end < marks.size() && marks[end].left_side == marks[k].left_side &&
+           items[marks[end - 1].item].y - items[marks[end].item].y <=
+               kLayout.margin_note_pitch_sizes * items[marks[end - 1].item].font_size) {
+      ++end;
+    }
+    NoteBox box{kInf, -kInf, kInf, -kInf, 0.0f};
+    bool worded = false;
+    float block_size = 0.0f;
+    for (std::size_t j = k; j < end; ++j) {
+      const TextItem& item = items[marks[j].item];
+      const InkSpan ink = ink_span(item);
+      box.left = std::min(box.left, ink.left);
+      box.right = std::max(box.right, ink.right);
+      box.bottom = std::min(box.bottom, item.y);
+      box.top = std::max(box.top, item.y);
+      block_size = std::max(block_size, item.font_size);
+      TextLine line;
+      line.items.push_back(item);
+      worded = worded || has_word(line);
+    }
+    box.bottom -= kLayout.margin_note_descent * block_size;
+    box.top += block_size;
+    // The text's lines beside it, at its heights.
+    const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
+      const InkSpan ink = ink_span(item);
+      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom && item.y < box.top;
+    });
+    if (worded && beside && end - k >= kLayout.margin_note_min_lines &&
+        box.right - box.left <= kLayout.margin_note_width_share * (right - left)) {
+      BoxedNote note;
+      note.box = box;
+      note.in_margin = true;
+      for (std::size_t j = k; j < end; ++j) {
+        taken[marks[j].item] = true;
+        note.items.push_back(items[marks[j].item]);
+      }
+      notes.push_back(std::move(note));
+    }
+    k = end;
+  }
+  if (notes.empty()) return notes;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (taken[i]) continue;
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
+  items.resize(kept);
+  std::stable_sort(notes.begin(), notes.end(), [](const BoxedNote& a, const BoxedNote& b) {
+    return total_order_key(a.box.bottom) > total_order_key(b.box.bottom);
+  });
+  return notes;
+}
+
 bool in_note(const TextItem& item, std::span<const NoteBox> boxes) {
   return std::any_of(boxes.begin(), boxes.end(), [&](const NoteBox& box) { return is_inside(item, box); });
 }
@@ -367,9 +499,18 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     // The last line beside the box, in reading order. Text printed over
     // the note (its box knows the note's type) runs across it: the note
     // stands beside nothing.
+    // A note in the margin goes with the paragraph beside its first line,
+    // which it annotates.
+    NoteBox reach = note.box;
+    if (note.in_margin) {
+      reach.bottom = note_lines.front().y - kLayout.margin_note_first_line_sizes * (reach.top - note_lines.front().y);
+    }
     std::size_t at = lines.size();
-    for (std::size_t k = first; k < lines.size() && !(note.box.type_size > 0.0f); ++k) {
-      if (is_beside(lines[k], note.box)) at = k;
+    for (const NoteBox& side : {reach, note.box}) {
+      for (std::size_t k = first; k < lines.size() && !(note.box.type_size > 0.0f); ++k) {
+        if (is_beside(lines[k], side)) at = k;
+      }
+      if (at != lines.size()) break;  // else beside any of its lines
     }
     // A note at the foot of a column of its own, under that column's
     // text (a framed note closing the first of three columns): read after
@@ -419,7 +560,7 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     // the last line beside the box, it comes to a line that runs on under
     // the box. Text in a column of its own keeps clear of the box's side
     // until a wider gap ends it.
-    bool wraps = false;
+    bool wraps = note.in_margin;
     for (std::size_t k = at; k + 1 < lines.size() && pitch > 0.0f; ++k) {
       const float gap = lines[k].y - lines[k + 1].y;
       if (!(gap > 0.0f && gap <= kLayout.note_pitch_slack * pitch)) break;

@@ -16,6 +16,9 @@ namespace tarnwick::pdf::text {
 struct BoxedNote {
   NoteBox box;
   std::vector<TextItem> items;
+  // Set in the page's margin: the text beside it is the page's one column,
+  // and the note follows the paragraph beside which it ends.
+  bool in_margin = false;
 };
 
 // The notes among the items of one page: the items of every box in `boxes`
@@ -26,6 +29,16 @@ struct BoxedNote {
 // one whose foot is highest first.
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
                                         std::span<const NoteBox> boxes);
+
+// The notes set in a page's margin beside a single column of text: blocks
+// of lines clear of the text's sides by a type size or more, in a type of
+// their own (another size or face), narrower than half the text, holding
+// a word, with the text's lines beside them. Their items are taken out of
+// `items`; each note comes with the box round its lines, to be read as a
+// boxed note is. Nothing on a page set in columns (a margin up to 0.6 as wide
+// as the text may part as a column of its own: it is no column of
+// text).
+std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint32_t page);
 
 // Whether an item stands inside one of the boxes.
 bool in_note(const TextItem& item, std::span<const NoteBox> boxes);

@@ -1505,6 +1505,9 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second);
     std::vector<NoteBox> holes;
     for (const BoxedNote& note : notes) holes.push_back(note.box);
+    // Notes in the margin leave the page's items before its layout; they
+    // are placed as boxed notes are.
+    if (notes.empty()) notes = take_margin_notes(page_items, page);
     const std::size_t first = out.size();
     const float word_gap = gap == word_gaps.end() ? 0.1f : gap->second;
     layout_one_page(std::move(page_items), page, word_gap, gutters_only_pages.contains(page),

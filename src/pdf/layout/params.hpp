@@ -286,6 +286,26 @@ struct LayoutParams {
   // A box as tall as all the page's text with `panel_min_lines` lines or
   // more inside is a panel of the page (one of its columns), not a note.
   std::size_t panel_min_lines = 12;
+  // Notes in a page's margin (layout/boxed_notes.cpp): on a page of
+  // `margin_note_min_items` items or more, clear of the text's sides by
+  // `margin_note_gap_sizes` of its type; `margin_note_min_lines` lines or
+  // more (a lone line in the margin reads as a side title), at most
+  // `margin_note_pitch_sizes` type sizes apart make one note, no wider than
+  // `margin_note_width_share` of the text; its box reaches
+  // `margin_note_descent` of its type below its lowest baseline.
+  std::size_t margin_note_min_items = 20;
+  float margin_note_gap_sizes = 0.5f;
+  std::size_t margin_note_min_lines = 2;
+  float margin_note_pitch_sizes = 2.5f;
+  float margin_note_width_share = 0.5f;
+  float margin_note_descent = 0.3f;
+  // A note in the margin follows the paragraph beside its first line: a
+  // line of text within `margin_note_first_line_sizes` of its type below
+  // that line's baseline, or above it within the type.
+  float margin_note_first_line_sizes = 0.5f;
+  // A margin parted from the text as a column range of its own is at most
+  // `margin_range_share` as wide as the text's range.
+  float margin_range_share = 0.6f;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
   // Text across the box's edge in a type this far or more from the note's

@@ -104,6 +104,21 @@ std::vector<std::string> line_texts(std::span<const TextLine> lines) {
 
 }  // namespace
 
+bool lines_run_on(std::vector<TextLine> lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
+    return total_order_key(a.y) > total_order_key(b.y);
+  });
+  const std::vector<std::string> texts = line_texts(lines);
+  auto words = [](std::string_view t) { return std::count(t.begin(), t.end(), ' ') + 1; };
+  for (std::size_t k = 0; k + 1 < texts.size(); ++k) {
+    if (words(texts[k]) >= 2 && words(texts[k + 1]) >= 2 && ends_open(texts[k]) &&
+        starts_lower(texts[k + 1])) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Columns that each hold running text: in every column at least 60% of the
 // lines are prose lines at least half as wide as its widest one. Such
 // columns are read one after another however short they are and however

@@ -49,6 +49,12 @@ bool starts_lower(std::string_view text);
 // sentences at its rows, and a column of phrases ends none.
 bool runs_on_as_sentences(std::span<const std::string> lines);
 
+// Whether text runs on from line to line: some line of `lines` (in any
+// order; read top down) of two words or more stops mid-sentence and the
+// next, of two words or more, goes on in lower case. A column's single
+// words (a table's entries under their head) do not.
+bool lines_run_on(std::vector<TextLine> lines);
+
 // Columns that each hold running text: most of each column's lines are
 // prose lines, as wide as the column's text mostly is.
 bool prose_columns(std::span<const std::vector<TextLine>> columns);

@@ -15,7 +15,6 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/item_extent.hpp"
-#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/prose.hpp"
 #include "pdf/layout/skip_nan.hpp"
@@ -101,33 +100,6 @@ bool list_block(const std::vector<TextLine>& lines) {
          static_cast<float>(items) >= kLayout.list_column_share * static_cast<float>(lines.size());
 }
 
-// Whether a block's text runs on from line to line: some line of it
-// (top down) of two words or more stops mid-sentence and the next, of two
-// words or more, goes on in lower case. A column's single words (a
-// table's entries under their head) do not.
-bool runs_on(std::vector<TextLine> lines) {
-  std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
-    return total_order_key(a.y) > total_order_key(b.y);
-  });
-  auto text = [](const TextLine& line) {
-    std::string out;
-    for (const TextItem& item : line.items) {
-      const std::string_view t = trim_white_space(item.text);
-      if (t.empty()) continue;
-      if (!out.empty()) out += ' ';
-      out += t;
-    }
-    return out;
-  };
-  auto words = [](std::string_view t) { return std::count(t.begin(), t.end(), ' ') + 1; };
-  for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-    const std::string upper = text(lines[k]);
-    const std::string lower = text(lines[k + 1]);
-    if (words(upper) >= 2 && words(lower) >= 2 && ends_open(upper) && starts_lower(lower)) return true;
-  }
-  return false;
-}
-
 // Whether the blocks stand side by side: every block holds
 // `side_block_min_lines` lines or more, at a block's pitch, and shares some
 // height with the block beside it (blocks one above the other across the
@@ -172,7 +144,7 @@ bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
       if (!(low < left_high && left_low < high)) return false;
     }
     lists += list_block(blocks[b]);
-    running = running && runs_on(blocks[b]);
+    running = running && lines_run_on(blocks[b]);
     std::size_t aligned = 0;
     for (const TextLine& line : blocks[b]) {
       if (std::isnan(line.y)) continue;

@@ -143,8 +143,8 @@ bool is_month_name(std::string_view word) {
 }
 
 // The line ends on a date with its month named ("December 1998", "Monday,
-// December 5, 2011", "5 juin 2023"): a dateline or a byline, which heads
-// nothing.
+// December 5, 2011", "5 juin 2023"), or in figures after a name: a dateline,
+// a byline or a signature, which heads nothing.
 bool ends_with_dateline(std::string_view plain) {
   if (!is_ascii_digit(last_char(plain))) return false;
   const std::vector<std::string_view> words = split_words(plain);
@@ -153,6 +153,24 @@ bool ends_with_dateline(std::string_view plain) {
     return w.size() >= min_digits && w.size() <= max_digits && all_ascii_digits(w);
   };
   const std::size_t n = words.size();
+  // A date in figures with a four-figure year ("06/20/2025", "2025-06-20",
+  // "20.06.2025") after two words or more (a name signed and dated).
+  auto figure_date = [&](std::string_view w) {
+    std::size_t parts = 0;
+    std::size_t year = 0;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= w.size(); ++k) {
+      if (k < w.size() && is_ascii_digit(w[k])) continue;
+      if (k < w.size() && w[k] != '/' && w[k] != '-' && w[k] != '.') return false;
+      const std::size_t len = k - start;
+      if (len == 0 || len > 4) return false;
+      year += len == 4 ? 1 : 0;
+      ++parts;
+      start = k + 1;
+    }
+    return parts == 3 && year == 1;
+  };
+  if (n >= 3 && figure_date(words[n - 1])) return true;
   if (n < 2 || !number(words[n - 1], 4, 4)) return false;
   if (is_month_name(words[n - 2])) return true;
   return n >= 3 && number(words[n - 2], 1, 2) && is_month_name(words[n - 3]);
@@ -180,6 +198,35 @@ bool is_figure_field(std::string_view plain) {
     if (is_number_category(text::utf8_at(value, k, len))) return true;
   }
   return false;
+}
+
+// A by-line: personal names joined by "and", "&" or commas, every word a
+// capitalised name or an initial, with at least one initial ("Daniel V.
+// Bailey and Christof Paar", "A. Smith, B. Jones"); footnote figures after
+// a name are passed over. It names the authors, not a section.
+bool is_byline(std::string_view plain) {
+  bool joined = false;
+  bool initial = false;
+  std::size_t names = 0;
+  for (std::string_view w : split_words(plain)) {
+    while (!w.empty() && (is_ascii_digit(w.back()) || w.back() == ',' || w.back() == '*')) {
+      joined = joined || w.back() == ',';
+      w.remove_suffix(1);
+    }
+    if (w.empty() || w == ",") {
+      joined = true;
+      continue;
+    }
+    if (w == "and" || w == "&") {
+      joined = true;
+      continue;
+    }
+    const char32_t c = first_char(w);
+    if (!is_upper(c)) return false;
+    if (w.size() == 2 && w[1] == '.') initial = true;
+    ++names;
+  }
+  return joined && initial && names >= 3;
 }
 
 // "Label: value" whose value is a figure or a date ("Case No.: 09-13654",
@@ -310,7 +357,7 @@ int BlockRules::heading_level() {
       tests = false;
     }
     if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below() || running_head_over_title()) {
+        labels_figure_below() || running_head_over_title() || is_byline(plain)) {
       tests = false;
     }
     if (tests) {

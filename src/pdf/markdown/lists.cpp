@@ -77,7 +77,7 @@ std::string marker_before_emphasis(const std::string& formatted, std::string_vie
 bool misread_bullet(std::string_view glyph) {
   if (visible_char_count(glyph) != 1) return false;
   const char32_t g = first_char(glyph);
-  return is_letter(g) || (g >= 0xE000 && g <= 0xF8FF);
+  return is_letter(g) || is_private_use(g);
 }
 
 // A number's marker set close against the item's text ("10.They
@@ -228,9 +228,8 @@ bool BlockRules::skip_lone_bullet() {
   if (line.items.size() != 1 || i + 1 >= lines.size() || visible_char_count(plain) != 1) {
     return false;
   }
-  const std::string probe = plain + " x";
-  const char32_t g = first_char(plain);
-  if (leading_bullet(probe).empty() && !(g >= 0xE000 && g <= 0xF8FF)) return false;
+  // A bullet glyph, as it would lead an item's text.
+  if (leading_bullet(plain + " x").empty()) return false;
   const TextLine& next = lines[i + 1];
   if (next.page != line.page || next.items.empty()) return false;
   const auto& mark = line.items[0];

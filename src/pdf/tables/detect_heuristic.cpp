@@ -598,6 +598,15 @@ float least_table_size(const std::vector<WorkingItem>& work) {
   return std::min(floor, kTables.least_size_share * static_cast<float>(dominant) / 10.0f);
 }
 
+bool every_cell_filled(const std::vector<std::vector<std::string>>& cells) {
+  for (const auto& row : cells) {
+    for (const auto& c : row) {
+      if (detail::trim(c).empty()) return false;
+    }
+  }
+  return !cells.empty();
+}
+
 std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
                                           const std::unordered_set<std::size_t>& used,
                                           float body_font_size, float least_size) {
@@ -857,9 +866,13 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     for (const auto& part : parts) {
       const auto r = region_of(part);
       if (!r || runs_on_beyond(part, *r)) continue;
-      // Two columns of a part read as well as a label beside its text.
+      // Two columns of a part read as well as a label beside its text (a
+      // chart's legend): they make a table only with every cell filled (a
+      // block of names and their values).
       auto t = grid_of(*r);
-      if (t && t->columns.size() >= kTables.part_columns) out.push_back(std::move(*t));
+      if (t && (t->columns.size() >= kTables.part_columns || every_cell_filled(t->cells))) {
+        out.push_back(std::move(*t));
+      }
     }
   }
   return out;

@@ -269,8 +269,11 @@ TEST(Words, ShownRightToLeftTextInReadingOrder) {
            // Latin words inside keep their order; a mirrored bracket is turned back.
            {U"\u05D1\u05D0 OK \u05D3\u05D2\u05D4", U"\u05D4\u05D2\u05D3 OK \u05D0\u05D1"},
            {U"(\u05D2\u05D3)", U"(\u05D3\u05D2)"},
-           // Space at an edge stays on its side.
-           {U" \u05D1\u05D0", U" \u05D0\u05D1"},
+           // Space drawn at the left edge of Hebrew ends it, at the right edge opens it.
+           {U" \u05D1\u05D0", U"\u05D0\u05D1 "},
+           {U"\u05D1\u05D0 ", U" \u05D0\u05D1"},
+           // In left-to-right text an edge space keeps its side.
+           {U" OK \u05D1\u05D0", U" OK \u05D0\u05D1"},
            // A word of its own in left-to-right text.
            {U"habibi \u064A\u0628\u064A\u0628\u064E\u062D",
             U"habibi \u062D\u064E\u0628\u064A\u0628\u064A"},

@@ -205,6 +205,38 @@ TEST(BoxedNotes, NoteAtAColumnsFootClosesThatColumn) {
   EXPECT_EQ(read_page(615), "A0|A1|A2|A3|A4|A5|C0|C1|C2|C3|C4|C5|C6|N0|N1|N2|N3");
 }
 
+// A note of a few lines in the page's margin, in a type of its own, beside
+// one column of text: read after the paragraph beside its first line, not
+// line by line with the rows beside it. In the text's type, or a single
+// line (a side title), it stays where its lines fall.
+TEST(BoxedNotes, NoteInTheMarginFollowsTheParagraphBesideItsFirstLine) {
+  const std::string text = " runs on as a line of the page's single column and";
+  auto page = [&](float note_size, int note_lines) {
+    std::vector<TextItem> items;
+    for (int r = 0; r < 48; ++r) {
+      // Paragraphs of six lines, each opening indented.
+      const float x = r % 6 == 0 ? 145 : 130;
+      const float width = r % 6 == 5 ? 200.0f : 350.0f - 5.0f * static_cast<float>(r % 3);
+      items.push_back(item("P" + std::to_string(r) + text, x, 700 - 13.0f * r, width, 1, 10));
+    }
+    for (int r = 0; r < note_lines; ++r) {
+      items.push_back(item("M" + std::to_string(r) + kNote, 520, 632 - 15.0f * r, 60, 1, note_size));
+    }
+    return items;
+  };
+  auto read_page = [&](float note_size, int note_lines) {
+    std::string out = short_dump(layout_page(page(note_size, note_lines), {}, {}));
+    for (std::size_t at; (at = out.find(text)) != std::string::npos;) out.erase(at, text.size());
+    return out;
+  };
+  // The note's first line stands beside P5, the last line of the first
+  // paragraph; its others beside the next paragraph.
+  const std::string note_after = "P0|P1|P2|P3|P4|P5|M0|M1|M2|M3|P6|P7|P8|P9|P10";
+  EXPECT_EQ(read_page(12, 4).substr(0, note_after.size()), note_after);
+  EXPECT_NE(read_page(10, 4).substr(0, note_after.size()), note_after);
+  EXPECT_EQ(read_page(12, 1).find("M0|P6"), std::string::npos);
+}
+
 TEST(BoxedNotes, BoxesSideBySideAreColumnsNotNotes) {
   const NoteBox left{45, 235, 545, 625};
   const NoteBox right{355, 545, 545, 625};

@@ -1639,6 +1639,25 @@ TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
   EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, AuthorLinesAndSignedNamesAreNoHeadings) {
+  // Under a paper's title, its authors set a size above the text; on a
+  // consent form, a name signed and dated in a larger face. Neither heads
+  // anything; a title of capitalised words in that place does.
+  auto page = [](const char* under_title) {
+    std::vector<text::TextLine> lines{text_line("Efficient Arithmetic in Finite Fields", 90, 720, 1, 17)};
+    lines.push_back(text_line(under_title, 150, 660, 1, 12));
+    for (auto& l : body_lines(620, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  for (const char* line : {"Daniel V. Bailey1 and Christof Paar2", "Md. Khalid Hossain , Md. Aslam Hossain and Mohammad A. Rashid",
+                           "Sarah Jane Norris 06/20/2025"}) {
+    const std::string md = page(line);
+    EXPECT_EQ(md.find("# " + std::string(line).substr(0, 8)), std::string::npos) << md;
+  }
+  const std::string md = page("Methods and Results of the Study");
+  EXPECT_NE(md.find("# Methods and Results of the Study\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
   // mid-sentence at its foot; the right column's first line finishes it.
