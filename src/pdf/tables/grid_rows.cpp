@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "pdf/interpret/item_text.hpp"
-#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/tables/grid_columns.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
@@ -444,20 +443,8 @@ bool continues_caption(const PlacedGrid& g, std::size_t r) {
   return !t.empty() && t.back() == '.' && detail::split_white_space(t).size() >= 4;
 }
 
-// Whether the first letter of `t` is a lower-case one (nothing but marks
-// and spaces before it).
-bool starts_in_lower_case(std::string_view t) {
-  for (std::size_t i = 0; i < t.size();) {
-    const char32_t c = detail::next_code_point(t, i);
-    if (detail::is_alphabetic(c)) return text::is_lowercase(c);
-    if (detail::is_numeric_property(c)) return false;
-  }
-  return false;
-}
-
 // A header cell set on two lines: the second line is a row of its own,
-// closer under the first than the table's rows follow each other, or going
-// on in lower case in every cell over rows that hold figures, with text
+// closer under the first than the table's rows follow each other, with text
 // only under filled header cells and no figures in either. It joins the
 // header row.
 void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::string>>& cells) {
@@ -466,27 +453,18 @@ void join_wrapped_header(std::vector<float>& rows, std::vector<std::vector<std::
   for (std::size_t r = 1; r + 1 < rows.size(); ++r) {
     body_pitch = std::min(body_pitch, rows[r] - rows[r + 1]);
   }
+  if (!(rows[0] - rows[1] < 0.8f * body_pitch)) return;
   auto& head = cells[0];
   const auto& next = cells[1];
   bool any = false;
-  bool lower = true;  // every cell of the second line goes on in lower case
   for (std::size_t k = 0; k < head.size(); ++k) {
     const bool below = !trim(next[k]).empty();
     if (is_numeric_cell(head[k]) || is_numeric_cell(next[k]) || (below && trim(head[k]).empty())) {
       return;
     }
     any = any || below;
-    lower = lower && (!below || starts_in_lower_case(next[k]));
   }
-  // Over a table of words a line in lower case is as likely its first row.
-  bool figures = false;
-  for (std::size_t r = 2; r < cells.size() && !figures; ++r) {
-    for (const auto& c : cells[r]) {
-      figures = figures ||
-                std::any_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
-    }
-  }
-  if (!any || !((lower && figures) || rows[0] - rows[1] < 0.8f * body_pitch)) return;
+  if (!any) return;
   for (std::size_t k = 0; k < head.size(); ++k) {
     if (!trim(next[k]).empty()) text::join_wrapped_line(head[k], next[k]);
   }

@@ -299,33 +299,6 @@ TEST(TablesHeuristicGrid, HeaderLinesRepeatingANameStay) {
   EXPECT_EQ(t->cells[1], (std::vector<std::string>{"State 0", "10.1", "10.2", "10.3", "10.4"}));
 }
 
-// A header's second line set at the table's own row pitch joins the header
-// when every cell of it goes on in lower case over rows of figures; over a
-// table of words such a line is its first row.
-TEST(TablesHeuristicGrid, HeaderLineGoingOnInLowerCase) {
-  auto table = [](const std::vector<std::vector<std::string>>& texts) {
-    return grid_items(texts, {100, 220, 320, 420}, 700, 14, 9);
-  };
-  auto t = grid_of(table({{"Item", "Site A", "Site B", "Site C"},
-                          {"", "no. of comments", "no. of comments", "no. of comments"},
-                          {"Living", "101/98", "110/104", "120/122"},
-                          {"Family", "68/70", "75/71", "74/84"},
-                          {"Total", "169/169", "185/175", "194/206"},
-                          {"Tired", "81/76", "90/65", "101/62"}}),
-                   false);
-  ASSERT_TRUE(t);
-  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"Item", "Site A no. of comments",
-                                                   "Site B no. of comments", "Site C no. of comments"}));
-  auto words = grid_of(table({{"Input", "Output", "Gold", "Note"},
-                              {"vicious killer", "assassino feroce", "killer pericoloso", "kept"},
-                              {"mortal sin", "peccato eterno", "peccato mortale", "kept"},
-                              {"canine star", "stella stellare", "star canina", "lost"},
-                              {"huge chest", "petto grande", "scrigno immenso", "lost"}}),
-                       false);
-  ASSERT_TRUE(words);
-  EXPECT_EQ(words->cells[0], (std::vector<std::string>{"Input", "Output", "Gold", "Note"}));
-}
-
 // A table typed with spaces for its gutters, one string a row: a label,
 // leader dots, then figures. Each row splits into its cells where its
 // characters stand; the label column steps evenly (0.95, 0.90, ...) beside
