@@ -71,13 +71,14 @@ std::string marker_before_emphasis(const std::string& formatted, std::string_vie
   return std::string(label) + " " + std::string(marks) + std::string(rest);
 }
 
-// A marker glyph that decodes to a letter or a private code: a symbol
-// font's bullet read through a broken map, which says nothing as text. Any
-// other glyph stays, as it may show a state (a ticked box).
+// A marker glyph that decodes to a letter, a private code or the
+// replacement character: a symbol font's bullet read through a broken map,
+// which says nothing as text. Any other glyph stays, as it may show a
+// state (a ticked box).
 bool misread_bullet(std::string_view glyph) {
   if (visible_char_count(glyph) != 1) return false;
   const char32_t g = first_char(glyph);
-  return is_letter(g) || is_private_use(g);
+  return is_letter(g) || is_private_use(g) || g == 0xFFFD;
 }
 
 // A number's marker set close against the item's text ("10.They
