@@ -17,6 +17,7 @@
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/range_table.hpp"
 #include "pdf/tables/region_kinds.hpp"
+#include "pdf/tables/section_rows.hpp"
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/layout/lines.hpp"
@@ -577,7 +578,8 @@ std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std
 void add_heuristic_tables(SliceContext& ctx, std::span<const TextItem> items,
                           std::span<const std::size_t> positions, std::span<const PdfRect> rects) {
   if (items.size() <= 5) return;
-  for (const auto& t : detect_heuristic_tables(items, false, ctx.body_size)) {
+  for (const auto& t :
+       join_section_parts(detect_heuristic_tables(items, false, ctx.body_size), items)) {
     std::vector<const TextItem*> taken;
     for (std::size_t i : t.item_indices) {
       if (i < items.size()) taken.push_back(&items[i]);
