@@ -387,7 +387,14 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     const bool both = !bars.empty() && !slice.segments.empty();
     if (both) ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
     if (ruled.empty() && !boxes_placed) {
-      ruled = detect_line_tables(slice.items, slice.segments, page, slice.rects);
+      // Banner bars that name groups of a ruled table's rows part them as
+      // rules do.
+      std::vector<PdfSegment> lines = slice.segments;
+      if (!lines.empty()) {
+        const std::vector<PdfSegment> banners = banner_rules(slice.rects, page);
+        lines.insert(lines.end(), banners.begin(), banners.end());
+      }
+      ruled = detect_line_tables(slice.items, lines, page, slice.rects);
     }
     if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
       ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "pdf/tables/params.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -140,7 +141,73 @@ std::vector<std::size_t> section_line(const Extent& a, const Extent& b,
   return line;
 }
 
+// The most rectangles a page may hold for its banner bars to be sought (each
+// bar is checked against every box).
+constexpr std::size_t kMaxBannerRects = 400;
+// The tallest a banner bar may be: two lines of text.
+constexpr float kBannerHeight = 30.0f;
+
 }  // namespace
+
+std::vector<PdfSegment> banner_rules(std::span<const PdfRect> rects, std::uint32_t page) {
+  std::vector<PdfSegment> out;
+  for (const PdfRect& b : banner_boxes(rects, page)) {
+    const float top = b.y + b.height;
+    const float right = b.x + b.width;
+    out.push_back({b.x, b.y, right, b.y, page});
+    out.push_back({b.x, top, right, top, page});
+    out.push_back({b.x, b.y, b.x, top, page});
+    out.push_back({right, b.y, right, top, page});
+  }
+  return out;
+}
+
+std::vector<PdfRect> banner_boxes(std::span<const PdfRect> rects, std::uint32_t page) {
+  std::vector<PdfRect> out;
+  std::vector<PdfRect> boxes;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    const PdfRect n = normalised(r);
+    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.width) ||
+        !std::isfinite(n.height)) {
+      continue;
+    }
+    // Thin bars are rules already.
+    if (n.width < kTables.bar_thickness || n.height < kTables.bar_thickness) continue;
+    boxes.push_back(n);
+  }
+  if (boxes.size() > kMaxBannerRects) return out;
+  auto same = [](const PdfRect& a, const PdfRect& b) {
+    return std::fabs(a.x - b.x) < 0.5f && std::fabs(a.y - b.y) < 0.5f &&
+           std::fabs(a.width - b.width) < 0.5f && std::fabs(a.height - b.height) < 0.5f;
+  };
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const PdfRect& b = boxes[i];
+    if (b.height > kBannerHeight || b.width < 2.0f * b.height) continue;
+    bool alone = true;
+    bool repeated = false;
+    for (std::size_t j = 0; j < boxes.size() && alone; ++j) {
+      if (j == i) continue;
+      const PdfRect& o = boxes[j];
+      if (same(b, o)) {
+        repeated = repeated || j < i;
+        continue;
+      }
+      // A box that holds the bar (a panel behind it) leaves it alone.
+      if (o.x <= b.x + 0.5f && o.x + o.width >= b.x + b.width - 0.5f && o.y <= b.y + 0.5f &&
+          o.y + o.height >= b.y + b.height - 0.5f) {
+        continue;
+      }
+      const bool across = o.x < b.x + b.width - 1.0f && o.x + o.width > b.x + 1.0f;
+      const bool level = o.y < b.y + b.height - 1.0f && o.y + o.height > b.y + 1.0f;
+      const bool touches = across && o.y <= b.y + b.height + 1.0f && o.y + o.height >= b.y - 1.0f;
+      alone = !level && !touches;
+    }
+    if (!alone || repeated) continue;
+    out.push_back(b);
+  }
+  return out;
+}
 
 std::vector<DetectedTable> join_section_parts(std::vector<DetectedTable> tables,
                                               std::span<const TextItem> items) {
