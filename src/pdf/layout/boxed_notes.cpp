@@ -166,7 +166,9 @@ std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std:
   std::vector<std::size_t> over;
   for (std::size_t k = first; k < lines.size(); ++k) {
     const TextLine& line = lines[k];
-    if (line.y >= box.top && line_right(line) > box.left && line_left(line) < box.right) over.push_back(k);
+    if (line.y >= box.top && line_right(line) > box.left && line_left(line) < box.right) {
+      over.push_back(k);
+    }
   }
   if (over.size() < kLayout.note_min_lines) return std::nullopt;
   std::stable_sort(over.begin(), over.end(), [&](std::size_t a, std::size_t b) {
@@ -181,7 +183,9 @@ std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std:
   for (std::size_t j = 0; j < over.size(); ++j) {
     const TextLine& line = lines[over[j]];
     if (j > 0 && !(line.y - lines[over[j - 1]].y <= kLayout.note_column_gap * size)) break;
-    if (line_left(line) < box.left - slack || line_right(line) > box.right + slack) return std::nullopt;
+    if (line_left(line) < box.left - slack || line_right(line) > box.right + slack) {
+      return std::nullopt;
+    }
     ++column;
   }
   if (column < kLayout.note_min_lines) return std::nullopt;
@@ -343,12 +347,13 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
   std::map<std::pair<int, std::string_view>, std::size_t> types;
   for (const TextItem& item : items) {
     if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
-      types[{static_cast<int>(std::lround(item.font_size * 2.0f)), item.base_font}] += item.text.size();
+      const int half_points = static_cast<int>(std::lround(item.font_size * 2.0f));
+      types[{half_points, item.base_font}] += item.text.size();
     }
   }
   if (types.empty()) return notes;
-  const auto main = std::max_element(types.begin(), types.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto main = std::max_element(
+      types.begin(), types.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   const float size = static_cast<float>(main->first.first) * 0.5f;
   const std::string_view face = main->first.second;
   auto in_text_type = [&](const TextItem& item) {
@@ -359,7 +364,9 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
   std::vector<float> rights;
   for (const TextItem& item : items) {
     const InkSpan ink = ink_span(item);
-    if (ink.blank || !in_text_type(item) || !std::isfinite(ink.left) || !std::isfinite(ink.right)) continue;
+    if (ink.blank || !in_text_type(item) || !std::isfinite(ink.left) || !std::isfinite(ink.right)) {
+      continue;
+    }
     lefts.push_back(ink.left);
     rights.push_back(ink.right);
   }
@@ -435,7 +442,8 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
     // The text's lines beside it, at its heights.
     const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
       const InkSpan ink = ink_span(item);
-      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom && item.y < box.top;
+      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom &&
+             item.y < box.top;
     });
     if (worded && beside && end - k >= kLayout.margin_note_min_lines &&
         box.right - box.left <= kLayout.margin_note_width_share * (right - left)) {
@@ -503,7 +511,8 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     // which it annotates.
     NoteBox reach = note.box;
     if (note.in_margin) {
-      reach.bottom = note_lines.front().y - kLayout.margin_note_first_line_sizes * (reach.top - note_lines.front().y);
+      const float first_y = note_lines.front().y;
+      reach.bottom = first_y - kLayout.margin_note_first_line_sizes * (reach.top - first_y);
     }
     std::size_t at = lines.size();
     for (const NoteBox& side : {reach, note.box}) {

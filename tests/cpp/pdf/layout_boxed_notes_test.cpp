@@ -185,7 +185,9 @@ TEST(BoxedNotes, NoteAtAColumnsFootClosesThatColumn) {
   const std::string prose = " runs on as a line of text in its column and";
   auto page = [&](float beside_top) {
     std::vector<TextItem> items;
-    for (int r = 0; r < 6; ++r) items.push_back(item("A" + std::to_string(r) + prose, 50, 700 - 12.0f * r, 150));
+    for (int r = 0; r < 6; ++r) {
+      items.push_back(item("A" + std::to_string(r) + prose, 50, 700 - 12.0f * r, 150));
+    }
     for (int r = 0; r < 4; ++r) {
       items.push_back(item("N" + std::to_string(r) + kNote, 55, 610 - 14.0f * r, 140, 1, 9));
     }
@@ -201,7 +203,8 @@ TEST(BoxedNotes, NoteAtAColumnsFootClosesThatColumn) {
     for (std::size_t at; (at = out.find(prose)) != std::string::npos;) out.erase(at, prose.size());
     return out;
   };
-  EXPECT_EQ(read_page(700), "A0|A1|A2|A3|A4|A5|N0|N1|N2|N3|C0|C1|C2|C3|C4|C5|C6|C7|C8|C9|C10|C11|C12|C13");
+  EXPECT_EQ(read_page(700),
+            "A0|A1|A2|A3|A4|A5|N0|N1|N2|N3|C0|C1|C2|C3|C4|C5|C6|C7|C8|C9|C10|C11|C12|C13");
   EXPECT_EQ(read_page(615), "A0|A1|A2|A3|A4|A5|C0|C1|C2|C3|C4|C5|C6|N0|N1|N2|N3");
 }
 
@@ -220,7 +223,8 @@ TEST(BoxedNotes, NoteInTheMarginFollowsTheParagraphBesideItsFirstLine) {
       items.push_back(item("P" + std::to_string(r) + text, x, 700 - 13.0f * r, width, 1, 10));
     }
     for (int r = 0; r < note_lines; ++r) {
-      items.push_back(item("M" + std::to_string(r) + kNote, 520, 632 - 15.0f * r, 60, 1, note_size));
+      const float y = 632 - 15.0f * static_cast<float>(r);
+      items.push_back(item("M" + std::to_string(r) + kNote, 520, y, 60, 1, note_size));
     }
     return items;
   };
