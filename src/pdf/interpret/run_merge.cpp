@@ -312,6 +312,39 @@ std::size_t ligature_placeholder(std::string_view run, const TextItem& next, flo
   return is_alphabetic(utf8_at(next.text, spaces, len)) ? spaces : 0;
 }
 
+// A heading set letter-spaced with a space shown between its capitals
+// ("A N E X O", "E X P O N E:"): a run that holds nothing but five or more
+// single capitals, one space apart (a closing colon or full stop after the
+// last), is one word. Initials and a list of letters are fewer or stand
+// among words.
+void join_spaced_capitals(std::string& text) {
+  const std::string_view t = trim_white_space(text);
+  std::size_t letters = 0;
+  std::size_t at = 0;
+  std::string joined;
+  while (at < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = utf8_at(t, at, len);
+    if (len == 0 || !is_uppercase(c)) break;
+    joined.append(t.substr(at, len));
+    ++letters;
+    at += len;
+    if (at < t.size() && t[at] == ' ') {
+      ++at;
+      if (at >= t.size() || t[at] == ' ') return;
+      continue;
+    }
+    break;
+  }
+  if (at < t.size() && (t[at] == ':' || t[at] == '.') && at + 1 == t.size()) {
+    joined.push_back(t[at]);
+    ++at;
+  }
+  if (letters < kInterpret.spaced_capitals_min || at != t.size()) return;
+  const std::size_t lead = static_cast<std::size_t>(t.data() - text.data());
+  text.replace(lead, t.size(), joined);
+}
+
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
                  const std::vector<bool>& opens_column = {}, int depth = 0,
                  const CellOfMcid* cells = nullptr) {
@@ -498,6 +531,7 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     }
     first.mixed_bold = mixed_bold;
     first.mixed_italic = mixed_italic;
+    join_spaced_capitals(acc);
     first.text = std::move(acc);
     first.x = start;
     first.width = end - start;

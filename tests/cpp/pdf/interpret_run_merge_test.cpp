@@ -141,6 +141,27 @@ TEST(RunMerge, SpaceShownUnderALigatureGlyphIsNoWordBreak) {
   }
 }
 
+// A heading set letter-spaced, a space shown between its capitals, reads
+// as one word; initials, a list of letters and words among them do not.
+TEST(RunMerge, LetterSpacedCapitalsAreOneWord) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"A N E X O ", "ANEXO "},
+           {"E X P O N E:", "EXPONE:"},
+           {"J R R T", "J R R T"},  // initials: four letters are too few
+           {"A B C", "A B C"},
+           {"S O L I C I T A  please", "S O L I C I T A  please"},
+           {"A  N E X O", "A  N E X O"},  // spaces of their own part words
+           {"a n e x o", "a n e x o"},
+       }) {
+    auto out = merge({item(c.in, 100, 700, 60)});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, c.out) << c.in;
+  }
+}
+
 TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd efgh", 0, 0, 200)), 54.0f);
   EXPECT_FLOAT_EQ(effective_item_width(item("abcdefghi", 0, 0, 200)), 200.0f);
