@@ -1511,7 +1511,10 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     for (const BoxedNote& note : notes) holes.push_back(note.box);
     // Notes in the margin leave the page's items before its layout; they
     // are placed as boxed notes are.
-    if (notes.empty()) notes = take_margin_notes(page_items, page);
+    for (BoxedNote& note : take_margin_notes(page_items, holes)) notes.push_back(std::move(note));
+    std::stable_sort(notes.begin(), notes.end(), [](const BoxedNote& a, const BoxedNote& b) {
+      return total_order_key(a.box.bottom) > total_order_key(b.box.bottom);
+    });
     const std::size_t first = out.size();
     const float word_gap = gap == word_gaps.end() ? 0.1f : gap->second;
     layout_one_page(std::move(page_items), page, word_gap, gutters_only_pages.contains(page),

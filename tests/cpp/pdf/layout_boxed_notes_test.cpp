@@ -210,8 +210,8 @@ TEST(BoxedNotes, NoteAtAColumnsFootClosesThatColumn) {
 
 // A note of a few lines in the page's margin, in a type of its own, beside
 // one column of text: read after the paragraph beside its first line, not
-// line by line with the rows beside it. In the text's type, or a single
-// line (a side title), it stays where its lines fall.
+// line by line with the rows beside it, framed or not. In the text's type,
+// or a single line (a side title), it stays where its lines fall.
 TEST(BoxedNotes, NoteInTheMarginFollowsTheParagraphBesideItsFirstLine) {
   const std::string text = " runs on as a line of the page's single column and";
   auto page = [&](float note_size, int note_lines) {
@@ -237,6 +237,19 @@ TEST(BoxedNotes, NoteInTheMarginFollowsTheParagraphBesideItsFirstLine) {
   // paragraph; its others beside the next paragraph.
   const std::string note_after = "P0|P1|P2|P3|P4|P5|M0|M1|M2|M3|P6|P7|P8|P9|P10";
   EXPECT_EQ(read_page(12, 4).substr(0, note_after.size()), note_after);
+  // Framed in the margin, the note is read so too, not after the column.
+  {
+    std::vector<TextItem> items = page(12, 0);
+    for (int r = 0; r < 4; ++r) {
+      const float y = 632 - 15.0f * static_cast<float>(r);
+      items.push_back(item("M" + std::to_string(r) + kNote, 25, y, 80, 1, 9));
+    }
+    NoteBoxesByPage boxes;
+    boxes[1] = {{20, 110, 580, 645}};
+    std::string out = short_dump(layout_page(std::move(items), {}, {}, {}, boxes));
+    for (std::size_t at; (at = out.find(text)) != std::string::npos;) out.erase(at, text.size());
+    EXPECT_EQ(out.substr(0, note_after.size()), note_after);
+  }
   EXPECT_NE(read_page(10, 4).substr(0, note_after.size()), note_after);
   EXPECT_EQ(read_page(12, 1).find("M0|P6"), std::string::npos);
 }
