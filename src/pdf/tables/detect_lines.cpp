@@ -438,7 +438,8 @@ UnruledRows add_unruled_rows(std::span<const TextItem> items, const std::vector<
     detail::sort_ascending(pitches);
     pitch = pitches[pitches.size() / 4];
   }
-  UnruledRows out{{row_edges.front()}};
+  UnruledRows out;
+  out.edges.push_back(row_edges.front());
   auto& edges = out.edges;
   for (std::size_t r = 0; r < bands; ++r) {
     const auto& lines = row_lines[r];

@@ -273,6 +273,21 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
                             body("The elastic stop nut is a standard nut with the", 660),
                             body("height increased to accommodate a collar.", 648)});
   EXPECT_NE(md.find("\n## Elastic Stop Nut\n\nThe elastic"), std::string::npos) << md;
+  // Its paragraph may open with an indented first line, or stand a little
+  // further down than the paragraph gap.
+  md = convert({body("insert to be compressed when the nut is tightened.", 700),
+                italic("Current Economy", 675),
+                text_line("The elastic stop nut is a standard nut with the", 350, 662),
+                body("height increased to accommodate a collar.", 650)});
+  EXPECT_NE(md.find("# Current Economy\n"), std::string::npos) << md;
+  md = convert({body("insert to be compressed when the nut is tightened.", 700),
+                body("a second line of the paragraph above the lead.", 688),
+                body("a third line of the paragraph above the lead.", 676),
+                body("a fourth line of the paragraph above the lead.", 664),
+                body("a fifth line of the paragraph above the lead.", 652), italic("A. Google DeepDream", 620),
+                body("The gradient descent algorithm which optimizes", 600),
+                body("most of the parameters in networks is known.", 588)});
+  EXPECT_NE(md.find("# A. Google DeepDream\n"), std::string::npos) << md;
   struct Case {
     const char* name;
     std::vector<text::TextLine> lines;
@@ -843,6 +858,9 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
   EXPECT_EQ(convert(page),
             "I give my consent to enquiries being made to:\n\n- Individuals named as "
             "references.\n- Any significant ex-partners.\n- The Local Authority where we live.\n");
+  // So does a code decoded to the replacement character.
+  for (std::size_t k = 1; k < page.size(); ++k) page[k].items[0].text = "\uFFFD";
+  EXPECT_EQ(convert(page).find("\uFFFD"), std::string::npos) << convert(page);
 }
 
 TEST(MarkdownBlocks, NumberedRunsAreItemsNotHeadings) {
@@ -1637,6 +1655,34 @@ TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
   EXPECT_EQ(md.find("# Pt C"), std::string::npos) << md;
   md = page({bold_line("Broad Topics of the Page", 72, 730, 10)});
   EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, AuthorLinesAndSignedNamesAreNoHeadings) {
+  // Under a paper's title, its authors set a size above the text; on a
+  // consent form, a name signed and dated in a larger face. Neither heads
+  // anything; a title of capitalised words in that place does.
+  auto page = [](const char* under_title) {
+    std::vector<text::TextLine> lines{text_line("Efficient Arithmetic in Finite Fields", 90, 720, 1, 17)};
+    lines.push_back(text_line(under_title, 150, 660, 1, 12));
+    for (auto& l : body_lines(620, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  for (const char* line : {"Daniel V. Bailey1 and Christof Paar2", "Md. Khalid Hossain , Md. Aslam Hossain and Mohammad A. Rashid",
+                           "Sarah Jane Norris 06/20/2025"}) {
+    const std::string md = page(line);
+    EXPECT_EQ(md.find("# " + std::string(line).substr(0, 8)), std::string::npos) << md;
+  }
+  const std::string md = page("Methods and Results of the Study");
+  EXPECT_NE(md.find("# Methods and Results of the Study\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, BoldWordOverAQuotedParagraphIsAHeading) {
+  std::vector<text::TextLine> lines = body_lines(740, 5);
+  lines.push_back(bold_line("Abomination", 72, 650, 10));
+  lines.push_back(text_line("\"We arrived in the dead of night. We had been tracking him", 100, 630));
+  lines.push_back(text_line("for days and finally had him cornered, or so we thought.", 100, 618));
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("# Abomination\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {

@@ -1426,5 +1426,43 @@ TEST(TablesHeuristic, BodySizeRegionRefusedWholeIsTriedInParts) {
   EXPECT_EQ(tables[0].cells, table);
 }
 
+TEST(TablesHeuristic, TwoColumnPartOfARefusedRegionNeedsEveryCell) {
+  // Over the same paragraphs beside side-heads, a block of names and their
+  // values in two columns, every cell filled, is a table; a chart's legend
+  // (a caption beside the first of its labels) is not.
+  for (bool legend : {false, true}) {
+    std::vector<TextItem> items;
+    const Grid block = {{"motor type", "SSN40-1UVAR"}, {"rated power", "0,18 kW"},
+                        {"rated torque", "1,27 Nm"}, {"rated speed", "1350 r/min"}};
+    for (std::size_t r = 0; r < block.size(); ++r) {
+      const float y = 700 - 14.0f * static_cast<float>(r);
+      if (!legend || r == 0) items.push_back(item(block[r][0], 150, y, 55, 10));
+      items.push_back(item(block[r][1], 330, y, 60, 10));
+    }
+    float y = 636;
+    for (const char* head : {"2.3.59.7", "2.3.59.8", "2.3.59.9"}) {
+      items.push_back(item(head, 40, y, 40, 10));
+      items.push_back(item("(1)", 160, y, 12, 10));
+      items.push_back(item("Abbreviated formats permit the user to omit input fields that", 180, y, 300, 10));
+      y -= 12;
+      items.push_back(item("(01-17-2010)", 40, y, 50, 10));
+      items.push_back(item("are the same as the previous command, for instance the user", 180, y, 300, 10));
+      y -= 12;
+      for (int k = 0; k < 3; ++k) {
+        items.push_back(item("may want to view another tax period for the same number and", 180, y, 300, 10));
+        y -= 12;
+      }
+      y -= 12;
+    }
+    auto tables = detect_heuristic_tables(items, false, 10);
+    if (legend) {
+      EXPECT_TRUE(tables.empty());
+      continue;
+    }
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].cells, block);
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
