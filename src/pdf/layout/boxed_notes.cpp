@@ -438,6 +438,18 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
     if (a.left_side != b.left_side) return a.left_side;
     return items[a.item].y > items[b.item].y;
   });
+  // The baselines of the text, ascending: a block whose lines stand on
+  // them is a column of labels in rows with the text, not a note.
+  std::vector<float> text_ys;
+  for (const TextItem& item : items) {
+    if (in_text_type(item) && std::isfinite(item.y)) text_ys.push_back(item.y);
+  }
+  std::sort(text_ys.begin(), text_ys.end());
+  auto on_text_line = [&](float y) {
+    const float reach = kLayout.staggered_aligned_height;
+    return std::lower_bound(text_ys.begin(), text_ys.end(), y + reach) -
+               std::upper_bound(text_ys.begin(), text_ys.end(), y - reach) > 0;
+  };
   // Blocks: marks of one side whose lines follow one another closely.
   std::vector<bool> taken(items.size(), false);
   for (std::size_t k = 0; k < marks.size();) {
@@ -450,6 +462,7 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
     NoteBox box{kInf, -kInf, kInf, -kInf, 0.0f};
     bool worded = false;
     float block_size = 0.0f;
+    std::size_t aligned = 0;
     for (std::size_t j = k; j < end; ++j) {
       const TextItem& item = items[marks[j].item];
       const InkSpan ink = ink_span(item);
@@ -458,6 +471,7 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
       box.bottom = std::min(box.bottom, item.y);
       box.top = std::max(box.top, item.y);
       block_size = std::max(block_size, item.font_size);
+      aligned += on_text_line(item.y);
       TextLine line;
       line.items.push_back(item);
       worded = worded || has_word(line);
@@ -470,7 +484,9 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
       return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom &&
              item.y < box.top;
     });
-    if (worded && beside && end - k >= kLayout.margin_note_min_lines &&
+    const bool rows = static_cast<float>(aligned) >
+                      kLayout.staggered_aligned_share * static_cast<float>(end - k);
+    if (worded && beside && !rows && end - k >= kLayout.margin_note_min_lines &&
         box.right - box.left <= kLayout.margin_note_width_share * (right - left)) {
       BoxedNote note;
       note.box = box;

@@ -33,7 +33,8 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
 // The notes set in a page's margin beside a single column of text: blocks
 // of two lines or more clear of the text's sides, in a type of their own
 // (another size or face), narrower than half the text, holding a word,
-// with the text's lines beside them. Their items are taken out of
+// with the text's lines beside them but on baselines of their own (labels
+// on the text's baselines are in rows with it). Their items are taken out of
 // `items`; each note comes with the box round its lines, to be read as a
 // boxed note is. Nothing on a page whose text is set in columns.
 // Items inside a box of `framed` (notes found already) are none of them.

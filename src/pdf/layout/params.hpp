@@ -295,7 +295,7 @@ struct LayoutParams {
   // `margin_note_width_share` of the text; its box reaches
   // `margin_note_descent` of its type below its lowest baseline.
   std::size_t margin_note_min_items = 20;
-  std::size_t margin_text_min_items = 8;
+  std::size_t margin_text_min_items = 20;
   float margin_note_gap_sizes = 0.5f;
   std::size_t margin_note_min_lines = 2;
   float margin_note_pitch_sizes = 2.5f;
