@@ -118,7 +118,7 @@ Result<std::optional<text::PageText>, PdfError> extract_with_retries(
 
 // Leader dots and rules (a contents line, an indicator sheet's rows, a
 // form's blanks) are layout, not text: a run of three or more of one of
-// these counts neither way. A point or comma between digits ("76.9",
+// these, close or spaced out, counts neither way. A point or comma between digits ("76.9",
 // "1,200") belongs to its number.
 namespace {
 bool is_leader_char(char32_t c) {
@@ -146,6 +146,17 @@ bool looks_garbled(std::string_view text) {
     char32_t next = 0;
     for (std::size_t j = i + len; j < text.size(); j += next_len) {
       next = text::utf8_at(text, j, next_len);
+      // Leaders spaced out (". . . ."), as TeX sets them.
+      if (next == ' ' && is_leader_char(c) && j + 1 < text.size()) {
+        std::size_t after_len = 0;
+        if (text::utf8_at(text, j + 1, after_len) == c) {
+          ++run;
+          next_len = 1 + after_len;
+          len += next_len;
+          next = 0;
+          continue;
+        }
+      }
       if (next != c) break;
       ++run;
       len += next_len;

@@ -439,7 +439,6 @@ struct BlockRules {
   bool side_label(int level) const;
   const TextLine* next_text_on_page(std::size_t k) const;
   bool marked_beyond_size() const;
-  bool field_over_running_text() const;
   bool label_over_lone_value() const;
   float table_right_below() const;
   bool runs_on_below() const;

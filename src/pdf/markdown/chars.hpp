@@ -18,6 +18,9 @@ inline bool is_lower(char32_t c) { return text::is_lowercase(c); }        // Low
 bool is_upper(char32_t c);       // Uppercase
 bool is_alnum(char32_t c);       // Alphabetic or Numeric
 bool is_ascii_digit(char32_t c);
+// The Private Use Area of the Basic Multilingual Plane, where symbol fonts
+// put the codes of their glyphs.
+inline bool is_private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 // General category Nd, Nl or No.
 bool is_number_category(char32_t c);
 

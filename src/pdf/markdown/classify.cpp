@@ -368,7 +368,7 @@ std::string_view leading_bullet(std::string_view text) {
   std::size_t first_len = 0;
   const char32_t first = text::utf8_at(text, 0, first_len);
   // A symbol font's bullet that maps to a private code, before a space.
-  if (first >= 0xE000 && first <= 0xF8FF && first_len < text.size() && text[first_len] == ' ' &&
+  if (is_private_use(first) && first_len < text.size() && text[first_len] == ' ' &&
       first_len + 1 < text.size()) {
     return text.substr(0, first_len);
   }

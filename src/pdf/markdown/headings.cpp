@@ -12,23 +12,6 @@ namespace tarnwick::pdf::markdown::blocks {
 
 namespace {
 
-// A line led by a ballot box (after any white space, control or private-use
-// code points a symbol font leaves before it) is a form's option: it
-// heads nothing.
-bool opens_with_ballot_box(std::string_view text) {
-  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
-    const char32_t c = text::utf8_at(text, i, len);
-    if (c == 0x2610 || c == 0x2611 || c == 0x2612 || c == 0x25A1 || c == 0x25A0 ||
-        c == 0x25FB || c == 0x25FC || c == 0x2751 || c == 0x274F) {
-      return true;
-    }
-    const bool skipped = c == ' ' || c == '\t' || c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
-                         (c >= 0xE000 && c <= 0xF8FF);
-    if (!skipped) return false;
-  }
-  return false;
-}
-
 bool has_rtl(std::string_view text) {
   for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {  // no ASCII character reads right to left
@@ -176,26 +159,25 @@ bool ends_with_dateline(std::string_view plain) {
   return n >= 3 && number(words[n - 2], 1, 2) && is_month_name(words[n - 3]);
 }
 
-// "Label: value" with a figure in the value ("Due Date: Jun 3, 2013",
-// "Total: $42"): a short label of words without figures, then a date, an
-// amount or a number. A record's field, stating a value; a title names.
-bool is_figure_field(std::string_view plain) {
-  const std::size_t colon = plain.find(": ");
-  if (colon == std::string_view::npos || colon == 0) return false;
-  const std::string_view label = plain.substr(0, colon);
-  const std::string_view value = trim(plain.substr(colon + 2));
-  if (count_words(label, kLayout.key_value_label_words + 1) > kLayout.key_value_label_words) {
-    return false;
+// Three pieces of text or more set far apart on one line (gaps of
+// `key_value_gap` type sizes): a row of a table's cells, a header row set
+// over columns, which heads nothing.
+bool row_of_cells(const TextLine& line, float size) {
+  std::size_t gaps = 0;
+  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
+    const auto& a = line.items[k];
+    const auto& b = line.items[k + 1];
+    if (visible_char_count(b.text) == 0) continue;
+    if (b.x - (a.x + a.width) > kLayout.key_value_gap * std::max(size, 1.0f)) ++gaps;
   }
-  bool letters = false;
-  for (std::size_t k = 0, len = 0; k < label.size(); k += len == 0 ? 1 : len) {
-    const char32_t c = text::utf8_at(label, k, len);
-    if (is_number_category(c)) return false;
-    letters = letters || is_letter(c);
-  }
-  if (!letters) return false;
-  for (std::size_t k = 0, len = 0; k < value.size(); k += len == 0 ? 1 : len) {
-    if (is_number_category(text::utf8_at(value, k, len))) return true;
+  return gaps >= 2;
+}
+
+// Any word of the text is a web address ("PDF Association · www.pdfa.org"):
+// an imprint or a link, which heads nothing.
+bool holds_web_address(std::string_view plain) {
+  for (std::string_view w : split_words(plain)) {
+    if (w.find("://") != std::string_view::npos || starts_with(w, "www.")) return true;
   }
   return false;
 }
@@ -345,19 +327,20 @@ int BlockRules::heading_level() {
         mostly_in(line, [&](const text::TextItem& item) {
           return monospaced.count(item.base_font) > 0;
         });
-    if (words > kLayout.heading_max_words || starts_with_bullet(plain) || opens_with_ballot_box(plain) ||
+    if (words > kLayout.heading_max_words || starts_with_bullet(plain) ||
         is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
         code_line ||
         monospaced_line ||
-        marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
+        marker_glyph || dash_marker || !dash_lead.empty() || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
-        (flush_right() && at_page_edge()) || is_wordmark(plain) || field_over_running_text() ||
+        (flush_right() && at_page_edge()) || is_wordmark(plain) ||
         label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
       tests = false;
     }
     if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below() || running_head_over_title() || is_byline(plain)) {
+        labels_figure_below() || running_head_over_title() || is_byline(plain) ||
+        row_of_cells(*cur, size) || holds_web_address(plain)) {
       tests = false;
     }
     if (tests) {
@@ -479,21 +462,6 @@ const TextLine* BlockRules::next_text_on_page(std::size_t k) const {
 bool BlockRules::marked_beyond_size() const {
   return bold_marks || heavier_face() || line_all_italic(*cur) || in_capitals(plain) ||
          opens_with_section_number(plain);
-}
-
-// A "Label: value" field set as the first line of a block of running text
-// ("Due Date: Jun 3, 2013" over the terms of payment): the text's lead.
-bool BlockRules::field_over_running_text() const {
-  if (!is_figure_field(plain)) return false;
-  const TextLine* next = next_on_page(i);
-  if (!next || cur->y - next->y > a.para_gap ||
-      std::fabs(left_edge(*next) - left_edge(*cur)) > kLayout.lone_heading_indent_slack ||
-      line_all_bold(*next)) {
-    return false;
-  }
-  const std::string next_plain = plain_text(*next);
-  return count_words(next_plain, kLayout.field_lead_text_words) >= kLayout.field_lead_text_words &&
-         next_plain.find(": ") == std::string::npos;
 }
 
 // A label ending in a colon right over its value, a short line that stands
@@ -778,22 +746,10 @@ bool BlockRules::scored_heading() const {
   const bool italic_lead =
       !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
       !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
-      line.y - next->y <= a.para_gap && std::fabs(next->items[0].x - x) <= 5.0f &&
+      line.y - next->y <= 2.0f * a.para_gap &&
+      (std::fabs(next->items[0].x - x) <= 5.0f ||
+       (next->items[0].x > x && next->items[0].x - x <= kLayout.first_line_indent_sizes * size)) &&
       extent(line) <= 0.7f * extent(*next);
-  // A "Label: value" line inside a run of lines at one pitch and
-  // indent is a field of a form or a record, however it is set.
-  const bool field_in_run = [&] {
-    const std::size_t colon = plain.find(": ");
-    if (colon == std::string::npos || colon == 0 || i == 0 || !next) return false;
-    const TextLine& above = lines[i - 1];
-    auto in_run = [&](const TextLine& upper, const TextLine& lower) {
-      const float gap = upper.y - lower.y;
-      return gap > 0.0f && gap <= a.para_gap &&
-             std::fabs(upper.items[0].x - lower.items[0].x) <= 5.0f;
-    };
-    return above.page == line.page && !above.items.empty() && in_run(above, line) &&
-           in_run(line, *next);
-  }();
   // A short bold label right over its short value, in a run of such pairs
   // at one left edge (a letterhead's "Invoice Date" over the date, then
   // "Invoice Number" over the number), is a field of a record as well.
@@ -842,15 +798,12 @@ bool BlockRules::scored_heading() const {
       std::fabs(right_edge(line) - right_edge(*next)) <= 2.0f;
   const bool bold_flow = all_bold && (words > 8 || ends_with(plain, "-") || ends_with(plain, ".")) &&
                          (flows_on || indented_first);
-  // A line near the body size that stops on a preposition is the
-  // lead of a sentence that goes on in the next line.
-  const bool lead_goes_on = ends_on_preposition(plain);
   bool heading = false;
   // A line near the body size that opens in lower case goes on with a
   // sentence begun above it.
   const bool opens_lower = is_lower(first_char(plain));
   if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
-      !field_in_run && !label_over_value && !flush_right() && !lead_goes_on && !opens_lower) {
+      !label_over_value && !flush_right() && !opens_lower) {
     // A line as long as a sentence set right under a heading, in its size,
     // is its subtitle (the sitting's date and place under the minutes'
     // title), not a heading after it.
@@ -903,7 +856,15 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   }
   // What follows opens a sentence or a list; the word stands at its left
   // edge, centred over it, or apart from it by a gap.
-  const char32_t n = first_char(next_plain);
+  // (A paragraph may open with a quotation mark or a bracket.)
+  std::string_view opening = next_plain;
+  while (!opening.empty() && std::string_view("\"'([").find(opening.front()) != std::string_view::npos) {
+    opening.remove_prefix(1);
+  }
+  for (std::string_view mark : {"\u201C", "\u2018", "\u00AB"}) {
+    if (starts_with(opening, mark)) opening.remove_prefix(mark.size());
+  }
+  const char32_t n = first_char(opening);
   auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
   return (text::is_uppercase(n) || (n >= '0' && n <= '9') || is_list_item(next_plain)) &&
          (apart_below ||

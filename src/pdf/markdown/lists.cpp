@@ -71,13 +71,14 @@ std::string marker_before_emphasis(const std::string& formatted, std::string_vie
   return std::string(label) + " " + std::string(marks) + std::string(rest);
 }
 
-// A marker glyph that decodes to a letter or a private code: a symbol
-// font's bullet read through a broken map, which says nothing as text. Any
-// other glyph stays, as it may show a state (a ticked box).
+// A marker glyph that decodes to a letter, a private code or the
+// replacement character: a symbol font's bullet read through a broken map,
+// which says nothing as text. Any other glyph stays, as it may show a
+// state (a ticked box).
 bool misread_bullet(std::string_view glyph) {
   if (visible_char_count(glyph) != 1) return false;
   const char32_t g = first_char(glyph);
-  return is_letter(g) || (g >= 0xE000 && g <= 0xF8FF);
+  return is_letter(g) || is_private_use(g) || g == 0xFFFD;
 }
 
 // A number's marker set close against the item's text ("10.They
@@ -228,9 +229,8 @@ bool BlockRules::skip_lone_bullet() {
   if (line.items.size() != 1 || i + 1 >= lines.size() || visible_char_count(plain) != 1) {
     return false;
   }
-  const std::string probe = plain + " x";
-  const char32_t g = first_char(plain);
-  if (leading_bullet(probe).empty() && !(g >= 0xE000 && g <= 0xF8FF)) return false;
+  // A bullet glyph, as it would lead an item's text.
+  if (leading_bullet(plain + " x").empty()) return false;
   const TextLine& next = lines[i + 1];
   if (next.page != line.page || next.items.empty()) return false;
   const auto& mark = line.items[0];

@@ -230,6 +230,35 @@ std::optional<std::vector<Piece>> typed_cells(const std::vector<Word>& words) {
   return cells;
 }
 
+bool ends_in_letter(std::string_view text) {
+  const auto cps = detail::code_points(trim(text));
+  return !cps.empty() && detail::is_alphabetic(cps.back());
+}
+
+bool is_one_word_of_letters(std::string_view text) {
+  const auto cps = detail::code_points(trim(text));
+  return !cps.empty() && std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+    return detail::is_alphabetic(c) || c == U'-';
+  });
+}
+
+// Whether a run's text may part into typed cells or a labelled row of
+// figures: both need a gap of two white-space characters or more between
+// words, or a leader. Running text in ASCII with single spaces is passed
+// over on its bytes, without reading its words.
+bool may_part_in_cells(std::string_view text) {
+  auto blank = [](unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); };
+  bool blank_before = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x80) return true;
+    const bool now = blank(b);
+    if (now && blank_before) return true;
+    blank_before = now;
+  }
+  return text.find("...") != std::string_view::npos;
+}
+
 std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   FirstWithin groups(5.0f);
   std::vector<std::vector<std::size_t>> members;
@@ -266,8 +295,15 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
       while (next < m.size()) {
         const TextItem& it = items[m[next]];
         const float gap = it.x - end;
-        if (!(std::fabs(it.font_size - s) <= 0.2f * s) || !(gap >= -0.5f * s && gap <= 0.75f * s) ||
-            text::parts_after_figure(run.item.text, it, gap, s)) {
+        // A word in a smaller size set against the end of a word belongs to
+        // it: a subscript (‘TAPAS’ with ‘BASE’ below) or the rest of a word
+        // set in small capitals.
+        const bool script = it.font_size < 0.8f * s && it.font_size > 0.0f && gap >= -0.1f * s &&
+                            gap <= kTables.script_gap * s && ends_in_letter(run.item.text) &&
+                            is_one_word_of_letters(it.text);
+        if (!script &&
+            (!(std::fabs(it.font_size - s) <= 0.2f * s) || !(gap >= -0.5f * s && gap <= 0.75f * s) ||
+             text::parts_after_figure(run.item.text, it, gap, s))) {
           break;
         }
         // Runs marked as two pieces of tagged content are two cells, however
@@ -289,14 +325,14 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   std::vector<WorkingItem> out;
   for (auto& w : runs) {
     const TextItem& it = w.item;
-    if (it.width > 20.0f * it.font_size) {
+    if (it.width > 20.0f * it.font_size && may_part_in_cells(it.text)) {
       // Pieces stand where their characters do: the row was laid out by
       // spaces, one character width each.
       const std::vector<Word> words = words_at(it.text);
       auto pieces = typed_cells(words);
       if (!pieces) pieces = labelled_figures(words);
       if (pieces) {
-        const float chars = static_cast<float>(detail::code_points(it.text).size());
+        const float chars = static_cast<float>(detail::code_point_count(it.text));
         const float step = it.width / chars;
         for (const Piece& piece : *pieces) {
           WorkingItem p = w;
@@ -564,7 +600,7 @@ float least_table_size(const std::vector<WorkingItem>& work) {
   for (const WorkingItem& w : work) {
     const float fs = w.item.font_size;
     if (!(fs > 0.0f && fs < 1000.0f)) continue;
-    letters[std::lround(fs * 10.0f)] += detail::code_points(w.item.text).size();
+    letters[std::lround(fs * 10.0f)] += detail::code_point_count(w.item.text);
   }
   std::int64_t dominant = 0;
   std::size_t most = 0;
@@ -577,6 +613,15 @@ float least_table_size(const std::vector<WorkingItem>& work) {
   const float floor = kTables.least_table_size;
   if (most == 0) return floor;
   return std::min(floor, kTables.least_size_share * static_cast<float>(dominant) / 10.0f);
+}
+
+bool every_cell_filled(const std::vector<std::vector<std::string>>& cells) {
+  for (const auto& row : cells) {
+    for (const auto& c : row) {
+      if (detail::trim(c).empty()) return false;
+    }
+  }
+  return !cells.empty();
 }
 
 std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
@@ -771,6 +816,10 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   // Two columns or more of a part (starts shared by two of its rows or
   // more) run on into the line right above it or into the line right below
   // it: the part is a stretch of columns of text, not a block of its own.
+  std::vector<std::size_t> rows_up(row_y.size());  // the body-size rows, lowest first
+  for (std::size_t r = 0; r < rows_up.size(); ++r) rows_up[r] = r;
+  std::stable_sort(rows_up.begin(), rows_up.end(),
+                   [&](std::size_t a, std::size_t b) { return detail::total_less(row_y[a], row_y[b]); });
   auto runs_on_beyond = [&](const std::vector<const StartRow*>& part,
                             std::pair<float, float> region) {
     std::vector<float> seen;
@@ -785,12 +834,15 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
         seen.push_back(x);
       }
     }
+    // The nearest rows above and below, by bisection of the rows by height.
     std::optional<std::size_t> above;
     std::optional<std::size_t> below;
-    for (std::size_t r = 0; r < row_y.size(); ++r) {
-      if (row_y[r] > region.second && (!above || row_y[r] < row_y[*above])) above = r;
-      if (row_y[r] < region.first && (!below || row_y[r] > row_y[*below])) below = r;
-    }
+    auto higher = std::upper_bound(rows_up.begin(), rows_up.end(), region.second,
+                                   [&](float y, std::size_t r) { return detail::total_less(y, row_y[r]); });
+    if (higher != rows_up.end()) above = *higher;
+    auto lower = std::lower_bound(rows_up.begin(), rows_up.end(), region.first,
+                                  [&](std::size_t r, float y) { return detail::total_less(row_y[r], y); });
+    if (lower != rows_up.begin()) below = *std::prev(lower);
     for (auto r : {above, below}) {
       if (!r) continue;
       std::size_t running = 0;
@@ -838,9 +890,13 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     for (const auto& part : parts) {
       const auto r = region_of(part);
       if (!r || runs_on_beyond(part, *r)) continue;
-      // Two columns of a part read as well as a label beside its text.
+      // Two columns of a part read as well as a label beside its text (a
+      // chart's legend): they make a table only with every cell filled (a
+      // block of names and their values).
       auto t = grid_of(*r);
-      if (t && t->columns.size() >= kTables.part_columns) out.push_back(std::move(*t));
+      if (t && (t->columns.size() >= kTables.part_columns || every_cell_filled(t->cells))) {
+        out.push_back(std::move(*t));
+      }
     }
   }
   return out;

@@ -49,6 +49,18 @@ std::vector<char32_t> code_points(std::string_view s) {
   return out;
 }
 
+std::size_t code_point_count(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size(); ++n) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+    } else {
+      next_code_point(s, i);
+    }
+  }
+  return n;
+}
+
 bool is_white_space(char32_t c) { return core::is_unicode_white_space(c); }
 
 bool is_alphabetic(char32_t c) {

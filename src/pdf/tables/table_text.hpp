@@ -23,6 +23,8 @@ inline std::string_view trim(std::string_view s) { return core::trim_unicode_whi
 char32_t next_code_point(std::string_view s, std::size_t& i);
 
 std::vector<char32_t> code_points(std::string_view s);
+// How many code points `code_points` gives, without building them.
+std::size_t code_point_count(std::string_view s);
 
 bool is_white_space(char32_t c);
 bool is_alphabetic(char32_t c);

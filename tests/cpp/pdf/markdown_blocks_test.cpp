@@ -273,6 +273,21 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
                             body("The elastic stop nut is a standard nut with the", 660),
                             body("height increased to accommodate a collar.", 648)});
   EXPECT_NE(md.find("\n## Elastic Stop Nut\n\nThe elastic"), std::string::npos) << md;
+  // Its paragraph may open with an indented first line, or stand a little
+  // further down than the paragraph gap.
+  md = convert({body("insert to be compressed when the nut is tightened.", 700),
+                italic("Current Economy", 675),
+                text_line("The elastic stop nut is a standard nut with the", 350, 662),
+                body("height increased to accommodate a collar.", 650)});
+  EXPECT_NE(md.find("# Current Economy\n"), std::string::npos) << md;
+  md = convert({body("insert to be compressed when the nut is tightened.", 700),
+                body("a second line of the paragraph above the lead.", 688),
+                body("a third line of the paragraph above the lead.", 676),
+                body("a fourth line of the paragraph above the lead.", 664),
+                body("a fifth line of the paragraph above the lead.", 652), italic("A. Google DeepDream", 620),
+                body("The gradient descent algorithm which optimizes", 600),
+                body("most of the parameters in networks is known.", 588)});
+  EXPECT_NE(md.find("# A. Google DeepDream\n"), std::string::npos) << md;
   struct Case {
     const char* name;
     std::vector<text::TextLine> lines;
@@ -843,6 +858,9 @@ TEST(MarkdownBlocks, RepeatedGlyphOfAnotherFontMarksItems) {
   EXPECT_EQ(convert(page),
             "I give my consent to enquiries being made to:\n\n- Individuals named as "
             "references.\n- Any significant ex-partners.\n- The Local Authority where we live.\n");
+  // So does a code decoded to the replacement character.
+  for (std::size_t k = 1; k < page.size(); ++k) page[k].items[0].text = "\uFFFD";
+  EXPECT_EQ(convert(page).find("\uFFFD"), std::string::npos) << convert(page);
 }
 
 TEST(MarkdownBlocks, NumberedRunsAreItemsNotHeadings) {
@@ -1656,6 +1674,35 @@ TEST(MarkdownBlocks, AuthorLinesAndSignedNamesAreNoHeadings) {
   }
   const std::string md = page("Methods and Results of the Study");
   EXPECT_NE(md.find("# Methods and Results of the Study\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, BoldWordOverAQuotedParagraphIsAHeading) {
+  std::vector<text::TextLine> lines = body_lines(740, 5);
+  lines.push_back(bold_line("Abomination", 72, 650, 10));
+  lines.push_back(text_line("\"We arrived in the dead of night. We had been tracking him", 100, 630));
+  lines.push_back(text_line("for days and finally had him cornered, or so we thought.", 100, 618));
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("# Abomination\n"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, HeaderRowsOfCellsAndImprintsAreNoHeadings) {
+  auto page = [](text::TextLine mid) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    lines.push_back(std::move(mid));
+    for (auto& l : body_lines(640, 6)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  // An invoice's bold header row over its columns: pieces set far apart.
+  auto cell = [](const char* t, float x) {
+    return testing::styled(item(t, x, 680, 6.0f * static_cast<float>(std::string(t).size())), true, false);
+  };
+  std::string md = page(line({cell("Pos.", 56), cell("Materiaal", 100), cell("Aantal", 300), cell("Waarde", 450)}));
+  EXPECT_EQ(md.find("# Pos."), std::string::npos) << md;
+  md = page(line({cell("Materials and Quantities", 56)}));
+  EXPECT_NE(md.find("# Materials and Quantities\n"), std::string::npos) << md;
+  // A bold imprint carrying a web address.
+  md = page(bold_line("PDF Association \u00B7 www.pdfa.org", 72, 680, 10));
+  EXPECT_EQ(md.find("# PDF Association"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {

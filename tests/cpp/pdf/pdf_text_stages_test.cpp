@@ -33,6 +33,7 @@ TEST(PdfTextStages, LeadersAndFiguresAreNotGarbage) {
   EXPECT_FALSE(looks_garbled(repeat(row, 5)));
   EXPECT_FALSE(looks_garbled(repeat("Intro \xE2\x80\xA6\xE2\x80\xA6\xE2\x80\xA6 3\n", 10)));  // ellipsis leaders
   EXPECT_FALSE(looks_garbled(repeat("Name ________ Date ____\n", 6)));
+  EXPECT_FALSE(looks_garbled(repeat("2.1 Maths " + repeat(". ", 30) + "1\n", 5)));  // TeX's
   EXPECT_FALSE(looks_garbled(repeat("| 76.9 | 1,200 |", 10)));
   // Points that join no figures and stand in no leader still count.
   EXPECT_TRUE(looks_garbled(repeat("a.. ", 30)));
