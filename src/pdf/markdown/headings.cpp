@@ -327,20 +327,22 @@ int BlockRules::heading_level() {
         mostly_in(line, [&](const text::TextItem& item) {
           return monospaced.count(item.base_font) > 0;
         });
-    if (words > kLayout.heading_max_words || starts_with_bullet(plain) ||
+    // Each test below only turns a line down: once one has, the rest are
+    // not asked.
+    if (tests && (words > kLayout.heading_max_words || starts_with_bullet(plain) ||
         is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
         code_line ||
         monospaced_line ||
-        marker_glyph || dash_marker || !dash_lead.empty() || ends_mid_phrase(plain) ||
+        marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
-        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
+        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain))) {
       tests = false;
     }
-    if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below() || running_head_over_title() || is_byline(plain) ||
-        row_of_cells(*cur, size) || holds_web_address(plain)) {
+    if (tests && (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) ||
+                  contents_entry() || labels_figure_below() || running_head_over_title() ||
+                  is_byline(plain) || row_of_cells(*cur, size) || holds_web_address(plain))) {
       tests = false;
     }
     if (tests) {
