@@ -389,6 +389,7 @@ struct BlockRules {
   bool prev_alone = false;  // that line opened its paragraph
   bool prev_bold = false;  // the open paragraph's last line is all bold
   std::size_t last_heading = std::numeric_limits<std::size_t>::max();  // the last line written as a heading
+  int last_heading_level = 0;  // and its level
 
   // The line being written and what is read off it.
   std::size_t i = 0;
@@ -437,6 +438,7 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool side_label(int level) const;
+  bool deck_between_heads(int level) const;
   const TextLine* next_text_on_page(std::size_t k) const;
   bool marked_beyond_size() const;
   bool label_over_lone_value() const;

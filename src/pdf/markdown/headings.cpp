@@ -375,7 +375,7 @@ int BlockRules::heading_level() {
                                                      : 4;
           score_rule = false;
         }
-        if (level > 0 && side_label(level)) return 0;
+        if (level > 0 && (side_label(level) || deck_between_heads(level))) return 0;
       }
       // On a page set in smaller type than the document (a brochure, a
       // sidebar page, a document in small print throughout, which does not
@@ -425,6 +425,7 @@ int BlockRules::heading_level() {
           (large_enough(shown) || above_small_page || bold_apart) &&
           (heads_small_page || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
+        if (deck_between_heads(level)) level = 0;
       }
     }
   }
@@ -445,6 +446,18 @@ bool BlockRules::side_label(int level) const {
   auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
   return std::fabs(left_edge(*below) - left_edge(*cur)) > kLayout.lone_heading_indent_slack &&
          std::fabs(middle(*below) - middle(*cur)) > kLayout.lone_heading_indent_slack;
+}
+
+// The deck under a title (a subtitle, a tagline) or a line between two
+// heads: set right under a heading of its own rank or a higher one and right
+// over another such heading, it heads no text, so it is none.
+bool BlockRules::deck_between_heads(int level) const {
+  if (i <= page_first || last_heading != i - 1 || last_heading_level > level) return false;
+  const TextLine* below = next_text_on_page(i);
+  if (!below || below->items.empty()) return false;
+  const auto [below_heading, below_level] =
+      markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
+  return below_heading && below_level <= level;
 }
 
 // The first line under line k on its page that holds a letter: a lone mark
@@ -964,6 +977,7 @@ bool BlockRules::write_heading() {
   e.quote_open = false;
   e.list_open = false;
   last_heading = i;
+  last_heading_level = level;
   return true;
 }
 

@@ -1724,6 +1724,29 @@ TEST(MarkdownBlocks, NumberedSectionHeadsAtTheTextSize) {
   EXPECT_EQ(md.find("# 2. Public"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, DeckBetweenTwoHeadsIsNoHeading) {
+  // A title at 24 points, a deck under it at 16, then a head at 16 or 20
+  // over the text: the deck heads no text of its own. A head of a lower
+  // rank under the deck leaves it a heading (a section and its first
+  // subsection).
+  auto page = [](float below_size) {
+    std::vector<text::TextLine> lines;
+    lines.push_back(text_line("Annual Report", 72, 740, 1, 24));
+    lines.push_back(text_line("A Year of Steady Work", 72, 704, 1, 16));
+    lines.push_back(text_line("Our Members", 72, 650, 1, below_size));
+    for (auto& l : body_lines(626, 12)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  for (float size : {16.0f, 20.0f}) {
+    const std::string md = page(size);
+    EXPECT_NE(md.find("# Annual Report\n"), std::string::npos) << md;
+    EXPECT_EQ(md.find("# A Year"), std::string::npos) << md;
+    EXPECT_NE(md.find("# Our Members\n"), std::string::npos) << md;
+  }
+  const std::string md = page(12.5f);
+  EXPECT_NE(md.find("# A Year of Steady Work\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
   // mid-sentence at its foot; the right column's first line finishes it.
