@@ -64,6 +64,16 @@ constexpr std::array<bool, 256> kPlain = [] {
   return t;
 }();
 
+// Within a run of bytes none of which is white space, the letters of path
+// operators open no operator (they count only after white space): such a
+// letter in a word of a shown string, or of a name, only moves the last
+// non-space mark too.
+constexpr std::array<bool, 256> kPlainInRun = [] {
+  std::array<bool, 256> t = kPlain;
+  for (unsigned char c : {'B', 'F', 'S', 'c', 'h', 'l', 'm', 's', 'f', 'r'}) t[c] = true;
+  return t;
+}();
+
 class Scanner {
  public:
   Scanner(std::string_view data, ByteSet& bytes, FontNameSet& names)
@@ -75,7 +85,7 @@ class Scanner {
         // A run of bytes that start no operator and open or close nothing
         // (numbers, most letters) only moves the last non-space mark.
         std::size_t q = p + 1;
-        while (q < n_ && kPlain[at(q)]) ++q;
+        while (q < n_ && kPlainInRun[at(q)]) ++q;
         last_nonws_ = q - 1;
         p = q - 1;
         continue;
