@@ -24,6 +24,9 @@ struct InterpretParams {
   // run ends in a ligature's letters: the space is drawn under the ligature
   // glyph (a placeholder for its second letter), so the word goes on.
   float ligature_space_overlap_ems = 0.2f;
+  // A run of this many single capitals or more, one space apart, is one
+  // letter-spaced word.
+  std::size_t spaced_capitals_min = 5;
   // Runs whose sizes differ by more than this share of the size are set in
   // another size (small capitals, a sub- or superscript), not the same type.
   float merge_size_share = 0.2f;

@@ -312,6 +312,84 @@ std::size_t ligature_placeholder(std::string_view run, const TextItem& next, flo
   return is_alphabetic(utf8_at(next.text, spaces, len)) ? spaces : 0;
 }
 
+// Accents that TeX shows inside a word's own string as a spacing glyph
+// before the letter it stands over ("Mart\u00B4\u0131", "H`an"): the accent
+// goes onto that letter where Unicode has one character for the two. An
+// acute, grave, circumflex, diaeresis or tilde only goes onto a vowel (a
+// tilde onto an n too), so a grave or acute set as an apostrophe between
+// letters ("one`s") stays.
+void fold_inline_accents(std::string& text) {
+  if (text.size() < 2) return;
+  auto vowel = [](char32_t c) {
+    return c == 0x0131 ||
+           std::string_view("aeiouyAEIOUY").find(static_cast<char>(c)) != std::string_view::npos;
+  };
+  std::string out;
+  bool changed = false;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    const char32_t c = utf8_at(text, i, len);
+    if (len == 0) len = 1;
+    const char32_t mark = c == '`' ? 0x0300 : combining_accent(c);
+    std::size_t next_len = 0;
+    const char32_t next = mark != 0 && i + len < text.size() ? utf8_at(text, i + len, next_len) : 0;
+    bool fits = next != 0 && next_len != 0 && is_alphabetic(next);
+    if (fits && (mark == 0x0300 || mark == 0x0301 || mark == 0x0302 || mark == 0x0308)) {
+      fits = next < 0x80 ? vowel(next) : next == 0x0131;
+    } else if (fits && mark == 0x0303) {
+      fits = (next < 0x80 && vowel(next)) || next == 'n' || next == 'N';
+    }
+    if (fits) {
+      std::string cluster;
+      append_utf8(cluster, next == 0x0131 ? 'i' : next);
+      append_utf8(cluster, mark);
+      const std::string composed = to_nfc(cluster);
+      std::size_t one = 0;
+      utf8_at(composed, 0, one);
+      if (one == composed.size()) {
+        out += composed;
+        len += next_len;
+        changed = true;
+        continue;
+      }
+    }
+    out.append(text, i, len);
+  }
+  if (changed) text = std::move(out);
+}
+
+// A heading set letter-spaced with a space shown between its capitals
+// ("A N E X O", "E X P O N E:"): a run that holds nothing but five or more
+// single capitals, one space apart (a closing colon or full stop after the
+// last), is one word. Initials and a list of letters are fewer or stand
+// among words.
+void join_spaced_capitals(std::string& text) {
+  const std::string_view t = trim_white_space(text);
+  std::size_t letters = 0;
+  std::size_t at = 0;
+  std::string joined;
+  while (at < t.size()) {
+    std::size_t len = 0;
+    const char32_t c = utf8_at(t, at, len);
+    if (len == 0 || !is_uppercase(c)) break;
+    joined.append(t.substr(at, len));
+    ++letters;
+    at += len;
+    if (at < t.size() && t[at] == ' ') {
+      ++at;
+      if (at >= t.size() || t[at] == ' ') return;
+      continue;
+    }
+    break;
+  }
+  if (at < t.size() && (t[at] == ':' || t[at] == '.') && at + 1 == t.size()) {
+    joined.push_back(t[at]);
+    ++at;
+  }
+  if (letters < kInterpret.spaced_capitals_min || at != t.size()) return;
+  const std::size_t lead = static_cast<std::size_t>(t.data() - text.data());
+  text.replace(lead, t.size(), joined);
+}
+
 void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool rtl,
                  const std::vector<bool>& opens_column = {}, int depth = 0,
                  const CellOfMcid* cells = nullptr) {
@@ -498,6 +576,8 @@ void merge_group(std::vector<TextItem>& group, std::vector<TextItem>& out, bool 
     }
     first.mixed_bold = mixed_bold;
     first.mixed_italic = mixed_italic;
+    fold_inline_accents(acc);
+    join_spaced_capitals(acc);
     first.text = std::move(acc);
     first.x = start;
     first.width = end - start;

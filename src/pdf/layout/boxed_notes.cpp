@@ -17,7 +17,6 @@
 
 #include "pdf/float_order.hpp"
 #include "pdf/interpret/item_extent.hpp"
-#include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/page_parts.hpp"
 #include "pdf/layout/params.hpp"
@@ -166,7 +165,9 @@ std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std:
   std::vector<std::size_t> over;
   for (std::size_t k = first; k < lines.size(); ++k) {
     const TextLine& line = lines[k];
-    if (line.y >= box.top && line_right(line) > box.left && line_left(line) < box.right) over.push_back(k);
+    if (line.y >= box.top && line_right(line) > box.left && line_left(line) < box.right) {
+      over.push_back(k);
+    }
   }
   if (over.size() < kLayout.note_min_lines) return std::nullopt;
   std::stable_sort(over.begin(), over.end(), [&](std::size_t a, std::size_t b) {
@@ -181,7 +182,9 @@ std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std:
   for (std::size_t j = 0; j < over.size(); ++j) {
     const TextLine& line = lines[over[j]];
     if (j > 0 && !(line.y - lines[over[j - 1]].y <= kLayout.note_column_gap * size)) break;
-    if (line_left(line) < box.left - slack || line_right(line) > box.right + slack) return std::nullopt;
+    if (line_left(line) < box.left - slack || line_right(line) > box.right + slack) {
+      return std::nullopt;
+    }
     ++column;
   }
   if (column < kLayout.note_min_lines) return std::nullopt;
@@ -206,6 +209,61 @@ std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std:
   if (!(reach >= lines[foot].y)) return std::nullopt;
   return foot;
 }
+
+// The page's one column of text: the type of most of its characters (size
+// and face) and the sides where nearly all the lines in that type start and
+// end. Not `found` on a page of too little text, or whose text stands in
+// columns (its lines start midway across as often as at its left side).
+struct TextColumn {
+  bool found = false;
+  float size = 0.0f;
+  std::string_view face;
+  float left = 0.0f;
+  float right = 0.0f;
+  bool in_type(const TextItem& item) const {
+    return std::fabs(item.font_size - size) < kLayout.note_type_tolerance && item.base_font == face;
+  }
+};
+
+TextColumn text_column(std::span<const TextItem> items) {
+  TextColumn column;
+  std::map<std::pair<int, std::string_view>, std::size_t> types;
+  for (const TextItem& item : items) {
+    if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
+      const int half_points = static_cast<int>(std::lround(item.font_size * 2.0f));
+      types[{half_points, item.base_font}] += item.text.size();
+    }
+  }
+  if (types.empty()) return column;
+  const auto main = std::max_element(
+      types.begin(), types.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  column.size = static_cast<float>(main->first.first) * 0.5f;
+  column.face = main->first.second;
+  std::vector<float> lefts;
+  std::vector<float> rights;
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (ink.blank || !column.in_type(item) || !std::isfinite(ink.left) ||
+        !std::isfinite(ink.right)) {
+      continue;
+    }
+    lefts.push_back(ink.left);
+    rights.push_back(ink.right);
+  }
+  if (lefts.size() < kLayout.margin_text_min_items) return column;
+  std::sort(lefts.begin(), lefts.end());
+  std::sort(rights.begin(), rights.end());
+  const std::size_t edge = lefts.size() / 20;
+  column.left = lefts[edge];
+  column.right = rights[rights.size() - 1 - edge];
+  if (!(column.right - column.left > 0.0f)) return column;
+  const float midway = column.left + kLayout.margin_midway_share * (column.right - column.left);
+  const auto past = std::count_if(lefts.begin(), lefts.end(), [&](float l) { return l > midway; });
+  const float most = kLayout.margin_columns_share * static_cast<float>(lefts.size());
+  column.found = !(static_cast<float>(past) > most);
+  return column;
+}
+
 
 }  // namespace
 
@@ -241,6 +299,15 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     return total_order_key((a.right - a.left) * (a.top - a.bottom)) >
            total_order_key((b.right - b.left) * (b.top - b.bottom));
   });
+  // A note boxed in the margin of a page's one column of text, clear of
+  // the text's sides, follows the paragraph beside it as a note set there
+  // unboxed does.
+  const TextColumn column = items.size() >= kLayout.margin_note_min_items
+                                ? text_column(items)
+                                : TextColumn{};
+  auto in_margin = [&](const NoteBox& box) {
+    return column.found && (box.right < column.left || box.left > column.right);
+  };
   for (const NoteBox& box : order) {
     // The note stands beside the page's text, which runs round it.
     const SideBlock page_text{page_right - page_left, 0.0f, false};
@@ -322,6 +389,7 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
     }
     BoxedNote note;
     note.box = frame;
+    note.in_margin = in_margin(frame);
     for (std::size_t i : inside) {
       taken[i] = true;
       note.items.push_back(items[i]);
@@ -336,53 +404,17 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
   return notes;
 }
 
-std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint32_t page) {
+
+std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
+                                         std::span<const NoteBox> framed) {
   std::vector<BoxedNote> notes;
   if (items.size() < kLayout.margin_note_min_items) return notes;
-  // The text's type: the size and face of most of its characters.
-  std::map<std::pair<int, std::string_view>, std::size_t> types;
-  for (const TextItem& item : items) {
-    if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
-      types[{static_cast<int>(std::lround(item.font_size * 2.0f)), item.base_font}] += item.text.size();
-    }
-  }
-  if (types.empty()) return notes;
-  const auto main = std::max_element(types.begin(), types.end(),
-                                     [](const auto& a, const auto& b) { return a.second < b.second; });
-  const float size = static_cast<float>(main->first.first) * 0.5f;
-  const std::string_view face = main->first.second;
-  auto in_text_type = [&](const TextItem& item) {
-    return std::fabs(item.font_size - size) < kLayout.note_type_tolerance && item.base_font == face;
-  };
-  // The text's sides: where nearly all of its lines start and end.
-  std::vector<float> lefts;
-  std::vector<float> rights;
-  for (const TextItem& item : items) {
-    const InkSpan ink = ink_span(item);
-    if (ink.blank || !in_text_type(item) || !std::isfinite(ink.left) || !std::isfinite(ink.right)) continue;
-    lefts.push_back(ink.left);
-    rights.push_back(ink.right);
-  }
-  if (lefts.size() < kLayout.margin_note_min_items) return notes;
-  std::sort(lefts.begin(), lefts.end());
-  std::sort(rights.begin(), rights.end());
-  const std::size_t edge = lefts.size() / 20;
-  const float left = lefts[edge];
-  const float right = rights[rights.size() - 1 - edge];
-  if (!(right - left > 0.0f)) return notes;
-  // A page in columns has no such margin; a margin wide enough to part
-  // as a column of its own beside the text may.
-  const std::vector<ColumnRange> ranges = detect_column_ranges(items, page, false);
-  if (ranges.size() > 2) return notes;
-  if (ranges.size() == 2) {
-    const float w0 = ranges[0].second - ranges[0].first;
-    const float w1 = ranges[1].second - ranges[1].first;
-    const ColumnRange& wide = w0 >= w1 ? ranges[0] : ranges[1];
-    if (!(std::min(w0, w1) <= kLayout.margin_range_share * std::max(w0, w1)) ||
-        !(left >= wide.first - size && right <= wide.second + size)) {
-      return notes;
-    }
-  }
+  const TextColumn column = text_column(items);
+  if (!column.found) return notes;
+  const float size = column.size;
+  const float left = column.left;
+  const float right = column.right;
+  auto in_text_type = [&](const TextItem& item) { return column.in_type(item); };
   // The margin's items: clear of the text's sides by `margin_note_gap_sizes`
   // of its type, in a type of their own.
   struct Mark {
@@ -393,7 +425,7 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& item = items[i];
     const InkSpan ink = ink_span(item);
-    if (ink.blank || in_text_type(item) || std::isnan(item.y)) continue;
+    if (ink.blank || in_text_type(item) || std::isnan(item.y) || in_note(item, framed)) continue;
     const float gap = kLayout.margin_note_gap_sizes * size;
     if (ink.right < left - gap) {
       marks.push_back({i, true});
@@ -406,6 +438,18 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
     if (a.left_side != b.left_side) return a.left_side;
     return items[a.item].y > items[b.item].y;
   });
+  // The baselines of the text, ascending: a block whose lines stand on
+  // them is a column of labels in rows with the text, not a note.
+  std::vector<float> text_ys;
+  for (const TextItem& item : items) {
+    if (in_text_type(item) && std::isfinite(item.y)) text_ys.push_back(item.y);
+  }
+  std::sort(text_ys.begin(), text_ys.end());
+  auto on_text_line = [&](float y) {
+    const float reach = kLayout.staggered_aligned_height;
+    return std::lower_bound(text_ys.begin(), text_ys.end(), y + reach) -
+               std::upper_bound(text_ys.begin(), text_ys.end(), y - reach) > 0;
+  };
   // Blocks: marks of one side whose lines follow one another closely.
   std::vector<bool> taken(items.size(), false);
   for (std::size_t k = 0; k < marks.size();) {
@@ -418,6 +462,7 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
     NoteBox box{kInf, -kInf, kInf, -kInf, 0.0f};
     bool worded = false;
     float block_size = 0.0f;
+    std::size_t aligned = 0;
     for (std::size_t j = k; j < end; ++j) {
       const TextItem& item = items[marks[j].item];
       const InkSpan ink = ink_span(item);
@@ -426,6 +471,7 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
       box.bottom = std::min(box.bottom, item.y);
       box.top = std::max(box.top, item.y);
       block_size = std::max(block_size, item.font_size);
+      aligned += on_text_line(item.y);
       TextLine line;
       line.items.push_back(item);
       worded = worded || has_word(line);
@@ -435,9 +481,12 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint
     // The text's lines beside it, at its heights.
     const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
       const InkSpan ink = ink_span(item);
-      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom && item.y < box.top;
+      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom &&
+             item.y < box.top;
     });
-    if (worded && beside && end - k >= kLayout.margin_note_min_lines &&
+    const bool rows = static_cast<float>(aligned) >
+                      kLayout.staggered_aligned_share * static_cast<float>(end - k);
+    if (worded && beside && !rows && end - k >= kLayout.margin_note_min_lines &&
         box.right - box.left <= kLayout.margin_note_width_share * (right - left)) {
       BoxedNote note;
       note.box = box;
@@ -503,7 +552,8 @@ void place_boxed_notes(std::vector<TextLine>& lines, std::size_t first,
     // which it annotates.
     NoteBox reach = note.box;
     if (note.in_margin) {
-      reach.bottom = note_lines.front().y - kLayout.margin_note_first_line_sizes * (reach.top - note_lines.front().y);
+      const float first_y = note_lines.front().y;
+      reach.bottom = first_y - kLayout.margin_note_first_line_sizes * (reach.top - first_y);
     }
     std::size_t at = lines.size();
     for (const NoteBox& side : {reach, note.box}) {

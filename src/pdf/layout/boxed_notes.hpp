@@ -31,14 +31,15 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
                                         std::span<const NoteBox> boxes);
 
 // The notes set in a page's margin beside a single column of text: blocks
-// of lines clear of the text's sides by a type size or more, in a type of
-// their own (another size or face), narrower than half the text, holding
-// a word, with the text's lines beside them. Their items are taken out of
+// of two lines or more clear of the text's sides, in a type of their own
+// (another size or face), narrower than half the text, holding a word,
+// with the text's lines beside them but on baselines of their own (labels
+// on the text's baselines are in rows with it). Their items are taken out of
 // `items`; each note comes with the box round its lines, to be read as a
-// boxed note is. Nothing on a page set in columns (a margin up to 0.6 as wide
-// as the text may part as a column of its own: it is no column of
-// text).
-std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items, std::uint32_t page);
+// boxed note is. Nothing on a page whose text is set in columns.
+// Items inside a box of `framed` (notes found already) are none of them.
+std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
+                                         std::span<const NoteBox> framed = {});
 
 // Whether an item stands inside one of the boxes.
 bool in_note(const TextItem& item, std::span<const NoteBox> boxes);

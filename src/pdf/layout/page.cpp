@@ -732,7 +732,8 @@ std::vector<TextLine> take_foot_band(std::vector<std::vector<TextLine>>& bodies,
     std::vector<float> steps;
     for (std::size_t k = 1; k < lines.size(); ++k) steps.push_back(lines[k - 1]->y - lines[k]->y);
     std::vector<float> sorted = steps;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
     const float pitch = sorted[sorted.size() / 2];
     if (!(pitch > 0.0f)) return band;
     // The lowest wide gap, from the foot up.
@@ -748,7 +749,9 @@ std::vector<TextLine> take_foot_band(std::vector<std::vector<TextLine>>& bodies,
     if (in_band < kLayout.foot_band_min_lines || in_band >= at + 1) return band;
     std::map<int, std::size_t> upper;
     std::map<int, std::size_t> lower;
-    for (std::size_t k = 0; k < lines.size(); ++k) layout_detail::tally_type_sizes(*lines[k], k <= at ? upper : lower);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      layout_detail::tally_type_sizes(*lines[k], k <= at ? upper : lower);
+    }
     const float body = layout_detail::most_common_size(upper);
     const float small = layout_detail::most_common_size(lower);
     if (!(small > 0.0f && small < body - kLayout.band_same_size)) return band;
@@ -766,7 +769,8 @@ std::vector<TextLine> take_foot_band(std::vector<std::vector<TextLine>>& bodies,
   }
   // One blank strip across the page: every band starts below every
   // column's text above it, all at about one height.
-  if (!(highest_top < lowest_above) || !(highest_top - lowest_top <= kLayout.foot_band_top_sizes * size)) {
+  if (!(highest_top < lowest_above) ||
+      !(highest_top - lowest_top <= kLayout.foot_band_top_sizes * size)) {
     return band;
   }
   for (std::size_t c = 0; c < bodies.size(); ++c) {
@@ -1507,7 +1511,10 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     for (const BoxedNote& note : notes) holes.push_back(note.box);
     // Notes in the margin leave the page's items before its layout; they
     // are placed as boxed notes are.
-    if (notes.empty()) notes = take_margin_notes(page_items, page);
+    for (BoxedNote& note : take_margin_notes(page_items, holes)) notes.push_back(std::move(note));
+    std::stable_sort(notes.begin(), notes.end(), [](const BoxedNote& a, const BoxedNote& b) {
+      return total_order_key(a.box.bottom) > total_order_key(b.box.bottom);
+    });
     const std::size_t first = out.size();
     const float word_gap = gap == word_gaps.end() ? 0.1f : gap->second;
     layout_one_page(std::move(page_items), page, word_gap, gutters_only_pages.contains(page),

@@ -287,13 +287,15 @@ struct LayoutParams {
   // more inside is a panel of the page (one of its columns), not a note.
   std::size_t panel_min_lines = 12;
   // Notes in a page's margin (layout/boxed_notes.cpp): on a page of
-  // `margin_note_min_items` items or more, clear of the text's sides by
+  // `margin_note_min_items` items or more, `margin_text_min_items` of them
+  // in the text's type, clear of the text's sides by
   // `margin_note_gap_sizes` of its type; `margin_note_min_lines` lines or
   // more (a lone line in the margin reads as a side title), at most
   // `margin_note_pitch_sizes` type sizes apart make one note, no wider than
   // `margin_note_width_share` of the text; its box reaches
   // `margin_note_descent` of its type below its lowest baseline.
   std::size_t margin_note_min_items = 20;
+  std::size_t margin_text_min_items = 20;
   float margin_note_gap_sizes = 0.5f;
   std::size_t margin_note_min_lines = 2;
   float margin_note_pitch_sizes = 2.5f;
@@ -303,9 +305,11 @@ struct LayoutParams {
   // line of text within `margin_note_first_line_sizes` of its type below
   // that line's baseline, or above it within the type.
   float margin_note_first_line_sizes = 0.5f;
-  // A margin parted from the text as a column range of its own is at most
-  // `margin_range_share` as wide as the text's range.
-  float margin_range_share = 0.6f;
+  // A page whose lines of text start past `margin_midway_share` of the
+  // text's width more often than `margin_columns_share` of the time is set
+  // in columns: its margins hold no notes.
+  float margin_midway_share = 0.4f;
+  float margin_columns_share = 0.2f;
   float note_line_step = 3.0f;
   float note_edge_slack = 1.0f;
   // Text across the box's edge in a type this far or more from the note's
@@ -566,6 +570,15 @@ struct LayoutParams {
   std::size_t table_sentence_few_ends = 1;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
+  // Justified prose whose wide word gaps line up in columns: lines that
+  // start in a grid's first column and run past the start of its last
+  // stand between its rows of cells in at least `table_across_runs` runs,
+  // or, once the rows above and below the body are cut off, at least
+  // `table_across_rows` of them make `table_across_share` of the rows
+  // between its first and last row of cells.
+  std::size_t table_across_runs = 3;
+  std::size_t table_across_rows = 2;
+  float table_across_share = 0.3f;
   // A row of one cell above or below a table's rows whose type size
   // differs from the size most of the table's text takes by more than
   // `table_row_size_share` of it is the running text around the table (the

@@ -590,7 +590,12 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     std::vector<std::vector<TextLine>> lines;
     for (auto& col : column_items) lines.push_back(group_items_into_lines(std::move(col), word_gap));
     above.clear();
-    if (!(prose_columns(lines) && filled_columns(lines))) {
+    // Ragged columns pass when the text of each runs on from line to line
+    // (lists of wrapped items side by side); a table's cells end raggedly
+    // and run on in no column.
+    const bool running = std::all_of(lines.begin(), lines.end(),
+                                     [](const std::vector<TextLine>& col) { return lines_run_on(col); });
+    if (!(prose_columns(lines) && (filled_columns(lines) || running))) {
       lines.clear();
     } else {
       above = group_items_into_lines(std::move(across), word_gap);

@@ -159,6 +159,29 @@ bool ends_with_dateline(std::string_view plain) {
   return n >= 3 && number(words[n - 2], 1, 2) && is_month_name(words[n - 3]);
 }
 
+// Three pieces of text or more set far apart on one line (gaps of
+// `key_value_gap` type sizes): a row of a table's cells, a header row set
+// over columns, which heads nothing.
+bool row_of_cells(const TextLine& line, float size) {
+  std::size_t gaps = 0;
+  for (std::size_t k = 0; k + 1 < line.items.size(); ++k) {
+    const auto& a = line.items[k];
+    const auto& b = line.items[k + 1];
+    if (visible_char_count(b.text) == 0) continue;
+    if (b.x - (a.x + a.width) > kLayout.key_value_gap * std::max(size, 1.0f)) ++gaps;
+  }
+  return gaps >= 2;
+}
+
+// Any word of the text is a web address ("PDF Association · www.pdfa.org"):
+// an imprint or a link, which heads nothing.
+bool holds_web_address(std::string_view plain) {
+  for (std::string_view w : split_words(plain)) {
+    if (w.find("://") != std::string_view::npos || starts_with(w, "www.")) return true;
+  }
+  return false;
+}
+
 // A by-line: personal names joined by "and", "&" or commas, every word a
 // capitalised name or an initial, with at least one initial ("Daniel V.
 // Bailey and Christof Paar", "A. Smith, B. Jones"); footnote figures after
@@ -308,7 +331,7 @@ int BlockRules::heading_level() {
         is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
         code_line ||
         monospaced_line ||
-        marker_glyph || dash_marker || !dash_lead.empty() || ends_mid_phrase(plain) ||
+        marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
@@ -316,7 +339,8 @@ int BlockRules::heading_level() {
       tests = false;
     }
     if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below() || running_head_over_title() || is_byline(plain)) {
+        labels_figure_below() || running_head_over_title() || is_byline(plain) ||
+        row_of_cells(*cur, size) || holds_web_address(plain)) {
       tests = false;
     }
     if (tests) {

@@ -230,6 +230,18 @@ std::optional<std::vector<Piece>> typed_cells(const std::vector<Word>& words) {
   return cells;
 }
 
+bool ends_in_letter(std::string_view text) {
+  const auto cps = detail::code_points(trim(text));
+  return !cps.empty() && detail::is_alphabetic(cps.back());
+}
+
+bool is_one_word_of_letters(std::string_view text) {
+  const auto cps = detail::code_points(trim(text));
+  return !cps.empty() && std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+    return detail::is_alphabetic(c) || c == U'-';
+  });
+}
+
 // Whether a run's text may part into typed cells or a labelled row of
 // figures: both need a gap of two white-space characters or more between
 // words, or a leader. Running text in ASCII with single spaces is passed
@@ -283,8 +295,15 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
       while (next < m.size()) {
         const TextItem& it = items[m[next]];
         const float gap = it.x - end;
-        if (!(std::fabs(it.font_size - s) <= 0.2f * s) || !(gap >= -0.5f * s && gap <= 0.75f * s) ||
-            text::parts_after_figure(run.item.text, it, gap, s)) {
+        // A word in a smaller size set against the end of a word belongs to
+        // it: a subscript (‘TAPAS’ with ‘BASE’ below) or the rest of a word
+        // set in small capitals.
+        const bool script = it.font_size < 0.8f * s && it.font_size > 0.0f && gap >= -0.1f * s &&
+                            gap <= kTables.script_gap * s && ends_in_letter(run.item.text) &&
+                            is_one_word_of_letters(it.text);
+        if (!script &&
+            (!(std::fabs(it.font_size - s) <= 0.2f * s) || !(gap >= -0.5f * s && gap <= 0.75f * s) ||
+             text::parts_after_figure(run.item.text, it, gap, s))) {
           break;
         }
         // Runs marked as two pieces of tagged content are two cells, however

@@ -287,6 +287,82 @@ void put_back_headings(PlacedGrid& g, const std::vector<float>& ys,
   }
 }
 
+// A row of header words over three columns or more: at least three
+// different names, filling 0.4 of the columns, with no figures and no
+// label of a form.
+bool names_columns(const std::vector<std::string>& row, std::size_t ncols) {
+  std::unordered_set<std::string_view> names;
+  std::size_t filled = 0;
+  for (const auto& c : row) {
+    const std::string_view t = trim(c);
+    if (t.empty()) continue;
+    ++filled;
+    if (is_numeric_cell(t) || is_label_like(t)) return false;
+    names.insert(t);
+  }
+  return names.size() >= 3 && static_cast<float>(filled) >= 0.4f * static_cast<float>(ncols);
+}
+
+// Header lines set aside while the columns are settled, put back on top as
+// one row: each word in the column whose extent it overlaps most, or the
+// nearest.
+void put_back_header(PlacedGrid& g, const std::vector<float>& ys,
+                     const std::vector<std::vector<IndexedItem>>& entries) {
+  if (ys.empty() || g.columns.empty()) return;
+  const auto extents = column_extents(g);
+  auto column_of = [&](const TextItem* it) {
+    const std::pair<float, float> span{it->x, it->x + std::max(it->width, 0.0f)};
+    std::size_t best = 0;
+    float most = 0.0f;
+    float nearest = std::numeric_limits<float>::infinity();
+    bool overlapping = false;
+    for (std::size_t c = 0; c < extents.size(); ++c) {
+      if (!(extents[c].first <= extents[c].second)) continue;
+      const float o = overlap_of(span, extents[c]);
+      if (o > most) {
+        most = o;
+        best = c;
+        overlapping = true;
+      }
+      const float mid = 0.5f * (extents[c].first + extents[c].second);
+      const float d = std::fabs(0.5f * (span.first + span.second) - mid);
+      if (!overlapping && d < nearest) {
+        nearest = d;
+        best = c;
+      }
+    }
+    return best;
+  };
+  // The lines make one header row: each cell's words line by line.
+  g.rows.insert(g.rows.begin(), ys.front());
+  g.grid.insert(g.grid.begin(), std::vector<std::vector<const TextItem*>>(g.columns.size()));
+  for (auto& pr : g.placed_row) ++pr;
+  for (const auto& line : entries) {
+    for (const auto& e : line) {
+      const std::size_t c = column_of(e.second);
+      g.grid[0][c].push_back(e.second);
+      g.placed.push_back(e);
+      g.placed_row.push_back(0);
+      g.placed_col.push_back(c);
+    }
+  }
+  // A last header line that the body kept, words without figures under
+  // the header's cells, ends the header.
+  while (g.grid.size() > 2) {
+    bool continues = false;
+    for (std::size_t c = 0; c < g.columns.size(); ++c) {
+      if (g.grid[1][c].empty()) continue;
+      for (const TextItem* it : g.grid[1][c]) {
+        if (is_figure_text(it->text) || is_numeric_cell(it->text)) return;
+      }
+      if (g.grid[0][c].empty()) return;
+      continues = true;
+    }
+    if (!continues) return;
+    merge_rows(g, 0, 1);
+  }
+}
+
 // Row `r` holds one cell whose items are all set in another size than most
 // of the grid's text (the size of most items, each at a tenth of a unit).
 bool is_text_apart(const CellItems& grid, std::size_t r) {
@@ -639,6 +715,24 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
       }
     }
   }
+  // Header lines cut off above the body as a title because a name repeats
+  // in them (‘Loans’ over several sources), but naming three columns or
+  // more, are the table's header: set aside like the headings, they are put
+  // back over the columns their words lie across once those are settled.
+  std::vector<float> header_ys;
+  std::vector<std::vector<IndexedItem>> header;
+  if (headings.empty()) {
+    std::size_t from = start;
+    while (from > 0 && names_columns(texts[from - 1], ncols)) --from;
+    header_ys.assign(rows.begin() + static_cast<std::ptrdiff_t>(from),
+                     rows.begin() + static_cast<std::ptrdiff_t>(start));
+    header.resize(start - from);
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+      if (placed_row[k] >= from && placed_row[k] < start) {
+        header[placed_row[k] - from].push_back(placed[k]);
+      }
+    }
+  }
   if (start > 0 || end < rows.size()) {
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(end), rows.end());
     grid.erase(grid.begin() + static_cast<std::ptrdiff_t>(end), grid.end());
@@ -659,6 +753,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     placed_row.resize(kept);
     g.placed_col.resize(kept);
   }
+  if (runs_across_columns(g, true)) return std::nullopt;
   // Once the title rows above are cut, a heading that spanned columns no
   // longer keeps a header set flush right from the figures it heads.
   join_aligned_halves(g);
@@ -674,6 +769,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
   ncols = columns.size();
   if (ncols < 2 || rows.size() < 2) return std::nullopt;
   put_back_headings(g, heading_ys, headings);
+  put_back_header(g, header_ys, header);
 
   std::vector<std::vector<std::string>> cells(rows.size(), std::vector<std::string>(ncols));
   for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -17,6 +17,7 @@
 #include "pdf/tables/params.hpp"
 #include "pdf/tables/range_table.hpp"
 #include "pdf/tables/region_kinds.hpp"
+#include "pdf/tables/section_rows.hpp"
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/table_text.hpp"
 #include "pdf/layout/lines.hpp"
@@ -386,7 +387,14 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     const bool both = !bars.empty() && !slice.segments.empty();
     if (both) ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
     if (ruled.empty() && !boxes_placed) {
-      ruled = detect_line_tables(slice.items, slice.segments, page, slice.rects);
+      // Banner bars that name groups of a ruled table's rows part them as
+      // rules do.
+      std::vector<PdfSegment> lines = slice.segments;
+      if (!lines.empty()) {
+        const std::vector<PdfSegment> banners = banner_rules(slice.rects, page);
+        lines.insert(lines.end(), banners.begin(), banners.end());
+      }
+      ruled = detect_line_tables(slice.items, lines, page, slice.rects);
     }
     if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
       ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
@@ -577,7 +585,8 @@ std::vector<PdfRect> filter_rects_for_column(std::span<const PdfRect> rects, std
 void add_heuristic_tables(SliceContext& ctx, std::span<const TextItem> items,
                           std::span<const std::size_t> positions, std::span<const PdfRect> rects) {
   if (items.size() <= 5) return;
-  for (const auto& t : detect_heuristic_tables(items, false, ctx.body_size)) {
+  for (const auto& t :
+       join_section_parts(detect_heuristic_tables(items, false, ctx.body_size), items)) {
     std::vector<const TextItem*> taken;
     for (std::size_t i : t.item_indices) {
       if (i < items.size()) taken.push_back(&items[i]);

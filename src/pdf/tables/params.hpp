@@ -169,6 +169,9 @@ struct TableParams {
   // many times the widest gap between the lines below is set apart from the
   // table (a page's running head above the caption).
   float detached_row_gaps = 2.5f;
+  // A smaller word within this many times the type size after a word is
+  // its subscript, or the rest of it in small capitals.
+  float script_gap = 0.15f;
 
   // A column that holds most of a body-size grid's entries keeps the grid
   // when at least `values_beside_share` of the other entries stand on its

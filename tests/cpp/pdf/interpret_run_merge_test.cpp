@@ -141,6 +141,49 @@ TEST(RunMerge, SpaceShownUnderALigatureGlyphIsNoWordBreak) {
   }
 }
 
+// Accents that TeX shows in a word's own string before their letter go
+// onto that letter; an acute or grave set as an apostrophe does not.
+TEST(RunMerge, AccentShownBeforeItsLetterGoesOntoIt) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Mart\u00B4\u0131", "Mart\u00ED"},       // acute over a dotless i
+           {"C\u00B4esar", "C\u00E9sar"},
+           {"Th`anh", "Th\u00E0nh"},
+           {"K\u00A8ubler", "K\u00FCbler"},
+           {"St\u02C7ep\u00B4anek", "St\u011Bp\u00E1nek"},  // a caron on a consonant too
+           {"one`s", "one`s"},                        // an apostrophe before a consonant
+           {"one\u00B4s", "one\u00B4s"},
+           {"x\u00B4", "x\u00B4"},                       // nothing after it
+       }) {
+    auto out = merge({item(c.in, 100, 700, 60)});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, c.out) << c.in;
+  }
+}
+
+// A heading set letter-spaced, a space shown between its capitals, reads
+// as one word; initials, a list of letters and words among them do not.
+TEST(RunMerge, LetterSpacedCapitalsAreOneWord) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"A N E X O ", "ANEXO "},
+           {"E X P O N E:", "EXPONE:"},
+           {"J R R T", "J R R T"},  // initials: four letters are too few
+           {"A B C", "A B C"},
+           {"S O L I C I T A  please", "S O L I C I T A  please"},
+           {"A  N E X O", "A  N E X O"},  // spaces of their own part words
+           {"a n e x o", "a n e x o"},
+       }) {
+    auto out = merge({item(c.in, 100, 700, 60)});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].text, c.out) << c.in;
+  }
+}
+
 TEST(RunMerge, EffectiveWidthOfWideSpacedItems) {
   EXPECT_FLOAT_EQ(effective_item_width(item("abcd efgh", 0, 0, 200)), 54.0f);
   EXPECT_FLOAT_EQ(effective_item_width(item("abcdefghi", 0, 0, 200)), 200.0f);

@@ -185,7 +185,9 @@ TEST(BoxedNotes, NoteAtAColumnsFootClosesThatColumn) {
   const std::string prose = " runs on as a line of text in its column and";
   auto page = [&](float beside_top) {
     std::vector<TextItem> items;
-    for (int r = 0; r < 6; ++r) items.push_back(item("A" + std::to_string(r) + prose, 50, 700 - 12.0f * r, 150));
+    for (int r = 0; r < 6; ++r) {
+      items.push_back(item("A" + std::to_string(r) + prose, 50, 700 - 12.0f * r, 150));
+    }
     for (int r = 0; r < 4; ++r) {
       items.push_back(item("N" + std::to_string(r) + kNote, 55, 610 - 14.0f * r, 140, 1, 9));
     }
@@ -201,14 +203,15 @@ TEST(BoxedNotes, NoteAtAColumnsFootClosesThatColumn) {
     for (std::size_t at; (at = out.find(prose)) != std::string::npos;) out.erase(at, prose.size());
     return out;
   };
-  EXPECT_EQ(read_page(700), "A0|A1|A2|A3|A4|A5|N0|N1|N2|N3|C0|C1|C2|C3|C4|C5|C6|C7|C8|C9|C10|C11|C12|C13");
+  EXPECT_EQ(read_page(700),
+            "A0|A1|A2|A3|A4|A5|N0|N1|N2|N3|C0|C1|C2|C3|C4|C5|C6|C7|C8|C9|C10|C11|C12|C13");
   EXPECT_EQ(read_page(615), "A0|A1|A2|A3|A4|A5|C0|C1|C2|C3|C4|C5|C6|N0|N1|N2|N3");
 }
 
 // A note of a few lines in the page's margin, in a type of its own, beside
 // one column of text: read after the paragraph beside its first line, not
-// line by line with the rows beside it. In the text's type, or a single
-// line (a side title), it stays where its lines fall.
+// line by line with the rows beside it, framed or not. In the text's type,
+// or a single line (a side title), it stays where its lines fall.
 TEST(BoxedNotes, NoteInTheMarginFollowsTheParagraphBesideItsFirstLine) {
   const std::string text = " runs on as a line of the page's single column and";
   auto page = [&](float note_size, int note_lines) {
@@ -220,7 +223,8 @@ TEST(BoxedNotes, NoteInTheMarginFollowsTheParagraphBesideItsFirstLine) {
       items.push_back(item("P" + std::to_string(r) + text, x, 700 - 13.0f * r, width, 1, 10));
     }
     for (int r = 0; r < note_lines; ++r) {
-      items.push_back(item("M" + std::to_string(r) + kNote, 520, 632 - 15.0f * r, 60, 1, note_size));
+      const float y = 632 - 15.0f * static_cast<float>(r);
+      items.push_back(item("M" + std::to_string(r) + kNote, 520, y, 60, 1, note_size));
     }
     return items;
   };
@@ -233,6 +237,19 @@ TEST(BoxedNotes, NoteInTheMarginFollowsTheParagraphBesideItsFirstLine) {
   // paragraph; its others beside the next paragraph.
   const std::string note_after = "P0|P1|P2|P3|P4|P5|M0|M1|M2|M3|P6|P7|P8|P9|P10";
   EXPECT_EQ(read_page(12, 4).substr(0, note_after.size()), note_after);
+  // Framed in the margin, the note is read so too, not after the column.
+  {
+    std::vector<TextItem> items = page(12, 0);
+    for (int r = 0; r < 4; ++r) {
+      const float y = 632 - 15.0f * static_cast<float>(r);
+      items.push_back(item("M" + std::to_string(r) + kNote, 25, y, 80, 1, 9));
+    }
+    NoteBoxesByPage boxes;
+    boxes[1] = {{20, 110, 580, 645}};
+    std::string out = short_dump(layout_page(std::move(items), {}, {}, {}, boxes));
+    for (std::size_t at; (at = out.find(text)) != std::string::npos;) out.erase(at, text.size());
+    EXPECT_EQ(out.substr(0, note_after.size()), note_after);
+  }
   EXPECT_NE(read_page(10, 4).substr(0, note_after.size()), note_after);
   EXPECT_EQ(read_page(12, 1).find("M0|P6"), std::string::npos);
 }

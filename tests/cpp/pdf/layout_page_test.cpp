@@ -377,7 +377,9 @@ TEST(LayoutPage, BandOfColumnsAtThePagesFootIsReadAfterTheColumnsAboveIt) {
       std::string out;
       for (char name : names) {
         const int rows = name == 'L' || name == 'R' ? 20 : 4;
-        for (int r = 0; r < rows; ++r) out += (out.empty() ? "" : "|") + std::string(1, name) + std::to_string(r);
+        for (int r = 0; r < rows; ++r) {
+          out += (out.empty() ? "" : "|") + std::string(1, name) + std::to_string(r);
+        }
       }
       return out;
     };

@@ -375,8 +375,10 @@ TEST(LayoutStretches, KeyFiguresOverRunningLinesAreReadBlockByBlock) {
       const std::string n = std::to_string(c);
       items.push_back(item(figures[c], x + 25, 200, 40, 1, 24));
       items.push_back(item("Unit" + n, x + 30, 180, 30, 1, 10));
-      items.push_back(item(running ? "carbon intensity from" : "Carbon intensity", x, 166, 90, 1, 8));
-      items.push_back(item(running ? "our plants in 202" + n : "Our plants" + n, x + 5, 155, 80, 1, 8));
+      const std::string upper = running ? "carbon intensity from" : "Carbon intensity";
+      const std::string lower = running ? "our plants in 202" + n : "Our plants" + n;
+      items.push_back(item(upper, x, 166, 90, 1, 8));
+      items.push_back(item(lower, x + 5, 155, 80, 1, 8));
     }
     return layout_detail::side_block_lines(items, 0.1f);
   };
@@ -384,6 +386,54 @@ TEST(LayoutStretches, KeyFiguresOverRunningLinesAreReadBlockByBlock) {
   ASSERT_EQ(read.size(), 3u);
   EXPECT_EQ(dump(read[1]), "1st|Unit1|carbon intensity from|our plants in 2021");
   EXPECT_TRUE(blocks(false).empty());
+}
+
+// Two columns of wrapped list items side by side under a line across the
+// page: their right edges are ragged (each item's last line short), but
+// the text of each runs on from line to line, so the stretch is read
+// column after column. Ragged columns whose lines run on in neither (a
+// table's cells) stay rows.
+TEST(LayoutStretches, RaggedColumnsOfWrappedItemsThatRunOnAreReadColumnByColumn) {
+  // Each line ends in its column's letter and its row's ("la", "rb", ...).
+  auto page = [](bool running) {
+    std::vector<TextItem> items = {
+        item("A paragraph across the whole width of the page za", 36, 560, 500)};
+    for (int r = 0; r < 12; ++r) {
+      const float y = 500 - 11.0f * static_cast<float>(r);
+      const bool opens = r % 3 == 0;
+      const bool last = r % 3 == 2;
+      const std::string n(1, static_cast<char>('a' + r));
+      const std::string left =
+          running ? (opens ? "* Please call the office for the"
+                           : last ? "visit" : "reservation of a time for your")
+                  : (opens ? "Office hours" : last ? "Ten" : "Monday to Friday");
+      const std::string right =
+          running ? (opens ? "\u2022 Limit one voucher for each of the"
+                           : last ? "gifts" : "persons who are named on it as")
+                  : (opens ? "Visits" : last ? "Five" : "Weekly passes");
+      items.push_back(item(left + " l" + n, 36, y, last ? 60.0f : opens ? 250.0f : 170.0f));
+      items.push_back(item(right + " r" + n, 306, y, last ? 50.0f : opens ? 240.0f : 165.0f));
+    }
+    items.push_back(item("A closing line across the whole width of the page zb", 36, 300, 500));
+    return items;
+  };
+  auto tails = [](const std::vector<TextLine>& lines) {
+    std::string out;
+    for (const TextLine& line : lines) {
+      const std::string& t = line.items.back().text;
+      out += (out.empty() ? "" : "|") + t.substr(t.size() - 2);
+    }
+    return out;
+  };
+  for (const bool running : {true, false}) {
+    std::vector<TextItem> items = page(running);
+    std::vector<TextLine> lines;
+    const bool columns = layout_detail::layout_column_stretches(items, 0.1f, lines);
+    EXPECT_EQ(columns, running);
+    if (!columns) continue;
+    EXPECT_EQ(tails(lines),
+              "za|la|lb|lc|ld|le|lf|lg|lh|li|lj|lk|ll|ra|rb|rc|rd|re|rf|rg|rh|ri|rj|rk|rl|zb");
+  }
 }
 
 }  // namespace

@@ -1747,6 +1747,26 @@ TEST(MarkdownBlocks, BoldWordOverAQuotedParagraphIsAHeading) {
   EXPECT_NE(md.find("# Abomination\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, HeaderRowsOfCellsAndImprintsAreNoHeadings) {
+  auto page = [](text::TextLine mid) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    lines.push_back(std::move(mid));
+    for (auto& l : body_lines(640, 6)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  // An invoice's bold header row over its columns: pieces set far apart.
+  auto cell = [](const char* t, float x) {
+    return testing::styled(item(t, x, 680, 6.0f * static_cast<float>(std::string(t).size())), true, false);
+  };
+  std::string md = page(line({cell("Pos.", 56), cell("Materiaal", 100), cell("Aantal", 300), cell("Waarde", 450)}));
+  EXPECT_EQ(md.find("# Pos."), std::string::npos) << md;
+  md = page(line({cell("Materials and Quantities", 56)}));
+  EXPECT_NE(md.find("# Materials and Quantities\n"), std::string::npos) << md;
+  // A bold imprint carrying a web address.
+  md = page(bold_line("PDF Association \u00B7 www.pdfa.org", 72, 680, 10));
+  EXPECT_EQ(md.find("# PDF Association"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
   // mid-sentence at its foot; the right column's first line finishes it.

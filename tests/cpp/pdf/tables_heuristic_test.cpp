@@ -272,6 +272,33 @@ TEST(TablesHeuristicGrid, FlushRightColumns) {
   EXPECT_EQ(rows[rows.size() - 5], (std::vector<std::string>{"State 3", "-", "-", "-1.42"}));
 }
 
+// Header lines that repeat a name over several columns (‘Loans from’ over
+// each source) name the columns: they are the table's header, one row, not
+// a title cut off above it.
+TEST(TablesHeuristicGrid, HeaderLinesRepeatingANameStay) {
+  std::vector<TextItem> items;
+  const float xs[] = {100, 200, 260, 320, 380};
+  const char* first[] = {"States", "Total", "Loans", "Loans", "Loans"};
+  const char* second[] = {"", "Debt", "from LIC", "from GIC", "from SBI"};
+  for (std::size_t c = 0; c < 5; ++c) {
+    items.push_back(bold(first[c], xs[c], 745.8f, 30, 9));
+    if (*second[c]) items.push_back(bold(second[c], xs[c], 735.0f, 36, 9));
+  }
+  for (int r = 0; r < 6; ++r) {
+    const float y = 715.0f - 14.0f * static_cast<float>(r);
+    items.push_back(item("State " + std::to_string(r), 100, y, 40, 9));
+    for (std::size_t c = 1; c < 5; ++c) {
+      items.push_back(item(std::to_string(10 + r) + "." + std::to_string(c), xs[c], y, 18, 9));
+    }
+  }
+  auto t = grid_of(items, false);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->cells.size(), 7u);
+  EXPECT_EQ(t->cells[0], (std::vector<std::string>{"States", "Total Debt", "Loans from LIC",
+                                                   "Loans from GIC", "Loans from SBI"}));
+  EXPECT_EQ(t->cells[1], (std::vector<std::string>{"State 0", "10.1", "10.2", "10.3", "10.4"}));
+}
+
 // A table typed with spaces for its gutters, one string a row: a label,
 // leader dots, then figures. Each row splits into its cells where its
 // characters stand; the label column steps evenly (0.95, 0.90, ...) beside
@@ -358,6 +385,37 @@ TEST(TablesHeuristicGrid, CaptionsSideBySideAreNoTable) {
   };
   EXPECT_FALSE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Fig. 16 (data until 7 July 2010)"), true));
   EXPECT_TRUE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Spread 16 (data until 7 July 2010)"), true));
+}
+
+TEST(TablesHeuristicGrid, LinesAcrossTheColumnsBetweenRowsAreProse) {
+  // Rows of three cells with lines set across all three between them: a
+  // justified column of prose whose widest word gaps line up. `across`
+  // gives, per gap between rows, how many lines cross; the lines of a
+  // caption below the rows leave the table standing.
+  const Grid rows = {{"Tea", "2", "4.50"}, {"Milk", "1", "1.20"}, {"Bread", "3", "2.10"},
+                     {"Jam", "1", "3.30"}, {"Rice", "4", "0.90"}};
+  auto build = [&](const std::vector<int>& across, int caption) {
+    std::vector<TextItem> items;
+    float y = 700;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        items.push_back(item(rows[r][c], 100.0f + 70.0f * static_cast<float>(c), y, 20, 8));
+      }
+      y -= 11;
+      const int lines = r < across.size() ? across[r] : 0;
+      for (int k = 0; k < lines; ++k, y -= 11) {
+        items.push_back(item("and the line runs on across", 100, y, 170, 8));
+      }
+    }
+    for (int k = 0; k < caption; ++k, y -= 11) {
+      items.push_back(item("Table 1. Prices of the shop and their notes", 100, y, 170, 8));
+    }
+    return grid_of(items, false).has_value();
+  };
+  EXPECT_TRUE(build({}, 2));
+  EXPECT_FALSE(build({1, 0, 1, 1}, 0));  // three runs
+  EXPECT_FALSE(build({0, 3}, 0));        // three lines in eight rows of the body
+  EXPECT_TRUE(build({0, 1}, 2));
 }
 
 TEST(TablesHeuristicGrid, CentredColumnsStayWhole) {
@@ -1081,6 +1139,29 @@ TEST(TablesHeuristic, PageSetInTinyPrint) {
                          600 - 14.0f * static_cast<float>(r), 300, 10));
   }
   EXPECT_TRUE(detect_heuristic_tables(items, true, 12).empty());
+}
+
+// A word in a smaller size set against the end of a label is its
+// subscript and stays with it (‘TAPAS’ with ‘BASE’ below), even set below
+// the least size of a table's text; a smaller figure after a word is no
+// such part, nor is a word set a space apart.
+TEST(TablesHeuristic, SubscriptJoinsItsWord) {
+  std::vector<TextItem> items;
+  const std::vector<std::string> labels = {"TAPAS", "Former", "Herzig", "Model", "Other", "Last"};
+  for (std::size_t r = 0; r < labels.size(); ++r) {
+    const float y = 700 - 10.0f * static_cast<float>(r);
+    items.push_back(item(labels[r], 100, y, 24.2f, 9));
+    if (r == 0) items.push_back(item("BASE", 124.4f, y - 1, 15.1f, 5.98f));
+    if (r == 1) items.push_back(item("7", 124.4f, y + 3, 3, 5.98f));
+    if (r == 2) items.push_back(item("tail", 126.4f, y, 12, 5.98f));
+    items.push_back(item(std::to_string(20 + r) + ".6", 220, y, 15.7f, 9));
+    items.push_back(item(std::to_string(30 + r) + ".1", 260, y, 15.7f, 9));
+  }
+  auto tables = detect_heuristic_tables(items, true, 11);
+  ASSERT_EQ(tables.size(), 1u);
+  EXPECT_EQ(tables[0].cells[0][0], "TAPASBASE");
+  EXPECT_EQ(tables[0].cells[1][0], "Former");
+  EXPECT_EQ(tables[0].cells[2][0], "Herzig");
 }
 
 TEST(TablesHeuristic, CaptionUnderASmallPrintTableIsNoRow) {
