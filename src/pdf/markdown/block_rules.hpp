@@ -455,6 +455,7 @@ struct BlockRules {
   bool contents_entry() const;
   bool labels_figure_below() const;
   bool running_head_over_title() const;
+  bool numbered_section_head() const;
   bool heavier_face() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;

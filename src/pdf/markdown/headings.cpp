@@ -327,7 +327,9 @@ int BlockRules::heading_level() {
         mostly_in(line, [&](const text::TextItem& item) {
           return monospaced.count(item.base_font) > 0;
         });
-    if (words > kLayout.heading_max_words || starts_with_bullet(plain) ||
+    // Each test below only turns a line down: once one has, the rest are
+    // not asked.
+    if (tests && (words > kLayout.heading_max_words || starts_with_bullet(plain) ||
         is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
         code_line ||
         monospaced_line ||
@@ -335,12 +337,12 @@ int BlockRules::heading_level() {
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
-        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
+        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain))) {
       tests = false;
     }
-    if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below() || running_head_over_title() || is_byline(plain) ||
-        row_of_cells(*cur, size) || holds_web_address(plain)) {
+    if (tests && (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) ||
+                  contents_entry() || labels_figure_below() || running_head_over_title() ||
+                  is_byline(plain) || row_of_cells(*cur, size) || holds_web_address(plain))) {
       tests = false;
     }
     if (tests) {
@@ -821,7 +823,56 @@ bool BlockRules::scored_heading() const {
       heading = rarity >= 0.97f && words >= 2 && words <= kLayout.heading_plain_max_words && !flows_on;
     }
   }
-  return heading;
+  return heading || (!e.paragraph_open && numbered_section_head());
+}
+
+namespace {
+
+// A section's number of one or more levels of one or two figures each
+// ("4.", "2.2", "1.2.1"), then a space; its length, 0 where there is none.
+std::size_t section_number_length(std::string_view text) {
+  std::size_t k = 0;
+  while (true) {
+    const std::size_t start = k;
+    while (k < text.size() && is_ascii_digit(text[k])) ++k;
+    if (k == start || k - start > 2) return 0;
+    if (k < text.size() && text[k] == '.') ++k;
+    if (k < text.size() && is_ascii_digit(text[k]) && text[k - 1] == '.') continue;
+    break;
+  }
+  return k < text.size() && text[k] == ' ' ? k : 0;
+}
+
+}  // namespace
+
+// A numbered section head set at the text's size in no emphasis ("4.
+// Results", "2.2 How to Use the Class"): a section's number and a capital,
+// a short title that ends no sentence, set apart from the text above, over
+// a new sentence that starts no further right than the head (not the
+// hanging text of a numbered item) and is no item numbered alike (a
+// numbered list); a subsection numbered under it may follow.
+bool BlockRules::numbered_section_head() const {
+  const std::size_t number = section_number_length(plain);
+  // (Under the items of an open list, a numbered line is its next item.)
+  if (number == 0 || e.list_open || words < 2 || words > kLayout.heading_numbered_max_words ||
+      ends_with_any(plain, ".,;:") || size_key(size) < size_key(text_body) || cur->items.empty()) {
+    return false;
+  }
+  if (!is_upper(first_char(trim_start(std::string_view(plain).substr(number))))) return false;
+  if (i > page_first && !lines[i - 1].items.empty() && !(lines[i - 1].y - cur->y > a.para_gap)) return false;
+  const TextLine* next = next_on_page(i);
+  if (!next) return false;
+  const std::string next_plain = plain_text(*next);
+  if (!is_upper(first_char(next_plain)) && !is_ascii_digit(first_char(next_plain))) return false;
+  if (left_edge(*next) > left_edge(*cur) + kLayout.lone_heading_indent_slack) return false;
+  const std::size_t next_number = section_number_length(next_plain);
+  if (next_number > 0) {
+    // Only a subsection of this one: "4.1" under "4.".
+    std::string_view own = std::string_view(plain).substr(0, number);
+    if (own.back() != '.') return false;
+    return starts_with(next_plain, own) && next_number > number;
+  }
+  return !is_ascii_digit(first_char(next_plain));
 }
 
 // A bold word on a line of its own, set apart from the line above (not

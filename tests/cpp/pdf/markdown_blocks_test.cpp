@@ -1767,6 +1767,25 @@ TEST(MarkdownBlocks, HeaderRowsOfCellsAndImprintsAreNoHeadings) {
   EXPECT_EQ(md.find("# PDF Association"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, NumberedSectionHeadsAtTheTextSize) {
+  // A paper set in one size: "4. Results" apart above, its subsection's
+  // number under it; "2.2 How to Use the Class" over its paragraph. Each is
+  // a heading. A numbered line whose text hangs indented under its number
+  // is an item.
+  auto page = [](std::vector<text::TextLine> mid) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    for (auto& l : mid) lines.push_back(std::move(l));
+    for (auto& l : body_lines(mid.back().y - 12, 5)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page({text_line("4. Results", 72, 650), text_line("4.1. Model evaluation", 72, 626)});
+  EXPECT_NE(md.find("# 4. Results\n"), std::string::npos) << md;
+  md = page({text_line("2.2 How to Use the Class", 72, 650), text_line("The class is invoked by name.", 72, 636)});
+  EXPECT_NE(md.find("# 2.2 How to Use the Class\n"), std::string::npos) << md;
+  md = page({text_line("2. Public Comment on Items", 72, 650), text_line("The public may address the board.", 100, 638)});
+  EXPECT_EQ(md.find("# 2. Public"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
   // mid-sentence at its foot; the right column's first line finishes it.
