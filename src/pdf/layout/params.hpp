@@ -436,6 +436,9 @@ struct LayoutParams {
   // A page's first line is its running head when a heading set at least
   // `running_head_title_ratio` times its size comes below it.
   float running_head_title_ratio = 1.15f;
+  // A numbered section head at the text's size holds at most
+  // `heading_numbered_max_words` words.
+  std::size_t heading_numbered_max_words = 10;
   // A page whose lines at its own text size are mostly bold (a form, a
   // notice set in bold throughout) is bold text: bold marks nothing on it.
   // Told only from at least `bold_page_min_lines` such lines.
