@@ -16,6 +16,12 @@ better or worse. Each built module is kept and timed at the end, one at a time,
 over every PDF of the pool: a rule's share of the time is the time it costs
 (with less without) over the time of the checkout.
 
+Reading the table: a rule that moves no figure and changes no file is dead on the
+pool. One that moves no figure but changes files needs a look at those files'
+Markdown (each rule's module stays in OUT/NAME/module; the hashes in
+OUT/state.json name the files): the figures miss false tables in prose, contents
+lines taken for headings, footnotes run into list items.
+
 Rules file: blocks of
 
     rule NAME                      one line: what the rule is, as a note

@@ -436,6 +436,9 @@ struct LayoutParams {
   // A page's first line is its running head when a heading set at least
   // `running_head_title_ratio` times its size comes below it.
   float running_head_title_ratio = 1.15f;
+  // A numbered section head at the text's size holds at most
+  // `heading_numbered_max_words` words.
+  std::size_t heading_numbered_max_words = 10;
   // A page whose lines at its own text size are mostly bold (a form, a
   // notice set in bold throughout) is bold text: bold marks nothing on it.
   // Told only from at least `bold_page_min_lines` such lines.
@@ -570,6 +573,15 @@ struct LayoutParams {
   std::size_t table_sentence_few_ends = 1;
   std::size_t table_sentence_words = 2;
   float table_sentence_run_on_share = 0.5f;
+  // Justified prose whose wide word gaps line up in columns: lines that
+  // start in a grid's first column and run past the start of its last
+  // stand between its rows of cells in at least `table_across_runs` runs,
+  // or, once the rows above and below the body are cut off, at least
+  // `table_across_rows` of them make `table_across_share` of the rows
+  // between its first and last row of cells.
+  std::size_t table_across_runs = 3;
+  std::size_t table_across_rows = 2;
+  float table_across_share = 0.3f;
   // A row of one cell above or below a table's rows whose type size
   // differs from the size most of the table's text takes by more than
   // `table_row_size_share` of it is the running text around the table (the

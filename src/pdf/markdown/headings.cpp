@@ -327,20 +327,22 @@ int BlockRules::heading_level() {
         mostly_in(line, [&](const text::TextItem& item) {
           return monospaced.count(item.base_font) > 0;
         });
-    if (words > kLayout.heading_max_words || starts_with_bullet(plain) ||
+    // Each test below only turns a line down: once one has, the rest are
+    // not asked.
+    if (tests && (words > kLayout.heading_max_words || starts_with_bullet(plain) ||
         is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
         code_line ||
         monospaced_line ||
-        marker_glyph || dash_marker || !dash_lead.empty() || ends_mid_phrase(plain) ||
+        marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
-        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain)) {
+        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain))) {
       tests = false;
     }
-    if (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || contents_entry() ||
-        labels_figure_below() || running_head_over_title() || is_byline(plain) ||
-        row_of_cells(*cur, size) || holds_web_address(plain)) {
+    if (tests && (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) ||
+                  contents_entry() || labels_figure_below() || running_head_over_title() ||
+                  is_byline(plain) || row_of_cells(*cur, size) || holds_web_address(plain))) {
       tests = false;
     }
     if (tests) {
@@ -821,7 +823,56 @@ bool BlockRules::scored_heading() const {
       heading = rarity >= 0.97f && words >= 2 && words <= kLayout.heading_plain_max_words && !flows_on;
     }
   }
-  return heading;
+  return heading || (!e.paragraph_open && numbered_section_head());
+}
+
+namespace {
+
+// A section's number of one or more levels of one or two figures each
+// ("4.", "2.2", "1.2.1"), then a space; its length, 0 where there is none.
+std::size_t section_number_length(std::string_view text) {
+  std::size_t k = 0;
+  while (true) {
+    const std::size_t start = k;
+    while (k < text.size() && is_ascii_digit(text[k])) ++k;
+    if (k == start || k - start > 2) return 0;
+    if (k < text.size() && text[k] == '.') ++k;
+    if (k < text.size() && is_ascii_digit(text[k]) && text[k - 1] == '.') continue;
+    break;
+  }
+  return k < text.size() && text[k] == ' ' ? k : 0;
+}
+
+}  // namespace
+
+// A numbered section head set at the text's size in no emphasis ("4.
+// Results", "2.2 How to Use the Class"): a section's number and a capital,
+// a short title that ends no sentence, set apart from the text above, over
+// a new sentence that starts no further right than the head (not the
+// hanging text of a numbered item) and is no item numbered alike (a
+// numbered list); a subsection numbered under it may follow.
+bool BlockRules::numbered_section_head() const {
+  const std::size_t number = section_number_length(plain);
+  // (Under the items of an open list, a numbered line is its next item.)
+  if (number == 0 || e.list_open || words < 2 || words > kLayout.heading_numbered_max_words ||
+      ends_with_any(plain, ".,;:") || size_key(size) < size_key(text_body) || cur->items.empty()) {
+    return false;
+  }
+  if (!is_upper(first_char(trim_start(std::string_view(plain).substr(number))))) return false;
+  if (i > page_first && !lines[i - 1].items.empty() && !(lines[i - 1].y - cur->y > a.para_gap)) return false;
+  const TextLine* next = next_on_page(i);
+  if (!next) return false;
+  const std::string next_plain = plain_text(*next);
+  if (!is_upper(first_char(next_plain)) && !is_ascii_digit(first_char(next_plain))) return false;
+  if (left_edge(*next) > left_edge(*cur) + kLayout.lone_heading_indent_slack) return false;
+  const std::size_t next_number = section_number_length(next_plain);
+  if (next_number > 0) {
+    // Only a subsection of this one: "4.1" under "4.".
+    std::string_view own = std::string_view(plain).substr(0, number);
+    if (own.back() != '.') return false;
+    return starts_with(next_plain, own) && next_number > number;
+  }
+  return !is_ascii_digit(first_char(next_plain));
 }
 
 // A bold word on a line of its own, set apart from the line above (not
@@ -899,12 +950,75 @@ std::vector<std::string> BlockRules::heading_parts() const {
   return parts;
 }
 
-bool BlockRules::write_heading() {
+// A head band spread over the page: a title of words at the left, then a
+// date or a publisher in words far to its right on the same baseline, all in
+// one emphasis (pieces set further apart than `heading_split_gap_sizes` of
+// their size; more than three make a table's row, a lone word beside another
+// is a form's label, a piece of figures alone is a page number or a field's
+// value, and a bold term with its description in the plain face beside it is
+// a definition). Such a line, too long for a heading or ending on a date,
+// heads nothing whole; its first piece read alone heads what follows, and
+// the pieces after it are text. The level of that first piece, 0 when it heads nothing
+// or the line is no such band; `lead_end` is where the piece ends.
+int BlockRules::band_lead_level(std::size_t& lead_end) {
+  if (words <= kLayout.heading_max_words && !ends_with_dateline(plain)) return 0;
+  const auto& items = cur->items;
+  const float apart = kLayout.heading_split_gap_sizes * std::max(size, 1.0f);
+  std::vector<std::size_t> starts{0};
+  for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+    if (items[k + 1].x - (items[k].x + items[k].width) > apart) {
+      if (starts.size() == 3) return 0;
+      starts.push_back(k + 1);
+    }
+  }
+  if (starts.size() < 2) return 0;
+  starts.push_back(items.size());
+  TextLine piece = *cur;
+  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+    piece.items.assign(items.begin() + static_cast<std::ptrdiff_t>(starts[p]),
+                       items.begin() + static_cast<std::ptrdiff_t>(starts[p + 1]));
+    const std::string text = plain_text(piece);
+    if (numbers_or_symbols(text) || (p == 0 && count_words(text, 2) < 2) ||
+        line_all_bold(piece) != all_bold) {
+      return 0;
+    }
+  }
+  // The first piece is judged as the line being written, then the line's
+  // own reading is put back.
+  piece.items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(starts[1]));
+  const TextLine* whole = cur;
+  std::string whole_plain = std::move(plain);
+  const std::size_t whole_words = words;
+  const bool whole_marks = bold_marks;
+  cur = &piece;
+  read_words(plain_text(piece));
   const int level = heading_level();
+  cur = whole;
+  plain = std::move(whole_plain);
+  words = whole_words;
+  bold_marks = whole_marks;
+  if (level > 0) lead_end = starts[1];
+  return level;
+}
+
+bool BlockRules::write_heading() {
+  int level = heading_level();
+  std::size_t lead_end = 0;
+  if (level <= 0 && !role) level = band_lead_level(lead_end);
   if (level <= 0) return false;
+  TextLine rest;
+  std::vector<std::string> parts;
+  if (lead_end > 0) {
+    rest = *cur;
+    rest.items.resize(lead_end);
+    parts.push_back(plain_text(rest));
+    rest.items.assign(cur->items.begin() + static_cast<std::ptrdiff_t>(lead_end), cur->items.end());
+  } else {
+    parts = heading_parts();
+  }
   e.end_quote_and_paragraph();
   e.start_block();
-  for (const std::string& part : heading_parts()) {
+  for (const std::string& part : parts) {
     out.append(static_cast<std::size_t>(level), '#');
     out += " ";
     out += part;
@@ -913,6 +1027,12 @@ bool BlockRules::write_heading() {
   e.quote_open = false;
   e.list_open = false;
   last_heading = i;
+  // What a head band holds after its title is text.
+  if (!rest.items.empty()) {
+    plain = plain_text(rest);
+    formatted = std::string(trim(line_text(rest, options.bold, options.italic)));
+    if (!formatted.empty()) write_paragraph_text();
+  }
   return true;
 }
 

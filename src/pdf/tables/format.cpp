@@ -186,13 +186,6 @@ bool starts_lower(std::string_view t) {
   return false;
 }
 
-bool has_letter(std::string_view t) {
-  for (std::size_t i = 0; i < t.size();) {
-    if (detail::is_alphabetic(detail::next_code_point(t, i))) return true;
-  }
-  return false;
-}
-
 // The cells freed of their leaders. Text after the leaders of a row's
 // label came from its next line: the first line of a label that wraps into
 // the next row (whose label goes on in lower case) moves there; other text
@@ -205,7 +198,7 @@ void drop_leaders(std::vector<std::vector<std::string>>& rows) {
       auto [before, after] = split_at_leaders(rows[r][j]);
       while (!after.empty()) {
         auto [more, rest] = split_at_leaders(after);
-        if (j == 0 && values && rest.empty() && has_letter(more) && r + 1 < rows.size() &&
+        if (j == 0 && values && rest.empty() && detail::has_letter(more) && r + 1 < rows.size() &&
             !rows[r + 1].empty() && starts_lower(rows[r + 1][0])) {
           rows[r + 1][j] = more + ' ' + rows[r + 1][j];
           break;

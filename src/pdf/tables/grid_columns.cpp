@@ -218,6 +218,50 @@ void split_columns_at_gutters(PlacedGrid& g) {
   }
 }
 
+// Whether the item runs from the grid's first column past the start of its
+// last: a line set across the columns, which no cell is.
+bool spans_grid(const PlacedGrid& g, std::size_t r) {
+  const float last_start = g.columns.back();
+  const auto& lead = g.grid[r][0];
+  return std::any_of(lead.begin(), lead.end(), [&](const TextItem* it) {
+    return it->width > 0.0f && it->x + it->width > last_start;
+  });
+}
+
+// Lines of prose set across the grid's columns, among its rows of cells.
+// Justified prose whose widest word gaps line up as columns sets such lines
+// here and there between its gapped ones: in many runs over a page's
+// column, or, in a table's rows once its caption and the text above and
+// below are cut off, in a good share of the rows between the first and the
+// last row of cells. A table has such lines only above or below its rows
+// (a caption, a note, a paragraph that an inline mark split in two).
+bool runs_across_columns(const PlacedGrid& g, bool body_only) {
+  if (g.columns.size() < 2) return false;
+  std::size_t runs = 0;
+  std::size_t across = 0;
+  std::size_t pending = 0;  // lines across since the last row of cells
+  std::optional<std::size_t> first;
+  std::size_t last = 0;
+  for (std::size_t r = 0; r < g.grid.size(); ++r) {
+    if (filled_cells(g.grid[r]) >= 2) {
+      if (first && pending > 0) {
+        ++runs;
+        across += pending;
+      }
+      pending = 0;
+      if (!first) first = r;
+      last = r;
+    } else if (spans_grid(g, r)) {
+      ++pending;
+    }
+  }
+  if (!first) return false;
+  if (!body_only) return runs >= kLayout.table_across_runs;
+  const std::size_t between = last - *first + 1;
+  return across >= kLayout.table_across_rows &&
+         static_cast<float>(across) >= kLayout.table_across_share * static_cast<float>(between);
+}
+
 // Drops the edge columns whose lines sit off the other columns' rows (a page
 // column of prose set beside a table on its own line spacing) and the rows
 // left empty.

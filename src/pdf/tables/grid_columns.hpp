@@ -22,6 +22,9 @@ void gather_flush_right(PlacedGrid& g);
 // enough of its rows.
 void split_columns_at_gutters(PlacedGrid& g);
 
+// Lines of prose set across the grid's columns among its rows of cells.
+bool runs_across_columns(const PlacedGrid& g, bool body_only);
+
 // Drops the edge columns that sit off the other columns' rows.
 void drop_columns_off_the_rows(PlacedGrid& g);
 

@@ -753,6 +753,7 @@ std::optional<DetectedTable> finish_rows(PlacedGrid g, bool body_size_pass, bool
     placed_row.resize(kept);
     g.placed_col.resize(kept);
   }
+  if (runs_across_columns(g, true)) return std::nullopt;
   // Once the title rows above are cut, a heading that spanned columns no
   // longer keeps a header set flush right from the figures it heads.
   join_aligned_halves(g);

@@ -441,6 +441,7 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   // Captions side by side over a drawing's parts: no table.
   if (holds_captions_side_by_side(whole.grid)) return std::nullopt;
   if (is_justified_paragraph(whole.grid)) return std::nullopt;
+  if (runs_across_columns(whole, false)) return std::nullopt;
   std::vector<const TextItem*> placed_items;
   for (const auto& [idx, item] : whole.placed) placed_items.push_back(item);
   if (is_prose_in_columns(placed_items)) return std::nullopt;

@@ -387,6 +387,37 @@ TEST(TablesHeuristicGrid, CaptionsSideBySideAreNoTable) {
   EXPECT_TRUE(grid_of(grid("Figure 15 (data until 7 July 2010)", "Spread 16 (data until 7 July 2010)"), true));
 }
 
+TEST(TablesHeuristicGrid, LinesAcrossTheColumnsBetweenRowsAreProse) {
+  // Rows of three cells with lines set across all three between them: a
+  // justified column of prose whose widest word gaps line up. `across`
+  // gives, per gap between rows, how many lines cross; the lines of a
+  // caption below the rows leave the table standing.
+  const Grid rows = {{"Tea", "2", "4.50"}, {"Milk", "1", "1.20"}, {"Bread", "3", "2.10"},
+                     {"Jam", "1", "3.30"}, {"Rice", "4", "0.90"}};
+  auto build = [&](const std::vector<int>& across, int caption) {
+    std::vector<TextItem> items;
+    float y = 700;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        items.push_back(item(rows[r][c], 100.0f + 70.0f * static_cast<float>(c), y, 20, 8));
+      }
+      y -= 11;
+      const int lines = r < across.size() ? across[r] : 0;
+      for (int k = 0; k < lines; ++k, y -= 11) {
+        items.push_back(item("and the line runs on across", 100, y, 170, 8));
+      }
+    }
+    for (int k = 0; k < caption; ++k, y -= 11) {
+      items.push_back(item("Table 1. Prices of the shop and their notes", 100, y, 170, 8));
+    }
+    return grid_of(items, false).has_value();
+  };
+  EXPECT_TRUE(build({}, 2));
+  EXPECT_FALSE(build({1, 0, 1, 1}, 0));  // three runs
+  EXPECT_FALSE(build({0, 3}, 0));        // three lines in eight rows of the body
+  EXPECT_TRUE(build({0, 1}, 2));
+}
+
 TEST(TablesHeuristicGrid, CentredColumnsStayWhole) {
   // Figures centred under a wide header, and a column of languages centred
   // on one line whose left ends differ by up to 36 units: the header joins
