@@ -324,6 +324,8 @@ void fold_inline_accents(std::string& text) {
     return c == 0x0131 ||
            std::string_view("aeiouyAEIOUY").find(static_cast<char>(c)) != std::string_view::npos;
   };
+  // The text is copied out only from its first folded accent on: most runs
+  // have none.
   std::string out;
   bool changed = false;
   for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
@@ -346,13 +348,14 @@ void fold_inline_accents(std::string& text) {
       std::size_t one = 0;
       utf8_at(composed, 0, one);
       if (one == composed.size()) {
+        if (!changed) out.assign(text, 0, i);
         out += composed;
         len += next_len;
         changed = true;
         continue;
       }
     }
-    out.append(text, i, len);
+    if (changed) out.append(text, i, len);
   }
   if (changed) text = std::move(out);
 }

@@ -417,6 +417,7 @@ struct BlockRules {
   void take_line(std::size_t k);
   void start_page();
   void read_line();
+  void read_words(std::string text);
   void finish();
 
   // Paragraphs, captions, quotes and centred lines (paragraphs.cpp).
@@ -461,6 +462,7 @@ struct BlockRules {
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;
+  int band_lead_level(std::size_t& lead_end);
   bool write_heading();
 
   // Lists (lists.cpp).

@@ -173,11 +173,8 @@ void BlockRules::start_page() {
 // words, its emphasis and its list marks.
 void BlockRules::read_line() {
   const TextLine& line = *cur;
-  plain = plain_text(line);
-  // The rules compare the count with a few words at most.
-  words = count_reading_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
   all_bold = line_all_bold(line);
-  bold_marks = all_bold && (!page_text_bold || size_key(size) > size_key(page_body));
+  read_words(plain_text(line));
   marker_glyph = opens_with_marker_glyph(line) || bullet_above ||
                  (i >= page_first && i - page_first < page_marker_glyphs.size() &&
                   page_marker_glyphs[i - page_first]);
@@ -203,6 +200,15 @@ void BlockRules::read_line() {
     formatted = std::string(trim(line_text(rest, options.bold, options.italic)));
     x = rest.items[0].x;
   }
+}
+
+// Takes `text` as the plain text of the line being written, and reads its
+// words and whether its bold (`all_bold`) sets it apart.
+void BlockRules::read_words(std::string text) {
+  plain = std::move(text);
+  // The rules compare the count with a few words at most.
+  words = count_reading_words(plain, std::max<std::size_t>(16, kLayout.heading_max_words + 1));
+  bold_marks = all_bold && (!page_text_bold || size_key(size) > size_key(page_body));
 }
 
 // The end: the open blocks are closed and the pages that hold only

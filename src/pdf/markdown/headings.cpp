@@ -963,12 +963,75 @@ std::vector<std::string> BlockRules::heading_parts() const {
   return parts;
 }
 
-bool BlockRules::write_heading() {
+// A head band spread over the page: a title of words at the left, then a
+// date or a publisher in words far to its right on the same baseline, all in
+// one emphasis (pieces set further apart than `heading_split_gap_sizes` of
+// their size; more than three make a table's row, a lone word beside another
+// is a form's label, a piece of figures alone is a page number or a field's
+// value, and a bold term with its description in the plain face beside it is
+// a definition). Such a line, too long for a heading or ending on a date,
+// heads nothing whole; its first piece read alone heads what follows, and
+// the pieces after it are text. The level of that first piece, 0 when it heads nothing
+// or the line is no such band; `lead_end` is where the piece ends.
+int BlockRules::band_lead_level(std::size_t& lead_end) {
+  if (words <= kLayout.heading_max_words && !ends_with_dateline(plain)) return 0;
+  const auto& items = cur->items;
+  const float apart = kLayout.heading_split_gap_sizes * std::max(size, 1.0f);
+  std::vector<std::size_t> starts{0};
+  for (std::size_t k = 0; k + 1 < items.size(); ++k) {
+    if (items[k + 1].x - (items[k].x + items[k].width) > apart) {
+      if (starts.size() == 3) return 0;
+      starts.push_back(k + 1);
+    }
+  }
+  if (starts.size() < 2) return 0;
+  starts.push_back(items.size());
+  TextLine piece = *cur;
+  for (std::size_t p = 0; p + 1 < starts.size(); ++p) {
+    piece.items.assign(items.begin() + static_cast<std::ptrdiff_t>(starts[p]),
+                       items.begin() + static_cast<std::ptrdiff_t>(starts[p + 1]));
+    const std::string text = plain_text(piece);
+    if (numbers_or_symbols(text) || (p == 0 && count_words(text, 2) < 2) ||
+        line_all_bold(piece) != all_bold) {
+      return 0;
+    }
+  }
+  // The first piece is judged as the line being written, then the line's
+  // own reading is put back.
+  piece.items.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(starts[1]));
+  const TextLine* whole = cur;
+  std::string whole_plain = std::move(plain);
+  const std::size_t whole_words = words;
+  const bool whole_marks = bold_marks;
+  cur = &piece;
+  read_words(plain_text(piece));
   const int level = heading_level();
+  cur = whole;
+  plain = std::move(whole_plain);
+  words = whole_words;
+  bold_marks = whole_marks;
+  if (level > 0) lead_end = starts[1];
+  return level;
+}
+
+bool BlockRules::write_heading() {
+  int level = heading_level();
+  std::size_t lead_end = 0;
+  if (level <= 0 && !role) level = band_lead_level(lead_end);
   if (level <= 0) return false;
+  TextLine rest;
+  std::vector<std::string> parts;
+  if (lead_end > 0) {
+    rest = *cur;
+    rest.items.resize(lead_end);
+    parts.push_back(plain_text(rest));
+    rest.items.assign(cur->items.begin() + static_cast<std::ptrdiff_t>(lead_end), cur->items.end());
+  } else {
+    parts = heading_parts();
+  }
   e.end_quote_and_paragraph();
   e.start_block();
-  for (const std::string& part : heading_parts()) {
+  for (const std::string& part : parts) {
     out.append(static_cast<std::size_t>(level), '#');
     out += " ";
     out += part;
@@ -978,6 +1041,12 @@ bool BlockRules::write_heading() {
   e.list_open = false;
   last_heading = i;
   last_heading_level = level;
+  // What a head band holds after its title is text.
+  if (!rest.items.empty()) {
+    plain = plain_text(rest);
+    formatted = std::string(trim(line_text(rest, options.bold, options.italic)));
+    if (!formatted.empty()) write_paragraph_text();
+  }
   return true;
 }
 

@@ -730,8 +730,12 @@ std::optional<float> max_right_edge(std::span<const IndexedItem> items) {
   return out;
 }
 
-RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const PdfRect> rects,
-                              std::uint32_t page) {
+namespace {
+
+// One pass over the page's boxes; the grids refused as a chart's go to
+// `charts`.
+RectTables rect_tables_once(std::span<const TextItem> items, std::span<const PdfRect> rects,
+                            std::uint32_t page, std::vector<DetectedTable>& charts) {
   RectTables out;
   std::vector<RectBox> boxes = working_list(rects, page);
   std::vector<std::vector<RectBox>> leftovers;
@@ -825,6 +829,7 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
   std::erase_if(out.tables, [&](const DetectedTable& t) {
     if (!frames_chart_scale(t, items)) return false;
     out.chart_items.insert(out.chart_items.end(), t.item_indices.begin(), t.item_indices.end());
+    charts.push_back(t);
     return true;
   });
   std::sort(out.chart_items.begin(), out.chart_items.end());
@@ -835,6 +840,68 @@ RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const P
   std::erase_if(out.tables, [](const DetectedTable& t) { return looks_like_hanging_list(t.cells); });
   if (!out.tables.empty()) return out;
   out.regions = find_rect_regions(items, boxes, leftovers);
+  return out;
+}
+
+// Drops the top row of `t` while an item of it stands on the baseline of an
+// item in `carved` (a chart's area taken out beside the table): a line
+// that runs across both, the page's title over them, is no row of the
+// table.
+void drop_rows_across_chart(DetectedTable& t, std::span<const TextItem> items,
+                            std::span<const std::size_t> carved) {
+  std::vector<float> chart_lines;
+  for (std::size_t i : carved) {
+    if (i < items.size() && std::isfinite(items[i].y)) chart_lines.push_back(items[i].y);
+  }
+  detail::sort_ascending(chart_lines);
+  auto on_chart_line = [&](const TextItem& it) {
+    const float reach = kTables.shared_line_reach * std::max(it.font_size, 1.0f);
+    auto at = std::lower_bound(chart_lines.begin(), chart_lines.end(), it.y - reach,
+                               detail::total_less);
+    return at != chart_lines.end() && std::fabs(*at - it.y) < reach;
+  };
+  while (t.rows.size() >= 3 && t.cells.size() == t.rows.size() && t.rows[0] > t.rows[1]) {
+    const float cut = 0.5f * (t.rows[0] + t.rows[1]);
+    bool across = false;
+    for (std::size_t i : t.item_indices) {
+      across = across || (i < items.size() && items[i].y > cut && on_chart_line(items[i]));
+    }
+    if (!across) return;
+    std::erase_if(t.item_indices, [&](std::size_t i) { return i < items.size() && items[i].y > cut; });
+    t.rows.erase(t.rows.begin());
+    t.cells.erase(t.cells.begin());
+  }
+}
+
+}  // namespace
+
+RectTables detect_rect_tables(std::span<const TextItem> items, std::span<const PdfRect> rects,
+                              std::uint32_t page) {
+  std::vector<DetectedTable> charts;
+  RectTables out = rect_tables_once(items, rects, page, charts);
+  // A grid whose boxes run on under a chart beside the table holds the
+  // chart's scale: the chart's own area is taken out (its items moved off
+  // the page) and the rest tried again, each round for one more chart.
+  std::vector<TextItem> rest;
+  std::vector<std::size_t> carved;
+  for (std::size_t round = 0; round < kTables.chart_carves && !charts.empty(); ++round) {
+    const DetectedTable chart = charts.front();
+    const std::span<const TextItem> now = rest.empty() ? items : std::span<const TextItem>(rest);
+    const std::vector<std::size_t> area = chart_area_items(chart, now, chart_scale(chart, now));
+    if (area.empty()) break;
+    if (rest.empty()) rest.assign(items.begin(), items.end());
+    for (std::size_t i : area) rest[i].page = page + 1;
+    carved.insert(carved.end(), area.begin(), area.end());
+    charts.clear();
+    RectTables again = rect_tables_once(rest, rects, page, charts);
+    if (again.tables.empty()) continue;
+    for (auto& t : again.tables) drop_rows_across_chart(t, items, carved);
+    again.chart_items.insert(again.chart_items.end(), carved.begin(), carved.end());
+    std::sort(again.chart_items.begin(), again.chart_items.end());
+    again.chart_items.erase(std::unique(again.chart_items.begin(), again.chart_items.end()),
+                            again.chart_items.end());
+    out = std::move(again);
+  }
   return out;
 }
 

@@ -61,6 +61,14 @@ struct TableParams {
   // Figures of a grid of drawn boxes whose right ends lie within this share
   // of their type size stand flush down one edge (an axis's ticks).
   float scale_flush_slack = 0.3f;
+  // A gutter at least this many times the scale's type size wide parts a
+  // chart from the table that drawn boxes join it to.
+  float chart_gutter_sizes = 1.5f;
+  // Charts taken out of one page's grids of boxes, one a round. A line of
+  // the table within `shared_line_reach` of its type size of the baseline
+  // of a line in the chart's area runs across both.
+  std::size_t chart_carves = 3;
+  float shared_line_reach = 0.1f;
   // In a grid of drawn boxes of eleven columns or more, a box joins the text
   // of the rows it spans only when it spans at most this many.
   std::size_t wide_grid_span_rows = 3;
@@ -174,6 +182,9 @@ struct TableParams {
   // A part of a body-size region refused whole makes a table of its own
   // only with this many columns or more.
   std::size_t part_columns = 3;
+  // A row typed in a typewriter face as one string parts into its cells at
+  // runs of two spaces or more when it has this many cells or more.
+  std::size_t typed_cells = 3;
 
   // Text below `least_table_size` points (superscripts, fine print) takes
   // no part in a grid of aligned text, unless the page is set that small

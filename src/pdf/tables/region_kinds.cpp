@@ -122,7 +122,7 @@ bool is_figure_label_cluster(std::span<const RegionLine> lines) {
   return false;
 }
 
-bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items) {
+std::vector<const TextItem*> chart_scale(const DetectedTable& t, std::span<const TextItem> items) {
   std::vector<const TextItem*> taken;
   for (std::size_t i : t.item_indices) {
     if (i < items.size()) taken.push_back(&items[i]);
@@ -132,7 +132,7 @@ bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items)
   for (const RegionLine& line : lines_down_column(std::move(taken))) {
     if (line.size() == 1 && is_numeric_cell(line.front()->text)) lone.push_back(line.front());
   }
-  if (lone.size() > kMaxScaleFigures) return false;
+  if (lone.size() > kMaxScaleFigures) return {};
   for (const TextItem* edge : lone) {
     std::vector<const TextItem*> flush;
     for (const TextItem* f : lone) {
@@ -142,10 +142,60 @@ bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items)
       }
     }
     if (flush.size() >= kLayout.axis_ticks && is_figure_label_cluster(lines_down_column(flush))) {
-      return true;
+      return flush;
     }
   }
-  return false;
+  return {};
+}
+
+bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items) {
+  return !chart_scale(t, items).empty();
+}
+
+std::vector<std::size_t> chart_area_items(const DetectedTable& t, std::span<const TextItem> items,
+                                          std::span<const TextItem* const> scale) {
+  if (scale.empty()) return {};
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  float scale_left = std::numeric_limits<float>::infinity();
+  std::vector<float> sizes;
+  for (const TextItem* f : scale) {
+    scale_left = std::min(scale_left, f->x);
+    sizes.push_back(f->font_size);
+  }
+  std::sort(sizes.begin(), sizes.end(), detail::total_less);
+  const float gutter = kTables.chart_gutter_sizes * sizes[sizes.size() / 2];
+  // The extents of the table's text left of the scale, in x order.
+  std::vector<std::pair<float, float>> spans;
+  for (std::size_t i : t.item_indices) {
+    if (i >= items.size()) continue;
+    const TextItem& it = items[i];
+    const float end = it.x + std::max(it.width, 0.0f);
+    if (!std::isfinite(it.x) || !std::isfinite(end)) continue;
+    left = std::min(left, it.x);
+    right = std::max(right, end);
+    if (it.x < scale_left) spans.emplace_back(it.x, end);
+  }
+  // A chart beside the table stands at its right, its scale on its left
+  // edge: the scale's ticks lie in the table's right half.
+  if (!(scale_left > 0.5f * (left + right)) || spans.empty()) return {};
+  std::sort(spans.begin(), spans.end(),
+            [](const auto& a, const auto& b) { return detail::total_less(a.first, b.first); });
+  // The gutter nearest the scale on its left, clear down the whole table:
+  // the chart's own area begins past it.
+  std::optional<float> cut;
+  float reach = spans.front().second;
+  for (std::size_t k = 1; k < spans.size(); ++k) {
+    if (spans[k].first - reach >= gutter) cut = 0.5f * (reach + spans[k].first);
+    reach = std::max(reach, spans[k].second);
+  }
+  if (scale_left - reach >= gutter) cut = 0.5f * (reach + scale_left);
+  if (!cut) return {};
+  std::vector<std::size_t> out;
+  for (std::size_t i : t.item_indices) {
+    if (i < items.size() && items[i].x >= *cut) out.push_back(i);
+  }
+  return out;
 }
 
 bool opens_with_caption_label(std::string_view text) {

@@ -62,6 +62,17 @@ bool is_figure_label_cluster(std::span<const RegionLine> lines);
 // figures stand beside their labels.
 bool frames_chart_scale(const DetectedTable& t, std::span<const TextItem> items);
 
+// The ticks of the chart's scale that `frames_chart_scale` finds in `t`
+// (pointers into `items`), top first; empty when it finds none.
+std::vector<const TextItem*> chart_scale(const DetectedTable& t, std::span<const TextItem> items);
+
+// The items of `t` (indices into `items`) that lie in the area of the chart
+// whose ticks are `scale`: a chart set beside a table, right of it, starts
+// past the gutter nearest to the left of its scale that runs clear down
+// the whole grid. Empty when no such gutter parts the two.
+std::vector<std::size_t> chart_area_items(const DetectedTable& t, std::span<const TextItem> items,
+                                          std::span<const TextItem* const> scale);
+
 // True when `text` opens with a caption's label and its number ("Figure 15",
 // "Table A4-12.", "Fig. 3").
 bool opens_with_caption_label(std::string_view text);

@@ -67,22 +67,13 @@ std::size_t width_of(const DetectedTable& t) {
   return w;
 }
 
-// `upper` with `line` (indices into `items`, left to right) and `lower`
-// under it.
-DetectedTable joined(const DetectedTable& upper, const DetectedTable& lower,
-                     const std::vector<std::size_t>& line, std::span<const TextItem> items) {
+// `lower` appended to `upper` under `line` (indices into `items`, left to
+// right), which becomes a label row. The item indices are left unsorted.
+void join_into(DetectedTable& upper, DetectedTable&& lower, const std::vector<std::size_t>& line,
+               std::span<const TextItem> items) {
   const std::size_t width = std::max(width_of(upper), width_of(lower));
-  std::vector<std::vector<std::string>> cells;
-  std::vector<bool> labels;
-  auto add = [&](const DetectedTable& t) {
-    for (std::size_t r = 0; r < t.cells.size(); ++r) {
-      std::vector<std::string> row = t.cells[r];
-      row.resize(width);
-      cells.push_back(std::move(row));
-      labels.push_back(r < t.label_rows.size() && t.label_rows[r]);
-    }
-  };
-  add(upper);
+  upper.label_rows.resize(upper.cells.size(), false);
+  for (auto& row : upper.cells) row.resize(width);
   std::string text;
   for (std::size_t i : line) {
     if (!text.empty()) text += ' ';
@@ -90,31 +81,31 @@ DetectedTable joined(const DetectedTable& upper, const DetectedTable& lower,
   }
   std::vector<std::string> section(width);
   section[0] = std::move(text);
-  cells.push_back(std::move(section));
-  labels.push_back(true);
-  add(lower);
-
-  std::vector<float> rows = upper.rows;
-  rows.push_back(items[line.front()].y);
-  rows.insert(rows.end(), lower.rows.begin(), lower.rows.end());
-  std::vector<std::size_t> taken = upper.item_indices;
-  taken.insert(taken.end(), line.begin(), line.end());
-  taken.insert(taken.end(), lower.item_indices.begin(), lower.item_indices.end());
-  std::sort(taken.begin(), taken.end());
-  taken.erase(std::unique(taken.begin(), taken.end()), taken.end());
-
-  DetectedTable t = build_detected_table(upper.columns, std::move(rows), std::move(cells),
-                                         std::move(taken));
-  t.label_rows = std::move(labels);
-  t.ruled_rows = upper.ruled_rows && lower.ruled_rows;
-  return t;
+  upper.cells.push_back(std::move(section));
+  upper.label_rows.push_back(true);
+  upper.rows.push_back(items[line.front()].y);
+  for (std::size_t r = 0; r < lower.cells.size(); ++r) {
+    lower.cells[r].resize(width);
+    upper.cells.push_back(std::move(lower.cells[r]));
+    upper.label_rows.push_back(r < lower.label_rows.size() && lower.label_rows[r]);
+  }
+  upper.rows.insert(upper.rows.end(), lower.rows.begin(), lower.rows.end());
+  upper.item_indices.insert(upper.item_indices.end(), line.begin(), line.end());
+  upper.item_indices.insert(upper.item_indices.end(), lower.item_indices.begin(),
+                            lower.item_indices.end());
+  upper.ruled_rows = upper.ruled_rows && lower.ruled_rows;
 }
+
+// The most items a section line may hold.
+constexpr std::size_t kMaxLineItems = 64;
 
 // The items between `a` and `b` (b under a) across their span, left to
 // right, when they make one line no further from either grid than three of
-// the upper grid's row steps; empty otherwise.
+// the upper grid's row steps; empty otherwise. `by_y` lists the items by
+// ascending baseline.
 std::vector<std::size_t> section_line(const Extent& a, const Extent& b,
                                       std::span<const TextItem> items,
+                                      const std::vector<std::size_t>& by_y,
                                       const std::vector<bool>& in_table) {
   std::vector<std::size_t> line;
   if (!(a.pitch > 0.0f) || !(b.top < a.bottom)) return line;
@@ -123,10 +114,15 @@ std::vector<std::size_t> section_line(const Extent& a, const Extent& b,
   float lo = std::numeric_limits<float>::infinity();
   float hi = -std::numeric_limits<float>::infinity();
   float size = 0.0f;
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  auto from = std::partition_point(by_y.begin(), by_y.end(), [&](std::size_t i) {
+    return !(items[i].y > b.top);
+  });
+  for (auto p = from; p != by_y.end() && items[*p].y < a.bottom; ++p) {
+    const std::size_t i = *p;
     const TextItem& it = items[i];
-    if (in_table[i] || !(it.y < a.bottom && it.y > b.top)) continue;
+    if (in_table[i]) continue;
     if (!(it.x < right && it.x + std::max(it.width, 0.0f) > left)) continue;
+    if (line.size() == kMaxLineItems) return {};
     line.push_back(i);
     lo = std::min(lo, it.y);
     hi = std::max(hi, it.y);
@@ -218,6 +214,14 @@ std::vector<DetectedTable> join_section_parts(std::vector<DetectedTable> tables,
       if (i < items.size()) in_table[i] = true;
     }
   }
+  // The items with a finite baseline, lowest first.
+  std::vector<std::size_t> by_y;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (std::isfinite(items[i].y) && std::isfinite(items[i].x)) by_y.push_back(i);
+  }
+  std::stable_sort(by_y.begin(), by_y.end(), [&](std::size_t p, std::size_t q) {
+    return detail::total_less(items[p].y, items[q].y);
+  });
   // Top to bottom by their highest baseline.
   std::vector<Extent> extents;
   for (const auto& t : tables) extents.push_back(extent_of(t, items));
@@ -227,14 +231,16 @@ std::vector<DetectedTable> join_section_parts(std::vector<DetectedTable> tables,
     return detail::total_less(extents[q].top, extents[p].top);
   });
   std::vector<bool> gone(tables.size(), false);
+  std::vector<bool> grown(tables.size(), false);
   std::size_t cur = order[0];
   for (std::size_t k = 1; k < order.size(); ++k) {
     const std::size_t next = order[k];
     if (same_columns(tables[cur], tables[next])) {
       const std::vector<std::size_t> line =
-          section_line(extents[cur], extents[next], items, in_table);
+          section_line(extents[cur], extents[next], items, by_y, in_table);
       if (!line.empty()) {
-        tables[cur] = joined(tables[cur], tables[next], line, items);
+        join_into(tables[cur], std::move(tables[next]), line, items);
+        grown[cur] = true;
         for (std::size_t i : line) in_table[i] = true;
         extents[cur].bottom = extents[next].bottom;
         extents[cur].left = std::min(extents[cur].left, extents[next].left);
@@ -247,7 +253,20 @@ std::vector<DetectedTable> join_section_parts(std::vector<DetectedTable> tables,
   }
   std::vector<DetectedTable> out;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    if (!gone[i]) out.push_back(std::move(tables[i]));
+    if (gone[i]) continue;
+    if (grown[i]) {
+      DetectedTable& t = tables[i];
+      std::sort(t.item_indices.begin(), t.item_indices.end());
+      t.item_indices.erase(std::unique(t.item_indices.begin(), t.item_indices.end()),
+                           t.item_indices.end());
+      std::vector<bool> labels = std::move(t.label_rows);
+      const bool ruled = t.ruled_rows;
+      t = build_detected_table(std::move(t.columns), std::move(t.rows), std::move(t.cells),
+                               std::move(t.item_indices));
+      t.label_rows = std::move(labels);
+      t.ruled_rows = ruled;
+    }
+    out.push_back(std::move(tables[i]));
   }
   return out;
 }

@@ -542,6 +542,68 @@ TEST(MarkdownBlocks, HeadsSideBySideOverTwoColumnsAreTwoHeadings) {
   EXPECT_EQ(md.find("# Quantity"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, TitleOfAHeadBandSpreadOverThePageIsAHeading) {
+  // A band at the page's head: pieces set far apart on one baseline, the
+  // first at the left; 14-point over 10-point text.
+  auto band = [](std::vector<std::pair<const char*, bool>> pieces) {
+    std::vector<text::TextItem> items;
+    float x = 20;
+    for (const auto& [text, bold] : pieces) {
+      const float width = 7.0f * static_cast<float>(std::string(text).size());
+      items.push_back(testing::styled(item(text, x, 740, width, 14), bold, false));
+      x += width + 120;
+    }
+    std::vector<text::TextLine> lines{line(std::move(items))};
+    for (auto& l : body_lines(700, 6)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  // Read whole, the title with a date and a publisher far to its right is
+  // too long for a heading; the title alone heads the page, the rest is text.
+  std::string md = band({{"National Weekly Agricultural Energy Round-Up", true},
+                         {"Friday, February 24, 2017", true},
+                         {"Livestock, Poultry and Grain Market News Service", true}});
+  EXPECT_NE(md.find("# National Weekly Agricultural Energy Round-Up\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("Friday, February 24, 2017"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# Friday"), std::string::npos) << md;
+  // So is a title with the date far to its right, which it would end on.
+  md = band({{"Weekly Energy Review", true}, {"February 2017", true}});
+  EXPECT_NE(md.find("# Weekly Energy Review\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# February"), std::string::npos) << md;
+  // No band, though the line is too long to head anything whole: a lone
+  // word beside another (a form's labels), a title and its page number, a
+  // bold term with its plain description, a row of four cells.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, bool>> pieces;
+    const char* not_heading;
+  };
+  const Case cases[] = {
+      {"labels",
+       {{"Seller", true},
+        {"Buyer, the agents and the parties of the sale named in the contract set out below", true}},
+       "# Seller"},
+      {"page number",
+       {{"Introduction to the methods and the measures of the study of the pages never shown", true},
+        {"12", true}},
+       "# Introduction"},
+      {"term",
+       {{"FOR ROWS", true},
+        {"Specifies a condition that can be true, false or unknown for each row it reads", false}},
+       "# FOR ROWS"},
+      {"row",
+       {{"Crude soybean oil in cents", true},
+        {"Last week of the month", true},
+        {"Year ago in the same week", true},
+        {"Report link on the web", true}},
+       "# Crude"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    md = band(c.pieces);
+    EXPECT_EQ(md.find(c.not_heading), std::string::npos) << md;
+  }
+}
+
 TEST(MarkdownBlocks, PageFootAndRunningTextAreNoHeadings) {
   // A bold line set apart at the foot of the page heads nothing.
   std::vector<text::TextLine> lines = body_lines(700, 8);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <set>
 #include <span>
@@ -249,6 +250,55 @@ TEST(PageTables, ChartScaleInBoxesIsNoTable) {
   };
   EXPECT_EQ(page(false), 0u);
   EXPECT_EQ(page(true), 1u);
+}
+
+// A report's table whose row stripes run on under a chart set beside it:
+// the grid holds the chart's scale, yet only the chart's own area past the
+// gutter left of the scale is the chart's; the rest is the table. The
+// page's title across both over them is no row of the table.
+TEST(PageTables, ChartBesideATableInOneGridLeavesTheTable) {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects;
+  const std::vector<std::vector<std::string>> rows = {
+      {"Fuel", "This week", "Last week", "Year ago"}, {"Ethanol", "1.35", "1.38", "1.27"},
+      {"Diesel", "2.85", "2.99", "2.80"},            {"Grease", "23.50", "23.75", "20.00"},
+      {"Tallow", "30.50", "31.00", "28.00"},          {"Corn oil", "37.88", "37.75", "39.75"},
+      {"Soy oil", "30.02", "31.22", "29.58"},         {"Straw", "55.71", "54.29", "58.33"}};
+  const float xs[] = {20, 150, 230, 310};
+  for (std::size_t r = 0; r <= rows.size(); ++r) {
+    const float bottom = 688.0f - 14.0f * static_cast<float>(r);
+    rects.push_back({15, bottom, 580, 14, 1});
+    const float y = bottom + 3.0f;
+    if (r == 0) {
+      items.push_back(item("Weekly Energy Round-Up", 20, y, 110));
+      items.push_back(item("Market News Service", 470, y, 95));
+      continue;
+    }
+    const auto& row = rows[r - 1];
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      items.push_back(item(row[c], xs[c], y, 6.0f * static_cast<float>(row[c].size())));
+    }
+  }
+  // The chart: its ticks flush right down one edge, one step apart, its
+  // title and its months beside the table's rows.
+  for (int k = 0; k < 6; ++k) {
+    const float y = 671.0f - 14.0f * static_cast<float>(k);
+    char tick[8];
+    std::snprintf(tick, sizeof tick, "%.2f", 2.6 - 0.2 * k);
+    items.push_back(item(tick, 440, y - 4, 20));
+  }
+  items.push_back(item("Ethanol price", 500, 676, 60));
+  items.push_back(item("J F M A M J", 470, 580, 90));
+  std::vector<IndexedItem> page_items;
+  for (std::size_t i = 0; i < items.size(); ++i) page_items.emplace_back(i, &items[i]);
+  PageTables found = detect_page_tables(1, page_items, rects, {}, {}, 10.0f);
+  ASSERT_EQ(found.tables.size(), 1u);
+  const std::string& md = found.tables[0].markdown;
+  EXPECT_NE(md.find("|Ethanol|1.35|1.38|1.27|"), std::string::npos) << md;
+  EXPECT_NE(md.find("|Straw|55.71|54.29|58.33|"), std::string::npos) << md;
+  for (const char* chart : {"2.60", "2.00", "Ethanol price", "J F M A M J", "Weekly Energy", "Market News"}) {
+    EXPECT_EQ(md.find(chart), std::string::npos) << chart << "\n" << md;
+  }
 }
 
 TEST(PageTables, TaggedTableStandsAtItsHighestRow) {
