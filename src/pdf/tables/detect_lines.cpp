@@ -9,6 +9,7 @@
 #include "pdf/interpret/item_extent.hpp"
 #include "pdf/interpret/item_text.hpp"
 #include "pdf/tables/params.hpp"
+#include "pdf/tables/section_rows.hpp"
 #include "pdf/tables/table_text.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -1178,6 +1179,31 @@ std::optional<DetectedTable> table_from_row_rules(std::span<const TextItem> item
   return table_from_rules(items, horizontal, cols.rules, page, true, cols.cutting, true);
 }
 
+// A stack (top first) that ends at the bottom edge of a banner bar leaves
+// the group the bar names open: the group runs down to the next rule under
+// it that reaches across most of the stack, whatever its own extent (a
+// record's last group closed by the page's foot rule). That rule, cut to the
+// stack's extent, closes the stack.
+void close_last_group(std::vector<RulingLine>& stack, std::span<const PdfRect> banners,
+                      std::span<const RulingLine> horizontal) {
+  if (stack.size() < 2) return;
+  const RulingLine& last = stack.back();
+  const float above = stack[stack.size() - 2].position;
+  const bool bar = std::any_of(banners.begin(), banners.end(), [&](const PdfRect& b) {
+    return std::fabs(b.y + b.height - above) <= 1.0f && std::fabs(b.y - last.position) <= 1.0f;
+  });
+  if (!bar) return;
+  const float length = last.end - last.start;
+  const RulingLine* next = nullptr;
+  for (const RulingLine& h : horizontal) {
+    if (!(h.position < last.position - 1.0f)) continue;
+    const float overlap = std::min(h.end, last.end) - std::max(h.start, last.start);
+    if (!(overlap >= 0.9f * length)) continue;
+    if (next == nullptr || h.position > next->position) next = &h;
+  }
+  if (next != nullptr) stack.push_back({next->position, last.start, last.end});
+}
+
 // Stacks of row rules without column rules: rules of one extent one under
 // another (a table's top, header and foot rules), no line of text between
 // two of them as wide as `prose_share` of the rules. Each stack of three
@@ -1325,7 +1351,9 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
       }
     }
   }
-  for (const auto& stack : row_rule_stacks(items, page, std::move(uncrossed))) {
+  const std::vector<PdfRect> banners = banner_boxes(boxes, page);
+  for (auto stack : row_rule_stacks(items, page, std::move(uncrossed))) {
+    close_last_group(stack, banners, joined_h);
     auto t = table_from_row_rules(items, stack, page);
     if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
                           [&](std::size_t i) { return taken[i]; })) {

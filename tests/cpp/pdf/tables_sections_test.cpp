@@ -112,7 +112,8 @@ TEST(SectionRows, SectionLineInSmallPrintKeepsOneTable) {
 
 // A record of labelled values whose groups stand under shaded banner bars
 // named for them, on a page with rules drawn at its head and under the
-// record: the bars part the groups as rules would, and the groups make one
+// record (wider than the bars): the bars part the groups as rules would, the
+// rule under the record closes the last group, and the groups make one
 // table with the bars' names as rows.
 TEST(SectionRows, BannerBarsPartTheGroupsOfOneTable) {
   std::vector<TextItem> items;
@@ -133,7 +134,7 @@ TEST(SectionRows, BannerBarsPartTheGroupsOfOneTable) {
     }
     y -= 12;
   }
-  segs.push_back({18, y + 4, 531, y + 4, 1});
+  segs.push_back({18, y + 4, 594, y + 4, 1});
   const PageTables found = page_tables(items, rects, segs);
   ASSERT_EQ(found.tables.size(), 1u);
   EXPECT_EQ(found.used_items.size(), items.size());
