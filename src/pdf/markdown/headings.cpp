@@ -337,7 +337,8 @@ int BlockRules::heading_level() {
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
-        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain))) {
+        label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain) ||
+        colon_lead_in())) {
       tests = false;
     }
     if (tests && (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) ||
@@ -531,6 +532,19 @@ bool BlockRules::label_over_lone_value() const {
   }
   const TextLine* after = next_on_page(i + 1);
   return !after || value->y - after->y > a.para_gap;
+}
+
+// A line ending in a colon leads into what follows: it names a section
+// only as a short name ("Assessment Area:"). A clause ("An old journal,
+// clearly much beloved:"), or a label right over a heading set no smaller
+// ("Not To Be Published:" over the court's title), heads nothing.
+bool BlockRules::colon_lead_in() const {
+  if (!ends_with(plain, ":")) return false;
+  if (plain.find(',') != std::string::npos) return true;
+  const TextLine* below = next_text_on_page(i);
+  if (!below || below->items.empty()) return false;
+  return markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body).first &&
+         size_key(line_size(*below, body)) >= size_key(size);
 }
 
 // The top of the table written right after the current line, under it and

@@ -1837,6 +1837,37 @@ TEST(MarkdownBlocks, LineBesideThePageFootHeadsNothing) {
   EXPECT_NE(md.find("# Next Steps\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, ColonLeadInsAreNoHeadings) {
+  // A line at 14 points ending in a colon, set apart over body text: a
+  // short name heads its section; a clause, or a label over a title set no
+  // smaller, heads nothing.
+  struct Case {
+    const char* name;
+    const char* text;
+    float below_size;  // a line of this size under it, 0 for none
+    bool heading;
+  };
+  const Case cases[] = {
+      {"a short name", "Assessment Area:", 0, true},
+      {"a clause", "An old journal, much beloved:", 0, false},
+      {"a label over a title", "Not To Be Published:", 18, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    lines.back().items[0].text = "and the paragraph ends.";
+    lines.push_back(text_line(c.text, 72, 640, 1, 14));
+    float top = 610;
+    if (c.below_size > 0) {
+      lines.push_back(text_line("The Court Rules", 72, 610, 1, c.below_size));
+      top = 580;
+    }
+    for (auto& l : body_lines(top, 12)) lines.push_back(std::move(l));
+    const std::string md = convert(lines);
+    EXPECT_EQ(md.find("# " + std::string(c.text)) != std::string::npos, c.heading) << md;
+  }
+}
+
 TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
   // A two-column page: the left column ends in an item that wraps and stops
   // mid-sentence at its foot; the right column's first line finishes it.
