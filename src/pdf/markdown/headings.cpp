@@ -333,7 +333,7 @@ int BlockRules::heading_level() {
         is_page_number_line(plain) || numbers_or_symbols(plain) || opens_with_web_address(plain) ||
         code_line ||
         monospaced_line ||
-        marker_glyph || dash_marker || !dash_lead.empty() || is_toc_line(plain) || ends_mid_phrase(plain) ||
+        marker_glyph || dash_marker || !dash_lead.empty() || ends_mid_phrase(plain) ||
         a.phrase_runs.count(i) > 0 || runs_on_below() || carries_on_above() ||
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
