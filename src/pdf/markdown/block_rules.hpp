@@ -440,6 +440,7 @@ struct BlockRules {
   int heading_level();
   bool side_label(int level) const;
   bool deck_between_heads(int level) const;
+  bool beside_page_foot() const;
   const TextLine* next_text_on_page(std::size_t k) const;
   bool marked_beyond_size() const;
   bool label_over_lone_value() const;

@@ -343,7 +343,8 @@ int BlockRules::heading_level() {
     }
     if (tests && (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) ||
                   contents_entry() || labels_figure_below() || running_head_over_title() ||
-                  is_byline(plain) || row_of_cells(*cur, size) || holds_web_address(plain))) {
+                  is_byline(plain) || row_of_cells(*cur, size) || holds_web_address(plain) ||
+                  beside_page_foot())) {
       tests = false;
     }
     if (tests) {
@@ -459,6 +460,40 @@ bool BlockRules::deck_between_heads(int level) const {
   const auto [below_heading, below_level] =
       markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
   return below_heading && below_level <= level;
+}
+
+// A line at the foot of its page set beside other text at its height (a
+// logo or a name beside a report's "Prepared by" block), with no text under
+// it on the page: it closes the page and heads nothing. A heading that
+// closes a page, over what the next page holds, stands alone on its line.
+bool BlockRules::beside_page_foot() const {
+  if (cur->items.empty()) return false;
+  float bottom = cur->items[0].y;
+  float top = bottom;
+  for (const auto& it : cur->items) {
+    bottom = std::min(bottom, it.y);
+    top = std::max(top, it.y + it.font_size);
+  }
+  const float left = left_edge(*cur);
+  const float right = right_edge(*cur);
+  // Text at the line's height beside it, not over or under its extent.
+  const auto beside = [&](const TextLine& other) {
+    if (other.items.empty() || other.page != cur->page) return false;
+    float other_top = other.items[0].y;
+    for (const auto& it : other.items) other_top = std::max(other_top, it.y + it.font_size);
+    return other_top > bottom && other.y < top &&
+           (right_edge(other) < left || left_edge(other) > right);
+  };
+  bool side = i > page_first && beside(lines[i - 1]);
+  // Only the few lines set at its height may follow it on the page.
+  constexpr std::size_t kMaxBeside = 8;
+  std::size_t k = i + 1;
+  for (; k < lines.size() && lines[k].page == cur->page; ++k) {
+    if (lines[k].items.empty()) continue;
+    if (k > i + kMaxBeside || !beside(lines[k])) return false;
+    side = true;
+  }
+  return side;
 }
 
 // The first line under line k on its page that holds a letter: a lone mark

@@ -1179,6 +1179,64 @@ std::optional<DetectedTable> table_from_row_rules(std::span<const TextItem> item
   return table_from_rules(items, horizontal, cols.rules, page, true, cols.cutting, true);
 }
 
+// The tables of a stack of row rules (top first). A banner bar whose top
+// and bottom edges are two rules of the stack heads a table of its own when
+// the parts of the stack it parts set their text in different columns (two
+// tables of a report, each under its named bar); at the same columns the
+// stack is one table and the bar names a group of its rows.
+std::vector<DetectedTable> stack_tables(std::span<const TextItem> items,
+                                        const std::vector<RulingLine>& stack,
+                                        std::span<const PdfRect> banners, std::uint32_t page) {
+  std::vector<DetectedTable> out;
+  // Where the stack parts: after the rule at a bar's top, before the rule
+  // at its bottom.
+  std::vector<std::size_t> cuts;
+  for (std::size_t k = 0; k + 1 < stack.size(); ++k) {
+    const float top = stack[k].position;
+    const float bottom = stack[k + 1].position;
+    const bool bar = std::any_of(banners.begin(), banners.end(), [&](const PdfRect& b) {
+      return std::fabs(b.y + b.height - top) <= 1.0f && std::fabs(b.y - bottom) <= 1.0f;
+    });
+    if (bar) cuts.push_back(k);
+  }
+  if (!cuts.empty()) {
+    float left = std::numeric_limits<float>::infinity();
+    float right = -left;
+    for (const auto& h : stack) {
+      left = detail::nan_min(left, h.start);
+      right = detail::nan_max(right, h.end);
+    }
+    std::vector<std::vector<RulingLine>> parts;
+    std::vector<std::size_t> widths;
+    std::size_t from = 0;
+    cuts.push_back(stack.size() - 1);
+    for (std::size_t k : cuts) {
+      if (k >= from + 1) {
+        std::vector<RulingLine> part(stack.begin() + static_cast<std::ptrdiff_t>(from),
+                                     stack.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        const std::size_t n = text_column_rules(items, page, positions(part), left, right).rules.size();
+        if (n > 0) {
+          parts.push_back(std::move(part));
+          widths.push_back(n);
+        }
+      }
+      from = k + 1;
+    }
+    bool differ = false;
+    for (std::size_t k = 1; k < widths.size(); ++k) differ = differ || widths[k] != widths[k - 1];
+    if (differ) {
+      // A part too small for a table of its own is left to the detectors
+      // after this one.
+      for (const auto& part : parts) {
+        if (auto t = table_from_row_rules(items, part, page)) out.push_back(std::move(*t));
+      }
+      if (!out.empty()) return out;
+    }
+  }
+  if (auto t = table_from_row_rules(items, stack, page)) out.push_back(std::move(*t));
+  return out;
+}
+
 // A stack (top first) that ends at the bottom edge of a banner bar leaves
 // the group the bar names open: the group runs down to the next rule under
 // it that reaches across most of the stack, whatever its own extent (a
@@ -1323,23 +1381,33 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
   std::vector<bool> taken(items.size(), false);
   std::vector<RuleGroup> groups = group_rules(joined_h, joined_v);
   const bool drawing = is_drawing_of_boxes(groups);
+  const std::vector<PdfRect> banners = banner_boxes(boxes, page);
+  auto keep = [&](DetectedTable t) {
+    if (std::any_of(t.item_indices.begin(), t.item_indices.end(),
+                    [&](std::size_t i) { return taken[i]; })) {
+      return;
+    }
+    for (std::size_t i : t.item_indices) taken[i] = true;
+    out.push_back(std::move(t));
+  };
   for (auto& g : groups) {
     if (g.horizontal.size() < 2) continue;
     add_open_sides(g);
     add_stub_column(g, items, page);
     add_box_sides(g, boxes, page);
     add_open_column_rules(g, items, page);
-    auto t = table_from_rules(items, g.horizontal, g.vertical, page, true, g.cutting);
-    // Rules that draw no column rule inside the frame: the text's columns.
-    if (!t && dedup_coordinates(positions(g.vertical), 3.0f).size() < 3) {
-      t = table_from_row_rules(items, g.horizontal, page);
-    }
-    if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
-                          [&](std::size_t i) { return taken[i]; })) {
+    if (auto t = table_from_rules(items, g.horizontal, g.vertical, page, true, g.cutting)) {
+      keep(std::move(*t));
       continue;
     }
-    for (std::size_t i : t->item_indices) taken[i] = true;
-    out.push_back(std::move(*t));
+    // Rules that draw no column rule inside the frame: the text's columns.
+    if (dedup_coordinates(positions(g.vertical), 3.0f).size() < 3) {
+      std::vector<RulingLine> rows = g.horizontal;
+      std::stable_sort(rows.begin(), rows.end(), [](const RulingLine& a, const RulingLine& b) {
+        return total_greater(a.position, b.position);
+      });
+      for (auto& t : stack_tables(items, rows, banners, page)) keep(std::move(t));
+    }
   }
   // Row rules that no column rule crosses, stacked: the text's columns.
   std::vector<RulingLine> uncrossed;
@@ -1351,16 +1419,9 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
       }
     }
   }
-  const std::vector<PdfRect> banners = banner_boxes(boxes, page);
   for (auto stack : row_rule_stacks(items, page, std::move(uncrossed))) {
     close_last_group(stack, banners, joined_h);
-    auto t = table_from_row_rules(items, stack, page);
-    if (!t || std::any_of(t->item_indices.begin(), t->item_indices.end(),
-                          [&](std::size_t i) { return taken[i]; })) {
-      continue;
-    }
-    for (std::size_t i : t->item_indices) taken[i] = true;
-    out.push_back(std::move(*t));
+    for (auto& t : stack_tables(items, stack, banners, page)) keep(std::move(t));
   }
   if (!out.empty() || !whole_page || drawing) return out;
   // No group makes a table: all the page's rules, as drawn, may still.

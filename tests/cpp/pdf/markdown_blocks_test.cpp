@@ -1809,6 +1809,34 @@ TEST(MarkdownBlocks, DeckBetweenTwoHeadsIsNoHeading) {
   EXPECT_NE(md.find("# A Year of Steady Work\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, LineBesideThePageFootHeadsNothing) {
+  // A report's foot: "Prepared by" and the unit's name at the left, the
+  // unit's logo in large type at their height at the right, nothing under
+  // them. The logo heads nothing. A head alone at a page's foot, over
+  // what the next page holds, or with a line under it beside the foot
+  // block, stays a heading.
+  auto page = [](float logo_x, bool under) {
+    std::vector<text::TextLine> lines;
+    lines.push_back(text_line("Weekly Report", 72, 740, 1, 24));
+    for (auto& l : body_lines(700, 8)) lines.push_back(std::move(l));
+    lines.push_back(text_line("Prepared by", 72, 100));
+    lines.push_back(text_line("CompStat", logo_x, 96, 1, 20));
+    lines.push_back(text_line("Police Statistics Unit", 72, 88));
+    if (under) lines.push_back(text_line("Body text of the section runs on here", 72, 60));
+    return convert(lines);
+  };
+  std::string md = page(480, false);
+  EXPECT_NE(md.find("# Weekly Report\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# CompStat"), std::string::npos) << md;
+  md = page(480, true);
+  EXPECT_NE(md.find("# CompStat\n"), std::string::npos) << md;
+  std::vector<text::TextLine> lines = body_lines(700, 8);
+  lines.push_back(text_line("Next Steps", 72, 80, 1, 20));
+  for (auto& l : body_lines(740, 8, 2)) lines.push_back(std::move(l));
+  md = convert(lines);
+  EXPECT_NE(md.find("# Next Steps\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ColonLeadInsAreNoHeadings) {
   // A line at 14 points ending in a colon, set apart over body text: a
   // short name heads its section; a clause, or a label over a title set no

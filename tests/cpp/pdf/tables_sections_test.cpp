@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,43 @@ TEST(SectionRows, BannerBarsPartTheGroupsOfOneTable) {
   EXPECT_EQ(found.used_items.size(), items.size());
   EXPECT_NE(found.tables[0].markdown.find("|Tobacco Use||"), std::string::npos);
   EXPECT_NE(found.tables[0].markdown.find("|Sleep:|Not on file|"), std::string::npos);
+}
+
+// Two tables of a report, one under the other, each headed by a shaded bar
+// that names it, between row rules of one extent: the bars part them, each
+// with its own columns, and the bars' names stay out of both.
+TEST(SectionRows, BannerBarsHeadTablesOfOtherColumns) {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects = {rect(40, 680, 532, 10), rect(40, 600, 532, 10)};
+  std::vector<PdfSegment> segs;
+  for (float y : {700.0f, 664.0f, 616.0f, 556.0f}) segs.push_back({40, y, 572, y, 1});
+  items.push_back(item("Crime Complaints", 260, 683, 70, 7));
+  items.push_back(item("Historical Perspective", 250, 603, 90, 7));
+  const std::vector<std::string> heads = {"2017", "2016", "Change", "Total"};
+  for (int c = 0; c < 4; ++c) items.push_back(item(heads[c], 200 + 80 * c, 668, 20, 8));
+  const std::vector<std::string> labels = {"Murder", "Rape", "Robbery", "Burglary"};
+  for (std::size_t r = 0; r < labels.size(); ++r) {
+    const float y = 654.0f - 12.0f * static_cast<float>(r);
+    items.push_back(item(labels[r], 50, y, 40, 8));
+    for (int c = 0; c < 4; ++c) {
+      items.push_back(item(std::to_string(10 + 7 * r + 3 * c), 200 + 80 * c, y, 15, 8));
+    }
+  }
+  for (std::size_t r = 0; r < labels.size(); ++r) {
+    const float y = 590.0f - 8.0f * static_cast<float>(r);
+    items.push_back(item(labels[r], 50, y, 40, 8));
+    items.push_back(item(std::to_string(1990 + r), 250, y, 20, 8));
+    items.push_back(item(std::to_string(-40 - static_cast<int>(r)) + ".5", 450, y, 20, 8));
+  }
+  const PageTables found = page_tables(items, rects, segs);
+  ASSERT_EQ(found.tables.size(), 2u);
+  auto columns = [](const std::string& md) {
+    return static_cast<std::size_t>(std::count(md.begin(), md.begin() + md.find('\n'), '|')) - 1;
+  };
+  EXPECT_EQ(columns(found.tables[0].markdown), 5u);
+  EXPECT_EQ(columns(found.tables[1].markdown), 3u);
+  EXPECT_EQ(found.tables[0].markdown.find("Crime"), std::string::npos);
+  EXPECT_EQ(found.tables[1].markdown.find("Historical"), std::string::npos);
 }
 
 }  // namespace
