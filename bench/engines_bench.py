@@ -35,7 +35,23 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 import _tarnwick as t  # noqa: E402
 from pdf_inspect import best_of, text_document  # noqa: E402
 
-CORPUS = os.path.join(HERE, "..", "..", "shared", "corpus")
+
+
+def find_corpus(start=HERE):
+    """The corpus of the nearest `shared` folder holding one, searched from the
+    checkout upward, so the bench runs from any checkout or worktree beside it."""
+    d = os.path.abspath(start)
+    while True:
+        c = os.path.join(d, "shared", "corpus")
+        if os.path.isdir(c):
+            return c
+        up = os.path.dirname(d)
+        if up == d:
+            return os.path.join(HERE, "..", "..", "shared", "corpus")
+        d = up
+
+
+CORPUS = find_corpus()
 MB = 1e6
 
 # Extraction of each engine, as a user of it would write it; the child
@@ -201,8 +217,11 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("what", nargs="?", default="all", choices=["memory", "speed", "all"])
     ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--corpus", default=CORPUS, help="folder holding pdf/ (default: ../shared/corpus beside the checkout)")
+    ap.add_argument("--corpus", default=None,
+                    help="folder holding pdf/ (default: corpus/ of the nearest shared/ above the checkout)")
+    ap.add_argument("--shared", default=None, help="the shared folder whose corpus/ to use")
     args = ap.parse_args()
+    args.corpus = args.corpus or (os.path.join(args.shared, "corpus") if args.shared else CORPUS)
     sh = lambda *c: subprocess.run(c, capture_output=True, text=True, cwd=HERE).stdout.strip()
     peers = [p for p in ("pypdfium2", "pymupdf") if available(p)]
     print("machine: %s, %d cpus; python %s" % (platform.platform(), os.cpu_count() or 0, platform.python_version()))

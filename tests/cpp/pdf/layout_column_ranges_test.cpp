@@ -566,5 +566,57 @@ TEST(LayoutColumns, ShortRightColumnWhoseFirstLineStandsAHairHigher) {
   EXPECT_LT(ranges[0].second, 313.0f);
 }
 
+// The ranges of a page are kept for the passes that ask again; an answer
+// kept for one page's text is never given for text that differs in any
+// field the ranges are measured from. Left lines "aaa..." of no known width
+// (their extent estimated from text and size) and right lines from `right`.
+std::vector<TextItem> estimated_page(std::size_t chars, float size, float right,
+                                     std::uint32_t page = 1) {
+  std::vector<TextItem> items;
+  for (int r = 0; r < 15; ++r) {
+    items.push_back(item(std::string(chars, 'a'), 0, 700 - 14.0f * r, 0, page, size));
+    items.push_back(item(std::string(20, 'b'), right, 700 - 14.0f * r, 0, page, 10));
+  }
+  return items;
+}
+
+TEST(LayoutColumns, KeptRangesServeOnlyTheSameText) {
+  struct Case {
+    const char* what;
+    std::vector<TextItem> items;
+  };
+  const std::vector<Case> cases = {
+      {"two columns", estimated_page(40, 10, 230)},     // left ends at 200
+      {"longer text", estimated_page(48, 10, 230)},     // left ends at 240
+      {"larger size", estimated_page(40, 12, 230)},     // left ends at 240
+      {"right column moved", estimated_page(40, 10, 190)},
+      {"given width", [] {
+         auto items = estimated_page(40, 10, 230);
+         for (auto& it : items) it.width = it.x == 0 ? 240.0f : it.width;
+         return items;
+       }()},
+  };
+  // Each answer worked out afresh: other pages first push out what was kept.
+  auto flush = [] {
+    for (int k = 0; k < 8; ++k) detect_column_ranges(estimated_page(10 + k, 10, 300), 1, false);
+  };
+  std::vector<Ranges> fresh;
+  for (const Case& c : cases) {
+    flush();
+    fresh.push_back(detect_column_ranges(c.items, 1, false));
+  }
+  ASSERT_EQ(fresh[0].size(), 2u);
+  for (std::size_t i = 1; i < cases.size(); ++i) EXPECT_NE(fresh[i], fresh[0]) << cases[i].what;
+  // Asked again back to back, each page gets its own answer.
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(detect_column_ranges(cases[0].items, 1, false), fresh[0]);
+      EXPECT_EQ(detect_column_ranges(cases[i].items, 1, false), fresh[i]) << cases[i].what;
+    }
+  }
+  // The same items asked for another page hold none of it.
+  EXPECT_TRUE(detect_column_ranges(cases[0].items, 2, false).empty());
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text
