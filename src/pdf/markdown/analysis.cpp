@@ -395,11 +395,18 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
       // lines or more stays whole.
       float dy = last_y - line.y;
       float size = line_size(line, body);
-      if (prev.page == line.page && dy > 0.0f && dy < 2.0f * size && prev_words + words < 21 &&
-          ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
-           small_page_head_wraps(prev, line, n) ||
-           bold_phrase_goes_on(prev, line, body, in_run[n]) ||
-           bold_lines_go_on(prev, line, body, in_run[n]))) {
+      // Pieces of one heading level on one baseline, the later to the
+      // right ("SECTION 2", a wide gap, "DIESEL ENGINES"): one line, read
+      // whole (whether it holds two heads is judged when it is written).
+      const bool beside = std::fabs(dy) <= 0.2f * size && !prev.items.empty() && !line.items.empty() &&
+                          blocks::left_edge(line) > blocks::right_edge(prev);
+      const bool below = dy > 0.0f && dy < 2.0f * size;
+      if (prev.page == line.page && prev_words + words < 21 &&
+          ((beside && is_heading && prev_heading && prev_level == level) ||
+           (below && ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
+                      small_page_head_wraps(prev, line, n) ||
+                      bold_phrase_goes_on(prev, line, body, in_run[n]) ||
+                      bold_lines_go_on(prev, line, body, in_run[n]))))) {
         if (!line.items.empty()) {
           auto& first = line.items[0].text;
           first = " " + std::string(trim_start(first));

@@ -6,6 +6,8 @@
 #include "pdf/markdown/block_rules.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <limits>
 
 namespace tarnwick::pdf::markdown::blocks {
@@ -987,6 +989,29 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
           std::fabs(middle(*next) - middle(*cur)) <= kLayout.lone_heading_indent_slack);
 }
 
+namespace {
+
+// A label of a word and a number, "SECTION 2", "Part IV": set far to the
+// left of its title on one baseline (a rule book's or a report's chapter
+// head), it opens the heading rather than heading a column of its own.
+bool numbering_label(std::string_view text) {
+  const std::size_t space = text.find(' ');
+  if (space == std::string_view::npos || space == 0) return false;
+  const std::string_view word = text.substr(0, space);
+  std::string_view number = text.substr(space + 1);
+  while (!number.empty() && number.front() == ' ') number.remove_prefix(1);
+  if (number.empty() || number.find(' ') != std::string_view::npos) return false;
+  auto all = [](std::string_view t, auto pred) {
+    return std::all_of(t.begin(), t.end(), [&](char c) { return pred(static_cast<unsigned char>(c)); });
+  };
+  const bool letters = all(word, [](unsigned char c) { return std::isalpha(c) != 0; });
+  const bool digits = all(number, [](unsigned char c) { return std::isdigit(c) != 0; });
+  const bool roman = all(number, [](unsigned char c) { return std::strchr("IVXLC", c) != nullptr; });
+  return letters && is_upper(word[0]) && (digits || roman);
+}
+
+}  // namespace
+
 // The heads a heading line holds: two heads side by side over two columns,
 // set apart by a gap wider than `heading_split_gap_sizes` of their size,
 // are two heads, each with letters and opening as a head does, not in lower
@@ -1010,7 +1035,7 @@ std::vector<std::string> BlockRules::heading_parts() const {
     parts.push_back(std::move(text));
     start = k + 1;
   }
-  if (parts.size() != 2) return {plain};
+  if (parts.size() != 2 || numbering_label(parts[0])) return {plain};
   return parts;
 }
 

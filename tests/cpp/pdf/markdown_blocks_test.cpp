@@ -1729,6 +1729,34 @@ TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
   EXPECT_NE(md.find("# Chapter 3\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, HeadingCutAtAWideGapOnItsBaselineIsOneHeading) {
+  // A chapter's head set as a label and a title on one baseline, far apart:
+  // one heading. Two heads side by side over two columns stay two.
+  auto page = [](std::vector<text::TextLine> pieces) {
+    text::TextLine head = std::move(pieces[0]);
+    head.items.push_back(pieces[1].items[0]);
+    std::vector<text::TextLine> lines{std::move(head)};
+    for (auto& l : body_lines(700, 10)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page({bold_line("SECTION 2", 72, 750, 16), bold_line("DIESEL ENGINES", 300, 750, 16)});
+  EXPECT_NE(md.find("# SECTION 2 DIESEL ENGINES\n"), std::string::npos) << md;
+  // Laid out as two lines on the baseline, the pieces are joined all the same.
+  {
+    std::vector<text::TextLine> lines{bold_line("SECTION 2", 72, 750, 16), bold_line("DIESEL ENGINES", 300, 750, 16)};
+    for (auto& l : body_lines(700, 10)) lines.push_back(std::move(l));
+    md = convert(lines);
+    EXPECT_NE(md.find("# SECTION 2 DIESEL ENGINES\n"), std::string::npos) << md;
+  }
+  for (const char* label : {"Part IV", "Chapter 12"}) {
+    md = page({bold_line(label, 72, 750, 16), bold_line("DIESEL ENGINES", 300, 750, 16)});
+    EXPECT_NE(md.find(std::string("# ") + label + " DIESEL ENGINES\n"), std::string::npos) << md;
+  }
+  md = page({bold_line("Results", 72, 750, 16), bold_line("Discussion", 300, 750, 16)});
+  EXPECT_NE(md.find("# Results\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Discussion\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, AuthorLinesAndSignedNamesAreNoHeadings) {
   // Under a paper's title, its authors set a size above the text; on a
   // consent form, a name signed and dated in a larger face. Neither heads
