@@ -651,19 +651,21 @@ bool BlockRules::contents_entry() const {
   return is_ascii_digit(first_char(plain)) && ends_on_number_apart();
 }
 
-// The page's first line, set no larger than the text, when a heading set
-// larger comes right below it (in the next few lines): a running head, not
-// a head of its own; the title below heads the page. (A label set at a
-// heading's size over the title, "Chapter 3", is a heading.)
+// The page's first line, set above the text, when a heading set larger
+// comes below it (in the next few lines): a running head or a letterhead's
+// name, not a head of its own; the title below heads the page. (A short
+// label set larger than the text right over the title, "Chapter 3", is a
+// heading.)
 bool BlockRules::running_head_over_title() const {
-  constexpr std::size_t kReach = 3;
-  if (i != page_first || cur->items.empty() || size_key(size) > size_key(text_body)) return false;
+  constexpr std::size_t kReach = 5;
+  if (i != page_first || cur->items.empty()) return false;
+  const bool large = size_key(size) > size_key(text_body);
   for (std::size_t k = i + 1; k < lines.size() && k <= i + kReach && lines[k].page == cur->page; ++k) {
     const TextLine& below = lines[k];
     if (below.items.empty() || !(line_size(below, body) > kLayout.running_head_title_ratio * size)) continue;
     if (markdown::heading_level(below, a.heading_sizes, a.level_count, roles, body).first &&
         !numbers_or_symbols(plain_text(below))) {
-      return true;
+      return !(large && words <= 2 && k == i + 1);
     }
   }
   return false;

@@ -1717,6 +1717,16 @@ TEST(MarkdownBlocks, RunningHeadOverThePageTitleIsNoHeading) {
   EXPECT_EQ(md.find("# Pt C"), std::string::npos) << md;
   md = page({bold_line("Broad Topics of the Page", 72, 730, 10)});
   EXPECT_NE(md.find("# Broad Topics of the Page\n"), std::string::npos) << md;
+  // A letterhead's name set a size above the text, a dated line under it,
+  // and the title further down: the name is the page's running head.
+  md = page({bold_line("UNION SCHOOL DISTRICT", 72, 790, 12), text_line("Report of March 2016", 72, 774, 1, 10),
+             text_line("Prepared by the board", 72, 760, 1, 10), bold_line("Second Interim Report", 72, 735, 18)});
+  EXPECT_NE(md.find("# Second Interim Report\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("# UNION"), std::string::npos) << md;
+  // A short label at a heading's size right over the title ("Chapter 3")
+  // stays a heading.
+  md = page({bold_line("Chapter 3", 72, 790, 12), bold_line("Second Interim Report", 72, 765, 18)});
+  EXPECT_NE(md.find("# Chapter 3\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, AuthorLinesAndSignedNamesAreNoHeadings) {
