@@ -190,6 +190,29 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
 // also far taller than the boxes.
 bool at_page_corner(const RectBox& b) { return b.x < 5.0f && b.y < 5.0f; }
 
+// A box that holds every other box it touches, each in one column of it:
+// a panel the page is set on (a cheat sheet whose section titles stand on
+// shaded bars in its two columns), a frame when it is also far taller than
+// the boxes, never a cell of a grid of its bars. Asked only of boxes far
+// taller than the usual one.
+bool holds_the_rest(const RectBox& b, std::span<const RectBox> boxes) {
+  if (boxes.size() > kMaxContainmentBoxes) return false;
+  std::size_t held = 0;
+  for (const RectBox& o : boxes) {
+    if (&o == &b) continue;
+    const bool meets = o.x < b.x + b.width && o.x + o.width > b.x && o.y < b.y + b.height &&
+                       o.y + o.height > b.y;
+    if (!meets) continue;
+    const bool inside = o.x >= b.x - 1.0f && o.y >= b.y - 1.0f &&
+                        o.x + o.width <= b.x + b.width + 1.0f &&
+                        o.y + o.height <= b.y + b.height + 1.0f;
+    // Bars as wide as the panel are the stripes of a table set on it.
+    if (!inside || o.width > 0.6f * b.width) return false;
+    ++held;
+  }
+  return held >= 2;
+}
+
 // The cluster's boxes split at the widest vertical gap between them, when
 // that gap is at least 15 units wide.
 bool split_cluster(const std::vector<RectBox>& boxes, std::vector<RectBox>& left,
@@ -590,6 +613,56 @@ bool scatters_labels(const DetectedTable& t) {
          static_cast<float>(sparse_rows) >= kTables.scattered_rows_share * static_cast<float>(rows);
 }
 
+// A table set under a banner: the top box of the cluster runs across all of
+// it, alone in its band, and holds one or two short lines of text, each a
+// single run (a title bar over a shaded table, its text a heading of the
+// table, never its first row). The bar is taken out of the cluster.
+void drop_banner_top(std::vector<RectBox>& boxes, std::span<const TextItem> items,
+                     std::uint32_t page) {
+  if (boxes.size() < 7) return;
+  std::size_t top = 0;
+  float left = boxes[0].x;
+  float right = boxes[0].x + boxes[0].width;
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    const RectBox& b = boxes[i];
+    if (b.y + b.height > boxes[top].y + boxes[top].height) top = i;
+    left = std::min(left, b.x);
+    right = std::max(right, b.x + b.width);
+  }
+  const RectBox bar = boxes[top];
+  // At most two lines of a title with the bar's margins.
+  if (!(bar.height <= 50.0f) || bar.width < 0.9f * (right - left)) return;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (i != top && boxes[i].y + boxes[i].height > bar.y + 1.0f) return;
+  }
+  // The lines of text on the bar, by baseline: each one run with no wide gap.
+  std::vector<const TextItem*> on;
+  for (const TextItem& it : items) {
+    if (it.page != page || !std::isfinite(it.y) || !std::isfinite(it.x)) continue;
+    if (it.y > bar.y && it.y < bar.y + bar.height && it.x >= bar.x - 1.0f &&
+        it.x < bar.x + bar.width) {
+      on.push_back(&it);
+      if (on.size() > 64) return;
+    }
+  }
+  if (on.empty()) return;
+  std::sort(on.begin(), on.end(), [](const TextItem* a, const TextItem* b) {
+    return std::fabs(a->y - b->y) > 2.0f ? a->y > b->y : a->x < b->x;
+  });
+  std::size_t lines = 1;
+  for (std::size_t k = 1; k < on.size(); ++k) {
+    const TextItem& a = *on[k - 1];
+    const TextItem& b = *on[k];
+    if (std::fabs(a.y - b.y) > 2.0f) {
+      ++lines;
+      continue;
+    }
+    if (b.x - (a.x + a.width) > 2.0f * std::max(a.font_size, 1.0f)) return;
+  }
+  if (lines > 2) return;
+  boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(top));
+}
+
 std::optional<DetectedTable> cluster_attempt(std::span<const TextItem> items,
                                              const std::vector<RectBox>& boxes,
                                              std::uint32_t page) {
@@ -758,7 +831,7 @@ RectTables rect_tables_once(std::span<const TextItem> items, std::span<const Pdf
     std::vector<RectBox> non_frames;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       const RectBox& b = boxes[i];
-      if (at_page_corner(b) && b.height > 20.0f * mh) continue;
+      if (b.height > 20.0f * mh && (at_page_corner(b) || holds_the_rest(b, boxes))) continue;
       positions.push_back(i);
       non_frames.push_back(b);
     }
@@ -770,7 +843,10 @@ RectTables rect_tables_once(std::span<const TextItem> items, std::span<const Pdf
     }
     clusters = join_table_stripes(std::move(clusters), items, page);
     std::erase_if(clusters, [](const std::vector<RectBox>& c) { return c.size() < 6; });
-    for (auto& c : clusters) close_stripes(c, items, page);
+    for (auto& c : clusters) {
+      close_stripes(c, items, page);
+      drop_banner_top(c, items, page);
+    }
     clustered = !clusters.empty();
     cluster_count = clusters.size();
 

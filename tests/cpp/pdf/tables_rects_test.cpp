@@ -457,6 +457,60 @@ TEST(TablesRects, SectionRowAcrossCellBoxesKeepsTheTableWhole) {
   EXPECT_EQ(run(12, true), 2u);
 }
 
+// A shaded table under a title bar drawn across its top: one short line
+// on the bar is the table's title, never its first row; a bar holding
+// labels spread over the columns is the table's header row.
+TEST(TablesRects, TitleBarOverShadedTableIsNoRow) {
+  auto run = [](bool spread) {
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    rects.push_back(rect(100, 700, 300, 30));
+    if (spread) {
+      items.push_back(item("Date", 102, 710, 30, 9));
+      items.push_back(item("Place", 202, 710, 30, 9));
+      items.push_back(item("Kind", 302, 710, 30, 9));
+    } else {
+      items.push_back(item("Accidents by year", 102, 710, 90, 9));
+    }
+    for (int r = 0; r < 4; ++r) {
+      const float y = 686 - 14.0f * static_cast<float>(r);
+      for (int c = 0; c < 3; ++c) {
+        const float x = 100.0f + 100.0f * static_cast<float>(c);
+        rects.push_back(rect(x, y, 100, 14));
+        items.push_back(item("v" + std::to_string(r) + std::to_string(c), x + 2, y + 3, 20, 8));
+      }
+    }
+    const auto tables = detect_rect_tables(items, rects, 1).tables;
+    return tables.empty() ? std::string("none") : tables[0].cells[0][0];
+  };
+  EXPECT_EQ(run(false), "v00");
+  EXPECT_EQ(run(true), "Date");
+}
+
+// A cheat sheet set on one page-sized panel, its section titles on shaded
+// bars in two columns and plain lines of text under each: the panel is a
+// frame, and its bars make no grid of the text around them.
+TEST(TablesRects, PanelHoldingTitleBarsIsNoTable) {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects;
+  rects.push_back(rect(36, 36, 523, 770));
+  for (int s = 0; s < 4; ++s) {
+    for (int c = 0; c < 2; ++c) {
+      const float x = 42.0f + 270.0f * static_cast<float>(c);
+      const float y = 740 - 170.0f * static_cast<float>(s);
+      rects.push_back(rect(x, y, 240, 18));
+      items.push_back(item("Section " + std::to_string(s) + std::to_string(c), x + 3, y + 5, 70, 10));
+      for (int l = 1; l <= 4; ++l) {
+        const float ly = y - 16.0f * static_cast<float>(l);
+        items.push_back(item("name" + std::to_string(l), x + 3, ly, 40, 8));
+        items.push_back(item("type", x + 80, ly, 30, 8));
+        items.push_back(item("1.0", x + 160, ly, 15, 8));
+      }
+    }
+  }
+  EXPECT_TRUE(detect_rect_tables(items, rects, 1).tables.empty());
+}
+
 // A column of boxes shading one column of a table (the latest year's
 // figures), the table's labels and other figures beside every line: no
 // table of its own. The same boxes with nothing beside them are one.
