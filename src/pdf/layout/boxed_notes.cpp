@@ -229,7 +229,7 @@ TextColumn text_column(std::span<const TextItem> items) {
   TextColumn column;
   std::map<std::pair<int, std::string_view>, std::size_t> types;
   for (const TextItem& item : items) {
-    if (item.font_size > 0.0f && std::isfinite(item.font_size)) {
+    if (item.font_size > 0.0f && item.font_size < 1e4f) {
       const int half_points = static_cast<int>(std::lround(item.font_size * 2.0f));
       types[{half_points, item.base_font}] += item.text.size();
     }

@@ -376,8 +376,8 @@ struct BlockRules {
   std::vector<bool> page_marker_glyphs;  // the page's lines opened by a repeated marker glyph
   std::vector<bool> page_numbered_run;   // the page's items of a numbered run
   bool numbered_item_above = false;  // the page's last list item was numbered
-  bool bullet_above = false;
-  bool dropped_number = false;  // a large numeral dropped beside this line and the next numbers it  // the line before was a bullet alone, set beside this one
+  bool bullet_above = false;  // the line before was a bullet alone, set beside this one
+  bool dropped_number = false;  // a large numeral dropped beside this line and the next numbers it
   // Whether each line of the page is a line of prose: -1 until read.
   mutable std::vector<std::int8_t> prose_lines;
   float prev_y = kTop;

@@ -620,7 +620,7 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
           // The table's text is set in the page's sizes as well: its lines
           // count toward the body size, so that a page whose table holds
           // nearly all its text still tells its title from its body.
-          if (std::isfinite(item.y)) {
+          if (std::isfinite(item.y) && std::fabs(item.y) < 1e9f) {
             TextLine& row = table_rows[static_cast<std::int64_t>(std::lround(item.y))];
             row.y = item.y;
             row.page = item.page;

@@ -646,9 +646,16 @@ void drop_banner_top(std::vector<RectBox>& boxes, std::span<const TextItem> item
     }
   }
   if (on.empty()) return;
-  std::sort(on.begin(), on.end(), [](const TextItem* a, const TextItem* b) {
-    return std::fabs(a->y - b->y) > 2.0f ? a->y > b->y : a->x < b->x;
-  });
+  // Top down, then left to right within each run of baselines no more than 2
+  // apart: two sorts, since "within 2" is no ordering a single sort can use.
+  std::sort(on.begin(), on.end(), [](const TextItem* a, const TextItem* b) { return a->y > b->y; });
+  for (std::size_t s = 0; s < on.size();) {
+    std::size_t e = s + 1;
+    while (e < on.size() && on[e - 1]->y - on[e]->y <= 2.0f) ++e;
+    std::sort(on.begin() + static_cast<std::ptrdiff_t>(s), on.begin() + static_cast<std::ptrdiff_t>(e),
+              [](const TextItem* a, const TextItem* b) { return a->x < b->x; });
+    s = e;
+  }
   std::size_t lines = 1;
   for (std::size_t k = 1; k < on.size(); ++k) {
     const TextItem& a = *on[k - 1];

@@ -71,7 +71,9 @@ std::size_t width_of(const DetectedTable& t) {
 // right), which becomes a label row. The item indices are left unsorted.
 void join_into(DetectedTable& upper, DetectedTable&& lower, const std::vector<std::size_t>& line,
                std::span<const TextItem> items) {
-  const std::size_t width = std::max(width_of(upper), width_of(lower));
+  // At least one column: the section line's text needs a cell even when
+  // both parts hold no cells at all.
+  const std::size_t width = std::max({width_of(upper), width_of(lower), std::size_t{1}});
   upper.label_rows.resize(upper.cells.size(), false);
   for (auto& row : upper.cells) row.resize(width);
   std::string text;

@@ -76,6 +76,13 @@ TEST(SectionRows, JoinsPartsAtTheSameColumns) {
   std::vector<TextItem> bare = items;
   bare[6].x = 400;
   EXPECT_EQ(join_section_parts({upper, lower}, bare).size(), 2u);
+  // Parts at the same columns that hold no cells (a hostile page): no write
+  // past a row of no cells, whatever is joined.
+  const DetectedTable empty_upper = build_detected_table({100, 200, 300}, {500}, {}, {0, 1, 2});
+  const DetectedTable empty_lower = build_detected_table({103, 203, 303}, {464}, {}, {7, 8, 9});
+  for (const DetectedTable& t : join_section_parts({empty_upper, empty_lower}, items)) {
+    for (const auto& row : t.cells) EXPECT_FALSE(row.empty());
+  }
 }
 
 PageTables page_tables(std::vector<TextItem>& items, std::span<const PdfRect> rects,
