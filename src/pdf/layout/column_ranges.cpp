@@ -661,9 +661,17 @@ std::vector<ColumnRange> ranges_of_page(const std::vector<const TextItem*>& page
 
 std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, std::uint32_t page,
                                               bool gutters_only) {
+  std::vector<const TextItem*> all;
+  all.reserve(items.size());
+  for (const TextItem& it : items) all.push_back(&it);
+  return detect_column_ranges(std::span<const TextItem* const>(all), page, gutters_only);
+}
+
+std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem* const> items,
+                                              std::uint32_t page, bool gutters_only) {
   std::vector<const TextItem*> page_items;
-  for (const TextItem& it : items) {
-    if (it.page == page) page_items.push_back(&it);
+  for (const TextItem* it : items) {
+    if (it->page == page) page_items.push_back(it);
   }
   if (page_items.size() < kLayout.column_min_items) return ranges_of_page(page_items, gutters_only);
   thread_local RangesMemo memo;
