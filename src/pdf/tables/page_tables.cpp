@@ -397,12 +397,7 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     if (ruled.empty() && !boxes_placed) {
       // Banner bars that name groups of a ruled table's rows part them as
       // rules do.
-      std::vector<PdfSegment> lines = slice.segments;
-      if (!lines.empty()) {
-        const std::vector<PdfSegment> banners = banner_rules(slice.rects, page);
-        lines.insert(lines.end(), banners.begin(), banners.end());
-      }
-      ruled = detect_line_tables(slice.items, lines, page, slice.rects);
+      ruled = detect_line_tables(slice.items, slice.segments, page, slice.rects, true);
     }
     if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
       ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
