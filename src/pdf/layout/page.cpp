@@ -1491,9 +1491,11 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
   std::vector<TextLine> out;
   remove_page_numbers(items);
   if (items.empty()) return out;
-  // Pages ascending, each page's items in input order.
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+  // Pages ascending, each page's items in input order (mostly so already).
+  auto by_page = [](const TextItem& a, const TextItem& b) { return a.page < b.page; };
+  if (!std::is_sorted(items.begin(), items.end(), by_page)) {
+    std::stable_sort(items.begin(), items.end(), by_page);
+  }
   std::size_t begin = 0;
   while (begin < items.size()) {
     const std::uint32_t page = items[begin].page;

@@ -262,9 +262,8 @@ class LineWindow {
       h.slot = slot;
       h.begin = starts_[slot];
       h.lines = pages_.take(slot);
-      measure_page(h.lines, h.begin, a_);
-      h.edges = block_edges(h.lines, page_para_gap(a_, page_text_size(h.lines, a_.body_size).size),
-                            a_.body_size);
+      const PageTextSize text_size = measure_page(h.lines, h.begin, a_);
+      h.edges = block_edges(h.lines, page_para_gap(a_, text_size.size), a_.body_size);
     }
     for (std::size_t n = 0; n < 3; ++n) {
       if (held_[n].slot != current_) continue;
