@@ -1149,8 +1149,10 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   // a page's columns as a whole are read by the rules above.
   if (skip_empty) {
     sort_top_down(all);
-    std::vector<TextItem> stretch;
-    for (const TextLine& line : all) stretch.insert(stretch.end(), line.items.begin(), line.items.end());
+    std::vector<const TextItem*> stretch;
+    for (const TextLine& line : all) {
+      for (const TextItem& item : line.items) stretch.push_back(&item);
+    }
     std::vector<std::vector<TextLine>> blocks = side_block_lines(stretch, word_gap);
     if (!blocks.empty()) {
       for (auto& block : blocks) {
