@@ -310,6 +310,7 @@ int BlockRules::heading_level() {
   }
   if (level == 0 && options.detect_headings && plain.size() > 3) {
     bool tests = true;
+    const bool on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
     // is no next line of it (as the list rules read it).
     if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
@@ -425,9 +426,13 @@ int BlockRules::heading_level() {
       };
       const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
                                 !block_after(e.image_slots);
+      // A short line alone on a bar (a section title on a shaded band) is
+      // set apart by the bar as by space or size.
+      const bool bar_head = on_bar && words <= kLayout.heading_plain_max_words &&
+                            !is_lower(first_char(plain));
       if (score_rule && !last_line &&
           (large_enough(shown) || above_small_page || bold_apart) &&
-          (heads_small_page || scored_heading())) {
+          (heads_small_page || bar_head || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }

@@ -422,6 +422,8 @@ void BlockRules::end_paragraph_above() {
         carries_on_sentence(lines[prev_text], prev_plain, line, plain, a.para_gap))) {
     e.close_paragraph();
   }
+  // A line alone on a bar stands apart from the text above it.
+  if (e.paragraph_open && alone_on_bar(page_bars, line)) e.close_paragraph();
   // Rows of labels and values (an invoice's or a form's block) are a line
   // each, never one paragraph.
   if (e.paragraph_open && prev_text + 1 == i && is_key_value_row(line) &&
