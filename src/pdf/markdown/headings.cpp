@@ -467,7 +467,14 @@ bool BlockRules::side_label(int level) const {
 bool BlockRules::deck_between_heads(int level) const {
   if (i <= page_first || last_heading != i - 1 || last_heading_level > level) return false;
   const TextLine* below = next_text_on_page(i);
-  if (!below || below->items.empty()) return false;
+  if (!below || below->items.empty() || cur->items.empty()) return false;
+  // (Under its title, across from it: the head of another column read
+  // before it is no title of it.)
+  const TextLine& above = lines[i - 1];
+  if (above.items.empty() || !(left_edge(above) < right_edge(*cur)) ||
+      !(left_edge(*cur) < right_edge(above))) {
+    return false;
+  }
   const auto [below_heading, below_level] =
       markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
   return below_heading && below_level <= level;
