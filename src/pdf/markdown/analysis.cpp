@@ -690,7 +690,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     if (small && size > body && size_key(line_size(lower, body)) == size_key(size)) {
       gap *= size / body;
     }
-    return std::fabs(upper.y - lower.y) > gap;
+    return std::fabs(upper.y - lower.y) > gap || apart_by_size_step(upper, lower, upper.y - lower.y, body);
   };
   // 6. Short isolated lines that may be headings: not where a page is made
   // of them.
@@ -706,7 +706,10 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     const std::string_view last_piece = last_word(text, words);
     if (words == 0 || words > 6 || text.size() <= 3) continue;
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
-    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text)) continue;
+    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text) ||
+        numbers_or_symbols(text)) {
+      continue;
+    }
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;
     const std::string last_lower = lower(last_piece);

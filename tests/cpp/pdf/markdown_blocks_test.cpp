@@ -1408,6 +1408,35 @@ TEST(MarkdownBlocks, HeadsOfADocumentInSmallPrint) {
   EXPECT_EQ(md.find("# Pathway"), std::string::npos) << md;
 }
 
+// A CV set in small print: each entry is a date line, a title set a size
+// larger, then the entry's text, over gaps only a little wider than the
+// text's own pitch (so many short blocks that the paragraph gap reads
+// wider than they). The title opens a block of its own and heads its entry,
+// also a title of two Han characters; the date opens no list.
+TEST(MarkdownBlocks, EntryTitlesOfACvInSmallPrintAreHeadings) {
+  const char* titles[] = {"项目名称一1", "测试", "研发", "项目名称二", "微软"};
+  const std::string text = "项目描述：负责四川省甘孜州丹巴磨子电站引水隧洞爆破方案优化设计及爆破震动监测工作。";
+  std::vector<text::TextLine> lines;
+  float y = 800;
+  auto cjk = [](const std::string& s, float x, float y, float size) {
+    const float chars = static_cast<float>(s.size()) / 3.0f;
+    return line({item(s, x, y, chars * size, size)});
+  };
+  for (const char* title : titles) {
+    lines.push_back(text_line("2020.01 - 2020.05", 72, y, 1, 7.5f));
+    y -= 20.4f;
+    lines.push_back(cjk(title, 72, y, 9.7f));
+    y -= 18.8f;
+    for (int k = 0; k < 2; ++k, y -= 13.4f) lines.push_back(cjk(text, 72, y, 7.5f));
+    y -= 25.8f - 13.4f;
+  }
+  const std::string md = convert(lines);
+  for (const char* title : titles) {
+    EXPECT_NE(md.find(std::string("# ") + title + "\n"), std::string::npos) << title << "\n" << md;
+  }
+  EXPECT_NE(md.find("\n2020.01 - 2020.05\n"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, ParagraphsAndListItemsOfADocumentInSmallPrint) {
   auto numbered = [](const char* text, float y, float x = 76) {
     return line({item(text, x, y, 0.5f * 8 * static_cast<float>(std::string(text).size()), 8)});
