@@ -37,7 +37,7 @@ struct Gutter {
 // to the glyphs on either side of its run of clear bins.
 std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, std::uint32_t page,
                                               bool gutters_only);
-// The same over items held elsewhere, without copying them.
+// The same of items held by reference.
 std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem* const> items,
                                               std::uint32_t page, bool gutters_only);
 
