@@ -157,6 +157,29 @@ bool one_title(const TextLine& upper, const TextLine& lower, float body) {
          !is_ascii_digit(first_char(text)) && !is_list_item(text);
 }
 
+// A line broken off inside a word or a title: on a hyphen after a letter
+// ("chem-" over "ical preparations"), or on a dash set apart ("The Buried
+// Moon -" over "An English Fairy Tale").
+bool breaks_off(std::string_view text) {
+  if (text::line_join(text, {}).hyphen > 0) return true;
+  for (std::string_view dash : {" -", " \u2013", " \u2014"}) {
+    if (ends_with(text, dash)) return true;
+  }
+  return false;
+}
+
+// A section's number of two levels or more set as a piece of its own
+// ("1.2.1", "4.2."), or a paragraph sign's ("§ 12"); not an item's "4.".
+bool number_label(std::string_view text) {
+  text = trim(text);
+  const bool sign = starts_with(text, "\u00A7");
+  if (sign) text = trim(text.substr(2));
+  const std::string_view levels = text.substr(0, text.size() - (ends_with(text, ".") ? 1 : 0));
+  return !levels.empty() && is_ascii_digit(levels.front()) && is_ascii_digit(levels.back()) &&
+         (sign || levels.find('.') != std::string_view::npos) &&
+         std::all_of(levels.begin(), levels.end(), [](char c) { return is_ascii_digit(c) || c == '.'; });
+}
+
 // A bold line that stops mid-phrase, and the bold line of its size that
 // finishes the phrase: one heading set over two lines near the body size.
 // Within a run of bold phrases (which heads nothing) only a phrase cut on an
@@ -167,7 +190,7 @@ bool bold_phrase_goes_on(const TextLine& upper, const TextLine& lower, float bod
     return false;
   }
   const std::string text = plain_text(upper);
-  return ends_mid_phrase(text) || (!in_run && ends_on_preposition(text));
+  return ends_mid_phrase(text) || (!in_run && (ends_on_preposition(text) || breaks_off(text)));
 }
 
 // Bold lines of one size set one under the other at their line pitch: one
@@ -192,13 +215,18 @@ bool bold_lines_go_on(const TextLine& upper, const TextLine& lower, float body, 
   const float left_low = blocks::left_edge(lower);
   const float right_up = blocks::right_edge(upper);
   const float right_low = blocks::right_edge(lower);
-  const bool one_left = std::fabs(left_up - left_low) <= slack;
+  // A numbered heading wraps under its title, right of its number ("1.2.1"
+  // apart, then "Document flow ..." over "certificate").
+  const bool under_title = upper.items.size() >= 2 && number_label(upper.items[0].text) &&
+                           std::fabs(upper.items[1].x - left_low) <= slack;
+  const bool one_left = std::fabs(left_up - left_low) <= slack || under_title;
   if (one_left && capitals) return true;
   if (in_run || !(right_low - left_low <= right_up - left_up + slack)) return false;
   const bool one_middle = std::fabs((left_up + right_up) - (left_low + right_low)) <= 2.0f * slack;
   if (!one_left && !(capitals && one_middle)) return false;
   return !up.empty() && !low.empty() && !blocks::ends_with_any(up, ".;!?") &&
-         !is_ascii_digit(first_char(low)) && !is_list_item(low) && !is_lower(first_char(low));
+         !is_ascii_digit(first_char(low)) && !is_list_item(low) &&
+         (under_title || !is_lower(first_char(low)));
 }
 
 }  // namespace
@@ -381,47 +409,88 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
            std::fabs(upper.items[0].x - lower.items[0].x) <= 2.0f;
   };
   std::size_t merged_count = 0;
-  std::size_t prev_words = 0;
-  float last_y = 0.0f;
+  // For each line kept: its words, and the baseline of the last line
+  // joined to it.
+  std::vector<std::size_t> kept_words(kept.size(), 0);
+  std::vector<float> last_ys(kept.size(), 0.0f);
+  // Whether `line` goes on the heading of kept line m.
+  auto goes_on = [&](std::size_t m, const TextLine& line, std::size_t n, bool is_heading, int level,
+                     std::size_t words) {
+    const TextLine& prev = kept[m];
+    if (prev.page != line.page || kept_words[m] + words >= 21) return false;
+    auto [prev_heading, prev_level] = heading_level(prev, a.heading_sizes, a.level_count, roles, body);
+    // Measured from the last line joined, so a heading wrapped over three
+    // lines or more stays whole.
+    const float dy = last_ys[m] - line.y;
+    const float size = line_size(line, body);
+    // Pieces of one heading level on one baseline, the later to the
+    // right ("SECTION 2", a wide gap, "DIESEL ENGINES"): one line, read
+    // whole (whether it holds two heads is judged when it is written).
+    const bool beside = std::fabs(dy) <= 0.2f * size && !prev.items.empty() && !line.items.empty() &&
+                        blocks::left_edge(line) > blocks::right_edge(prev);
+    const bool below = dy > 0.0f && dy < 2.0f * size;
+    return (beside && is_heading && prev_heading && prev_level == level) ||
+           (below && ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
+                      small_page_head_wraps(prev, line, n) ||
+                      bold_phrase_goes_on(prev, line, body, in_run[n]) ||
+                      bold_lines_go_on(prev, line, body, in_run[n])));
+  };
+  // A line of another column, read between a heading's two lines where
+  // their baselines interleave (a side column's title beside a two-line
+  // head in bold): it stands clear of both across, and is set in another
+  // size.
+  auto apart_across = [](const TextLine& a_line, const TextLine& b_line) {
+    return !a_line.items.empty() && !b_line.items.empty() &&
+           (blocks::right_edge(a_line) < blocks::left_edge(b_line) ||
+            blocks::right_edge(b_line) < blocks::left_edge(a_line));
+  };
+  auto interleaved = [&](const TextLine& between, const TextLine& upper, const TextLine& lower) {
+    return between.page == lower.page && line_all_bold(upper) && line_all_bold(lower) &&
+           apart_across(between, upper) && apart_across(between, lower) &&
+           size_key(line_size(between, body)) != size_key(line_size(lower, body)) &&
+           count_words(plain_text(between)) >= 2;
+  };
   for (std::size_t n = 0; n < kept.size(); ++n) {
     TextLine& line = kept[n];
     auto [is_heading, level] = heading_level(line, a.heading_sizes, a.level_count, roles, body);
     std::size_t words = count_words(plain_text(line));
     if (merged_count > 0 && (is_heading || line_all_bold(line))) {
-      TextLine& prev = kept[merged_count - 1];
-      auto [prev_heading, prev_level] =
-          heading_level(prev, a.heading_sizes, a.level_count, roles, body);
-      // Measured from the last line joined, so a heading wrapped over three
-      // lines or more stays whole.
-      float dy = last_y - line.y;
-      float size = line_size(line, body);
-      // Pieces of one heading level on one baseline, the later to the
-      // right ("SECTION 2", a wide gap, "DIESEL ENGINES"): one line, read
-      // whole (whether it holds two heads is judged when it is written).
-      const bool beside = std::fabs(dy) <= 0.2f * size && !prev.items.empty() && !line.items.empty() &&
-                          blocks::left_edge(line) > blocks::right_edge(prev);
-      const bool below = dy > 0.0f && dy < 2.0f * size;
-      if (prev.page == line.page && prev_words + words < 21 &&
-          ((beside && is_heading && prev_heading && prev_level == level) ||
-           (below && ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
-                      small_page_head_wraps(prev, line, n) ||
-                      bold_phrase_goes_on(prev, line, body, in_run[n]) ||
-                      bold_lines_go_on(prev, line, body, in_run[n]))))) {
-        if (!line.items.empty()) {
+      std::size_t m = merged_count - 1;
+      bool joins = goes_on(m, line, n, is_heading, level, words);
+      if (!joins && merged_count > 1 && interleaved(kept[m], kept[m - 1], line) &&
+          goes_on(m - 1, line, n, is_heading, level, words)) {
+        joins = true;
+        --m;
+      }
+      if (joins) {
+        TextLine& prev = kept[m];
+        // A word broken over the lines is one word again: the piece that
+        // ends it goes on the item that holds its start.
+        const text::LineJoin join = line.items.empty() || prev.items.empty()
+                                        ? text::LineJoin{}
+                                        : text::line_join(plain_text(prev), plain_text(line));
+        if (join.breaks_word) {
+          text::TextItem& end = prev.items.back();
+          text::TextItem& piece = line.items.front();
+          end.text = std::string(trim_end(end.text));
+          end.text.resize(end.text.size() - join.hyphen);
+          end.text += trim(piece.text);
+          line.items.erase(line.items.begin());
+        } else if (!line.items.empty()) {
           auto& first = line.items[0].text;
           first = " " + std::string(trim_start(first));
         }
-        last_y = line.y;
+        last_ys[m] = line.y;
         for (auto& item : line.items) prev.items.push_back(std::move(item));
-        prev_words = count_words(plain_text(prev));
-        if (in_run[n]) phrase_runs.insert(offset + merged_count - 1);
+        kept_words[m] = count_words(plain_text(prev));
+        if (in_run[n]) phrase_runs.insert(offset + m);
         continue;
       }
     }
-    last_y = line.y;
+    last_ys[merged_count] = line.y;
+    kept_words[merged_count] = words;
     if (merged_count != n) kept[merged_count] = std::move(line);
     ++merged_count;
-    prev_words = words;
     if (in_run[n]) phrase_runs.insert(offset + merged_count - 1);
   }
   kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(merged_count), kept.end());
@@ -621,7 +690,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     if (small && size > body && size_key(line_size(lower, body)) == size_key(size)) {
       gap *= size / body;
     }
-    return std::fabs(upper.y - lower.y) > gap;
+    return std::fabs(upper.y - lower.y) > gap || apart_by_size_step(upper, lower, upper.y - lower.y, body);
   };
   // 6. Short isolated lines that may be headings: not where a page is made
   // of them.
@@ -637,7 +706,10 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     const std::string_view last_piece = last_word(text, words);
     if (words == 0 || words > 6 || text.size() <= 3) continue;
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
-    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text)) continue;
+    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text) ||
+        numbers_or_symbols(text)) {
+      continue;
+    }
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;
     const std::string last_lower = lower(last_piece);

@@ -25,26 +25,6 @@ bool has_rtl(std::string_view text) {
   return false;
 }
 
-// Text with more digits than letters, or more other marks than letters, is
-// a number, a date, a code (an issue or telephone number, a reference) or a
-// row of symbols, which heads nothing.
-bool numbers_or_symbols(std::string_view plain) {
-  std::size_t letters = 0;
-  std::size_t digits = 0;
-  std::size_t marks = 0;
-  for (std::size_t i = 0, len = 0; i < plain.size(); i += len == 0 ? 1 : len) {
-    const char32_t c = text::utf8_at(plain, i, len);
-    if (is_letter(c)) {
-      ++letters;
-    } else if (is_number_category(c)) {
-      ++digits;
-    } else if (!is_space_char(c)) {
-      ++marks;
-    }
-  }
-  return letters == 0 || digits > letters || marks > letters;
-}
-
 // Text that opens with a web address ("https://...", "www.example.org",
 // "ibm.com/redbooks"): a link or an imprint, which heads nothing.
 bool opens_with_web_address(std::string_view plain) {
@@ -486,7 +466,14 @@ bool BlockRules::side_label(int level) const {
 bool BlockRules::deck_between_heads(int level) const {
   if (i <= page_first || last_heading != i - 1 || last_heading_level > level) return false;
   const TextLine* below = next_text_on_page(i);
-  if (!below || below->items.empty()) return false;
+  if (!below || below->items.empty() || cur->items.empty()) return false;
+  // (Under its title, across from it: the head of another column read
+  // before it is no title of it.)
+  const TextLine& above = lines[i - 1];
+  if (above.items.empty() || !(left_edge(above) < right_edge(*cur)) ||
+      !(left_edge(*cur) < right_edge(above))) {
+    return false;
+  }
   const auto [below_heading, below_level] =
       markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
   return below_heading && below_level <= level;

@@ -439,6 +439,9 @@ void BlockRules::end_paragraph_above() {
       size_key(line_size(lines[i - 1], body)) == size_key(size)) {
     para_gap *= size / body;
   }
+  if (e.paragraph_open && i > page_first && apart_by_size_step(lines[i - 1], line, gap, body)) {
+    e.close_paragraph();
+  }
   if (split_pages.count(current_page) && std::fabs(gap) <= para_gap &&
       std::fabs(prev_x - x) > kLayout.split_page_jump) {
     if (prev_y < kTop && e.paragraph_open) e.close_paragraph();

@@ -179,6 +179,62 @@ TEST(MarkdownBlocks, HeadingsWrappedOverLinesStayWhole) {
   EXPECT_NE(md.find("# Universal Society\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
+  // Bold heads at the body size over two lines, above a page of text: each
+  // case is the head's lines and the one heading they make.
+  auto bold = [](std::vector<text::TextItem> items) {
+    for (auto& it : items) it = testing::styled(std::move(it), true, false);
+    return line(std::move(items));
+  };
+  auto page = [](std::vector<text::TextLine> head) {
+    std::vector<text::TextLine> lines = std::move(head);
+    for (int i = 0; i < 30; ++i) {
+      lines.push_back(text_line("plain body text line", 72, 600 - 12 * static_cast<float>(i), 1, 9));
+    }
+    return convert(lines);
+  };
+  struct Case {
+    const char* shape;
+    std::vector<text::TextLine> head;
+    const char* heading;
+  };
+  const Case cases[] = {
+      // A word broken on a hyphen, the second line hung in from the first.
+      {"hyphen",
+       {bold({item("\u00A7 1308.23", 72, 640, 40, 9), item("Exemption of certain chem-", 120, 640, 130, 9)}),
+        bold({item("ical preparations; application.", 88, 629, 140, 9)})},
+       "\u00A7 1308.23 Exemption of certain chemical preparations; application."},
+      // A title broken after a dash set apart, set flush right: the second
+      // line is the wider.
+      {"dash",
+       {bold({item("The Buried Moon -", 190, 640, 90, 9)}), bold({item("An English Fairy Tale", 180, 629, 100, 9)})},
+       "The Buried Moon-An English Fairy Tale"},
+      // A numbered head wrapped under its title, right of its number.
+      {"hung under the number",
+       {bold({item("1.2.1", 72, 640, 25, 9), item("Document flow for obtaining a type approval", 105, 640, 190, 9)}),
+        bold({item("certificate", 105, 629, 45, 9)})},
+       "1.2.1 Document flow for obtaining a type approval certificate"},
+      // A head in the right column whose lines interleave with a larger
+      // head of the left column, read between them, under the page's title.
+      {"interleaved",
+       {bold({item("Your Cat's Environmental Needs", 60, 680, 240, 21)}),
+        bold({item("UNDERSTANDING THE NEEDS OF YOUR CAT AND", 320, 640, 200, 10)}),
+        bold({item("Practical Tips for Pet Owners", 80, 635, 180, 14)}),
+        bold({item("THEIR BEHAVIOR", 320, 629, 70, 10)})},
+       "UNDERSTANDING THE NEEDS OF YOUR CAT AND THEIR BEHAVIOR"},
+  };
+  for (const Case& c : cases) {
+    const std::string md = page(c.head);
+    EXPECT_NE(md.find(std::string(" ") + c.heading + "\n"), std::string::npos) << c.shape << "\n" << md;
+    EXPECT_NE(md.find("# "), std::string::npos) << c.shape << "\n" << md;
+  }
+  // A numbered item's label over its value, hung under the label, stays
+  // apart from it ("1." is an item's number, not a section's).
+  const std::string md = page({bold({item("1.", 72, 640, 10, 9), item("Tender Number:", 90, 640, 80, 9)}),
+                               bold({item("1295", 90, 629, 25, 9)})});
+  EXPECT_EQ(md.find("Tender Number: 1295"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
   // A summary box set in bold: each long line wraps into the next.
   std::vector<text::TextLine> lines;
@@ -1350,6 +1406,35 @@ TEST(MarkdownBlocks, HeadsOfADocumentInSmallPrint) {
   md = section(cells);
   EXPECT_EQ(md.find("# Compound"), std::string::npos) << md;
   EXPECT_EQ(md.find("# Pathway"), std::string::npos) << md;
+}
+
+// A CV set in small print: each entry is a date line, a title set a size
+// larger, then the entry's text, over gaps only a little wider than the
+// text's own pitch (so many short blocks that the paragraph gap reads
+// wider than they). The title opens a block of its own and heads its entry,
+// also a title of two Han characters; the date opens no list.
+TEST(MarkdownBlocks, EntryTitlesOfACvInSmallPrintAreHeadings) {
+  const char* titles[] = {"项目名称一1", "测试", "研发", "项目名称二", "微软"};
+  const std::string text = "项目描述：负责四川省甘孜州丹巴磨子电站引水隧洞爆破方案优化设计及爆破震动监测工作。";
+  std::vector<text::TextLine> lines;
+  float y = 800;
+  auto cjk = [](const std::string& s, float x, float y, float size) {
+    const float chars = static_cast<float>(s.size()) / 3.0f;
+    return line({item(s, x, y, chars * size, size)});
+  };
+  for (const char* title : titles) {
+    lines.push_back(text_line("2020.01 - 2020.05", 72, y, 1, 7.5f));
+    y -= 20.4f;
+    lines.push_back(cjk(title, 72, y, 9.7f));
+    y -= 18.8f;
+    for (int k = 0; k < 2; ++k, y -= 13.4f) lines.push_back(cjk(text, 72, y, 7.5f));
+    y -= 25.8f - 13.4f;
+  }
+  const std::string md = convert(lines);
+  for (const char* title : titles) {
+    EXPECT_NE(md.find(std::string("# ") + title + "\n"), std::string::npos) << title << "\n" << md;
+  }
+  EXPECT_NE(md.find("\n2020.01 - 2020.05\n"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, ParagraphsAndListItemsOfADocumentInSmallPrint) {
