@@ -318,12 +318,17 @@ int BlockRules::heading_level() {
   }
   if (level == 0 && options.detect_headings && plain.size() > 3) {
     bool tests = true;
+    const bool on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
     // is no next line of it (as the list rules read it).
     if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
         !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
         list_x - kLayout.list_indent_slack <= x && x <= list_x + kLayout.list_reach) {
-      tests = is_list_item(plain);
+      // A bold line under an item whose last line, in no bold, ends its
+      // sentence is no next line of it either: a head after the list.
+      const bool bold_after_item = bold_marks && ends_closed(list_plain) &&
+                                   list_last < lines.size() && !line_all_bold(lines[list_last]);
+      tests = is_list_item(plain) || bold_after_item;
     }
     // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
     // entries and listing lines are never headings by their size or rarity.
@@ -433,9 +438,13 @@ int BlockRules::heading_level() {
       };
       const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
                                 !block_after(e.image_slots);
+      // A short line alone on a bar (a section title on a shaded band) is
+      // set apart by the bar as by space or size.
+      const bool bar_head = on_bar && words <= kLayout.heading_plain_max_words &&
+                            !is_lower(first_char(plain));
       if (score_rule && !last_line &&
           (large_enough(shown) || above_small_page || bold_apart) &&
-          (heads_small_page || scored_heading())) {
+          (heads_small_page || bar_head || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }
@@ -907,8 +916,11 @@ bool BlockRules::scored_heading() const {
                          (flows_on || indented_first);
   bool heading = false;
   // A line near the body size that opens in lower case goes on with a
-  // sentence begun above it.
-  const bool opens_lower = is_lower(first_char(plain));
+  // sentence begun above it; in bold under a sentence that ended, it opens
+  // in a name set in lower case ("crashtest", "iPhone").
+  const bool after_sentence = i == page_first || lines[i - 1].page != line.page ||
+                              ends_closed(plain_text(lines[i - 1]));
+  const bool opens_lower = is_lower(first_char(plain)) && !(bold_marks && after_sentence);
   if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
       !label_over_value && !flush_right() && !opens_lower) {
     // A line as long as a sentence set right under a heading, in its size,

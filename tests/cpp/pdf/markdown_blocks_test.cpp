@@ -2081,5 +2081,35 @@ TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
       << md;
 }
 
+
+TEST(MarkdownBlocks, BoldHeadsAtTheLinePitchAfterASentenceOrAnItem) {
+  // Bold heads set at the text's own line pitch: one that opens in lower
+  // case (a program's name) under a sentence that ended, and one under a
+  // list item, at the item's wrapped-line indent, whose last line ended its
+  // sentence. Under a sentence or an item that goes on, the same bold
+  // lines carry it on.
+  auto bold = [](std::string text, float x, float y) {
+    return line({testing::styled(item(std::move(text), x, y, 6.0f * static_cast<float>(text.size())),
+                                 true, false)});
+  };
+  auto page = [&](const char* end_of_text, const char* end_of_item) {
+    std::vector<text::TextLine> lines{
+        text_line("Tests specifically for the engine run here.", 72, 700),
+        text_line(end_of_text, 72, 688),
+        bold("crashtest (C)", 72, 676),
+        text_line("Really simple: open a page and see if it crashes.", 72, 664),
+        text_line("\u2022 chrome: tests running with high privileges", 60, 652),
+        text_line(end_of_item, 74, 640),
+        bold("Talos (T)", 74, 628),
+        text_line("Talos is a framework for performance testing.", 74, 616)};
+    return convert(lines);
+  };
+  std::string md = page("They test every piece of it.", "that verify the chrome objects.");
+  EXPECT_NE(md.find("# crashtest (C)\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Talos (T)\n"), std::string::npos) << md;
+  md = page("They test every piece of the", "that verify the chrome objects and");
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown
