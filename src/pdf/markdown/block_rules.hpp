@@ -439,6 +439,7 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool side_label(int level) const;
+  bool runs_at_page_size(float line_size) const;
   bool deck_between_heads(int level) const;
   bool beside_page_foot() const;
   const TextLine* next_text_on_page(std::size_t k) const;
@@ -451,6 +452,7 @@ struct BlockRules {
   bool in_prose_block() const;
   bool prose_line(std::size_t k) const;
   bool by_page_number() const;
+  bool raised_over(const TextLine& mark, const TextLine& line) const;
   bool in_stack_of_short_lines() const;
   bool flush_right() const;
   bool at_page_edge() const;

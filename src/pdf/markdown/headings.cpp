@@ -352,10 +352,7 @@ int BlockRules::heading_level() {
     if (tests) {
       const float ratio = size_ratio(size, body);
       bool score_rule = true;
-      // Most lines of a page set in one size larger than the document's
-      // body are that page's running text, not a run of headings.
-      const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
-                             size_key(size) == size_key(page_body);
+      const bool page_text = runs_at_page_size(size);
       // A line barely larger than the body, in no emphasis and as long as a
       // sentence, is read by the score rule.
       const bool plain_sentence = ratio < kLayout.heading_level3_ratio &&
@@ -452,6 +449,17 @@ bool BlockRules::side_label(int level) const {
          std::fabs(middle(*below) - middle(*cur)) > kLayout.lone_heading_indent_slack;
 }
 
+// Most lines of a page set in one size larger than the document's body
+// are that page's running text, not a run of headings: whether `line_size`
+// is that size.
+bool BlockRules::runs_at_page_size(float line_size) const {
+  PageTextSize page;
+  page.size = page_body;
+  page.lines_at_size = page_body_lines;
+  page.lines = page_lines;
+  return page_runs_at(page, line_size);
+}
+
 // The deck under a title (a subtitle, a tagline) or a line between two
 // heads: set right under a heading of its own rank or a higher one and right
 // over another such heading, it heads no text, so it is none.
@@ -466,9 +474,11 @@ bool BlockRules::deck_between_heads(int level) const {
       !(left_edge(*cur) < right_edge(above))) {
     return false;
   }
+  // (The page's running text is no head by its size.)
   const auto [below_heading, below_level] =
       markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
-  return below_heading && below_level <= level;
+  return below_heading && below_level <= level &&
+         !(runs_at_page_size(line_size(*below, body)) && !line_all_bold(*below));
 }
 
 // A line at the foot of its page set beside other text at its height (a
@@ -606,11 +616,24 @@ bool BlockRules::runs_on_below() const {
 bool BlockRules::by_page_number() const {
   for (std::size_t k : {i - 1, i + 1}) {
     if (k >= lines.size() || lines[k].page != cur->page || lines[k].items.empty()) continue;
-    if (std::fabs(lines[k].y - cur->y) <= a.para_gap && is_page_number_line(plain_text(lines[k]))) {
+    if (std::fabs(lines[k].y - cur->y) <= a.para_gap && is_page_number_line(plain_text(lines[k])) &&
+        !(k + 1 < lines.size() && raised_over(lines[k], lines[k + 1]))) {
       return true;
     }
   }
   return false;
+}
+
+// A number set small right over a line of text and within its extent (a
+// note's mark or an exponent laid out as a line of its own, "1" over "The
+// H NMR spectra"): a mark of that line, no page's number.
+bool BlockRules::raised_over(const TextLine& mark, const TextLine& line) const {
+  if (mark.items.empty() || line.items.empty() || mark.page != line.page) return false;
+  const float text_size = line_size(line, body);
+  const float rise = mark.y - line.y;
+  return line_size(mark, body) < kLayout.mark_join_ratio * text_size && rise > 0.0f &&
+         rise < 0.6f * text_size && left_edge(line) <= left_edge(mark) &&
+         right_edge(mark) <= right_edge(line) + text_size;
 }
 
 // A line set flush right, clear of the page's left half and not at the
