@@ -19,9 +19,10 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 
 import _tarnwick as t  # noqa: E402
+from fixtures import find_shared  # noqa: E402
 from pdf_inspect import best_of  # noqa: E402
 
-CORPUS = os.path.join(HERE, "..", "..", "shared", "corpus", "pdf")
+CORPUS = find_shared("corpus/pdf") or os.path.join(HERE, "..", "..", "shared", "corpus", "pdf")
 FILES = ["tika__testPDF_childAttachments.pdf", "pdfjs__freeculture.pdf", "pdfplumber__chelsea_pdta.pdf"]
 GOAL = 4.5
 

@@ -73,11 +73,13 @@ def functions_run(paths):
 
 
 def main():
-    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "..", "shared", "corpus", "pdf")
     sys.path.insert(0, MODULE_DIR)
     sys.path.insert(0, HERE)
     sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+    from fixtures import find_shared
     from pdf_inspect import text_document
+    corpus = sys.argv[1] if len(sys.argv) > 1 else (find_shared("corpus/pdf")
+                                                    or os.path.join(ROOT, "..", "shared", "corpus", "pdf"))
     with tempfile.TemporaryDirectory() as tmp:
         plain = os.path.join(tmp, "text.pdf")
         with open(plain, "wb") as f:

@@ -21,6 +21,9 @@ from pathlib import Path
 import _tarnwick as t
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "python"))
+from fixtures import find_shared  # noqa: E402
+
 NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 NS_R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 HYPERLINK = NS_R + "/hyperlink"
@@ -101,10 +104,11 @@ def bench_large():
 
 
 def bench_corpus():
-    corpus = next((b / "shared/corpus/docx" for b in HERE.parents if (b / "shared/corpus/docx").is_dir()), None)
+    corpus = find_shared("corpus/docx")
     if corpus is None:
         print("corpus: ../shared/corpus/docx not found")
         return
+    corpus = Path(corpus)
     files = sorted(corpus.glob("*.docx"))
     datas = [f.read_bytes() for f in files]
     tools = {"tarnwick": lambda d: t.markdown_from_bytes(d)}

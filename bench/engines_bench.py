@@ -33,25 +33,12 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 
 import _tarnwick as t  # noqa: E402
+from fixtures import find_shared  # noqa: E402
 from pdf_inspect import best_of, text_document  # noqa: E402
 
-
-
-def find_corpus(start=HERE):
-    """The corpus of the nearest `shared` folder holding one, searched from the
-    checkout upward, so the bench runs from any checkout or worktree beside it."""
-    d = os.path.abspath(start)
-    while True:
-        c = os.path.join(d, "shared", "corpus")
-        if os.path.isdir(c):
-            return c
-        up = os.path.dirname(d)
-        if up == d:
-            return os.path.join(HERE, "..", "..", "shared", "corpus")
-        d = up
-
-
-CORPUS = find_corpus()
+# The nearest shared corpus above the checkout, so the bench runs from any
+# checkout or worktree beside it.
+CORPUS = find_shared("corpus") or os.path.join(HERE, "..", "..", "shared", "corpus")
 MB = 1e6
 
 # Extraction of each engine, as a user of it would write it; the child

@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 
 import _tarnwick as t  # noqa: E402
 import pdfgen as g  # noqa: E402
+from fixtures import find_shared  # noqa: E402
 
 try:
     import pypdf  # noqa: F401
@@ -89,8 +90,9 @@ def _safe(data):
 
 
 def main():
-    # Default: the corpus folder that sits beside the repository.
-    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "shared", "corpus")
+    # Default: the nearest shared corpus above the checkout.
+    corpus = sys.argv[1] if len(sys.argv) > 1 else (find_shared("corpus")
+                                                    or os.path.join(HERE, "..", "..", "shared", "corpus"))
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=HERE, capture_output=True,
                             text=True).stdout.strip()
     print("machine: %s, %s, %d cpus" % (platform.platform(), platform.processor() or platform.machine(),

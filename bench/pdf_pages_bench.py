@@ -28,6 +28,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "python"))
 
 import _tarnwick as t  # noqa: E402
 import pdfgen as g  # noqa: E402
+from fixtures import find_shared  # noqa: E402
 from pdf_inspect import best_of  # noqa: E402
 
 
@@ -125,7 +126,8 @@ def widths(n_pages=1000, runs=3):
 
 def main():
     what = sys.argv[1] if len(sys.argv) > 1 else "all"
-    folder = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "..", "shared", "corpus")
+    folder = sys.argv[2] if len(sys.argv) > 2 else (find_shared("corpus")
+                                                    or os.path.join(HERE, "..", "..", "shared", "corpus"))
     commit = subprocess.run(["git", "rev-parse", "--short", "HEAD"], cwd=HERE, capture_output=True,
                             text=True).stdout.strip()
     print("machine: %s, %d cpus; python %s" % (platform.platform(), os.cpu_count() or 0,

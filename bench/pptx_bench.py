@@ -16,6 +16,8 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+from fixtures import find_shared  # noqa: E402
 from patch_bench import header, pkg, timed  # noqa: E402
 
 import _tarnwick as t  # noqa: E402
@@ -82,14 +84,8 @@ def markitdown_converter():
 
 
 def corpus_decks():
-    here = os.path.dirname(os.path.abspath(__file__))
-    d = here
-    while d != os.path.dirname(d):
-        cand = os.path.join(d, "shared", "corpus", "pptx")
-        if os.path.isdir(cand):
-            return sorted(glob.glob(os.path.join(cand, "*.pptx")))
-        d = os.path.dirname(d)
-    return []
+    folder = find_shared("corpus/pptx")
+    return sorted(glob.glob(os.path.join(folder, "*.pptx"))) if folder else []
 
 
 def main():

@@ -38,11 +38,12 @@ Run from the checkout (the module needs no other build):
     python3.12 bench/rule_ablation.py bench/ablation_rules.txt \\
         --seeds /work/seeds/s7301 /work/seeds/s7602 --out /tmp/ablation
 
-Options: --shared DIR (default ../shared beside the checkout's parent: realpages,
-corpus, bench-data/icdar2013, tools), --jobs N parallel builds (default 3; each
-builds with --build-jobs, default 2), --only NAME... to run some rules, --no-time
-to skip the timing. Build trees go to build-ablation/ in the checkout. The table
-is printed and written to OUT/table.md; the JSON of every run stays in OUT.
+Options: --shared DIR (realpages, corpus, bench-data/icdar2013, tools; default:
+the nearest shared/ above the checkout holding realpages/), --jobs N parallel
+builds (default 3; each builds with --build-jobs, default 2), --only NAME... to
+run some rules, --no-time to skip the timing. Build trees go to build-ablation/
+in the checkout. The table is printed and written to OUT/table.md; the JSON of
+every run stays in OUT.
 """
 
 import argparse
@@ -58,6 +59,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PY = sys.executable
+
+sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
+from fixtures import find_shared  # noqa: E402
 
 # Figures of a quality.py summary that the table shows, with short names.
 QFIGS = [("pdf.expected.word_recall", "recall"), ("pdf.expected.order", "order"),
@@ -355,7 +359,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("rules")
     ap.add_argument("--seeds", nargs="*", default=[], help="pagegen folders (each holding pdf/)")
-    ap.add_argument("--shared", default=os.path.join(os.path.dirname(ROOT), "..", "shared"))
+    ap.add_argument("--shared", default=None)
     ap.add_argument("--out", default="/tmp/rule_ablation")
     ap.add_argument("--jobs", type=int, default=3)
     ap.add_argument("--build-jobs", type=int, default=2)
@@ -367,13 +371,12 @@ def main():
     ap.add_argument("--report-only", action="store_true", help="tabulate an earlier run in --out")
     ap.add_argument("--retime", action="store_true", help="with --report-only: time the kept modules again")
     args = ap.parse_args()
-    args.shared = os.path.abspath(args.shared)
-    if not os.path.isdir(os.path.join(args.shared, "realpages")):
-        alt = os.path.join(os.path.dirname(os.path.dirname(ROOT)), "shared")
-        if os.path.isdir(os.path.join(alt, "realpages")):
-            args.shared = alt
-        else:
+    if not (args.shared and os.path.isdir(os.path.join(args.shared, "realpages"))):
+        found = find_shared("realpages")
+        if not found:
             sys.exit("no shared folder with realpages/: give --shared")
+        args.shared = os.path.dirname(found)
+    args.shared = os.path.abspath(args.shared)
     rules = parse_rules(args.rules)
     if args.only:
         rules = [r for r in rules if r["name"] in args.only]

@@ -204,9 +204,10 @@ def memory_note(peak_kib, size):
             f"{peak / max(memory, 1):.2f} x str ({within(memory)})")
 
 
-CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")
-if not os.path.isdir(CORPUS):
-    CORPUS = "/work/shared/corpus"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
+from fixtures import find_shared  # noqa: E402
+
+CORPUS = find_shared("corpus") or "/work/shared/corpus"
 
 
 def sheet_speed(tmp, args):

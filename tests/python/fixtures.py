@@ -1,8 +1,10 @@
 """In-memory builders of small test documents: OOXML packages (DOCX, XLSX,
 PPTX) from part names and XML text, and one-page PDFs with a correct
-cross-reference table. Shared by every Python test suite."""
+cross-reference table; and where the shared folder of real documents is.
+Shared by every Python test suite and the benches."""
 
 import io
+import os
 import struct
 import zipfile
 
@@ -13,6 +15,32 @@ NS_W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 NS_P = "http://schemas.openxmlformats.org/presentationml/2006/main"
 NS_A = "http://schemas.openxmlformats.org/drawingml/2006/main"
 NS_X = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+
+
+def find_shared(part):
+    """Folder `part` (e.g. "corpus", "corpus/pdf", "realpages") of the nearest
+    `shared` folder above this file that holds it, or None: shared/ sits beside
+    a fresh clone in CI, or above the folder of work trees here."""
+    d = os.path.dirname(os.path.abspath(__file__))
+    while True:
+        c = os.path.join(d, "shared", part)
+        if os.path.isdir(c):
+            return c
+        up = os.path.dirname(d)
+        if up == d:
+            return None
+        d = up
+
+
+def find_corpus(kind):
+    """The corpus holding folder `kind` (e.g. "pdf"): $TARNWICK_CORPUS when it
+    does, else the nearest shared one; "" when neither does."""
+    env = os.environ.get("TARNWICK_CORPUS", "")
+    if env and os.path.isdir(os.path.join(env, kind)):
+        return env
+    found = find_shared(os.path.join("corpus", kind))
+    return os.path.dirname(found) if found else ""
+
 
 CONTENT_TYPES = (
     '<?xml version="1.0" encoding="UTF-8"?>'

@@ -14,7 +14,8 @@ from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
-_HERE = os.path.dirname(os.path.abspath(__file__))
+from fixtures import find_shared
+
 SUBDIRS = ("docx", "xlsx", "pptx", "pdf", "csv", "broken")
 # A conversion that runs this long is taken for a hang; the slowest file
 # converts in a few seconds.
@@ -43,21 +44,7 @@ REFUSED = {
 KNOWN_FAULTS = {}
 
 
-def find_corpus():
-    """The nearest shared/corpus above this file: ../shared beside a fresh
-    clone in CI, or the shared folder above the work trees here."""
-    d = _HERE
-    while True:
-        c = os.path.join(d, "shared", "corpus")
-        if os.path.isdir(c):
-            return c
-        parent = os.path.dirname(d)
-        if parent == d:
-            return None
-        d = parent
-
-
-CORPUS = find_corpus()
+CORPUS = find_shared("corpus")
 
 
 def corpus_files():

@@ -9,11 +9,9 @@ from pathlib import Path
 import pytest
 
 import _tarnwick as t
+from fixtures import find_shared
 
-# The shared corpus sits beside the repository.
-CORPUS = Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus" / "csv"
-if not CORPUS.is_dir():
-    CORPUS = Path("/work/shared/corpus/csv")
+CORPUS = Path(find_shared("corpus/csv") or "/work/shared/corpus/csv")
 
 
 def doc_of(content, **kw):

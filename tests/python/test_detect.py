@@ -13,7 +13,7 @@ import pytest
 
 import _tarnwick
 
-from fixtures import CONTENT_TYPES, entry_data_span, patch_entry, pdf, pkg, docx, pptx, sld, xlsx
+from fixtures import CONTENT_TYPES, entry_data_span, find_shared, patch_entry, pdf, pkg, docx, pptx, sld, xlsx
 
 NOT_DETECTED = ("Could not detect format from file content "
                 "(supported: .docx, .xlsx, .csv, .pptx, .pdf; csv requires explicit format)")
@@ -167,17 +167,7 @@ def test_truncated_packages_never_crash(t):
             assert str(e).startswith(("ZIP error: ", "IO error: ", "XML parse error: ")) or str(e) == NOT_DETECTED
 
 
-def find_corpus():
-    """shared/corpus in the nearest folder above this file (../shared beside a clone)."""
-    d = os.path.dirname(os.path.abspath(__file__))
-    while os.path.dirname(d) != d:
-        if os.path.isdir(os.path.join(d, "shared", "corpus")):
-            return os.path.join(d, "shared", "corpus")
-        d = os.path.dirname(d)
-    return None
-
-
-CORPUS = find_corpus()
+CORPUS = find_shared("corpus")
 
 
 @pytest.mark.skipif(CORPUS is None, reason="no shared/corpus above the repository")

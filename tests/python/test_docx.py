@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from fixtures import CORE_PROPS, NS_REL, NS_W, docx, p, pkg, rels
+from fixtures import CORE_PROPS, NS_REL, NS_W, docx, find_shared, p, pkg, rels
 
 FM = (
     "<!-- tarnwick: kind=docx profile=compact first_row_as_header=true formulas=true "
@@ -362,15 +362,7 @@ def test_package_size_limit_exact(t):
 
 # ---- real documents ----
 
-def _corpus():
-    # shared/ sits beside the repository (or beside the folder of worktrees).
-    for base in Path(__file__).resolve().parents[2].parents:
-        if (base / "shared" / "corpus" / "docx").is_dir():
-            return base / "shared" / "corpus" / "docx"
-    return Path("/nonexistent")
-
-
-CORPUS = _corpus()
+CORPUS = Path(find_shared("corpus/docx") or "/nonexistent")
 
 
 @pytest.mark.skipif(not CORPUS.is_dir(), reason="shared corpus not present")

@@ -9,6 +9,8 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
+from fixtures import find_shared
+
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 CP = ('xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" '
       'xmlns:dc="http://purl.org/dc/elements/1.1/"')
@@ -406,9 +408,7 @@ def test_escaping_on_write(t):
 
 def corpus(kind):
     import pathlib
-    root = pathlib.Path(__file__).resolve().parents[3] / "shared" / "corpus" / kind
-    if not root.is_dir():
-        root = pathlib.Path("/work/shared/corpus") / kind
+    root = pathlib.Path(find_shared("corpus/" + kind) or "/work/shared/corpus/" + kind)
     return sorted(root.glob(f"*.{kind}"))
 
 

@@ -12,16 +12,12 @@ import zipfile
 import pytest
 
 import pdfgen as g
+from fixtures import find_corpus
 
 FRONT_MATTER = ("<!-- tarnwick: kind=pdf profile=compact first_row_as_header=true formulas=true "
                 "headers_footers=true properties=false -->\n\n")
 ZIP_TEXT = "Not a PDF: file appears to be a ZIP archive (possibly an Office document)"
-_HERE = os.path.dirname(os.path.abspath(__file__))
-# The shared corpus sits beside the repository (or beside the folder of work trees).
-CORPUS = next((c for c in (os.environ.get("TARNWICK_CORPUS", ""),
-                           os.path.join(_HERE, "..", "..", "..", "shared", "corpus"),
-                           os.path.join(_HERE, "..", "..", "..", "..", "shared", "corpus"))
-               if c and os.path.isdir(os.path.join(c, "pdf"))), "")
+CORPUS = find_corpus("pdf")
 
 
 def err(fn, *args, **kwargs):

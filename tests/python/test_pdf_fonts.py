@@ -8,12 +8,9 @@ import re
 import pytest
 
 import pdfgen as g
+from fixtures import find_corpus
 
-_HERE = os.path.dirname(os.path.abspath(__file__))
-CORPUS = next((c for c in (os.environ.get("TARNWICK_CORPUS", ""),
-                           os.path.join(_HERE, "..", "..", "..", "shared", "corpus"),
-                           os.path.join(_HERE, "..", "..", "..", "..", "shared", "corpus"))
-               if c and os.path.isdir(os.path.join(c, "pdf"))), "")
+CORPUS = find_corpus("pdf")
 needs_corpus = pytest.mark.skipif(not CORPUS, reason="shared corpus not present")
 
 # What a reader never sees: U+FFFD, C0/C1 controls other than tab, line feed

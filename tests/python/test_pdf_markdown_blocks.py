@@ -12,12 +12,9 @@ import pytest
 
 import _tarnwick
 import pdfgen as g
+from fixtures import find_corpus
 
-_HERE = os.path.dirname(os.path.abspath(__file__))
-CORPUS = next((c for c in (os.environ.get("TARNWICK_CORPUS", ""),
-                           os.path.join(_HERE, "..", "..", "..", "shared", "corpus"),
-                           os.path.join(_HERE, "..", "..", "..", "..", "shared", "corpus"))
-               if c and os.path.isdir(c)), None)
+CORPUS = find_corpus("pdf")
 
 
 def corpus_markdown(name):

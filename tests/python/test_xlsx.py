@@ -7,12 +7,9 @@ from pathlib import Path
 import pytest
 
 import _tarnwick as t
-from fixtures import CORE_PROPS, NS_REL, NS_X, docx, p, pkg, rels, xlsx
+from fixtures import CORE_PROPS, NS_REL, NS_X, docx, find_shared, p, pkg, rels, xlsx
 
-# The shared corpus sits beside the repository.
-CORPUS = Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"
-if not CORPUS.is_dir():
-    CORPUS = Path("/work/shared/corpus")
+CORPUS = Path(find_shared("corpus") or "/work/shared/corpus")
 
 SS = {"xl/sharedStrings.xml": f'<sst xmlns="{NS_X}"><si><t>x</t></si></sst>'}
 ST = {

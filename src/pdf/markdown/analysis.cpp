@@ -785,7 +785,7 @@ float page_para_gap(const LineAnalysis& a, float page_size) {
              : a.para_gap;
 }
 
-void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineAnalysis& a) {
+PageTextSize measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineAnalysis& a) {
   // On a page in small print, the lines set apart are measured against
   // its own text.
   const PageTextSize page = page_text_size(merged, a.body_size);
@@ -800,7 +800,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     if (small && size > body && size_key(line_size(lower, body)) == size_key(size)) {
       gap *= size / body;
     }
-    return std::fabs(upper.y - lower.y) > gap;
+    return std::fabs(upper.y - lower.y) > gap || apart_by_size_step(upper, lower, upper.y - lower.y, body);
   };
   // 6. Short isolated lines that may be headings: not where a page is made
   // of them.
@@ -816,7 +816,10 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     const std::string_view last_piece = last_word(text, words);
     if (words == 0 || words > 6 || text.size() <= 3) continue;
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
-    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text)) continue;
+    if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text) ||
+        numbers_or_symbols(text)) {
+      continue;
+    }
     char32_t last = last_char(text);
     if (last == ';' || last == ',' || last == '-') continue;
     const std::string last_lower = lower(last_piece);
@@ -840,7 +843,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     list.emplace_back(line.items[0].x, last.x + last.width);
   }
   const std::size_t n = list.size();
-  if (n < 3) return;
+  if (n < 3) return page;
   std::map<std::int64_t, std::size_t> keys;
   for (const auto& [left, right] : list) ++keys[round_key(left / 5.0f)];
   const std::int64_t best = most_common(keys).first;
@@ -866,6 +869,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
   m.width = std::max(r - m.left, 1.0f);
   m.centre = m.left + m.width * 0.5f;
   a.page_margins[merged.front().page] = m;
+  return page;
 }
 
 std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(

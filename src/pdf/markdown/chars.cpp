@@ -1,6 +1,7 @@
 #include "pdf/markdown/chars.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 #include <cstdint>
 #include <cstring>
@@ -107,14 +108,14 @@ std::size_t count_words(std::string_view s, std::size_t enough) {
 }
 
 std::size_t count_reading_words(std::string_view s, std::size_t enough) {
-  // Han and kana are written without spaces: two of their characters count
-  // as a word, as a two-character compound is the common word.
-  auto han_or_kana = [](char32_t c) {
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0x3400 && c <= 0x4DBF);
+  // Han and kana are written without spaces between words: each of their
+  // characters (a syllable, most often a word or half of one) counts as
+  // one, so a heading of two characters ("研发") is no lone word. Hangul
+  // puts spaces between its words, which count as any others.
+  auto hangul = [](char32_t c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_SCRIPT) == USCRIPT_HANGUL;
   };
   std::size_t n = 0;
-  std::size_t han = 0;  // Han or kana characters in the current run
   bool in_word = false;
   for (std::size_t i = 0; i < s.size() && n < enough;) {
     std::size_t len = 0;
@@ -122,19 +123,13 @@ std::size_t count_reading_words(std::string_view s, std::size_t enough) {
     i += len == 0 ? 1 : len;
     if (is_space_char(c)) {
       in_word = false;
-      han = 0;
-      continue;
-    }
-    if (han_or_kana(c)) {
-      // Every second character of a run opens a word; the run's first
-      // character opens one unless it goes on a word of other letters.
-      if (han % 2 == 0 && (han > 0 || !in_word)) ++n;
-      ++han;
+    } else if (text::is_cjk(c) && is_letter(c) && !hangul(c)) {
+      ++n;
+      in_word = false;
     } else {
       if (!in_word) ++n;
-      han = 0;
+      in_word = true;
     }
-    in_word = true;
   }
   return std::min(n, enough);
 }

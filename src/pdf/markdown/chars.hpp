@@ -34,8 +34,8 @@ std::vector<std::string_view> split_words(std::string_view s);
 std::string_view last_word(std::string_view s, std::size_t& count);
 // The words of `s`, counted no further than `enough`.
 std::size_t count_words(std::string_view s, std::size_t enough = static_cast<std::size_t>(-1));
-// `count_words`, where a run of Han or kana characters (written without
-// spaces) counts a word for every two of its characters.
+// `count_words`, where each Han or kana character (written without spaces)
+// counts as a word.
 std::size_t count_reading_words(std::string_view s, std::size_t enough = static_cast<std::size_t>(-1));
 // The last word of `s` ("" when there is none), and whether another stands
 // before it.

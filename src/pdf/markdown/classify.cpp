@@ -73,6 +73,31 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
   return {true, 4};
 }
 
+bool numbers_or_symbols(std::string_view plain) {
+  std::size_t letters = 0;
+  std::size_t digits = 0;
+  std::size_t marks = 0;
+  for (std::size_t i = 0, len = 0; i < plain.size(); i += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(plain, i, len);
+    if (is_letter(c)) {
+      ++letters;
+    } else if (is_number_category(c)) {
+      ++digits;
+    } else if (!is_space_char(c)) {
+      ++marks;
+    }
+  }
+  return letters == 0 || digits > letters || marks > letters;
+}
+
+bool apart_by_size_step(const text::TextLine& upper, const text::TextLine& lower, float dy, float fallback) {
+  if (upper.items.empty() || lower.items.empty()) return false;
+  const float a = line_size(upper, fallback);
+  const float b = line_size(lower, fallback);
+  const float larger = std::max(a, b);
+  return larger >= kLayout.heading_size_ratio * std::min(a, b) && dy > kLayout.running_pitch_sizes * larger;
+}
+
 float line_size(const text::TextLine& line, float fallback) {
   if (line.items.empty()) return fallback;
   const float first = line.items[0].font_size;
@@ -432,12 +457,16 @@ bool is_list_item(std::string_view raw) {
     mark = mark || c == '.' || c == ')';
   }
   if (digit && mark) {
+    // An item's number has at most three figures: four are a year opening
+    // a date ("2020.01 - 2020.05" over an entry of a CV).
     bool ok = true;
+    std::size_t figures = 0;
     for (char32_t c : chars) {
       if (c == '.' || c == ')') break;
       if (!is_ascii_digit(c)) ok = false;
+      ++figures;
     }
-    if (ok) return true;
+    if (ok && figures <= 3) return true;
   }
   auto ascii_letter = [](char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (chars.size() >= 2 && ascii_letter(chars[0]) && (chars[1] == ')' || chars[1] == '.')) {

@@ -31,6 +31,19 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
 // earlier size wins a tie, `fallback` stands for a line without items.
 float line_size(const text::TextLine& line, float fallback);
 
+// Text with more digits than letters, or more other marks than letters, is
+// a number, a date, a code (an issue or telephone number, a reference) or a
+// row of symbols, which heads nothing.
+bool numbers_or_symbols(std::string_view plain);
+
+// `lower`, set `dy` below `upper`, differs from it in size by a heading's
+// step and stands further below than the larger size's line pitch: a
+// paragraph keeps one size, so the two are blocks of their own however
+// close the page's paragraph gap would hold them (a CV's entry title set
+// between its date and its text, where many short blocks make that gap
+// read wide).
+bool apart_by_size_step(const text::TextLine& upper, const text::TextLine& lower, float dy, float fallback);
+
 // Whether every item that shows text is bold (italic) (items of white space alone do
 // not count); false for a line without visible text.
 bool line_all_bold(const text::TextLine& line);

@@ -4,18 +4,13 @@
 
 #include "pdf/markdown/chars.hpp"
 #include "pdf/interpret/run_merge.hpp"
+#include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/params.hpp"
 
 namespace tarnwick::pdf::markdown {
 
-bool is_cjk_char(char32_t c) {
-  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3000 && c <= 0x303F) ||
-         (c >= 0x3040 && c <= 0x309F) || (c >= 0x30A0 && c <= 0x30FF) ||
-         (c >= 0x3130 && c <= 0x318F) || (c >= 0x4E00 && c <= 0x9FFF) ||
-         (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFF00 && c <= 0xFFEF);
-}
+bool is_cjk_char(char32_t c) { return text::is_cjk(c); }
 
 bool has_c0_c2_font_prefix(std::string_view font_name) {
   return font_name.size() >= 3 && (starts_with(font_name, "C0_") || starts_with(font_name, "C2_"));

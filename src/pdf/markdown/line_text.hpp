@@ -25,6 +25,7 @@ bool needs_space(const TextItem& prev, const TextItem& cur, std::string_view out
 // symbol) in smaller type than the text that follows it on the line.
 bool opens_with_note_mark(const TextLine& line);
 
+// The CJK set of the text stages.
 bool is_cjk_char(char32_t c);
 
 // Fonts named "C0_..." or "C2_..." set words as separate touching runs.

@@ -27,14 +27,14 @@ TEST(MarkdownChars, WordsBetweenWhiteSpace) {
   }
 }
 
-TEST(MarkdownChars, HanAndKanaCountAWordForTwoCharacters) {
+TEST(MarkdownChars, HanAndKanaCountAWordForEachCharacter) {
   struct Case {
     std::string_view text;
     std::size_t count;
   };
   // Hangul is written with spaces between words: its words count as usual.
-  for (const Case& c : {Case{"two words", 2}, Case{"教育经历", 2}, Case{"测试", 1}, Case{"微软 培训课程", 3},
-                        Case{"项目名称一1", 3}, Case{"Geomagic进行成果", 2}, Case{"ひらがな", 2},
+  for (const Case& c : {Case{"two words", 2}, Case{"教育经历", 4}, Case{"测试", 2}, Case{"微软 培训课程", 6},
+                        Case{"项目名称一1", 6}, Case{"Geomagic进行成果", 5}, Case{"ひらがな", 4},
                         Case{"서비스 제공 기준", 3}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(count_reading_words(c.text), c.count);

@@ -30,6 +30,8 @@ TEST(IsListItem, Table) {
       {"(ii) beliefs about", true}, {"(iv) the role", true},     {"(XII) Costs", true},
       {"(ab) x", false},            {"(Iv) x", false},           {"(iiiii) x", false},
       // Squares and blocks; a symbol font's private bullet code.
+      // An item's number has at most three figures: a year opens a date.
+      {"100. Last item", true}, {"2020.01 - 2020.05", false}, {"1999) x", false},
       {"■ EQUAL access", true}, {"█ Access to content", true},
       {" Item text", true},    {"", false},
   };
