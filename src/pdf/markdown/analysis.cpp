@@ -675,7 +675,7 @@ float page_para_gap(const LineAnalysis& a, float page_size) {
              : a.para_gap;
 }
 
-void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineAnalysis& a) {
+PageTextSize measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineAnalysis& a) {
   // On a page in small print, the lines set apart are measured against
   // its own text.
   const PageTextSize page = page_text_size(merged, a.body_size);
@@ -733,7 +733,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
     list.emplace_back(line.items[0].x, last.x + last.width);
   }
   const std::size_t n = list.size();
-  if (n < 3) return;
+  if (n < 3) return page;
   std::map<std::int64_t, std::size_t> keys;
   for (const auto& [left, right] : list) ++keys[round_key(left / 5.0f)];
   const std::int64_t best = most_common(keys).first;
@@ -759,6 +759,7 @@ void measure_page(const std::vector<TextLine>& merged, std::size_t offset, LineA
   m.width = std::max(r - m.left, 1.0f);
   m.centre = m.left + m.width * 0.5f;
   a.page_margins[merged.front().page] = m;
+  return page;
 }
 
 std::pair<std::vector<TextLine>, LineAnalysis> analyse_lines(

@@ -22,6 +22,7 @@
 #include "pdf/interpret/unicode.hpp"
 #include "pdf/layout/params.hpp"
 #include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/bars.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/classify.hpp"
 #include "pdf/markdown/line_pages.hpp"
@@ -262,9 +263,8 @@ class LineWindow {
       h.slot = slot;
       h.begin = starts_[slot];
       h.lines = pages_.take(slot);
-      measure_page(h.lines, h.begin, a_);
-      h.edges = block_edges(h.lines, page_para_gap(a_, page_text_size(h.lines, a_.body_size).size),
-                            a_.body_size);
+      const PageTextSize text_size = measure_page(h.lines, h.begin, a_);
+      h.edges = block_edges(h.lines, page_para_gap(a_, text_size.size), a_.body_size);
     }
     for (std::size_t n = 0; n < 3; ++n) {
       if (held_[n].slot != current_) continue;
@@ -327,7 +327,7 @@ struct BlockRules {
   BlockRules(const LineWindow& lines_in, const LineAnalysis& analysis,
              const MarkdownOptions& opts, BlocksByPage& tables_by_page,
              BlocksByPage& images_by_page, const std::set<std::uint32_t>& split,
-             const StructRoleMap* role_map, bool tag_markers)
+             const StructRoleMap* role_map, bool tag_markers, const BarLinesByPage& bars)
       : lines(lines_in),
         a(analysis),
         options(opts),
@@ -336,6 +336,7 @@ struct BlockRules {
         tag_page_markers(tag_markers),
         body(analysis.body_size),
         monospaced(analysis.monospaced),
+        bar_lines(bars),
         e{tables_by_page, images_by_page, {}, {}, {}, false, false, false, false, {}, {}} {
     for (const auto& [page, blocks] : tables_by_page) block_pages.insert(page);
     for (const auto& [page, blocks] : images_by_page) block_pages.insert(page);
@@ -349,6 +350,7 @@ struct BlockRules {
   const bool tag_page_markers;
   const float body;
   const std::set<std::string>& monospaced;
+  const BarLinesByPage& bar_lines;
   CodeFaces code_faces;
   std::set<std::uint32_t> block_pages;
   Emitter e;
@@ -364,6 +366,7 @@ struct BlockRules {
   std::size_t page_body_lines = 0;  // how many lines of the page are set in it
   std::size_t page_lines = 0;       // the page's lines with text items
   bool page_text_bold = false;      // most of the page's text at its size is bold
+  std::span<const BarLine> page_bars;  // the page's lines set alone on a bar
   float page_left = 0.0f;      // the extent across of the current page's text
   float page_right = 0.0f;
   float list_x = 0.0f;
@@ -462,6 +465,7 @@ struct BlockRules {
   bool running_head_over_title() const;
   bool numbered_section_head() const;
   bool heavier_face() const;
+  bool face_of_its_own(const TextLine* next) const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;

@@ -156,6 +156,11 @@ void BlockRules::start_page() {
   page_numbered_run = numbered_run_items(lines.run(i, page_end - i));
   numbered_item_above = false;
   page_text_bold = bold_text(lines.run(i, page_end - i), page_body);
+  if (auto it = bar_lines.find(current_page); it != bar_lines.end()) {
+    page_bars = it->second;
+  } else {
+    page_bars = {};
+  }
   page_left = std::numeric_limits<float>::max();
   page_right = std::numeric_limits<float>::lowest();
   for (std::size_t k = i; k < page_end; ++k) {
@@ -233,7 +238,8 @@ void BlockRules::finish() {
 std::string convert_pages(LinePages pages, const SizeTally& tally, const PagePrepare& prepare,
                           const MarkdownOptions& options, BlocksByPage tables_by_page,
                           BlocksByPage images_by_page, const std::set<std::uint32_t>& split_pages,
-                          const StructRoleMap* roles, bool tag_page_markers) {
+                          const StructRoleMap* roles, bool tag_page_markers,
+                          BarLinesByPage bar_lines) {
   bool any_line = false;
   for (std::size_t s = 0; s < pages.size(); ++s) any_line = any_line || pages.line_count(s) > 0;
   if (!any_line && tables_by_page.empty() && images_by_page.empty()) return std::string();
@@ -244,7 +250,7 @@ std::string convert_pages(LinePages pages, const SizeTally& tally, const PagePre
   if (large) core::return_free_memory();
   blocks::LineWindow lines(pages, a);
   blocks::BlockRules r(lines, a, options, tables_by_page, images_by_page, split_pages, roles,
-               tag_page_markers);
+               tag_page_markers, bar_lines);
   r.prev_text = lines.size();
   // Room for the Markdown at once, from the text it is written from with
   // some to spare: grown by doubling, a long document's text would be held

@@ -12,6 +12,7 @@
 
 #include "pdf/load/structure_tree.hpp"
 #include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/bars.hpp"
 #include "pdf/markdown/line_pages.hpp"
 #include "pdf/markdown/options.hpp"
 #include "pdf/interpret/page_text.hpp"
@@ -28,11 +29,12 @@ std::string convert_lines(std::vector<text::TextLine> lines, const MarkdownOptio
 // The same over a document's lines held page by page (see LinePages):
 // `tally` counts them as they stand once `prepare` (may be empty) has run on
 // each page (see analyse_pages). Only a page or three are held as lines at
-// a time.
+// a time. `bar_lines`: each page's lines set alone on a bar (see bars.hpp).
 std::string convert_pages(LinePages pages, const SizeTally& tally, const PagePrepare& prepare,
                           const MarkdownOptions& options, BlocksByPage tables_by_page,
                           BlocksByPage images_by_page, const std::set<std::uint32_t>& split_pages,
-                          const StructRoleMap* roles, bool tag_page_markers);
+                          const StructRoleMap* roles, bool tag_page_markers,
+                          BarLinesByPage bar_lines = {});
 
 // From this many lines on, a document is large: between its stages the
 // memory they released is handed back to the system (a walk over the

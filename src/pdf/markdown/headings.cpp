@@ -62,15 +62,21 @@ bool page_number_item(const text::TextItem& item) {
   return is_page_number_line(t);
 }
 
+// A face's name without its subset prefix ("ABCDEF+").
+std::string_view face_family(std::string_view name) {
+  if (name.size() > 7 && name[6] == '+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    name.remove_prefix(7);
+  }
+  return name;
+}
+
 // A face's name as family and weight, where the name numbers its weight
 // ("YoonGothicPro780", "Frutiger-55Roman"): the last run of two to four
 // digits, after a family name of four characters or more, a subset prefix
 // ("ABCDEF+") left out. A weight of 0 where the name numbers none.
 std::pair<std::string_view, int> face_weight(std::string_view name) {
-  if (name.size() > 7 && name[6] == '+' &&
-      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; })) {
-    name.remove_prefix(7);
-  }
+  name = face_family(name);
   std::size_t end = name.size();
   while (end > 0 && !(name[end - 1] >= '0' && name[end - 1] <= '9')) --end;
   std::size_t start = end;
@@ -306,6 +312,28 @@ bool BlockRules::heavier_face() const {
   return any;
 }
 
+// The line is set wholly in a face other than the page's text face and the
+// face the line under it opens in (subset prefixes aside): a face kept for
+// the line, as a bold one is, where the face's name tells no weight.
+bool BlockRules::face_of_its_own(const TextLine* next) const {
+  if (!next || cur->items.empty()) return false;
+  std::string_view below;
+  for (const auto& item : next->items) {
+    if (visible_char_count(item.text) == 0) continue;
+    below = face_family(item.base_font);
+    break;
+  }
+  const std::string_view text_face = face_family(page_face);
+  bool any = false;
+  for (const auto& item : cur->items) {
+    if (visible_char_count(item.text) == 0) continue;
+    const std::string_view face = face_family(item.base_font);
+    if (face.empty() || face == text_face || face == below) return false;
+    any = true;
+  }
+  return any && !below.empty();
+}
+
 // Headings: the level of a heading line, 0 for any other. A tag gives its
 // level; otherwise a line heads what follows by its size against the
 // body's, or by standing out (rare size, emphasis, set apart).
@@ -318,12 +346,17 @@ int BlockRules::heading_level() {
   }
   if (level == 0 && options.detect_headings && plain.size() > 3) {
     bool tests = true;
+    const bool on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
     // is no next line of it (as the list rules read it).
     if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
         !(list_pitch > 0.0f && dy > kLayout.list_pitch_ratio * list_pitch) &&
         list_x - kLayout.list_indent_slack <= x && x <= list_x + kLayout.list_reach) {
-      tests = is_list_item(plain);
+      // A bold line under an item whose last line, in no bold, ends its
+      // sentence is no next line of it either: a head after the list.
+      const bool bold_after_item = bold_marks && ends_closed(list_plain) &&
+                                   list_last < lines.size() && !line_all_bold(lines[list_last]);
+      tests = is_list_item(plain) || bold_after_item;
     }
     // Page furniture ("Page 3", "3 of 10"), numbers and codes, contents
     // entries and listing lines are never headings by their size or rarity.
@@ -433,9 +466,13 @@ int BlockRules::heading_level() {
       };
       const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
                                 !block_after(e.image_slots);
+      // A short line alone on a bar (a section title on a shaded band) is
+      // set apart by the bar as by space or size.
+      const bool bar_head = on_bar && words <= kLayout.heading_plain_max_words &&
+                            !is_lower(first_char(plain));
       if (score_rule && !last_line &&
           (large_enough(shown) || above_small_page || bold_apart) &&
-          (heads_small_page || scored_heading())) {
+          (heads_small_page || bar_head || scored_heading())) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }
@@ -630,11 +667,26 @@ bool BlockRules::runs_on_below() const {
 }
 
 // A line set right above or below the page's number ("Page 8 of 11") is
-// part of the running head or foot that carries it.
+// part of the running head or foot that carries it. The two stand at the
+// page's top or foot, no other line of the page beyond them: a figure set
+// inside the page (a superscript split off its line, a footnote's mark)
+// carries no running head.
 bool BlockRules::by_page_number() const {
+  auto at_top_or_foot = [&](std::size_t k) {
+    bool above = false;
+    bool below = false;
+    for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
+      if (n == k || n == i || lines[n].items.empty()) continue;
+      above = above || lines[n].y > lines[k].y;
+      below = below || lines[n].y < lines[k].y;
+      if (above && below) return false;
+    }
+    return true;
+  };
   for (std::size_t k : {i - 1, i + 1}) {
     if (k >= lines.size() || lines[k].page != cur->page || lines[k].items.empty()) continue;
-    if (std::fabs(lines[k].y - cur->y) <= a.para_gap && is_page_number_line(plain_text(lines[k]))) {
+    if (std::fabs(lines[k].y - cur->y) <= a.para_gap && is_page_number_line(plain_text(lines[k])) &&
+        at_top_or_foot(k)) {
       return true;
     }
   }
@@ -866,7 +918,16 @@ bool BlockRules::scored_heading() const {
     };
     return pair_at(i) && (pair_at(i + 2) || (i >= 2 && pair_at(i - 2)));
   }();
-  const bool emphasised = bold_marks || italic_lead;
+  // A word set apart in italics, in a face of its own (neither the page's
+  // text face nor that of the paragraph under it) or larger than the page's
+  // text heads that paragraph as a bold one does (a report's "Governance"
+  // in italics, a voucher's "Instructions" in a face that names no weight,
+  // a cheat sheet's "Methods" a size above its small print).
+  const bool lone_word_apart = !all_bold && words == 1 &&
+                               (line_all_italic(line) || face_of_its_own(next) ||
+                                size_key(size) > size_key(text_body)) &&
+                               lone_word_heads_paragraph(next);
+  const bool emphasised = bold_marks || italic_lead || lone_word_apart;
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
   // print, not a heading. (A lone mark such as a footnote number
@@ -896,8 +957,11 @@ bool BlockRules::scored_heading() const {
                          (flows_on || indented_first);
   bool heading = false;
   // A line near the body size that opens in lower case goes on with a
-  // sentence begun above it.
-  const bool opens_lower = is_lower(first_char(plain));
+  // sentence begun above it; in bold under a sentence that ended, it opens
+  // in a name set in lower case ("crashtest", "iPhone").
+  const bool after_sentence = i == page_first || lines[i - 1].page != line.page ||
+                              ends_closed(plain_text(lines[i - 1]));
+  const bool opens_lower = is_lower(first_char(plain)) && !(bold_marks && after_sentence);
   if (!e.paragraph_open && score >= 0.5f && !bold_flow && !over_small_print &&
       !label_over_value && !flush_right() && !opens_lower) {
     // A line as long as a sentence set right under a heading, in its size,
@@ -910,7 +974,8 @@ bool BlockRules::scored_heading() const {
     if (subtitle) {
       heading = false;
     } else if (short_heading || emphasised) {
-      heading = words >= 2 || ((bold_marks || heavier_face()) && lone_word_heads_paragraph(next));
+      heading = words >= 2 || lone_word_apart ||
+                ((bold_marks || heavier_face()) && lone_word_heads_paragraph(next));
     } else {
       // A line in a rare size that runs on into the next line of
       // that size and indent is the first line of a paragraph.
@@ -1011,10 +1076,13 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   }
   const char32_t n = first_char(opening);
   auto middle = [](const TextLine& l) { return (left_edge(l) + right_edge(l)) / 2.0f; };
+  // (A paragraph's first line may be indented under a word at its margin.)
+  const float indent = left_edge(*next) - left_edge(*cur);
+  const float slack = kLayout.lone_heading_indent_slack;
   return (text::is_uppercase(n) || (n >= '0' && n <= '9') || is_list_item(next_plain)) &&
-         (apart_below ||
-          std::fabs(left_edge(*next) - left_edge(*cur)) <= kLayout.lone_heading_indent_slack ||
-          std::fabs(middle(*next) - middle(*cur)) <= kLayout.lone_heading_indent_slack);
+         (apart_below || std::fabs(indent) <= slack ||
+          (indent > 0.0f && indent <= kLayout.first_line_indent_sizes * size + slack) ||
+          std::fabs(middle(*next) - middle(*cur)) <= slack);
 }
 
 namespace {

@@ -417,11 +417,16 @@ void join_running_line(std::string& out, std::string_view next) {
 // phrase that fills a line of running text). A vertical break ends it.
 void BlockRules::end_paragraph_above() {
   const TextLine& line = *cur;
+  // (A bold line that opens in lower case under a sentence that ended opens
+  // with a name set so, "crashtest", and goes on with nothing.)
   if (options.bold && e.paragraph_open && all_bold && words <= 15 && !prev_bold &&
       !(prev_text + 1 == i && !prev_toc &&
-        carries_on_sentence(lines[prev_text], prev_plain, line, plain, a.para_gap))) {
+        carries_on_sentence(lines[prev_text], prev_plain, line, plain, a.para_gap) &&
+        !(is_lower(first_char(plain)) && ends_closed(prev_plain)))) {
     e.close_paragraph();
   }
+  // A line alone on a bar stands apart from the text above it.
+  if (e.paragraph_open && alone_on_bar(page_bars, line)) e.close_paragraph();
   // Rows of labels and values (an invoice's or a form's block) are a line
   // each, never one paragraph.
   if (e.paragraph_open && prev_text + 1 == i && is_key_value_row(line) &&

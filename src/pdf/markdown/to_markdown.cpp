@@ -14,6 +14,7 @@
 #include "core/free_memory.hpp"
 #include "pdf/float_order.hpp"
 #include "pdf/markdown/analysis.hpp"
+#include "pdf/markdown/bars.hpp"
 #include "pdf/markdown/chars.hpp"
 #include "pdf/markdown/convert.hpp"
 #include "pdf/markdown/line_pages.hpp"
@@ -572,6 +573,7 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
     return all.subspan(static_cast<std::size_t>(first - all.begin()), static_cast<std::size_t>(last - first));
   };
   BlocksByPage tables_by_page;
+  BarLinesByPage bar_lines;
   std::set<std::uint32_t> table_pages;
   std::set<std::uint32_t> split_pages;
   LinePages pages(item_count >= kLargeDocumentLines);
@@ -662,6 +664,13 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
       }
     }
     if (lines.empty()) continue;
+    {
+      auto taken = table_text.find(page);
+      std::vector<BarLine> on_bars = lines_alone_on_bars(
+          page_stretch(rects, rects_in_order, page), page, lines,
+          taken == table_text.end() ? std::span<const text::SetApartText>{} : taken->second);
+      if (!on_bars.empty()) bar_lines[page] = std::move(on_bars);
+    }
     line_count += lines.size();
     std::vector<SizeTally::Entry> entries;
     entries.reserve(lines.size());
@@ -696,7 +705,8 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
     prepare = [&running](std::size_t slot, std::vector<TextLine>& lines) { running.remove(slot, lines); };
   }
   return convert_pages(std::move(pages), tally, prepare, options, std::move(tables_by_page),
-                       std::move(images_by_page), split_pages, roles, tag_markers);
+                       std::move(images_by_page), split_pages, roles, tag_markers,
+                       std::move(bar_lines));
 }
 
 }  // namespace

@@ -1898,6 +1898,70 @@ TEST(MarkdownBlocks, BoldWordOverAQuotedParagraphIsAHeading) {
   EXPECT_NE(md.find("# Abomination\n"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, WordSetApartInItalicsOrAFaceOfItsOwnHeadsItsParagraph) {
+  // A report set in one face at one size: paragraphs 12 apart, a word 28
+  // below the paragraph above it, then a paragraph whose first line is
+  // indented (24) or flush.
+  auto set_in = [](text::TextLine l, const char* face) {
+    for (auto& it : l.items) it.base_font = face;
+    return l;
+  };
+  struct Case {
+    const char* name;
+    text::TextLine word;
+    float first_indent;
+    const char* first_line;
+    bool heading;
+  };
+  auto word = [&](const char* face, bool italic, float size = 10.0f) {
+    return set_in(
+        line({testing::styled(item("Governance", 72, 640, 60, size), false, italic)}), face);
+  };
+  const char* const opens = "Long Beach is a Charter City with";
+  const Case cases[] = {
+      {"italic, paragraph indented", word("Times-Italic", true), 24, opens, true},
+      {"italic, paragraph flush", word("Times-Italic", true), 0, opens, true},
+      {"face of its own", word("F2", false), 0, opens, true},
+      {"set larger than the text", word("Times", false, 11), 0, opens, true},
+      {"the text's face", word("Times", false), 0, opens, false},
+      {"italic over a sentence going on", word("Times-Italic", true), 0,
+       "and is a Charter City with", false},
+      {"italic, paragraph far right", word("Times-Italic", true), 120, opens, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<text::TextLine> lines;
+    for (auto& l : body_lines(740, 6)) lines.push_back(set_in(std::move(l), "Times"));
+    lines.push_back(c.word);
+    lines.push_back(set_in(text_line(c.first_line, 72 + c.first_indent, 626), "Times"));
+    for (auto& l : body_lines(614, 4)) lines.push_back(set_in(std::move(l), "Times"));
+    const std::string md = convert(lines);
+    EXPECT_EQ(md.find("# Governance\n") != std::string::npos, c.heading) << md;
+  }
+}
+
+TEST(MarkdownBlocks, FigureInsideThePageCarriesNoRunningHead) {
+  // A bold head set right over a superscript figure split off the line
+  // under it, mid-page: no page number, so the head stands. At the page's
+  // head the same figure is its number and the line over it a running head.
+  auto page = [](float head_y) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    lines.push_back(
+        line({testing::styled(item("MATERIALS AND METHODS", 72, head_y, 140), true, false)}));
+    lines.push_back(line({item("1", 300, head_y - 13, 3, 6.5f)}));
+    for (auto& l : body_lines(head_y - 18, 6)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  const std::string mid = page(660);
+  EXPECT_NE(mid.find("# MATERIALS AND METHODS\n"), std::string::npos) << mid;
+  std::vector<text::TextLine> lines{
+      line({testing::styled(item("MATERIALS AND METHODS", 72, 770, 140), true, false)}),
+      line({item("1", 300, 757, 3, 6.5f)})};
+  for (auto& l : body_lines(740, 6)) lines.push_back(std::move(l));
+  const std::string top = convert(lines);
+  EXPECT_EQ(top.find("# MATERIALS"), std::string::npos) << top;
+}
+
 TEST(MarkdownBlocks, HeaderRowsOfCellsAndImprintsAreNoHeadings) {
   auto page = [](text::TextLine mid) {
     std::vector<text::TextLine> lines = body_lines(740, 6);
@@ -2043,6 +2107,36 @@ TEST(MarkdownBlocks, ListItemRunsOnIntoTheNextColumn) {
                     "- Negative sequences model for scale\n"),
             std::string::npos)
       << md;
+}
+
+
+TEST(MarkdownBlocks, BoldHeadsAtTheLinePitchAfterASentenceOrAnItem) {
+  // Bold heads set at the text's own line pitch: one that opens in lower
+  // case (a program's name) under a sentence that ended, and one under a
+  // list item, at the item's wrapped-line indent, whose last line ended its
+  // sentence. Under a sentence or an item that goes on, the same bold
+  // lines carry it on.
+  auto bold = [](std::string text, float x, float y) {
+    return line({testing::styled(item(std::move(text), x, y, 6.0f * static_cast<float>(text.size())),
+                                 true, false)});
+  };
+  auto page = [&](const char* end_of_text, const char* end_of_item) {
+    std::vector<text::TextLine> lines{
+        text_line("Tests specifically for the engine run here.", 72, 700),
+        text_line(end_of_text, 72, 688),
+        bold("crashtest (C)", 72, 676),
+        text_line("Really simple: open a page and see if it crashes.", 72, 664),
+        text_line("\u2022 chrome: tests running with high privileges", 60, 652),
+        text_line(end_of_item, 74, 640),
+        bold("Talos (T)", 74, 628),
+        text_line("Talos is a framework for performance testing.", 74, 616)};
+    return convert(lines);
+  };
+  std::string md = page("They test every piece of it.", "that verify the chrome objects.");
+  EXPECT_NE(md.find("# crashtest (C)\n"), std::string::npos) << md;
+  EXPECT_NE(md.find("# Talos (T)\n"), std::string::npos) << md;
+  md = page("They test every piece of the", "that verify the chrome objects and");
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
 }  // namespace

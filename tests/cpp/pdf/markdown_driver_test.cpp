@@ -267,5 +267,45 @@ TEST(ToMarkdown, SmallSquaresDrawnBeforeLinesAreTheirBullets) {
             "Tick the box\n\nwords and more words\n");
 }
 
+
+TEST(ToMarkdown, ShortLineAloneOnABarHeadsWhatFollows) {
+  // A report's section title set on a band far wider than itself, between
+  // lines of text at their own pitch: the bar sets it apart as a heading.
+  // A band that hugs its line (a highlight), bands touching one another
+  // (a striped table's rows), a band holding a second line, or no band at
+  // all leave the line in the paragraph.
+  std::vector<text::TextItem> items{item("Report covering the week of the tenth", 72, 700, 200),
+                                    item("Crime Complaints", 250, 688, 80),
+                                    item("Murder rates fell in the city again", 72, 676, 190)};
+  const std::string heading =
+      "<!-- Page 1 -->\n\nReport covering the week of the tenth\n\n## Crime Complaints\n\n"
+      "Murder rates fell in the city again\n";
+  const std::string joined =
+      "<!-- Page 1 -->\n\nReport covering the week of the tenth Crime Complaints Murder rates "
+      "fell in the city again\n";
+  const text::PdfRect bar{60, 685, 480, 13.5f, 1};
+  struct Case {
+    const char* what;
+    std::vector<text::PdfRect> rects;
+    bool heads;
+  };
+  const Case cases[] = {
+      {"no band", {}, false},
+      {"a band across the page", {bar}, true},
+      {"a band drawn upside down", {{540, 698.5f, -480, -13.5f, 1}}, true},
+      {"a highlight hugging the line", {{249, 685, 83, 13.5f, 1}}, false},
+      {"a band touching the band under it", {bar, {60, 671.5f, 480, 13.5f, 1}}, false},
+      {"a band taller than three lines of the type", {{60, 660, 480, 40, 1}}, false},
+      {"a band of another page", {{60, 685, 480, 13.5f, 2}}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(items, {}, nullptr, c.rects), c.heads ? heading : joined) << c.what;
+  }
+  // A second line on the band: neither is set apart.
+  std::vector<text::TextItem> shared = items;
+  shared.push_back(item("Week to date", 420, 688, 60));
+  EXPECT_EQ(run(shared, {}, nullptr, {bar}).find("#"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::markdown

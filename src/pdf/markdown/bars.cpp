@@ -1,0 +1,147 @@
+#include "pdf/markdown/bars.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "pdf/float_order.hpp"
+#include "pdf/interpret/item_extent.hpp"
+
+namespace tarnwick::pdf::markdown {
+
+namespace {
+
+// More boxes than this are a page of cells or a drawing, not one of bars;
+// the cap also bounds the pairwise test of touching bands.
+constexpr std::size_t kMaxBoxes = 400;
+// The tallest band that is a bar, and how much wider than tall one is.
+constexpr float kMaxBarHeight = 40.0f;
+constexpr float kBarAspect = 3.0f;
+// How far apart two bands may stand and still touch (one row under the
+// other), and how far a line's ends may reach past its bar's.
+constexpr float kTouch = 1.5f;
+constexpr float kReach = 1.0f;
+// The bar's height against the line's size: at least a line of it, at most
+// three.
+constexpr float kMinHeightSizes = 0.8f;
+constexpr float kMaxHeightSizes = 3.0f;
+// How much wider than its text a bar is, in the text's size.
+constexpr float kBandReachSizes = 3.0f;
+
+// A piece of text by its baseline and extent across; `line` is its line's
+// index, or none for text the page's tables took.
+struct Ink {
+  float y = 0.0f;
+  float left = 0.0f;
+  float right = 0.0f;
+  std::size_t line = 0;
+};
+constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
+
+bool finite_box(const text::NoteBox& b) {
+  return std::isfinite(b.left) && std::isfinite(b.right) && std::isfinite(b.bottom) &&
+         std::isfinite(b.top);
+}
+
+}  // namespace
+
+std::vector<BarLine> lines_alone_on_bars(std::span<const text::PdfRect> rects, std::uint32_t page,
+                                         std::span<const text::TextLine> lines,
+                                         std::span<const text::SetApartText> table_text) {
+  std::vector<BarLine> out;
+  if (lines.empty()) return out;
+  std::vector<text::NoteBox> boxes;
+  for (const text::PdfRect& raw : rects) {
+    if (raw.page != page) continue;
+    if (boxes.size() == kMaxBoxes) return out;
+    const text::PdfRect r = text::normalised(raw);
+    boxes.push_back({r.x, r.x + r.width, r.y, r.y + r.height});
+  }
+  // The bands: wide and low, touching no band above or below.
+  std::vector<text::NoteBox> bars;
+  for (const text::NoteBox& b : boxes) {
+    const float height = b.top - b.bottom;
+    if (!finite_box(b) || !(height > 0.0f && height <= kMaxBarHeight) ||
+        !(b.right - b.left >= kBarAspect * height)) {
+      continue;
+    }
+    const bool touches = std::any_of(boxes.begin(), boxes.end(), [&](const text::NoteBox& o) {
+      if (!finite_box(o) || !(o.top - o.bottom <= kMaxBarHeight)) return false;
+      const float across = std::min(b.right, o.right) - std::max(b.left, o.left);
+      if (!(across > 0.5f * std::min(b.right - b.left, o.right - o.left))) return false;
+      return std::fabs(b.bottom - o.top) <= kTouch || std::fabs(o.bottom - b.top) <= kTouch;
+    });
+    if (!touches) bars.push_back(b);
+  }
+  if (bars.empty()) return out;
+  // Every piece of text of the page by its baseline.
+  std::vector<Ink> inks;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    for (const text::TextItem& item : lines[k].items) {
+      const text::InkSpan ink = text::ink_span(item);
+      if (ink.blank || !std::isfinite(item.y)) continue;
+      inks.push_back({item.y, ink.left, ink.right, k});
+    }
+  }
+  for (const text::SetApartText& t : table_text) {
+    if (std::isfinite(t.y)) inks.push_back({t.y, t.left, t.right, kNoLine});
+  }
+  std::sort(inks.begin(), inks.end(), [](const Ink& a, const Ink& b) { return a.y < b.y; });
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const text::TextLine& line = lines[k];
+    float left = std::numeric_limits<float>::infinity();
+    float right = -std::numeric_limits<float>::infinity();
+    float size = 0.0f;
+    for (const text::TextItem& item : line.items) {
+      const text::InkSpan ink = text::ink_span(item);
+      if (ink.blank) continue;
+      left = std::min(left, ink.left);
+      right = std::max(right, ink.right);
+      size = std::max(size, item.font_size);
+    }
+    if (!(right > left) || !(size > 0.0f) || !std::isfinite(line.y)) continue;
+    for (const text::NoteBox& b : bars) {
+      const float height = b.top - b.bottom;
+      if (!(height >= kMinHeightSizes * size && height <= kMaxHeightSizes * size)) continue;
+      if (!(left >= b.left - kReach && right <= b.right + kReach)) continue;
+      // A band reaching well past the text: a rectangle that hugs it is a
+      // highlight over a line of running text.
+      if (!((b.right - b.left) - (right - left) >= kBandReachSizes * size)) continue;
+      // The line's letters stand inside the bar: its baseline no lower than
+      // its descenders allow, its capitals no higher than the bar's top.
+      if (!(line.y >= b.bottom - 0.25f * size && line.y + 0.6f * size <= b.top + 0.25f * size)) continue;
+      // No other text on the bar.
+      auto from = std::partition_point(inks.begin(), inks.end(),
+                                       [&](const Ink& ink) { return ink.y <= b.bottom; });
+      bool other = false;
+      for (auto it = from; it != inks.end() && it->y < b.top; ++it) {
+        if (it->line != k && it->right > b.left && it->left < b.right) {
+          other = true;
+          break;
+        }
+      }
+      if (!other) out.push_back({line.y, left});
+      break;
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const BarLine& a, const BarLine& b) {
+    return total_less(a.y, b.y) || (!total_less(b.y, a.y) && total_less(a.left, b.left));
+  });
+  return out;
+}
+
+bool alone_on_bar(std::span<const BarLine> bars, const text::TextLine& line) {
+  if (bars.empty() || line.items.empty()) return false;
+  auto it = std::lower_bound(bars.begin(), bars.end(), line.y,
+                             [](const BarLine& b, float y) { return total_less(b.y, y); });
+  for (; it != bars.end() && !total_less(line.y, it->y); ++it) {
+    for (const text::TextItem& item : line.items) {
+      const text::InkSpan ink = text::ink_span(item);
+      if (!ink.blank && std::fabs(ink.left - it->left) <= 0.01f) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tarnwick::pdf::markdown
