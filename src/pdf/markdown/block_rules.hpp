@@ -448,6 +448,7 @@ struct BlockRules {
   const TextLine* next_text_on_page(std::size_t k) const;
   bool marked_beyond_size() const;
   bool label_over_lone_value() const;
+  bool field_of_record() const;
   bool colon_lead_in() const;
   float table_right_below() const;
   bool runs_on_below() const;

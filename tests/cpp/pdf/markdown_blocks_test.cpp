@@ -490,6 +490,28 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   md = convert({bold("Invoice Date", 700), text_line("Jun 3, 2013", 72, 690),
                 text_line("Payment is due within thirty days of this date.", 72, 660)});
   EXPECT_NE(md.find("# Invoice Date\n"), std::string::npos) << md;
+  // A field of words right under a field that states a value, a little
+  // further down than lines of text, is one of a record's fields; alone
+  // over the text it heads, a bold label with its name is a heading.
+  auto notice = [](text::TextLine above) {
+    std::vector<text::TextLine> lines;
+    for (int k = 0; k < 4; ++k) {
+      lines.push_back(text_line("An organizational meeting of the creditors has been set", 72,
+                                760 - 14 * static_cast<float>(k), 1, 12));
+    }
+    lines.push_back(std::move(above));
+    lines.push_back(line({testing::styled(item("Location: United States Trustee Office", 72, 679, 200, 12),
+                                          true, false)}));
+    for (int k = 0; k < 4; ++k) {
+      lines.push_back(text_line("The Trustee seeks to appoint a committee of the creditors", 72,
+                                640 - 14 * static_cast<float>(k), 1, 12));
+    }
+    return convert(lines);
+  };
+  md = notice(text_line("Date: Friday, March 13, 2009", 72, 700, 1, 12));
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  md = notice(text_line("The meeting is open to every creditor of the case", 72, 700, 1, 12));
+  EXPECT_NE(md.find("# Location: United States Trustee Office\n"), std::string::npos) << md;
   // A large line that stops on an article is a fragment of a wrapped label.
   md = with_body(bold("permissions on the", 0, 12));
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
@@ -514,7 +536,13 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
                         {"December 1998", false},
                         {"Avram Lyon Monday, December 5, 2011", false},
                         {"Rapport final 5 juin 2023", false},
-                        {"The Budget for 2024", true}};
+                        {"The Budget for 2024", true},
+                        // An amount, an address or a time opens with a
+                        // figure that numbers no section.
+                        {"\u20b967,845 crore", false},
+                        {"1309 S. Mary Avenue 7:30 a.m.", false},
+                        {"12 Angry Men", true},
+                        {"02148000 WATEREE RIVER NEAR CAMDEN, SC", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string md = with_body(text_line(c.text, 72, 0, 1, 16));
