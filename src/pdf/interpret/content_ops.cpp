@@ -214,7 +214,7 @@ class Parser {
     return true;
   }
 
-  void push(std::vector<Operand>& list, const Operand& o) {
+  inline void push(std::vector<Operand>& list, const Operand& o) {
     if (take_node()) list.push_back(o);
   }
 
@@ -534,6 +534,15 @@ Result<ContentOps, std::string> decode_content(std::string_view data, std::size_
   ContentOps out;
   // Offsets are 32-bit; content that large is not stored at all.
   if (data.size() >= std::numeric_limits<std::uint32_t>::max()) out.over_limit = true;
+  if (!out.over_limit) {
+    // Room for what content of this size usually holds (an operand takes a
+    // few bytes, an operation with its operands a dozen or more), so that
+    // the lists are seldom moved while they grow.
+    const std::size_t operands = std::min(data.size() / 6, kMaxOperandNodes);
+    out.pool.reserve(operands);
+    out.ops.reserve(std::min(data.size() / 16, max_ops));
+    out.bytes.reserve(data.size() / 8);
+  }
   Parser p(data, max_ops, out);
   if (!p.run()) return unexpected(std::move(p.error()));
   if (out.over_limit) {

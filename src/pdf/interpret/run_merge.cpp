@@ -329,6 +329,13 @@ void fold_inline_accents(std::string& text) {
   std::string out;
   bool changed = false;
   for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
+    // An ASCII byte other than a grave is no accent: it is kept as it is.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && byte != '`') {
+      len = 1;
+      if (changed) out.push_back(text[i]);
+      continue;
+    }
     const char32_t c = utf8_at(text, i, len);
     if (len == 0) len = 1;
     const char32_t mark = c == '`' ? 0x0300 : combining_accent(c);

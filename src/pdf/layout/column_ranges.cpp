@@ -634,6 +634,9 @@ RangesKey key_of(std::span<const TextItem* const> page_items, std::uint32_t page
                  bool gutters_only) {
   RangesKey key{page, gutters_only, {}, {}};
   key.numbers.reserve(page_items.size() * 5);
+  std::size_t text_bytes = 0;
+  for (const TextItem* it : page_items) text_bytes += it->text.size() + 8;
+  key.texts.reserve(text_bytes);
   for (const TextItem* it : page_items) {
     for (const float v : {it->x, it->y, it->width, it->height, it->font_size}) {
       key.numbers.push_back(std::bit_cast<std::uint32_t>(v));
@@ -661,9 +664,15 @@ std::vector<ColumnRange> ranges_of_page(const std::vector<const TextItem*>& page
 
 std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, std::uint32_t page,
                                               bool gutters_only) {
+  return detect_column_ranges(refs_of(items), page, gutters_only);
+}
+
+std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem* const> items,
+                                              std::uint32_t page, bool gutters_only) {
   std::vector<const TextItem*> page_items;
-  for (const TextItem& it : items) {
-    if (it.page == page) page_items.push_back(&it);
+  page_items.reserve(items.size());
+  for (const TextItem* it : items) {
+    if (it->page == page) page_items.push_back(it);
   }
   if (page_items.size() < kLayout.column_min_items) return ranges_of_page(page_items, gutters_only);
   thread_local RangesMemo memo;

@@ -37,6 +37,9 @@ struct Gutter {
 // to the glyphs on either side of its run of clear bins.
 std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem> items, std::uint32_t page,
                                               bool gutters_only);
+// The same of items held by reference.
+std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem* const> items,
+                                              std::uint32_t page, bool gutters_only);
 
 // Cuts the page at the centres of the gutters that pass the item tests
 // (populated sides, no lone-bullet column, sides sharing height, or a short

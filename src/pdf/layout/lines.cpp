@@ -470,9 +470,11 @@ bool is_note_key(std::string_view text) {
 void order_line_items(std::vector<TextItem>& items) {
   if (items.size() < 2) return;
   if (!reads_right_to_left(items)) {
-    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+    auto by_x = [](const TextItem& a, const TextItem& b) {
       return total_order_key(a.x) < total_order_key(b.x);
-    });
+    };
+    // Mostly in order already: sorted only when not.
+    if (!std::is_sorted(items.begin(), items.end(), by_x)) std::stable_sort(items.begin(), items.end(), by_x);
     // A phrase of right-to-left words, an item each, reads from its right end.
     for (std::size_t i = 0; i < items.size();) {
       std::size_t j = i;

@@ -1149,8 +1149,10 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
   // a page's columns as a whole are read by the rules above.
   if (skip_empty) {
     sort_top_down(all);
-    std::vector<TextItem> stretch;
-    for (const TextLine& line : all) stretch.insert(stretch.end(), line.items.begin(), line.items.end());
+    std::vector<const TextItem*> stretch;
+    for (const TextLine& line : all) {
+      for (const TextItem& item : line.items) stretch.push_back(&item);
+    }
     std::vector<std::vector<TextLine>> blocks = side_block_lines(stretch, word_gap);
     if (!blocks.empty()) {
       for (auto& block : blocks) {
@@ -1491,9 +1493,11 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
   std::vector<TextLine> out;
   remove_page_numbers(items);
   if (items.empty()) return out;
-  // Pages ascending, each page's items in input order.
-  std::stable_sort(items.begin(), items.end(),
-                   [](const TextItem& a, const TextItem& b) { return a.page < b.page; });
+  // Pages ascending, each page's items in input order (mostly so already).
+  auto by_page = [](const TextItem& a, const TextItem& b) { return a.page < b.page; };
+  if (!std::is_sorted(items.begin(), items.end(), by_page)) {
+    std::stable_sort(items.begin(), items.end(), by_page);
+  }
   std::size_t begin = 0;
   while (begin < items.size()) {
     const std::uint32_t page = items[begin].page;
@@ -1505,13 +1509,19 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     auto gap = word_gaps.find(page);
     auto apart = set_apart.find(page);
     auto page_boxes = boxes.find(page);
+    // The page's column of text serves both kinds of note.
+    const TextColumn column = page_items.size() >= kLayout.margin_note_min_items
+                                  ? text_column(page_items)
+                                  : TextColumn{};
     std::vector<BoxedNote> notes;
-    if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second);
+    if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second, &column);
     std::vector<NoteBox> holes;
     for (const BoxedNote& note : notes) holes.push_back(note.box);
     // Notes in the margin leave the page's items before its layout; they
     // are placed as boxed notes are.
-    for (BoxedNote& note : take_margin_notes(page_items, holes)) notes.push_back(std::move(note));
+    for (BoxedNote& note : take_margin_notes(page_items, holes, &column)) {
+      notes.push_back(std::move(note));
+    }
     std::stable_sort(notes.begin(), notes.end(), [](const BoxedNote& a, const BoxedNote& b) {
       return total_order_key(a.box.bottom) > total_order_key(b.box.bottom);
     });

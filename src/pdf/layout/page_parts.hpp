@@ -87,7 +87,7 @@ bool layout_column_stretches_beside(std::vector<TextItem>& items,
 bool layout_side_blocks(std::vector<TextItem>& items, float word_gap, std::vector<TextLine>& out);
 // The lines of each block of one stretch, block after block, left to right,
 // or nothing when its text stands in no such blocks.
-std::vector<std::vector<TextLine>> side_block_lines(const std::vector<TextItem>& items,
+std::vector<std::vector<TextLine>> side_block_lines(std::span<const TextItem* const> items,
                                                     float word_gap);
 
 // form_sections.cpp

@@ -86,17 +86,23 @@ bool is_running_prose(const TextLine& line) { return prose_extent(line) > 0.0f; 
 
 namespace {
 
-// The text of each line, its items' texts joined by a space.
+// A line's text: its items' trimmed texts, one space apart.
+std::string joined_text(const TextLine& line) {
+  std::string text;
+  for (const TextItem& item : line.items) {
+    const std::string_view t = trim_white_space(item.text);
+    if (t.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += t;
+  }
+  return text;
+}
+
+// The text of each line that has any.
 std::vector<std::string> line_texts(std::span<const TextLine> lines) {
   std::vector<std::string> texts;
   for (const TextLine& line : lines) {
-    std::string text;
-    for (const TextItem& item : line.items) {
-      const std::string_view t = trim_white_space(item.text);
-      if (t.empty()) continue;
-      if (!text.empty()) text += ' ';
-      text += t;
-    }
+    std::string text = joined_text(line);
     if (!text.empty()) texts.push_back(std::move(text));
   }
   return texts;
@@ -104,17 +110,24 @@ std::vector<std::string> line_texts(std::span<const TextLine> lines) {
 
 }  // namespace
 
-bool lines_run_on(std::vector<TextLine> lines) {
-  std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
-    return total_order_key(a.y) > total_order_key(b.y);
+bool lines_run_on(const std::vector<TextLine>& lines) {
+  std::vector<const TextLine*> down;
+  down.reserve(lines.size());
+  for (const TextLine& line : lines) down.push_back(&line);
+  std::stable_sort(down.begin(), down.end(), [](const TextLine* a, const TextLine* b) {
+    return total_order_key(a->y) > total_order_key(b->y);
   });
-  const std::vector<std::string> texts = line_texts(lines);
   auto words = [](std::string_view t) { return std::count(t.begin(), t.end(), ' ') + 1; };
-  for (std::size_t k = 0; k + 1 < texts.size(); ++k) {
-    if (words(texts[k]) >= 2 && words(texts[k + 1]) >= 2 && ends_open(texts[k]) &&
-        starts_lower(texts[k + 1])) {
+  // Each line with text against the next one with text, top down.
+  std::string above;
+  for (const TextLine* line : down) {
+    std::string text = joined_text(*line);
+    if (text.empty()) continue;
+    if (!above.empty() && words(above) >= 2 && words(text) >= 2 && ends_open(above) &&
+        starts_lower(text)) {
       return true;
     }
+    above = std::move(text);
   }
   return false;
 }

@@ -53,7 +53,7 @@ bool runs_on_as_sentences(std::span<const std::string> lines);
 // order; read top down) of two words or more stops mid-sentence and the
 // next, of two words or more, goes on in lower case. A column's single
 // words (a table's entries under their head) do not.
-bool lines_run_on(std::vector<TextLine> lines);
+bool lines_run_on(const std::vector<TextLine>& lines);
 
 // Columns that each hold running text: most of each column's lines are
 // prose lines, as wide as the column's text mostly is.

@@ -710,9 +710,10 @@ namespace {
 // columns that each hold running text. Text that runs across a boundary
 // (a title or a paragraph across the page above the columns) is no
 // column's.
-bool running_columns(std::span<const TextItem> items, const std::vector<ColumnRange>& ranges) {
+bool running_columns(std::span<const TextItem* const> items, const std::vector<ColumnRange>& ranges) {
   std::vector<std::vector<TextItem>> column_items(ranges.size());
-  for (const TextItem& item : items) {
+  for (const TextItem* ref : items) {
+    const TextItem& item = *ref;
     const InkSpan ink = ink_span(item);
     if (ink.blank || std::any_of(ranges.begin() + 1, ranges.end(), [&](const ColumnRange& r) {
           return ink.left < r.first && ink.right > r.first;
@@ -746,12 +747,13 @@ bool running_columns(std::span<const TextItem> items, const std::vector<ColumnRa
 // set of columns.
 std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std::uint32_t page) {
   if (items.size() < 2 * kLayout.column_min_items) return std::nullopt;
-  std::vector<TextItem> down;
+  std::vector<const TextItem*> down;
+  down.reserve(items.size());
   for (const TextItem& item : items) {
-    if (!std::isnan(item.y)) down.push_back(item);
+    if (!std::isnan(item.y)) down.push_back(&item);
   }
-  std::stable_sort(down.begin(), down.end(), [](const TextItem& a, const TextItem& b) {
-    return total_order_key(a.y) > total_order_key(b.y);
+  std::stable_sort(down.begin(), down.end(), [](const TextItem* a, const TextItem* b) {
+    return total_order_key(a->y) > total_order_key(b->y);
   });
   auto differ = [](const std::vector<ColumnRange>& a, const std::vector<ColumnRange>& b) {
     if (a.size() != b.size()) return true;
@@ -773,10 +775,11 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
     }
     return covered >= 2;
   };
-  const std::span<const TextItem> all(down);
+  const std::span<const TextItem* const> all(down);
   const std::vector<ColumnRange> whole = detect_column_ranges(all, page, false);
   std::vector<float> sizes;
-  for (const TextItem& item : down) sizes.push_back(item.font_size);
+  sizes.reserve(down.size());
+  for (const TextItem* item : down) sizes.push_back(item->font_size);
   std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
                    sizes.end(),
                    [](float a, float b) { return total_order_key(a) < total_order_key(b); });
@@ -786,7 +789,7 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
   float widest = 0.0f;
   for (std::size_t k = least; k + least <= down.size(); ++k) {
     // At a blank between two lines wider than a line's pitch, the widest.
-    const float gap = down[k - 1].y - down[k].y;
+    const float gap = down[k - 1]->y - down[k]->y;
     if (!(gap > blank) || !(gap > widest)) continue;
     const std::vector<ColumnRange> upper = detect_column_ranges(all.first(k), page, true);
     if (upper.size() < 2) continue;
@@ -801,7 +804,7 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
     }
     if (!differ(lower, whole) && !running_columns(all.first(k), upper)) continue;
     widest = gap;
-    best = (down[k - 1].y + down[k].y) * 0.5f;
+    best = (down[k - 1]->y + down[k]->y) * 0.5f;
   }
   if (best) return best;
   // A stretch between two others in other columns (two columns over four
@@ -813,7 +816,7 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
   std::vector<std::size_t> blanks;  // where each stretch after the first begins
   std::size_t start = 0;
   for (std::size_t k = 1; k < down.size(); ++k) {
-    if (down[k - 1].y - down[k].y > blank && k - start >= least) {
+    if (down[k - 1]->y - down[k]->y > blank && k - start >= least) {
       blanks.push_back(k);
       start = k;
     }
@@ -823,10 +826,10 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
     const std::size_t k = blanks[j];
     const std::size_t from = j > 0 ? blanks[j - 1] : 0;
     const std::size_t to = j + 1 < blanks.size() ? blanks[j + 1] : down.size();
-    const float gap = down[k - 1].y - down[k].y;
+    const float gap = down[k - 1]->y - down[k]->y;
     if (!(gap > widest)) continue;
-    const std::span<const TextItem> above = all.subspan(from, k - from);
-    const std::span<const TextItem> below = all.subspan(k, to - k);
+    const std::span<const TextItem* const> above = all.subspan(from, k - from);
+    const std::span<const TextItem* const> below = all.subspan(k, to - k);
     const std::vector<ColumnRange> upper = detect_column_ranges(above, page, true);
     if (upper.size() < 2) continue;
     const std::vector<ColumnRange> lower = detect_column_ranges(below, page, true);
@@ -834,7 +837,7 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
     if (!spans(upper, lower) || !spans(lower, upper)) continue;
     if (!running_columns(above, upper) || !running_columns(below, lower)) continue;
     widest = gap;
-    best = (down[k - 1].y + down[k].y) * 0.5f;
+    best = (down[k - 1]->y + down[k]->y) * 0.5f;
   }
   if (best || whole.size() >= 2) return best;
   // A head across the page (a title, an abstract, a figure and its caption)
@@ -844,17 +847,15 @@ std::optional<float> stacked_column_cut(const std::vector<TextItem>& items, std:
   // across them, and above which it does not part so, cuts the head from the
   // columns. The columns are those the lower stretch is laid out by, alone.
   for (std::size_t k = 1; k + least <= down.size(); ++k) {
-    if (!(down[k - 1].y - down[k].y > blank)) continue;
-    const std::span<const TextItem> below = all.subspan(k);
+    if (!(down[k - 1]->y - down[k]->y > blank)) continue;
+    const std::span<const TextItem* const> below = all.subspan(k);
     const std::vector<ColumnRange> lower = detect_column_ranges(below, page, false);
     if (lower.size() < 2 || !of_one_width(lower) ||
         !differ(detect_column_ranges(all.first(k), page, true), lower)) {
       continue;
     }
-    std::vector<const TextItem*> refs;
-    for (const TextItem& item : below) refs.push_back(&item);
-    if (within_columns(refs, lower) && running_columns(below, lower)) {
-      return (down[k - 1].y + down[k].y) * 0.5f;
+    if (within_columns(below, lower) && running_columns(below, lower)) {
+      return (down[k - 1]->y + down[k]->y) * 0.5f;
     }
   }
   return best;

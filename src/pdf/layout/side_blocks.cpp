@@ -23,10 +23,10 @@ namespace tarnwick::pdf::text::layout_detail {
 
 namespace {
 
-float median_size(const std::vector<TextItem>& items) {
+float median_size(std::span<const TextItem* const> items) {
   std::vector<float> sizes;
-  for (const TextItem& item : items) {
-    if (item.font_size > 0.0f) sizes.push_back(item.font_size);
+  for (const TextItem* item : items) {
+    if (item->font_size > 0.0f) sizes.push_back(item->font_size);
   }
   if (sizes.empty()) return 0.0f;
   std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2),
@@ -36,10 +36,10 @@ float median_size(const std::vector<TextItem>& items) {
 
 // The x of each clear strip down the whole stretch at least
 // `side_block_gutter_sizes` type sizes wide: the middle of the strip.
-std::vector<float> block_gutters(const std::vector<TextItem>& items) {
+std::vector<float> block_gutters(std::span<const TextItem* const> items) {
   std::vector<InkSpan> inks;
-  for (const TextItem& item : items) {
-    const InkSpan ink = ink_span(item);
+  for (const TextItem* item : items) {
+    const InkSpan ink = ink_span(*item);
     if (!ink.blank && !std::isnan(ink.left) && !std::isnan(ink.right)) inks.push_back(ink);
   }
   std::vector<float> gutters;
@@ -69,13 +69,16 @@ float line_size(const TextLine& line) {
 // blank that parts two stretches of a page (`stretch_blank_sizes` of the
 // larger type of the two): lines farther apart are no one block, and text
 // scattered so (a page's foot, centred line under line) stands in none.
-bool one_block(std::vector<TextLine> lines) {
-  std::stable_sort(lines.begin(), lines.end(), [](const TextLine& a, const TextLine& b) {
-    return total_order_key(a.y) > total_order_key(b.y);
+bool one_block(const std::vector<TextLine>& block) {
+  std::vector<const TextLine*> lines;
+  lines.reserve(block.size());
+  for (const TextLine& line : block) lines.push_back(&line);
+  std::stable_sort(lines.begin(), lines.end(), [](const TextLine* a, const TextLine* b) {
+    return total_order_key(a->y) > total_order_key(b->y);
   });
   for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
-    const float size = max_skip_nan(line_size(lines[k]), line_size(lines[k + 1]));
-    if (!(lines[k].y - lines[k + 1].y < kLayout.stretch_blank_sizes * size)) return false;
+    const float size = max_skip_nan(line_size(*lines[k]), line_size(*lines[k + 1]));
+    if (!(lines[k]->y - lines[k + 1]->y < kLayout.stretch_blank_sizes * size)) return false;
   }
   return true;
 }
@@ -158,17 +161,17 @@ bool side_by_side(const std::vector<std::vector<TextLine>>& blocks) {
 
 }  // namespace
 
-std::vector<std::vector<TextLine>> side_block_lines(const std::vector<TextItem>& items,
+std::vector<std::vector<TextLine>> side_block_lines(std::span<const TextItem* const> items,
                                                     float word_gap) {
   const std::vector<float> gutters = block_gutters(items);
   if (gutters.empty()) return {};
   std::vector<std::vector<TextItem>> members(gutters.size() + 1);
-  for (const TextItem& item : items) {
-    const InkSpan ink = ink_span(item);
+  for (const TextItem* item : items) {
+    const InkSpan ink = ink_span(*item);
     const float middle = 0.5f * (ink.left + ink.right);
     std::size_t b = 0;
     while (b < gutters.size() && !(middle < gutters[b])) ++b;
-    members[b].push_back(item);
+    members[b].push_back(*item);
   }
   std::vector<std::vector<TextLine>> blocks;
   for (auto& block : members) blocks.push_back(group_items_into_lines(std::move(block), word_gap));
@@ -183,8 +186,8 @@ bool layout_side_blocks(std::vector<TextItem>& items, float word_gap, std::vecto
       page_sections(items, kLayout.stretch_blank_sizes, 0.0f, {}, {}, count);
   // A page of one stretch is read by its lines.
   if (count < 2) return false;
-  std::vector<std::vector<TextItem>> stretches(count);
-  for (std::size_t i = 0; i < items.size(); ++i) stretches[section[i]].push_back(items[i]);
+  std::vector<std::vector<const TextItem*>> stretches(count);
+  for (std::size_t i = 0; i < items.size(); ++i) stretches[section[i]].push_back(&items[i]);
   std::vector<std::vector<std::vector<TextLine>>> blocks(count);
   bool any = false;
   for (std::size_t s = 0; s < count; ++s) {
@@ -192,9 +195,14 @@ bool layout_side_blocks(std::vector<TextItem>& items, float word_gap, std::vecto
     any = any || !blocks[s].empty();
   }
   if (!any) return false;
+  // The stretches read by their lines, as copies: `items` still holds them.
+  std::vector<std::vector<TextItem>> plain(count);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (blocks[section[i]].empty()) plain[section[i]].push_back(items[i]);
+  }
   for (std::size_t s = 0; s < count; ++s) {
     if (blocks[s].empty()) {
-      blocks[s].push_back(group_items_into_lines(std::move(stretches[s]), word_gap));
+      blocks[s].push_back(group_items_into_lines(std::move(plain[s]), word_gap));
     }
     for (auto& block : blocks[s]) {
       for (TextLine& line : block) out.push_back(std::move(line));

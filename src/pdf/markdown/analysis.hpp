@@ -109,16 +109,6 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
                            const StructRoleMap* roles, const PagePrepare& prepare,
                            std::span<const BlocksByPage* const> placed = {});
 
-// The short headings (numbered from `offset`, the index of the page's first
-// repaired line in the document) and the margins of one page's repaired
-// lines (at least one), into `a`.
-void measure_page(const std::vector<text::TextLine>& page_lines, std::size_t offset, LineAnalysis& a);
-
-// Takes the lines, returns the repaired list and the measurements.
-std::pair<std::vector<text::TextLine>, LineAnalysis> analyse_lines(
-    std::vector<text::TextLine> lines, const MarkdownOptions& options, const StructRoleMap* roles,
-    std::span<const BlocksByPage* const> placed = {});
-
 // The size most lines of a page are set in (the smaller on a tie; `body`
 // for a page without text), with how many lines it sets and how many lines
 // have text.
@@ -130,7 +120,24 @@ struct PageTextSize {
   std::uint64_t chars = 0;
   std::uint64_t chars_at_body = 0;
 };
+
+// The short headings (numbered from `offset`, the index of the page's first
+// repaired line in the document) and the margins of one page's repaired
+// lines (at least one), into `a`. Returns the page's text size, as
+// page_text_size gives it.
+PageTextSize measure_page(const std::vector<text::TextLine>& page_lines, std::size_t offset,
+                          LineAnalysis& a);
+
+// Takes the lines, returns the repaired list and the measurements.
+std::pair<std::vector<text::TextLine>, LineAnalysis> analyse_lines(
+    std::vector<text::TextLine> lines, const MarkdownOptions& options, const StructRoleMap* roles,
+    std::span<const BlocksByPage* const> placed = {});
+
+// The text size of a page's lines, as PageTextSize tells it.
 PageTextSize page_text_size(std::span<const text::TextLine> page_lines, float body);
+// Most lines of a page are set in `size`: that size is the page's running
+// text (where it is larger than the body's, not a run of headings).
+bool page_runs_at(const PageTextSize& page, float size);
 
 // In a document in small print throughout whose body size a few larger
 // lines set, a page in smaller type than that, with little of its text at

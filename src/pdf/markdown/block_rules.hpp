@@ -263,9 +263,8 @@ class LineWindow {
       h.slot = slot;
       h.begin = starts_[slot];
       h.lines = pages_.take(slot);
-      measure_page(h.lines, h.begin, a_);
-      h.edges = block_edges(h.lines, page_para_gap(a_, page_text_size(h.lines, a_.body_size).size),
-                            a_.body_size);
+      const PageTextSize text_size = measure_page(h.lines, h.begin, a_);
+      h.edges = block_edges(h.lines, page_para_gap(a_, text_size.size), a_.body_size);
     }
     for (std::size_t n = 0; n < 3; ++n) {
       if (held_[n].slot != current_) continue;
@@ -443,11 +442,13 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool side_label(int level) const;
+  bool runs_at_page_size(float line_size) const;
   bool deck_between_heads(int level) const;
   bool beside_page_foot() const;
   const TextLine* next_text_on_page(std::size_t k) const;
   bool marked_beyond_size() const;
   bool label_over_lone_value() const;
+  bool field_of_record() const;
   bool colon_lead_in() const;
   float table_right_below() const;
   bool runs_on_below() const;
@@ -465,6 +466,7 @@ struct BlockRules {
   bool running_head_over_title() const;
   bool numbered_section_head() const;
   bool heavier_face() const;
+  bool face_of_its_own(const TextLine* next) const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;

@@ -380,7 +380,9 @@ TEST(LayoutStretches, KeyFiguresOverRunningLinesAreReadBlockByBlock) {
       items.push_back(item(upper, x, 166, 90, 1, 8));
       items.push_back(item(lower, x + 5, 155, 80, 1, 8));
     }
-    return layout_detail::side_block_lines(items, 0.1f);
+    std::vector<const TextItem*> refs;
+    for (const TextItem& it : items) refs.push_back(&it);
+    return layout_detail::side_block_lines(refs, 0.1f);
   };
   const std::vector<std::vector<TextLine>> read = blocks(true);
   ASSERT_EQ(read.size(), 3u);
