@@ -257,7 +257,7 @@ TextColumn text_column(std::span<const TextItem> items) {
 
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
                                         std::span<const NoteBox> boxes,
-                                        const TextColumn* page_column) {
+                                        const TextColumn* known_column) {
   std::vector<BoxedNote> notes;
   if (items.size() < 2 || boxes.empty()) return notes;
   float page_left = kInf;
@@ -291,9 +291,9 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
   // A note boxed in the margin of a page's one column of text, clear of
   // the text's sides, follows the paragraph beside it as a note set there
   // unboxed does.
-  const TextColumn column = page_column                                       ? *page_column
-                            : items.size() >= kLayout.margin_note_min_items ? text_column(items)
-                                                                             : TextColumn{};
+  const TextColumn column = items.size() < kLayout.margin_note_min_items ? TextColumn{}
+                            : known_column                                 ? *known_column
+                                                                           : text_column(items);
   auto in_margin = [&](const NoteBox& box) {
     return column.found && (box.right < column.left || box.left > column.right);
   };
@@ -396,10 +396,10 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
 
 std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
                                          std::span<const NoteBox> framed,
-                                         const TextColumn* page_column) {
+                                         const TextColumn* known_column) {
   std::vector<BoxedNote> notes;
   if (items.size() < kLayout.margin_note_min_items) return notes;
-  const TextColumn column = page_column ? *page_column : text_column(items);
+  const TextColumn column = known_column ? *known_column : text_column(items);
   if (!column.found) return notes;
   const float size = column.size;
   const float left = column.left;

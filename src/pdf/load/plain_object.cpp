@@ -254,7 +254,7 @@ class PlainParser {
     n.type = type;
     n.count = count;
     n.first = static_cast<std::uint32_t>(nodes.size());
-    nodes.insert(nodes.end(), pending.begin() + static_cast<std::ptrdiff_t>(mark), pending.end());
+    nodes.append(pending.data() + mark, pending.size() - mark);
     pending.resize(mark);
     pending.push_back(n);
     return true;
@@ -454,14 +454,26 @@ const PlainReader::StreamIndex* PlainReader::stream_index(std::uint32_t number) 
 }
 
 std::uint32_t PlainReader::packed(ObjectKey key) {
-  auto number = doc_->object_stream_of(key);
-  if (!number) return PlainValues::kNone;
-  const StreamIndex* index = stream_index(*number);
-  if (!index) return PlainValues::kNone;
-  auto at = std::lower_bound(index->offsets.begin(), index->offsets.end(),
+  auto place = doc_->packed_place(key);
+  if (!place) return PlainValues::kNone;
+  if (packed_.empty()) packed_.assign(doc_->packed_count(), kUnread);
+  std::uint32_t& slot = packed_[place->index];
+  if (slot != kUnread) return slot;
+  slot = PlainValues::kNone;
+  if (!last_index_ || last_stream_ != place->stream) {
+    const StreamIndex* index = stream_index(place->stream);
+    if (!index) return PlainValues::kNone;
+    last_stream_ = place->stream;
+    last_index_ = index;
+  }
+  const StreamIndex& index = *last_index_;
+  auto at = std::lower_bound(index.offsets.begin(), index.offsets.end(),
                              std::pair<std::uint32_t, std::size_t>(key.number, 0));
-  if (at == index->offsets.end() || at->first != key.number) return PlainValues::kNone;
-  return values_.parse(*index->data, at->second).value_or(PlainValues::kNone);
+  if (at == index.offsets.end() || at->first != key.number) return PlainValues::kNone;
+  const std::uint32_t node = values_.parse(*index.data, at->second).value_or(PlainValues::kNone);
+  // kUnread is no node a pool of this size holds.
+  slot = node == kUnread ? PlainValues::kNone : node;
+  return slot;
 }
 
 namespace {
@@ -511,8 +523,7 @@ std::uint32_t PlainReader::stored(ObjectKey key) {
 const PlainReader::Read& PlainReader::read(ObjectKey key) {
   auto [it, fresh] = objects_.try_emplace(key);
   if (fresh) {
-    it->second.plain = packed(key);
-    if (it->second.plain == PlainValues::kNone && file_objects_) it->second.plain = stored(key);
+    if (file_objects_) it->second.plain = stored(key);
     if (it->second.plain == PlainValues::kNone) it->second.object = doc_->fetch(key);
   }
   return it->second;
@@ -552,6 +563,8 @@ PlainHandle::Target PlainHandle::target() const {
 PlainHandle::Target PlainHandle::resolve() const {
   // The reader keeps what it read where it stays: its map's entries do not
   // move, and a node's index holds.
+  const std::uint32_t packed = reader_->packed(*ref_);
+  if (packed != PlainValues::kNone) return {packed, nullptr};
   const PlainReader::Read& r = reader_->read(*ref_);
   if (r.plain != PlainValues::kNone) return {r.plain, nullptr};
   return {PlainValues::kNone, &r.object};

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +33,71 @@ namespace tarnwick::pdf {
 // list: a value's children (an array's items; a dictionary's keys and values
 // in turn, by key) lie side by side from `first`, so reading a dictionary of
 // a few entries costs no allocation of its own.
+// A node is read as its type says: a tagged document's tree is parsed into
+// hundreds of thousands of them, so each kind's fields share one place.
 struct PlainNode {
   ObjectType type = ObjectType::Null;
   bool is_ref = false;  // an indirect reference: object `integer`, `generation`
   std::uint16_t generation = 0;
-  std::uint32_t count = 0;  // array items, dictionary entries
-  std::uint32_t first = 0;  // index of the first child
-  std::uint32_t text_at = 0;  // name bytes without "/", or string bytes, in the pool's text
-  std::uint32_t text_size = 0;
-  std::int64_t integer = 0;
+  union {
+    std::uint32_t count = 0;   // array items, dictionary entries
+    std::uint32_t text_size;   // the bytes of a name or string
+  };
+  union {
+    std::int64_t integer = 0;  // an integer's value, a reference's object number
+    std::uint32_t first;       // index of an array's or dictionary's first child
+    std::uint32_t text_at;     // name bytes without "/", or string bytes, in the pool's text
+  };
+};
+static_assert(sizeof(PlainNode) == 16);
+
+// Nodes side by side, grown in place where the allocator can (a long list
+// is moved by its pages, not copied into fresh memory each time it doubles).
+class PlainNodeList {
+ public:
+  PlainNodeList() = default;
+  PlainNodeList(const PlainNodeList&) = delete;
+  PlainNodeList& operator=(const PlainNodeList&) = delete;
+  PlainNodeList(PlainNodeList&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        capacity_(std::exchange(o.capacity_, 0)) {}
+  PlainNodeList& operator=(PlainNodeList&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+    return *this;
+  }
+  ~PlainNodeList() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  const PlainNode& operator[](std::size_t i) const { return data_[i]; }
+  void push_back(const PlainNode& n) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = n;
+  }
+  void append(const PlainNode* from, std::size_t n) {
+    if (n == 0) return;
+    if (capacity_ - size_ < n) grow(size_ + n);
+    std::memcpy(data_ + size_, from, n * sizeof(PlainNode));
+    size_ += n;
+  }
+  // Drops the nodes past `n` (never grows).
+  void shrink_to(std::size_t n) { size_ = std::min(size_, n); }
+
+ private:
+  void grow(std::size_t need) {
+    std::size_t capacity = std::max<std::size_t>({need, 2 * capacity_, 64});
+    if (capacity > SIZE_MAX / sizeof(PlainNode)) throw std::bad_alloc();
+    void* p = std::realloc(data_, capacity * sizeof(PlainNode));
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<PlainNode*>(p);
+    capacity_ = capacity;
+  }
+
+  PlainNode* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // Byte order of names, deciding on the first bytes where they differ (they
@@ -82,13 +141,13 @@ class PlainValues {
   };
   Mark mark() const { return {nodes_.size(), text_.size()}; }
   void drop_after(Mark m) {
-    nodes_.resize(m.nodes);
+    nodes_.shrink_to(m.nodes);
     text_.resize(m.text);
   }
 
  private:
   friend class PlainParser;
-  std::vector<PlainNode> nodes_;
+  PlainNodeList nodes_;
   std::string text_;
   std::vector<PlainNode> pending_;  // children of the containers being read
 };
@@ -134,15 +193,28 @@ class PlainReader {
     Object object;
   };
   const StreamIndex* stream_index(std::uint32_t number);
+  // The plain value of an object stored in an object stream (kNone when it
+  // is not one, or not plain), read once.
   std::uint32_t packed(ObjectKey key);
   std::uint32_t stored(ObjectKey key);
+  // Any other object: read from the file or through the library.
   const Read& read(ObjectKey key);
+
+  // Not yet read, in `packed_`.
+  static constexpr std::uint32_t kUnread = PlainValues::kNone - 1;
 
   const PdfDocument* doc_;
   bool file_objects_;
   PlainValues values_;
+  // The plain values of the objects stored in object streams, by their
+  // place in the document's list of them: a tagged document reads tens of
+  // thousands of them.
+  std::vector<std::uint32_t> packed_;
   std::unordered_map<ObjectKey, Read, ObjectKeyHash> objects_;
   std::unordered_map<std::uint32_t, std::optional<StreamIndex>> streams_;
+  // The stream read last: an element's kids mostly lie in its own stream.
+  std::uint32_t last_stream_ = 0;
+  const StreamIndex* last_index_ = nullptr;
 };
 
 // A value met while reading, with the Object API's meaning: references

@@ -808,6 +808,10 @@ struct PdfDocument::State {
   // load), and where the others are written in the file (read from the
   // cross-reference table on first use: only a structure tree asks).
   std::vector<ObjectPlace> packed;
+  // The place in `packed` by object number (none: UINT32_MAX), made on first
+  // use where the numbers are dense enough to pay; else `packed` is searched.
+  bool packed_indexed = false;
+  std::vector<std::uint32_t> packed_by_number;
   bool offsets_read = false;
   std::vector<ObjectPlace> offsets;
   std::unique_ptr<PlainReader> plain;
@@ -1124,11 +1128,45 @@ std::optional<Object> PdfDocument::fetch_dictionary(ObjectKey key) const {
 }
 
 std::optional<std::uint32_t> PdfDocument::object_stream_of(ObjectKey key) const {
-  if (key.generation != 0) return std::nullopt;
-  auto number = State::find(state_->packed, key);
-  if (!number) return std::nullopt;
-  return static_cast<std::uint32_t>(*number);
+  auto place = packed_place(key);
+  if (!place) return std::nullopt;
+  return place->stream;
 }
+
+std::optional<PdfDocument::PackedPlace> PdfDocument::packed_place(ObjectKey key) const {
+  State& st = *state_;
+  if (key.generation != 0 || st.packed.empty()) return std::nullopt;
+  if (!st.packed_indexed) {
+    st.packed_indexed = true;
+    // The list is in id order and holds generation 0 only: the last entry
+    // has the highest number. A table by number is made when it is not much
+    // longer than the list, so a crafted number costs nothing.
+    const std::uint64_t highest = st.packed.back().id >> 16;
+    if (highest <= 4 * std::uint64_t{st.packed.size()} + 4096 && st.packed.size() < UINT32_MAX) {
+      st.packed_by_number.assign(static_cast<std::size_t>(highest) + 1, UINT32_MAX);
+      for (std::size_t i = 0; i < st.packed.size(); ++i) {
+        st.packed_by_number[static_cast<std::size_t>(st.packed[i].id >> 16)] =
+            static_cast<std::uint32_t>(i);
+      }
+    }
+  }
+  std::size_t index = 0;
+  if (st.packed_by_number.empty()) {
+    const std::uint64_t id = place_id(key.number, 0);
+    auto it = std::lower_bound(st.packed.begin(), st.packed.end(), id,
+                               [](const ObjectPlace& p, std::uint64_t v) { return p.id < v; });
+    if (it == st.packed.end() || it->id != id) return std::nullopt;
+    index = static_cast<std::size_t>(it - st.packed.begin());
+  } else {
+    if (key.number >= st.packed_by_number.size()) return std::nullopt;
+    const std::uint32_t i = st.packed_by_number[key.number];
+    if (i == UINT32_MAX) return std::nullopt;
+    index = i;
+  }
+  return PackedPlace{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(st.packed[index].at)};
+}
+
+std::size_t PdfDocument::packed_count() const { return state_->packed.size(); }
 
 bool PdfDocument::has_object_streams() const { return !state_->packed.empty(); }
 

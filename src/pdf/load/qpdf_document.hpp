@@ -164,6 +164,15 @@ class PdfDocument {
   // cross-reference table says; absent for an object stored on its own or
   // not in the table.
   std::optional<std::uint32_t> object_stream_of(ObjectKey key) const;
+  // The same, with the object's place in the list of all the objects stored
+  // in object streams (below packed_count()): readers keep what they read of
+  // them side by side by that place.
+  struct PackedPlace {
+    std::uint32_t index = 0;
+    std::uint32_t stream = 0;
+  };
+  std::optional<PackedPlace> packed_place(ObjectKey key) const;
+  std::size_t packed_count() const;
   // Whether any object is stored in an object stream.
   bool has_object_streams() const;
   // Where the object `key` is written in the bytes the document was loaded

@@ -118,6 +118,45 @@ TEST(PlainObject, FileObjectsTheLibraryMustRead) {
   EXPECT_EQ(x.get("Alt").string_bytes(), "hidden words");
 }
 
+// The objects of an object stream are found by number through a table where
+// the numbers are dense, and by search where a few objects carry high
+// numbers; both ways find each object once, in its stream, and read it.
+TEST(PlainObject, PackedPlaces) {
+  struct Case {
+    std::size_t objects, first_packed;
+  };
+  for (const Case c : {Case{40, 5}, Case{5000, 4990}}) {
+    SCOPED_TRACE(c.objects);
+    std::vector<std::string> objs = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"};
+    while (objs.size() < c.objects) objs.push_back("<< /A " + std::to_string(objs.size() + 1) + " >>");
+    auto pdf = load_document(testing::make_packed_pdf(objs, c.first_packed));
+    ASSERT_TRUE(pdf);
+    const PdfDocument& doc = pdf->document;
+    const std::size_t packed = c.objects + 1 - c.first_packed;
+    ASSERT_EQ(doc.packed_count(), packed);
+    std::vector<bool> taken(packed, false);
+    for (std::uint32_t n = 1; n <= c.objects + 3; ++n) {
+      auto place = doc.packed_place({n, 0});
+      const bool inside = n >= c.first_packed && n <= c.objects;
+      ASSERT_EQ(place.has_value(), inside) << n;
+      EXPECT_EQ(doc.object_stream_of({n, 0}), inside ? std::optional<std::uint32_t>(c.objects + 1)
+                                                    : std::nullopt);
+      EXPECT_FALSE(doc.packed_place({n, 1}));
+      if (!place) continue;
+      EXPECT_EQ(place->stream, c.objects + 1);
+      ASSERT_LT(place->index, packed);
+      EXPECT_FALSE(taken[place->index]);
+      taken[place->index] = true;
+    }
+    PlainReader reader(pdf->document);
+    const auto last = static_cast<std::uint32_t>(c.objects);
+    EXPECT_EQ(reader.object({last, 0}).get("A").integer(), last);
+    EXPECT_EQ(reader.object({last - 1, 0}).get("A").integer(), last - 1);
+  }
+}
+
 TEST(PlainObject, StreamHeaders) {
   using Offsets = ObjectOffsets;
   EXPECT_EQ(object_stream_offsets("5 0 6 10 <<>>", 2, 9), (Offsets{{5, 9}, {6, 19}}));
