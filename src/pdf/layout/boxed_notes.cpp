@@ -210,20 +210,11 @@ std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std:
   return foot;
 }
 
-// The page's one column of text: the type of most of its characters (size
-// and face) and the sides where nearly all the lines in that type start and
-// end. Not `found` on a page of too little text, or whose text stands in
-// columns (its lines start midway across as often as at its left side).
-struct TextColumn {
-  bool found = false;
-  float size = 0.0f;
-  std::string_view face;
-  float left = 0.0f;
-  float right = 0.0f;
-  bool in_type(const TextItem& item) const {
-    return std::fabs(item.font_size - size) < kLayout.note_type_tolerance && item.base_font == face;
-  }
-};
+}  // namespace
+
+bool TextColumn::in_type(const TextItem& item) const {
+  return std::fabs(item.font_size - size) < kLayout.note_type_tolerance && item.base_font == face;
+}
 
 TextColumn text_column(std::span<const TextItem> items) {
   TextColumn column;
@@ -264,11 +255,9 @@ TextColumn text_column(std::span<const TextItem> items) {
   return column;
 }
 
-
-}  // namespace
-
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
-                                        std::span<const NoteBox> boxes) {
+                                        std::span<const NoteBox> boxes,
+                                        const TextColumn* known_column) {
   std::vector<BoxedNote> notes;
   if (items.size() < 2 || boxes.empty()) return notes;
   float page_left = kInf;
@@ -302,9 +291,9 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
   // A note boxed in the margin of a page's one column of text, clear of
   // the text's sides, follows the paragraph beside it as a note set there
   // unboxed does.
-  const TextColumn column = items.size() >= kLayout.margin_note_min_items
-                                ? text_column(items)
-                                : TextColumn{};
+  const TextColumn column = items.size() < kLayout.margin_note_min_items ? TextColumn{}
+                            : known_column                                 ? *known_column
+                                                                           : text_column(items);
   auto in_margin = [&](const NoteBox& box) {
     return column.found && (box.right < column.left || box.left > column.right);
   };
@@ -406,10 +395,11 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
 
 
 std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
-                                         std::span<const NoteBox> framed) {
+                                         std::span<const NoteBox> framed,
+                                         const TextColumn* known_column) {
   std::vector<BoxedNote> notes;
   if (items.size() < kLayout.margin_note_min_items) return notes;
-  const TextColumn column = text_column(items);
+  const TextColumn column = known_column ? *known_column : text_column(items);
   if (!column.found) return notes;
   const float size = column.size;
   const float left = column.left;
@@ -450,6 +440,16 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
     return std::lower_bound(text_ys.begin(), text_ys.end(), y + reach) -
                std::upper_bound(text_ys.begin(), text_ys.end(), y - reach) > 0;
   };
+  // The heights of the ink between the text's sides, ascending: a block
+  // has the text's lines beside it when one stands within its heights.
+  std::vector<float> between_ys;
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (!ink.blank && ink.right > left && ink.left < right && !std::isnan(item.y)) {
+      between_ys.push_back(item.y);
+    }
+  }
+  std::sort(between_ys.begin(), between_ys.end());
   // Blocks: marks of one side whose lines follow one another closely.
   std::vector<bool> taken(items.size(), false);
   for (std::size_t k = 0; k < marks.size();) {
@@ -479,11 +479,8 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
     box.bottom -= kLayout.margin_note_descent * block_size;
     box.top += block_size;
     // The text's lines beside it, at its heights.
-    const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
-      const InkSpan ink = ink_span(item);
-      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom &&
-             item.y < box.top;
-    });
+    const auto above_foot = std::upper_bound(between_ys.begin(), between_ys.end(), box.bottom);
+    const bool beside = above_foot != between_ys.end() && *above_foot < box.top;
     const bool rows = static_cast<float>(aligned) >
                       kLayout.staggered_aligned_share * static_cast<float>(end - k);
     if (worded && beside && !rows && end - k >= kLayout.margin_note_min_lines &&
