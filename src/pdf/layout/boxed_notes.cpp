@@ -210,20 +210,11 @@ std::optional<std::size_t> column_above(const std::vector<TextLine>& lines, std:
   return foot;
 }
 
-// The page's one column of text: the type of most of its characters (size
-// and face) and the sides where nearly all the lines in that type start and
-// end. Not `found` on a page of too little text, or whose text stands in
-// columns (its lines start midway across as often as at its left side).
-struct TextColumn {
-  bool found = false;
-  float size = 0.0f;
-  std::string_view face;
-  float left = 0.0f;
-  float right = 0.0f;
-  bool in_type(const TextItem& item) const {
-    return std::fabs(item.font_size - size) < kLayout.note_type_tolerance && item.base_font == face;
-  }
-};
+}  // namespace
+
+bool TextColumn::in_type(const TextItem& item) const {
+  return std::fabs(item.font_size - size) < kLayout.note_type_tolerance && item.base_font == face;
+}
 
 TextColumn text_column(std::span<const TextItem> items) {
   TextColumn column;
@@ -264,11 +255,9 @@ TextColumn text_column(std::span<const TextItem> items) {
   return column;
 }
 
-
-}  // namespace
-
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
-                                        std::span<const NoteBox> boxes) {
+                                        std::span<const NoteBox> boxes,
+                                        const TextColumn* known_column) {
   std::vector<BoxedNote> notes;
   if (items.size() < 2 || boxes.empty()) return notes;
   float page_left = kInf;
@@ -302,9 +291,9 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
   // A note boxed in the margin of a page's one column of text, clear of
   // the text's sides, follows the paragraph beside it as a note set there
   // unboxed does.
-  const TextColumn column = items.size() >= kLayout.margin_note_min_items
-                                ? text_column(items)
-                                : TextColumn{};
+  const TextColumn column = items.size() < kLayout.margin_note_min_items ? TextColumn{}
+                            : known_column                                 ? *known_column
+                                                                           : text_column(items);
   auto in_margin = [&](const NoteBox& box) {
     return column.found && (box.right < column.left || box.left > column.right);
   };
@@ -406,10 +395,11 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
 
 
 std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
-                                         std::span<const NoteBox> framed) {
+                                         std::span<const NoteBox> framed,
+                                         const TextColumn* known_column) {
   std::vector<BoxedNote> notes;
   if (items.size() < kLayout.margin_note_min_items) return notes;
-  const TextColumn column = text_column(items);
+  const TextColumn column = known_column ? *known_column : text_column(items);
   if (!column.found) return notes;
   const float size = column.size;
   const float left = column.left;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "pdf/interpret/page_text.hpp"
@@ -27,8 +28,26 @@ struct BoxedNote {
 // edges (but for the page's text printed over it line after line in a type
 // of its own), and narrower than the page's text. Returns the notes, the
 // one whose foot is highest first.
+// The page's one column of text: the type of most of its characters (size
+// and face) and the sides where nearly all the lines in that type start and
+// end. Not `found` on a page of too little text, or whose text stands in
+// columns (its lines start midway across as often as at its left side).
+// `face` borrows the items' text.
+struct TextColumn {
+  bool found = false;
+  float size = 0.0f;
+  std::string_view face;
+  float left = 0.0f;
+  float right = 0.0f;
+  bool in_type(const TextItem& item) const;
+};
+TextColumn text_column(std::span<const TextItem> items);
+
+// `column`, where given, is the `text_column` of `items`, worked out once
+// for this and `take_margin_notes`.
 std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
-                                        std::span<const NoteBox> boxes);
+                                        std::span<const NoteBox> boxes,
+                                        const TextColumn* column = nullptr);
 
 // The notes set in a page's margin beside a single column of text: blocks
 // of two lines or more clear of the text's sides, in a type of their own
@@ -38,8 +57,10 @@ std::vector<BoxedNote> find_boxed_notes(std::span<const TextItem> items,
 // `items`; each note comes with the box round its lines, to be read as a
 // boxed note is. Nothing on a page whose text is set in columns.
 // Items inside a box of `framed` (notes found already) are none of them.
+// `column`, where given, is the `text_column` of `items`.
 std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
-                                         std::span<const NoteBox> framed = {});
+                                         std::span<const NoteBox> framed = {},
+                                         const TextColumn* column = nullptr);
 
 // Whether an item stands inside one of the boxes.
 bool in_note(const TextItem& item, std::span<const NoteBox> boxes);

@@ -1509,13 +1509,19 @@ std::vector<TextLine> layout_page(std::vector<TextItem> items,
     auto gap = word_gaps.find(page);
     auto apart = set_apart.find(page);
     auto page_boxes = boxes.find(page);
+    // The page's column of text serves both kinds of note.
+    const TextColumn column = page_items.size() >= kLayout.margin_note_min_items
+                                  ? text_column(page_items)
+                                  : TextColumn{};
     std::vector<BoxedNote> notes;
-    if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second);
+    if (page_boxes != boxes.end()) notes = find_boxed_notes(page_items, page_boxes->second, &column);
     std::vector<NoteBox> holes;
     for (const BoxedNote& note : notes) holes.push_back(note.box);
     // Notes in the margin leave the page's items before its layout; they
     // are placed as boxed notes are.
-    for (BoxedNote& note : take_margin_notes(page_items, holes)) notes.push_back(std::move(note));
+    for (BoxedNote& note : take_margin_notes(page_items, holes, &column)) {
+      notes.push_back(std::move(note));
+    }
     std::stable_sort(notes.begin(), notes.end(), [](const BoxedNote& a, const BoxedNote& b) {
       return total_order_key(a.box.bottom) > total_order_key(b.box.bottom);
     });

@@ -442,11 +442,13 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool side_label(int level) const;
+  bool runs_at_page_size(float line_size) const;
   bool deck_between_heads(int level) const;
   bool beside_page_foot() const;
   const TextLine* next_text_on_page(std::size_t k) const;
   bool marked_beyond_size() const;
   bool label_over_lone_value() const;
+  bool field_of_record() const;
   bool colon_lead_in() const;
   float table_right_below() const;
   bool runs_on_below() const;

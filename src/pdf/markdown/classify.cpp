@@ -73,21 +73,24 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
   return {true, 4};
 }
 
-bool numbers_or_symbols(std::string_view plain) {
-  std::size_t letters = 0;
-  std::size_t digits = 0;
-  std::size_t marks = 0;
-  for (std::size_t i = 0, len = 0; i < plain.size(); i += len == 0 ? 1 : len) {
-    const char32_t c = text::utf8_at(plain, i, len);
+CharKinds char_kinds(std::string_view text) {
+  CharKinds kinds;
+  for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(text, i, len);
     if (is_letter(c)) {
-      ++letters;
+      ++kinds.letters;
     } else if (is_number_category(c)) {
-      ++digits;
+      ++kinds.digits;
     } else if (!is_space_char(c)) {
-      ++marks;
+      ++kinds.marks;
     }
   }
-  return letters == 0 || digits > letters || marks > letters;
+  return kinds;
+}
+
+bool numbers_or_symbols(std::string_view plain) {
+  const CharKinds k = char_kinds(plain);
+  return k.letters == 0 || k.digits > k.letters || k.marks > k.letters;
 }
 
 bool apart_by_size_step(const text::TextLine& upper, const text::TextLine& lower, float dy, float fallback) {

@@ -3,6 +3,7 @@
 // role that governs a line. Pure functions.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -30,6 +31,15 @@ std::pair<bool, int> heading_level(const text::TextLine& line, std::span<const f
 // leading bullet or checkbox glyph in a larger font does not decide it); the
 // earlier size wins a tie, `fallback` stands for a line without items.
 float line_size(const text::TextLine& line, float fallback);
+
+// The letters, figures (any number category) and other marks but white
+// space of a text.
+struct CharKinds {
+  std::size_t letters = 0;
+  std::size_t digits = 0;
+  std::size_t marks = 0;
+};
+CharKinds char_kinds(std::string_view text);
 
 // Text with more digits than letters, or more other marks than letters, is
 // a number, a date, a code (an issue or telephone number, a reference) or a

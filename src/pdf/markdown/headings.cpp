@@ -14,6 +14,9 @@ namespace tarnwick::pdf::markdown::blocks {
 
 namespace {
 
+// Defined with the numbered section heads below.
+std::size_t section_number_length(std::string_view text);
+
 bool has_rtl(std::string_view text) {
   for (std::size_t i = 0, len = 0; i < text.size(); i += len == 0 ? 1 : len) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {  // no ASCII character reads right to left
@@ -199,25 +202,50 @@ bool is_byline(std::string_view plain) {
   return joined && initial && names >= 3;
 }
 
-// "Label: value" whose value is a figure or a date ("Case No.: 09-13654",
-// "Date: Friday, March 13, 2009", "Budget: +5,561,000"): a short label of
-// words without figures, then a value that opens with a figure (after a
-// sign, a dollar or a bracket) or names a month. A record states a
-// value; a heading names what follows ("Step 1: Concept Development" opens
-// with words).
-bool states_a_value(std::string_view plain) {
+// The length of the short label that opens a field ("Date: ", "Location: "):
+// at most `key_value_label_words` words without figures, then a colon and a
+// space; 0 when the text opens with none.
+std::size_t field_label_length(std::string_view plain) {
   const std::size_t colon = plain.find(": ");
-  if (colon == std::string_view::npos || colon == 0) return false;
+  if (colon == std::string_view::npos || colon == 0) return 0;
   const std::string_view label = plain.substr(0, colon);
-  if (count_words(label, kLayout.key_value_label_words + 1) > kLayout.key_value_label_words) return false;
+  if (count_words(label, kLayout.key_value_label_words + 1) > kLayout.key_value_label_words) return 0;
   bool letters = false;
   for (std::size_t k = 0, len = 0; k < label.size(); k += len == 0 ? 1 : len) {
     const char32_t c = text::utf8_at(label, k, len);
-    if (is_number_category(c)) return false;
+    if (is_number_category(c)) return 0;
     letters = letters || is_letter(c);
   }
-  if (!letters) return false;
-  std::string_view value = trim(plain.substr(colon + 2));
+  return letters ? colon + 2 : 0;
+}
+
+// An amount, an address or a time ("₹67,845 crore", "1309 S. Mary Avenue
+// 7:30 a.m."): a figure that numbers no section opens the text (after a
+// currency sign or another mark), and it holds at least half as many
+// figures as letters.
+bool opens_with_figure_value(std::string_view plain) {
+  std::size_t start = 0;
+  for (std::size_t len = 0; start < plain.size(); start += len == 0 ? 1 : len) {
+    const char32_t c = text::utf8_at(plain, start, len);
+    if (is_letter(c) || is_number_category(c) || is_space_char(c)) break;
+  }
+  const std::string_view rest = plain.substr(start);
+  if (rest.empty() || !is_ascii_digit(rest.front()) || section_number_length(rest) > 0) return false;
+  const CharKinds kinds = char_kinds(rest);
+  return 2 * kinds.digits >= kinds.letters;
+}
+
+// "Label: value" whose value is a figure or a date ("Case No.: 09-13654",
+// "Date: Friday, March 13, 2009", "Budget: +5,561,000"): a field's label,
+// then a value that opens with a figure (after a sign, a dollar or a
+// bracket) or names a month. A record states a value; a heading names what
+// follows ("Step 1: Concept Development" opens with words). So does a line
+// that is an amount, an address or a time.
+bool states_a_value(std::string_view plain) {
+  if (opens_with_figure_value(plain)) return true;
+  const std::size_t label = field_label_length(plain);
+  if (label == 0) return false;
+  std::string_view value = trim(plain.substr(label));
   const std::vector<std::string_view> value_words = split_words(value);
   if (std::any_of(value_words.begin(), value_words.end(), [](std::string_view w) {
         while (!w.empty() && (w.back() == ',' || w.back() == '.')) w.remove_suffix(1);
@@ -380,7 +408,7 @@ int BlockRules::heading_level() {
         colon_lead_in())) {
       tests = false;
     }
-    if (tests && (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) ||
+    if (tests && (in_prose_block() || in_stack_of_short_lines() || states_a_value(plain) || field_of_record() ||
                   contents_entry() || labels_figure_below() || running_head_over_title() ||
                   is_byline(plain) || row_of_cells(*cur, size) || holds_web_address(plain) ||
                   beside_page_foot())) {
@@ -389,10 +417,7 @@ int BlockRules::heading_level() {
     if (tests) {
       const float ratio = size_ratio(size, body);
       bool score_rule = true;
-      // Most lines of a page set in one size larger than the document's
-      // body are that page's running text, not a run of headings.
-      const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
-                             size_key(size) == size_key(page_body);
+      const bool page_text = runs_at_page_size(size);
       // A line barely larger than the body, in no emphasis and as long as a
       // sentence, is read by the score rule.
       const bool plain_sentence = ratio < kLayout.heading_level3_ratio &&
@@ -514,6 +539,17 @@ bool BlockRules::side_label(int level) const {
          std::fabs(middle(*below) - middle(*cur)) > kLayout.lone_heading_indent_slack;
 }
 
+// Most lines of a page set in one size larger than the document's body
+// are that page's running text, not a run of headings: whether `line_size`
+// is that size.
+bool BlockRules::runs_at_page_size(float line_size) const {
+  PageTextSize page;
+  page.size = page_body;
+  page.lines_at_size = page_body_lines;
+  page.lines = page_lines;
+  return page_runs_at(page, line_size);
+}
+
 // The deck under a title (a subtitle, a tagline) or a line between two
 // heads: set right under a heading of its own rank or a higher one and right
 // over another such heading, it heads no text, so it is none.
@@ -528,9 +564,11 @@ bool BlockRules::deck_between_heads(int level) const {
       !(left_edge(*cur) < right_edge(above))) {
     return false;
   }
+  // (The page's running text is no head by its size.)
   const auto [below_heading, below_level] =
       markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
-  return below_heading && below_level <= level;
+  return below_heading && below_level <= level &&
+         !(runs_at_page_size(line_size(*below, body)) && !line_all_bold(*below));
 }
 
 // A line at the foot of its page set beside other text at its height (a
@@ -603,6 +641,26 @@ bool BlockRules::label_over_lone_value() const {
   }
   const TextLine* after = next_on_page(i + 1);
   return !after || value->y - after->y > a.para_gap;
+}
+
+// A field ("Location: United States Trustee's Office") right under or over
+// a field that states a value, at one left edge ("Date: Friday, March 13,
+// 2009"): one of the fields of a record (a notice's meeting, an invoice's
+// head), which heads nothing. The fields may stand a little further apart
+// than lines of text (up to two of their sizes).
+bool BlockRules::field_of_record() const {
+  const std::size_t label = field_label_length(plain);
+  if (label == 0 || label >= plain.size() || cur->items.empty()) return false;
+  for (std::size_t k : {i - 1, i + 1}) {
+    if (k >= lines.size() || lines[k].page != cur->page || lines[k].items.empty()) continue;
+    const float pitch = std::fabs(lines[k].y - cur->y);
+    if (pitch > std::max(a.para_gap, 2.0f * size) ||
+        std::fabs(left_edge(lines[k]) - left_edge(*cur)) > 2.0f) {
+      continue;
+    }
+    if (states_a_value(plain_text(lines[k]))) return true;
+  }
+  return false;
 }
 
 // A line ending in a colon leads into what follows: it names a section
@@ -765,15 +823,8 @@ bool BlockRules::labels_figure_below() const {
   if (!(cur->y - below->y <= std::max(a.para_gap, kLayout.running_pitch_sizes * line_size(*below, body)))) {
     return false;
   }
-  const std::string value = plain_text(*below);
-  std::size_t letters = 0;
-  std::size_t digits = 0;
-  for (std::size_t k = 0, len = 0; k < value.size(); k += len == 0 ? 1 : len) {
-    const char32_t c = text::utf8_at(value, k, len);
-    letters += is_letter(c) ? 1 : 0;
-    digits += is_number_category(c) ? 1 : 0;
-  }
-  return digits > 0 && digits >= letters;
+  const CharKinds value = char_kinds(plain_text(*below));
+  return value.digits > 0 && value.digits >= value.letters;
 }
 
 // Running text too: a line as long as a sentence in a block of lines of its

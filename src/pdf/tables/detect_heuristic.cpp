@@ -244,19 +244,64 @@ bool is_one_word_of_letters(std::string_view text) {
 
 // Whether a run's text may part into typed cells or a labelled row of
 // figures: both need a gap of two white-space characters or more between
-// words, or a leader. Running text in ASCII with single spaces is passed
-// over on its bytes, without reading its words.
+// words, or a leader. Running text with single spaces is passed over on its
+// characters, without reading its words.
 bool may_part_in_cells(std::string_view text) {
-  auto blank = [](unsigned char b) { return b == ' ' || (b >= '\t' && b <= '\r'); };
   bool blank_before = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x80) return true;
-    const bool now = blank(b);
+    bool now;
+    if (b < 0x80) {  // an ASCII byte is its own character: nothing to decode
+      now = b == ' ' || (b >= '\t' && b <= '\r');
+      ++i;
+    } else {
+      now = detail::is_white_space(detail::next_code_point(text, i));
+    }
     if (now && blank_before) return true;
     blank_before = now;
   }
   return text.find("...") != std::string_view::npos;
+}
+
+// Adds the run `w` to `out`: whole, or as the cells of a row laid out by
+// spaces, or as the figures of a run of figures shown as one string.
+void add_pieces(std::vector<WorkingItem>& out, WorkingItem w) {
+  const TextItem& it = w.item;
+  if (it.width > 20.0f * it.font_size && may_part_in_cells(it.text)) {
+    // Pieces stand where their characters do: the row was laid out by
+    // spaces, one character width each.
+    const std::vector<Word> words = words_at(it.text);
+    auto pieces = typed_cells(words);
+    if (!pieces) pieces = labelled_figures(words);
+    if (pieces) {
+      const float chars = static_cast<float>(detail::code_point_count(it.text));
+      const float step = it.width / chars;
+      for (const Piece& piece : *pieces) {
+        WorkingItem p = w;
+        p.item.text = piece.text;
+        p.item.x = it.x + static_cast<float>(piece.offset) * step;
+        p.item.width = static_cast<float>(piece.length) * step;
+        out.push_back(std::move(p));
+      }
+      return;
+    }
+  }
+  std::optional<std::vector<std::string>> tokens;
+  if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
+    tokens = figure_tokens(it.text);
+  }
+  if (!tokens || tokens->size() < 3) {
+    out.push_back(std::move(w));
+    return;
+  }
+  const float piece = it.width / static_cast<float>(tokens->size());
+  for (std::size_t i = 0; i < tokens->size(); ++i) {
+    WorkingItem p = w;
+    p.item.text = (*tokens)[i];
+    p.item.x = it.x + static_cast<float>(i) * piece + 0.5f * piece;
+    p.item.width = 0.9f * piece;
+    out.push_back(std::move(p));
+  }
 }
 
 std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
@@ -282,7 +327,9 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
     return detail::total_greater(group_y[a], group_y[b]);
   });
 
-  std::vector<WorkingItem> runs;
+  // Each run is parted into the pieces it lays out by spaces as it is made.
+  std::vector<WorkingItem> out;
+  out.reserve(items.size());
   for (std::size_t g : order) {
     const auto& m = members[g];
     std::size_t k = 0;
@@ -317,48 +364,8 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
         ++next;
       }
       run.item.width = end - first.x;
-      runs.push_back(std::move(run));
       k = next;
-    }
-  }
-
-  std::vector<WorkingItem> out;
-  for (auto& w : runs) {
-    const TextItem& it = w.item;
-    if (it.width > 20.0f * it.font_size && may_part_in_cells(it.text)) {
-      // Pieces stand where their characters do: the row was laid out by
-      // spaces, one character width each.
-      const std::vector<Word> words = words_at(it.text);
-      auto pieces = typed_cells(words);
-      if (!pieces) pieces = labelled_figures(words);
-      if (pieces) {
-        const float chars = static_cast<float>(detail::code_point_count(it.text));
-        const float step = it.width / chars;
-        for (const Piece& piece : *pieces) {
-          WorkingItem p = w;
-          p.item.text = piece.text;
-          p.item.x = it.x + static_cast<float>(piece.offset) * step;
-          p.item.width = static_cast<float>(piece.length) * step;
-          out.push_back(std::move(p));
-        }
-        continue;
-      }
-    }
-    std::optional<std::vector<std::string>> tokens;
-    if (it.width > 20.0f * it.font_size && !has_two_letters_in_a_row(it.text)) {
-      tokens = figure_tokens(it.text);
-    }
-    if (!tokens || tokens->size() < 3) {
-      out.push_back(std::move(w));
-      continue;
-    }
-    const float piece = it.width / static_cast<float>(tokens->size());
-    for (std::size_t i = 0; i < tokens->size(); ++i) {
-      WorkingItem p = w;
-      p.item.text = (*tokens)[i];
-      p.item.x = it.x + static_cast<float>(i) * piece + 0.5f * piece;
-      p.item.width = 0.9f * piece;
-      out.push_back(std::move(p));
+      add_pieces(out, std::move(run));
     }
   }
   return out;
@@ -642,7 +649,9 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   std::vector<float> row_y;
   std::vector<std::vector<float>> row_xs;
   std::vector<std::vector<std::pair<float, float>>> row_spans;  // each item's left and right end
-  std::vector<std::vector<std::size_t>> row_words;               // each item's words
+  // Each item's words, counted up to `prose_line_words`: only whether a run
+  // reaches that many matters.
+  std::vector<std::vector<std::size_t>> row_words;
   std::vector<float> row_size;
   for (std::size_t i : cands) {
     const TextItem& it = work[i].item;
@@ -656,7 +665,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     }
     row_xs[r].push_back(it.x);
     row_spans[r].emplace_back(it.x, it.x + std::max(it.width, 0.0f));
-    row_words[r].push_back(detail::count_white_space_words(it.text));
+    row_words[r].push_back(detail::count_white_space_words(it.text, kTables.prose_line_words));
     row_size[r] = std::max(row_size[r], it.font_size);
   }
   struct StartRow {

@@ -1,6 +1,7 @@
 #include "pdf/tables/detect_lines.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -1163,18 +1164,30 @@ void add_open_column_rules(RuleGroup& g, std::span<const TextItem> items, std::u
   g.vertical.insert(g.vertical.end(), added.begin(), added.end());
 }
 
-// The table of rules that frame its rows but draw at most its sides, with
-// the columns its text keeps apart.
-std::optional<DetectedTable> table_from_row_rules(std::span<const TextItem> items,
-                                                  const std::vector<RulingLine>& horizontal,
-                                                  std::uint32_t page) {
+// The left end of the leftmost rule and the right end of the rightmost.
+std::pair<float, float> rules_extent(const std::vector<RulingLine>& rules) {
   float left = std::numeric_limits<float>::infinity();
   float right = -left;
-  for (const auto& h : horizontal) {
+  for (const auto& h : rules) {
     left = detail::nan_min(left, h.start);
     right = detail::nan_max(right, h.end);
   }
-  TextColumns cols = text_column_rules(items, page, positions(horizontal), left, right);
+  return {left, right};
+}
+
+// The table of rules that frame its rows but draw at most its sides, with
+// the columns its text keeps apart (`known`, when they were found already
+// over the rules' own extent).
+std::optional<DetectedTable> table_from_row_rules(std::span<const TextItem> items,
+                                                  const std::vector<RulingLine>& horizontal,
+                                                  std::uint32_t page,
+                                                  const TextColumns* known = nullptr) {
+  TextColumns found;
+  if (!known) {
+    const auto [left, right] = rules_extent(horizontal);
+    found = text_column_rules(items, page, positions(horizontal), left, right);
+  }
+  const TextColumns& cols = known ? *known : found;
   if (cols.rules.empty()) return std::nullopt;
   return table_from_rules(items, horizontal, cols.rules, page, true, cols.cutting, true);
 }
@@ -1200,35 +1213,38 @@ std::vector<DetectedTable> stack_tables(std::span<const TextItem> items,
     if (bar) cuts.push_back(k);
   }
   if (!cuts.empty()) {
-    float left = std::numeric_limits<float>::infinity();
-    float right = -left;
-    for (const auto& h : stack) {
-      left = detail::nan_min(left, h.start);
-      right = detail::nan_max(right, h.end);
-    }
+    const auto [left, right] = rules_extent(stack);
     std::vector<std::vector<RulingLine>> parts;
-    std::vector<std::size_t> widths;
+    std::vector<TextColumns> part_columns;  // each part's, over the stack's extent
     std::size_t from = 0;
     cuts.push_back(stack.size() - 1);
     for (std::size_t k : cuts) {
       if (k >= from + 1) {
         std::vector<RulingLine> part(stack.begin() + static_cast<std::ptrdiff_t>(from),
                                      stack.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        const std::size_t n = text_column_rules(items, page, positions(part), left, right).rules.size();
-        if (n > 0) {
+        TextColumns cols = text_column_rules(items, page, positions(part), left, right);
+        if (!cols.rules.empty()) {
           parts.push_back(std::move(part));
-          widths.push_back(n);
+          part_columns.push_back(std::move(cols));
         }
       }
       from = k + 1;
     }
     bool differ = false;
-    for (std::size_t k = 1; k < widths.size(); ++k) differ = differ || widths[k] != widths[k - 1];
+    for (std::size_t k = 1; k < part_columns.size(); ++k) {
+      differ = differ || part_columns[k].rules.size() != part_columns[k - 1].rules.size();
+    }
     if (differ) {
       // A part too small for a table of its own is left to the detectors
-      // after this one.
-      for (const auto& part : parts) {
-        if (auto t = table_from_row_rules(items, part, page)) out.push_back(std::move(*t));
+      // after this one. A part as wide as the stack has its columns found
+      // already.
+      for (std::size_t k = 0; k < parts.size(); ++k) {
+        const auto [part_left, part_right] = rules_extent(parts[k]);
+        auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+        const bool same = bits(part_left) == bits(left) && bits(part_right) == bits(right);
+        if (auto t = table_from_row_rules(items, parts[k], page, same ? &part_columns[k] : nullptr)) {
+          out.push_back(std::move(*t));
+        }
       }
       if (!out.empty()) return out;
     }
@@ -1367,7 +1383,16 @@ PageRules page_rules(std::span<const PdfSegment> segments, std::uint32_t page) {
 std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
                                        std::span<const PdfSegment> segments,
                                        std::span<const PdfRect> boxes, std::uint32_t page,
-                                       bool whole_page) {
+                                       bool whole_page, bool banner_rows) {
+  // The banner bars serve twice: as rules here, and to part stacks below.
+  const std::vector<PdfRect> banners = banner_boxes(boxes, page);
+  std::vector<PdfSegment> with_banners;
+  if (banner_rows && !segments.empty()) {
+    with_banners.assign(segments.begin(), segments.end());
+    const std::vector<PdfSegment> edges = banner_edges(banners, page);
+    with_banners.insert(with_banners.end(), edges.begin(), edges.end());
+    segments = with_banners;
+  }
   PageRules rules = page_rules(segments, page);
   const std::vector<RulingLine>& horizontal = rules.horizontal;
   const std::vector<RulingLine>& vertical = rules.vertical;
@@ -1381,7 +1406,6 @@ std::vector<DetectedTable> line_tables(std::span<const TextItem> items,
   std::vector<bool> taken(items.size(), false);
   std::vector<RuleGroup> groups = group_rules(joined_h, joined_v);
   const bool drawing = is_drawing_of_boxes(groups);
-  const std::vector<PdfRect> banners = banner_boxes(boxes, page);
   auto keep = [&](DetectedTable t) {
     if (std::any_of(t.item_indices.begin(), t.item_indices.end(),
                     [&](std::size_t i) { return taken[i]; })) {
@@ -1448,15 +1472,16 @@ std::vector<PdfRect> diagram_boxes(std::span<const PdfSegment> segments, std::ui
 
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
                                               std::span<const PdfSegment> segments,
-                                              std::uint32_t page, std::span<const PdfRect> boxes) {
-  return line_tables(items, segments, boxes, page, true);
+                                              std::uint32_t page, std::span<const PdfRect> boxes,
+                                              bool banner_rows) {
+  return line_tables(items, segments, boxes, page, true, banner_rows);
 }
 
 std::vector<DetectedTable> detect_rule_group_tables(std::span<const TextItem> items,
                                                     std::span<const PdfSegment> segments,
                                                     std::uint32_t page,
                                                     std::span<const PdfRect> boxes) {
-  return line_tables(items, segments, boxes, page, false);
+  return line_tables(items, segments, boxes, page, false, false);
 }
 
 }  // namespace tarnwick::pdf::tables

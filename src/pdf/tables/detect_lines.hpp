@@ -26,11 +26,15 @@ struct RulingLine {
 // The tables of the segments of `page` (`segments` may hold other pages), one
 // per group of touching rules, top first; when no group makes a table, at
 // most one from all the page's rules together. The sides of the `boxes` that
-// lie within a group bound its cells too. Indices refer to `items`.
+// lie within a group bound its cells too. With `banner_rows`, the edges of
+// the banner bars among `boxes` are rules as well where `segments` holds
+// any (bars that name groups of a ruled table's rows part them as rules
+// do). Indices refer to `items`.
 std::vector<DetectedTable> detect_line_tables(std::span<const TextItem> items,
                                               std::span<const PdfSegment> segments,
                                               std::uint32_t page,
-                                              std::span<const PdfRect> boxes = {});
+                                              std::span<const PdfRect> boxes = {},
+                                              bool banner_rows = false);
 
 // The tables of the groups of touching rules alone, without the page-wide
 // attempt: for rules that may be something else, such as thin drawn bars.

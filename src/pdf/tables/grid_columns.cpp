@@ -575,7 +575,7 @@ void join_words_to_left_cells(PlacedGrid& g) {
         for (const TextItem* p : g.grid[o][c - 1]) {
           lo = std::min(lo, p->x);
           hi = std::max(hi, p->x + std::max(p->width, 0.0f));
-          words += detail::count_white_space_words(p->text);
+          if (words < 2) words += detail::count_white_space_words(p->text, 2);
         }
         covering += lo <= left + slack && hi >= right - slack && words >= 2 ? 1 : 0;
       }

@@ -82,7 +82,7 @@ bool is_letter_spaced(std::string_view t) {
 }
 
 // A cell of running text: three words or more.
-bool is_wordy(std::string_view t) { return detail::count_white_space_words(t) >= 3; }
+bool is_wordy(std::string_view t) { return detail::count_white_space_words(t, 3) >= 3; }
 
 // Columns of running prose set side by side: at least two columns filled on
 // at least half of the rows, cells of several words, most rows filled in

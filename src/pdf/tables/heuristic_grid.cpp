@@ -433,21 +433,27 @@ std::optional<DetectedTable> build_heuristic_grid(std::span<const IndexedItem> e
   join_aligned_halves(whole);
   gather_flush_right(whole);
   split_columns_at_gutters(whole);
-  // The scale of a chart lines up with its labels: no table. A column of
-  // evenly stepped values beside rows of figures is a table's first column.
-  for (std::size_t c = 0; c < whole.columns.size() && !has_rows_of_figures(whole.grid); ++c) {
-    if (is_figure_label_cluster(column_lines(whole, c))) return std::nullopt;
-  }
-  // Captions side by side over a drawing's parts: no table.
-  if (holds_captions_side_by_side(whole.grid)) return std::nullopt;
-  if (is_justified_paragraph(whole.grid)) return std::nullopt;
-  if (runs_across_columns(whole, false)) return std::nullopt;
-  std::vector<const TextItem*> placed_items;
-  for (const auto& [idx, item] : whole.placed) placed_items.push_back(item);
-  if (is_prose_in_columns(placed_items)) return std::nullopt;
+  // The columns of running text at either side go first: a grid left with
+  // one column (prose beside its line numbers) is refused before the dearer
+  // tests below, which judge the grid as it stood with the prose.
   const PlacedGrid with_prose = whole;
   const bool prose_dropped = drop_prose_columns(whole);
   if (whole.columns.size() < 2) return std::nullopt;
+  // The scale of a chart lines up with its labels: no table. A column of
+  // evenly stepped values beside rows of figures is a table's first column.
+  if (!has_rows_of_figures(with_prose.grid)) {
+    for (std::size_t c = 0; c < with_prose.columns.size(); ++c) {
+      if (is_figure_label_cluster(column_lines(with_prose, c))) return std::nullopt;
+    }
+  }
+  // Captions side by side over a drawing's parts: no table.
+  if (holds_captions_side_by_side(with_prose.grid)) return std::nullopt;
+  if (is_justified_paragraph(with_prose.grid)) return std::nullopt;
+  if (runs_across_columns(with_prose, false)) return std::nullopt;
+  std::vector<const TextItem*> placed_items;
+  placed_items.reserve(with_prose.placed.size());
+  for (const auto& [idx, item] : with_prose.placed) placed_items.push_back(item);
+  if (is_prose_in_columns(placed_items)) return std::nullopt;
   const std::size_t last = whole.columns.size() - 1;
   if (!is_off_the_rows(whole.grid, 0) && !is_off_the_rows(whole.grid, last)) {
     auto table = finish_grid(whole, body_size_pass);

@@ -327,14 +327,22 @@ std::vector<std::size_t> identity(std::size_t n) {
   return v;
 }
 
-// The slice items whose positions are not in `taken`, with their positions.
-void remaining_items(const ColumnSlice& slice, const std::set<std::size_t>& taken,
-                     std::vector<TextItem>& items, std::vector<std::size_t>& positions) {
+// Whitespace tables among the slice items whose positions are not in
+// `taken`; with nothing taken, the slice's items serve as they are.
+void add_remaining_tables(SliceContext& ctx, const ColumnSlice& slice,
+                          const std::set<std::size_t>& taken, std::span<const PdfRect> rects) {
+  if (taken.empty()) {
+    add_heuristic_tables(ctx, slice.items, identity(slice.items.size()), rects);
+    return;
+  }
+  std::vector<TextItem> items;
+  std::vector<std::size_t> positions;
   for (std::size_t p = 0; p < slice.items.size(); ++p) {
     if (taken.count(p)) continue;
     items.push_back(slice.items[p]);
     positions.push_back(p);
   }
+  add_heuristic_tables(ctx, items, positions, rects);
 }
 
 void run_cascade(const ColumnSlice& slice, std::uint32_t page,
@@ -389,12 +397,7 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     if (ruled.empty() && !boxes_placed) {
       // Banner bars that name groups of a ruled table's rows part them as
       // rules do.
-      std::vector<PdfSegment> lines = slice.segments;
-      if (!lines.empty()) {
-        const std::vector<PdfSegment> banners = banner_rules(slice.rects, page);
-        lines.insert(lines.end(), banners.begin(), banners.end());
-      }
-      ruled = detect_line_tables(slice.items, lines, page, slice.rects);
+      ruled = detect_line_tables(slice.items, slice.segments, page, slice.rects, true);
     }
     if (ruled.empty() && !both && (!bars.empty() || boxes_placed)) {
       ruled = detect_rule_group_tables(slice.items, rules, page, slice.rects);
@@ -429,18 +432,10 @@ void run_cascade(const ColumnSlice& slice, std::uint32_t page,
     const std::vector<PdfRect> drawn = diagram_boxes(slice.segments, page);
     label_boxes.insert(label_boxes.end(), drawn.begin(), drawn.end());
   }
-  if (column_used.size() > charted) {
-    std::vector<TextItem> rest;
-    std::vector<std::size_t> positions;
-    remaining_items(slice, column_used, rest, positions);
-    add_heuristic_tables(ctx, rest, positions, label_boxes);
-  } else if (!boxed.regions.empty()) {
+  if (column_used.size() <= charted && !boxed.regions.empty()) {
     place_region_tables(slice, boxed.regions, ctx, column_used);
   } else {
-    std::vector<TextItem> rest;
-    std::vector<std::size_t> positions;
-    remaining_items(slice, column_used, rest, positions);
-    add_heuristic_tables(ctx, rest, positions, label_boxes);
+    add_remaining_tables(ctx, slice, column_used, label_boxes);
   }
   // Column ranges of the text.
   if (slice.rects.size() <= 5 && slice.segments.size() < 4) {
@@ -779,18 +774,8 @@ void place_region_tables(const ColumnSlice& slice, std::span<const RectRegion> r
       add_heuristic_tables(ctx, band, positions, slice.rects);
       for (std::size_t p : positions) column_used.insert(p);
     }
-    if (column_used.size() == passed_by) {
-      std::vector<TextItem> rest;
-      std::vector<std::size_t> positions;
-      remaining_items(slice, column_used, rest, positions);
-      add_heuristic_tables(ctx, rest, positions, slice.rects);
-      return;
-    }
   }
-  std::vector<TextItem> rest;
-  std::vector<std::size_t> positions;
-  remaining_items(slice, column_used, rest, positions);
-  add_heuristic_tables(ctx, rest, positions, slice.rects);
+  add_remaining_tables(ctx, slice, column_used, slice.rects);
 }
 
 void place_column_range_table(const ColumnSlice& slice, std::uint32_t page, SliceContext& ctx) {
@@ -807,7 +792,6 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   for (const auto& [index, item] : page_items) all.push_back(*item);
   // Sub- and superscripts sit on the line of their text: no row of their own.
   text::seat_marks(all);
-  const std::size_t range_count = text::detect_column_ranges(all, page, false).size();
   std::vector<ColumnRange> columns = text::detect_columns(all);
   if (rule_crosses_gutter(all, segments, rects, page, columns)) columns.clear();
 
@@ -885,6 +869,7 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   // A page in columns that still has no table: aligned text across the page.
   if (columns.size() >= 2 && out.tables.empty() && !all.empty()) {
     SliceContext ctx{body_size, page, page_identity, page_items, out};
+    const std::size_t range_count = text::detect_column_ranges(all, page, false).size();
     for (const auto& t : detect_heuristic_tables(all, range_count >= 2, body_size)) {
       place_table(ctx, t, nullptr);
     }

@@ -76,7 +76,7 @@ bool refine_edges_by_text(std::span<const TextItem> items, std::uint32_t page,
     // columns ("00000") would bridge the room between them.
     const std::string_view t = detail::trim(it.text);
     placed.back().single_figure = placed.back().figure &&
-                                  detail::count_white_space_words(t) == 1 &&
+                                  detail::count_white_space_words(t, 2) == 1 &&
                                   it.width <= 0.8f * it.font_size * static_cast<float>(t.size());
   }
 

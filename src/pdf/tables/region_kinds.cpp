@@ -37,7 +37,8 @@ struct LineText {
   std::size_t words = 0;
 };
 
-LineText line_text(const RegionLine& line) {
+// `words` only when `count_words` asks for it.
+LineText line_text(const RegionLine& line, bool count_words = false) {
   auto left_of = [](const TextItem* a, const TextItem* b) { return detail::total_less(a->x, b->x); };
   // A line most often comes in reading order already: then it is read as it is.
   std::vector<const TextItem*> sorted;
@@ -53,7 +54,7 @@ LineText line_text(const RegionLine& line) {
     if (t.empty()) continue;
     if (!out.text.empty()) out.text += ' ';
     out.text += t;
-    out.words += detail::count_white_space_words(t);
+    if (count_words) out.words += detail::count_white_space_words(t);
     const float right = it->x + std::max(it->width, 0.0f);
     out.y = any ? std::max(out.y, it->y) : it->y;
     out.left = any ? std::min(out.left, it->x) : it->x;
@@ -199,7 +200,7 @@ std::vector<std::size_t> chart_area_items(const DetectedTable& t, std::span<cons
 }
 
 bool opens_with_caption_label(std::string_view text) {
-  const std::vector<std::string_view> words = detail::split_white_space(text);
+  const std::vector<std::string_view> words = detail::split_white_space(text, 2);
   if (words.size() < 2) return false;
   static constexpr std::string_view kLabels[] = {"Figure", "FIGURE", "Fig.", "Fig", "Table",
                                                  "TABLE", "Chart", "Graph", "Exhibit"};
@@ -219,7 +220,7 @@ bool holds_captions_side_by_side(std::span<const std::vector<RegionLine>> rows) 
 bool is_running_prose(std::span<const RegionLine> lines) {
   std::vector<LineText> texts;
   for (const auto& line : lines) {
-    LineText t = line_text(line);
+    LineText t = line_text(line, true);
     if (!t.text.empty()) texts.push_back(std::move(t));
   }
   if (texts.size() < 3) return false;
@@ -278,11 +279,8 @@ std::vector<RegionLine> lines_down_column(std::vector<const TextItem*> column) {
 
 bool is_prose_in_columns(std::span<const TextItem* const> items) {
   if (items.empty()) return false;
-  std::vector<TextItem> copies;
-  copies.reserve(items.size());
-  for (const TextItem* it : items) copies.push_back(*it);
   const std::vector<text::ColumnRange> ranges =
-      text::detect_column_ranges(copies, copies.front().page, true);
+      text::detect_column_ranges(items, items.front()->page, true);
   if (ranges.size() < 2) return false;
   std::vector<std::vector<const TextItem*>> columns(ranges.size());
   for (const TextItem* it : items) {

@@ -148,8 +148,13 @@ constexpr float kBannerHeight = 30.0f;
 }  // namespace
 
 std::vector<PdfSegment> banner_rules(std::span<const PdfRect> rects, std::uint32_t page) {
+  return banner_edges(banner_boxes(rects, page), page);
+}
+
+std::vector<PdfSegment> banner_edges(std::span<const PdfRect> banners, std::uint32_t page) {
   std::vector<PdfSegment> out;
-  for (const PdfRect& b : banner_boxes(rects, page)) {
+  out.reserve(4 * banners.size());
+  for (const PdfRect& b : banners) {
     const float top = b.y + b.height;
     const float right = b.x + b.width;
     out.push_back({b.x, b.y, right, b.y, page});

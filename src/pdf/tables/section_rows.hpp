@@ -24,6 +24,9 @@ std::vector<PdfSegment> banner_rules(std::span<const PdfRect> rects, std::uint32
 // The banner bars themselves, by the test of `banner_rules`.
 std::vector<PdfRect> banner_boxes(std::span<const PdfRect> rects, std::uint32_t page);
 
+// The edges of `banners` (found by `banner_boxes`) as ruling lines.
+std::vector<PdfSegment> banner_edges(std::span<const PdfRect> banners, std::uint32_t page);
+
 // Joins, top to bottom, each table of `tables` with the next one under it
 // when both set the same three or more columns at the same places and the
 // only text between them, among `items`, is one line; the line becomes a

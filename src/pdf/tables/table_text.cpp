@@ -117,10 +117,10 @@ std::string to_lower(std::string_view s) {
   return out;
 }
 
-std::vector<std::string_view> split_white_space(std::string_view s) {
+std::vector<std::string_view> split_white_space(std::string_view s, std::size_t most) {
   std::vector<std::string_view> out;
   std::size_t start = std::string_view::npos;
-  for (std::size_t i = 0; i < s.size();) {
+  for (std::size_t i = 0; i < s.size() && out.size() < most;) {
     std::size_t at = i;
     char32_t c = next_code_point(s, i);
     if (is_white_space(c)) {
@@ -130,14 +130,14 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
       start = at;
     }
   }
-  if (start != std::string_view::npos) out.push_back(s.substr(start));
+  if (start != std::string_view::npos && out.size() < most) out.push_back(s.substr(start));
   return out;
 }
 
-std::size_t count_white_space_words(std::string_view s) {
+std::size_t count_white_space_words(std::string_view s, std::size_t most) {
   std::size_t n = 0;
   bool in_word = false;
-  for (std::size_t i = 0; i < s.size();) {
+  for (std::size_t i = 0; i < s.size() && n < most;) {
     const auto b = static_cast<unsigned char>(s[i]);
     bool space;
     if (b < 0x80) {  // an ASCII byte is its own character: nothing to decode

@@ -41,10 +41,13 @@ bool is_stop_word(std::string_view w);
 // `s` with full Unicode lower-casing.
 std::string to_lower(std::string_view s);
 
-// Pieces of `s` split at runs of White_Space, empty pieces dropped.
-std::vector<std::string_view> split_white_space(std::string_view s);
-// How many pieces `split_white_space` finds.
-std::size_t count_white_space_words(std::string_view s);
+// Pieces of `s` split at runs of White_Space, empty pieces dropped; the
+// first `most` of them only.
+std::vector<std::string_view> split_white_space(std::string_view s,
+                                                std::size_t most = static_cast<std::size_t>(-1));
+// How many pieces `split_white_space` finds, counting no further than `most`.
+std::size_t count_white_space_words(std::string_view s,
+                                    std::size_t most = static_cast<std::size_t>(-1));
 
 // Characters that read right to left, and the left-to-right letters
 // (alphabetic, not right-to-left and not CJK).

@@ -235,6 +235,69 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
   EXPECT_EQ(md.find("Tender Number: 1295"), std::string::npos) << md;
 }
 
+TEST(MarkdownBlocks, HeadsGluedToANeighbourLineStandAlone) {
+  auto styled = [](text::TextItem it, bool bold, bool italic = false) {
+    return testing::styled(std::move(it), bold, italic);
+  };
+  auto text_at = [](float size, float x, float top, int n, std::vector<text::TextLine> lines) {
+    for (int i = 0; i < n; ++i) {
+      lines.push_back(text_line("plain text of the page runs on here", x, top - 1.4f * size * static_cast<float>(i), 1, size));
+    }
+    return lines;
+  };
+  // A two-column paper: a larger bold head of the right column on the
+  // baseline of a line of the left column's paragraph.
+  std::string md = convert(text_at(
+      10, 72, 440, 20,
+      {text_line("of typical structures found in a document,", 72, 485),
+       line({item("cluding titles, sections, theorems, lists", 72, 473, 223.5f),
+             styled(item("2 Document structures", 302, 472.8f, 171, 14.3f), true)}),
+       text_line("and mathematics. A two column layout is used", 72, 461)}));
+  EXPECT_NE(md.find("# 2 Document structures\n"), std::string::npos) << md;
+  // A court's caption: the title in bold across from the parties, its lines
+  // read between theirs.
+  md = convert(text_at(
+      13, 72, 400, 20,
+      {line({item("vs.", 78, 490.4f, 16, 13), styled(item("ORDER REGARDING SANCTIONS", 317.6f, 490.4f, 210.8f, 13), true)}),
+       line({styled(item("FOR THE CITY'S DESTRUCTION", 320.4f, 474.7f, 205.2f, 13), true)}),
+       text_line("CITY OF SIOUX CITY, IOWA, and", 78, 465.8f, 1, 13),
+       line({styled(item("OF RELEVANT RECORDS", 342.5f, 459, 161.1f, 13), true)}),
+       text_line("PAUL ECKERT, in his official capacity", 78, 450.1f, 1, 13)}));
+  EXPECT_NE(md.find("# ORDER REGARDING SANCTIONS FOR THE CITY'S DESTRUCTION OF RELEVANT RECORDS\n"),
+            std::string::npos)
+      << md;
+  // A field's bold label and its value far to its right stay one line.
+  md = convert(text_at(9, 24, 600, 20,
+                       {line({styled(item("Agency:", 24, 640, 40, 9), true),
+                              item("Bureau of Child Welfare", 120, 640, 120, 9)})}));
+  EXPECT_NE(md.find("**Agency:** Bureau of Child Welfare"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, PageRunningLargerThanTheBodyKeepsItsHeadsApart) {
+  // A document of 10-point text whose page runs at 12 points: the page's
+  // lines are no heading's lines by their size, so an italic head between
+  // a bold one and the text stays a head of its own.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 40; ++i) {
+    lines.push_back(text_line("the running text of the first page goes on", 72, 700 - 12 * static_cast<float>(i)));
+  }
+  lines.push_back(line({testing::styled(item("Involvement in North Pacific Fisheries", 90, 529.4f, 200, 12), true, false)}));
+  lines.push_back(line({testing::styled(item("Commercial Fishing", 90, 515.7f, 102, 12), false, true)}));
+  for (int i = 0; i < 10; ++i) {
+    lines.push_back(text_line("In 2000 there were no vessels owned by residents", i == 0 ? 126.0f : 90.0f,
+                              502 - 13.8f * static_cast<float>(i), 1, 12));
+  }
+  for (auto& l : lines) {
+    if (l.y < 530.0f && l.items[0].x != 72.0f) {
+      l.page = 2;
+      for (auto& it : l.items) it.page = 2;
+    }
+  }
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("# Commercial Fishing\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("Fisheries Commercial"), std::string::npos) << md;
+}
+
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
   // A summary box set in bold: each long line wraps into the next.
   std::vector<text::TextLine> lines;
@@ -431,6 +494,28 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   md = convert({bold("Invoice Date", 700), text_line("Jun 3, 2013", 72, 690),
                 text_line("Payment is due within thirty days of this date.", 72, 660)});
   EXPECT_NE(md.find("# Invoice Date\n"), std::string::npos) << md;
+  // A field of words right under a field that states a value, a little
+  // further down than lines of text, is one of a record's fields; alone
+  // over the text it heads, a bold label with its name is a heading.
+  auto notice = [](text::TextLine above) {
+    std::vector<text::TextLine> lines;
+    for (int k = 0; k < 4; ++k) {
+      lines.push_back(text_line("An organizational meeting of the creditors has been set", 72,
+                                760 - 14 * static_cast<float>(k), 1, 12));
+    }
+    lines.push_back(std::move(above));
+    lines.push_back(line({testing::styled(item("Location: United States Trustee Office", 72, 679, 200, 12),
+                                          true, false)}));
+    for (int k = 0; k < 4; ++k) {
+      lines.push_back(text_line("The Trustee seeks to appoint a committee of the creditors", 72,
+                                640 - 14 * static_cast<float>(k), 1, 12));
+    }
+    return convert(lines);
+  };
+  md = notice(text_line("Date: Friday, March 13, 2009", 72, 700, 1, 12));
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  md = notice(text_line("The meeting is open to every creditor of the case", 72, 700, 1, 12));
+  EXPECT_NE(md.find("# Location: United States Trustee Office\n"), std::string::npos) << md;
   // A large line that stops on an article is a fragment of a wrapped label.
   md = with_body(bold("permissions on the", 0, 12));
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
@@ -455,7 +540,13 @@ TEST(MarkdownBlocks, NumbersAndBylinesAreNoHeadings) {
                         {"December 1998", false},
                         {"Avram Lyon Monday, December 5, 2011", false},
                         {"Rapport final 5 juin 2023", false},
-                        {"The Budget for 2024", true}};
+                        {"The Budget for 2024", true},
+                        // An amount, an address or a time opens with a
+                        // figure that numbers no section.
+                        {"\u20b967,845 crore", false},
+                        {"1309 S. Mary Avenue 7:30 a.m.", false},
+                        {"12 Angry Men", true},
+                        {"02148000 WATEREE RIVER NEAR CAMDEN, SC", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string md = with_body(text_line(c.text, 72, 0, 1, 16));
