@@ -14,6 +14,11 @@ namespace tarnwick::pdf::markdown::blocks {
 
 namespace {
 
+// A title on a bar: at least this share of the body size, on a bar across
+// at least this share of the page's text width.
+constexpr float kBarHeadMinSize = 0.8f;
+constexpr float kBarHeadMinWidth = 0.3f;
+
 // Defined with the numbered section heads below.
 std::size_t section_number_length(std::string_view text);
 
@@ -370,7 +375,7 @@ int BlockRules::heading_level() {
   }
   if (level == 0 && options.detect_headings && (plain.size() > 3 || is_section_mark(plain))) {
     bool tests = true;
-    const bool on_bar = alone_on_bar(page_bars, line);
+    const BarLine* on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
     // is no next line of it (as the list rules read it).
     if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
@@ -487,13 +492,15 @@ int BlockRules::heading_level() {
       };
       const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
                                 !block_after(e.image_slots);
-      // A short line alone on a bar (a section title on a shaded band) is
-      // set apart by the bar as by space or size.
+      // A short line alone on a bar across a column (a section title on a
+      // shaded band) is set apart by the bar as by space or size, even a
+      // size below the body's; a label in a figure's box is none.
       const bool bar_head = on_bar && words <= kLayout.heading_plain_max_words &&
-                            !is_lower(first_char(plain));
+                            !is_lower(first_char(plain)) && size >= kBarHeadMinSize * body &&
+                            on_bar->bar_width >= kBarHeadMinWidth * (page_right - page_left);
       if (score_rule && !last_line &&
-          (large_enough(shown) || above_small_page || bold_apart) &&
-          (heads_small_page || bar_head || centred_section_mark() || scored_heading())) {
+          (bar_head || ((large_enough(shown) || above_small_page || bold_apart) &&
+                        (heads_small_page || centred_section_mark() || scored_heading())))) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }
