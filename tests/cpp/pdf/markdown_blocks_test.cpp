@@ -228,6 +228,11 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
     EXPECT_NE(md.find(std::string(" ") + c.heading + "\n"), std::string::npos) << c.shape << "\n" << md;
     EXPECT_NE(md.find("# "), std::string::npos) << c.shape << "\n" << md;
   }
+  // A hyphen followed by an item of white space alone: the lines join
+  // without taking the word apart.
+  const std::string spaced = page({bold({item("Exemption of certain chem-", 72, 640, 130, 9), item(" ", 202, 640, 3, 9)}),
+                                   bold({item("ical preparations", 72, 629, 90, 9)})});
+  EXPECT_NE(spaced.find("ical preparations"), std::string::npos) << spaced;
   // A numbered item's label over its value, hung under the label, stays
   // apart from it ("1." is an item's number, not a section's).
   const std::string md = page({bold({item("1.", 72, 640, 10, 9), item("Tender Number:", 90, 640, 80, 9)}),
