@@ -424,17 +424,29 @@ void part_glued_heads(std::vector<TextLine>& kept, float body) {
       return it.bold && visible_char_count(it.text) > 0;
     });
   };
-  // Where the line parts, 0 where it does not.
+  // Where the line parts, 0 where it does not. Only gaps wider than half
+  // a space of the body's smallest text it may stand beside can part it;
+  // a line with more of them than a few is a row of cells, and stays whole
+  // (each gap tried costs a pass over the line).
+  constexpr std::size_t kMostGaps = 4;
+  const float least_gap = 0.5f * kLayout.heading_apart_min_size_ratio * body;
   const auto part_at = [&](const TextLine& line) {
-    std::size_t at = 0;
-    TextLine left = line;
-    TextLine right = line;
+    std::vector<std::size_t> wide;
     for (std::size_t k = 1; k < line.items.size(); ++k) {
       const text::TextItem& prev = line.items[k - 1];
+      if (prev.width > 0.0f && line.items[k].x - (prev.x + prev.width) > least_gap) {
+        if (wide.size() == kMostGaps) return std::size_t{0};
+        wide.push_back(k);
+      }
+    }
+    std::size_t at = 0;
+    if (wide.empty()) return at;
+    TextLine left = line;
+    TextLine right = line;
+    for (const std::size_t k : wide) {
+      const text::TextItem& prev = line.items[k - 1];
       const text::TextItem& next = line.items[k];
-      if (!(prev.width > 0.0f)) continue;
       const float gap = next.x - (prev.x + prev.width);
-      if (!(gap > 0.0f)) continue;
       left.items.assign(line.items.begin(), line.items.begin() + static_cast<std::ptrdiff_t>(k));
       right.items.assign(line.items.begin() + static_cast<std::ptrdiff_t>(k), line.items.end());
       const float left_size = line_size(left, body);
@@ -576,15 +588,17 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
         TextLine& prev = kept[m];
         // A word broken over the lines is one word again: the piece that
         // ends it goes on the item that holds its start.
-        const text::LineJoin join = line.items.empty() || prev.items.empty()
-                                        ? text::LineJoin{}
-                                        : text::line_join(plain_text(prev), plain_text(line));
+        // (Only where the last item ends on the hyphen and the first item
+        // holds the rest of the word.)
+        const std::string_view end_text =
+            prev.items.empty() ? std::string_view{} : trim_end(prev.items.back().text);
+        const std::string_view piece_text =
+            line.items.empty() ? std::string_view{} : trim(line.items.front().text);
+        const text::LineJoin join = piece_text.empty() ? text::LineJoin{} : text::line_join(end_text, piece_text);
         if (join.breaks_word) {
-          text::TextItem& end = prev.items.back();
-          text::TextItem& piece = line.items.front();
-          end.text = std::string(trim_end(end.text));
-          end.text.resize(end.text.size() - join.hyphen);
-          end.text += trim(piece.text);
+          std::string word(end_text.substr(0, end_text.size() - join.hyphen));
+          word += piece_text;
+          prev.items.back().text = std::move(word);
           line.items.erase(line.items.begin());
         } else if (!line.items.empty()) {
           auto& first = line.items[0].text;
