@@ -22,7 +22,13 @@ namespace tarnwick::pdf::markdown {
 
 using text::TextLine;
 
-std::string plain_text(const TextLine& line) { return std::string(trim(line_text(line, false, false))); }
+std::string plain_text(const TextLine& line) {
+  std::string text = line_text(line, false, false);
+  const std::string_view trimmed = trim(text);
+  // Mostly nothing to trim: the text is handed back as it is.
+  if (trimmed.size() == text.size()) return text;
+  return std::string(trimmed);
+}
 
 std::int32_t size_key(float size) {
   float v = size * 10.0f;
