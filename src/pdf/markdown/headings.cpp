@@ -264,6 +264,30 @@ bool states_a_value(std::string_view plain) {
   return !value.empty() && is_ascii_digit(value.front());
 }
 
+// The text without the closing brackets and quotation marks it ends on:
+// "(He cries out.)" ends on its full stop.
+std::string_view without_closers(std::string_view plain) {
+  std::string_view t = trim_end(plain);
+  while (!t.empty() && std::string_view(")]}\"'").find(t.back()) != std::string_view::npos) {
+    t.remove_suffix(1);
+  }
+  for (std::string_view mark : {"\u2019", "\u201D", "\u00BB"}) {
+    if (ends_with(t, mark)) return without_closers(t.substr(0, t.size() - mark.size()));
+  }
+  return t;
+}
+
+// A section's mark standing for its title: a roman numeral ("II", "IV.")
+// or a capital letter with a full stop ("B.").
+bool is_section_mark(std::string_view plain) {
+  std::string_view t = trim(plain);
+  const bool stop = !t.empty() && t.back() == '.';
+  if (stop) t.remove_suffix(1);
+  if (t.empty() || t.size() > 6) return false;
+  if (t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z' && stop) return true;
+  return std::all_of(t.begin(), t.end(), [](char c) { return c == 'I' || c == 'V' || c == 'X'; });
+}
+
 }  // namespace
 
 // The face that sets most of the visible text of the lines.
@@ -349,7 +373,7 @@ int BlockRules::heading_level() {
     int role_level = role_heading_level(*role);
     if (role_level > 0 && !a.suppressed_levels.count(role_level)) level = role_level;
   }
-  if (level == 0 && options.detect_headings && plain.size() > 3) {
+  if (level == 0 && options.detect_headings && (plain.size() > 3 || is_section_mark(plain))) {
     bool tests = true;
     const BarLine* on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
@@ -476,13 +500,34 @@ int BlockRules::heading_level() {
                             on_bar->bar_width >= kBarHeadMinWidth * (page_right - page_left);
       if (score_rule && !last_line &&
           (bar_head || ((large_enough(shown) || above_small_page || bold_apart) &&
-                        (heads_small_page || scored_heading())))) {
+                        (heads_small_page || centred_section_mark() || scored_heading())))) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }
     }
   }
   return level;
+}
+
+// A section's mark alone on its line ("II", "B."), centred on the page's
+// text between a closed sentence and a new paragraph that opens left of
+// it: a court opinion's section head, set in the text's face and spacing.
+bool BlockRules::centred_section_mark() const {
+  if (!is_section_mark(plain) || cur->items.empty() || at_page_edge() ||
+      !(page_right > page_left)) {
+    return false;
+  }
+  const float middle = (left_edge(*cur) + right_edge(*cur)) / 2.0f;
+  if (std::fabs(middle - (page_left + page_right) / 2.0f) > kLayout.lone_heading_indent_slack) {
+    return false;
+  }
+  const TextLine& above = lines[i - 1];
+  const TextLine* below = next_on_page(i);
+  if (above.items.empty() || !below || below->items.empty() ||
+      !ends_closed(plain_text(above)) || !(left_edge(*below) < left_edge(*cur))) {
+    return false;
+  }
+  return is_upper(first_char(plain_text(*below)));
 }
 
 // A label set over a larger heading but aside from it, neither at its left
@@ -910,7 +955,7 @@ bool BlockRules::scored_heading() const {
   };
   const bool italic_lead =
       !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
-      !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
+      !line_all_italic(*next) && !ends_with_any(without_closers(plain), ".,;:") &&
       line.y - next->y <= 2.0f * a.para_gap &&
       (std::fabs(next->items[0].x - x) <= 5.0f ||
        (next->items[0].x > x && next->items[0].x - x <= kLayout.first_line_indent_sizes * size)) &&
@@ -939,11 +984,15 @@ bool BlockRules::scored_heading() const {
   // text face nor that of the paragraph under it) or larger than the page's
   // text heads that paragraph as a bold one does (a report's "Governance"
   // in italics, a voucher's "Instructions" in a face that names no weight,
-  // a cheat sheet's "Methods" a size above its small print).
-  const bool lone_word_apart = !all_bold && words == 1 &&
-                               (line_all_italic(line) || face_of_its_own(next) ||
-                                size_key(size) > size_key(text_body)) &&
-                               lone_word_heads_paragraph(next);
+  // a cheat sheet's "Methods" a size above its small print); so does a
+  // short line in capitals at the text's size (a table's title, a paper's
+  // "MATERIALS AND METHODS").
+  const bool marked_word = words == 1 && (line_all_italic(line) || face_of_its_own(next) ||
+                                          size_key(size) > size_key(text_body));
+  const bool capitals_line =
+      words >= 2 && words <= kLayout.heading_plain_max_words && in_capitals(plain);
+  const bool lone_word_apart =
+      !all_bold && (marked_word || capitals_line) && lone_word_heads_paragraph(next);
   const bool emphasised = bold_marks || italic_lead || lone_word_apart;
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
@@ -1051,11 +1100,12 @@ bool BlockRules::numbered_section_head() const {
   return !is_ascii_digit(first_char(next_plain));
 }
 
-// A bold word on a line of its own, set apart from the line above (not
-// the last word of a title wrapped over two lines), heads the paragraph
-// under it when that paragraph starts at its left edge or below a gap, not
-// in bold, with a capital, a figure or a list's marker (a new sentence): a
-// section's one-word title ("Results").
+// A bold word on a line of its own (or a short line of words alone, as a
+// line in capitals), set apart from the line above (not the last word of a
+// title wrapped over two lines), heads the paragraph under it when that
+// paragraph starts at its left edge or below a gap, not in bold, with a
+// capital, a figure or a list's marker (a new sentence): a section's
+// one-word title ("Results").
 bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   if (!next || next->items.empty()) return false;
   // A word in capitals over a gap heads what follows however close the
@@ -1072,13 +1122,16 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
       next_width * static_cast<float>(char_count(first_word(next_plain)) + 1) /
       static_cast<float>(std::max<std::size_t>(char_count(next_plain), 1));
   const bool wraps_on = next_width <= right_edge(*cur) - left_edge(*cur) + first_word_width + size;
-  if (line_all_bold(*next) && !apart_below && wraps_on) return false;
+  if ((line_all_bold(*next) || in_capitals(next_plain)) && !apart_below && wraps_on) return false;
   if (!(std::fabs(dy) > page_gap()) && !(in_capitals(plain) && apart_below)) return false;
   // (A script without letter case opens it as well as a capital.)
   const std::vector<char32_t> letters = text::utf8_chars(plain);
   if (text::is_lowercase(letters.front()) ||
       !std::all_of(letters.begin(), letters.end(),
-                   [](char32_t c) { return text::is_alphabetic(c) || c == '-' || c == 0x2010; })) {
+                   [](char32_t c) {
+                     return text::is_alphabetic(c) || c == '-' || c == 0x2010 || c == ' ' ||
+                            c == '&';
+                   })) {
     return false;
   }
   // What follows opens a sentence or a list; the word stands at its left
@@ -1205,6 +1258,7 @@ int BlockRules::band_lead_level(std::size_t& lead_end) {
 
 bool BlockRules::write_heading() {
   int level = heading_level();
+
   std::size_t lead_end = 0;
   if (level <= 0 && !role) level = band_lead_level(lead_end);
   if (level <= 0) return false;

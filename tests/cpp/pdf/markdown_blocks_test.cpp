@@ -214,6 +214,18 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
        {bold({item("1.2.1", 72, 640, 25, 9), item("Document flow for obtaining a type approval", 105, 640, 190, 9)}),
         bold({item("certificate", 105, 629, 45, 9)})},
        "1.2.1 Document flow for obtaining a type approval certificate"},
+      // The same with the number in the title's piece: where the title
+      // starts is read off the piece's width.
+      {"hung under the title of one piece",
+       {bold({item("2.4  Approval of the documents", 72, 640, 150, 9)}),
+        bold({item("for the engine type", 93, 629, 90, 9)})},
+       "2.4 Approval of the documents for the engine type"},
+      // A paragraph sign's head whose second line is hung in from the sign,
+      // short of the title.
+      {"hung in from the sign",
+       {bold({item("\u00A7 1308.24 Exempt chemical preparations", 72, 640, 200, 9)}),
+        bold({item("in mixtures", 88, 629, 50, 9)})},
+       "\u00A7 1308.24 Exempt chemical preparations in mixtures"},
       // A head in the right column whose lines interleave with a larger
       // head of the left column, read between them, under the page's title.
       {"interleaved",
@@ -420,6 +432,10 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
       {"italic paragraph",
        {italic("Quoted words open this", 700), italic("italic paragraph here.", 688)}},
       {"italic sentence", {italic("This is said in passing.", 700), body("Then more.", 688)}},
+      // An aside in brackets ends its sentence inside them.
+      {"italic aside in brackets",
+       {body("insert to be compressed when the nut is tightened.", 700),
+        italic("(He cries no more, he howls.)", 675), body("Then more words follow it.", 660)}},
       {"italic line alone", {italic("Elastic Stop Nut", 700)}},
       {"italic phrase wrapping into the next line",
        {line({testing::styled(item("Rather than the Bracket Method or Percentage", 321, 700, 240),
@@ -2006,6 +2022,67 @@ TEST(MarkdownBlocks, WordSetApartInItalicsOrAFaceOfItsOwnHeadsItsParagraph) {
     const std::string md = convert(lines);
     EXPECT_EQ(md.find("# Governance\n") != std::string::npos, c.heading) << md;
   }
+}
+
+TEST(MarkdownBlocks, ShortLineInCapitalsOverItsParagraphIsAHeading) {
+  // A paper set in one face and size: a line in capitals 28 below the
+  // paragraph above it, its paragraph right under it at the line pitch.
+  auto page = [](const char* head, const char* opens) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    lines.push_back(text_line(head, 72, 652));
+    lines.push_back(text_line(opens, 72, 640));
+    for (auto& l : body_lines(628, 4)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page("MATERIALS AND METHODS", "The leaves were collected in June.");
+  EXPECT_NE(md.find("# MATERIALS AND METHODS\n"), std::string::npos) << md;
+  struct Case {
+    const char* name;
+    const char* head;
+    const char* opens;
+  };
+  const Case cases[] = {
+      {"mixed case", "Materials and methods", "The leaves were collected in June."},
+      {"over a sentence going on", "MATERIALS AND METHODS", "were collected in June."},
+      // The first line of a title in capitals set over two lines.
+      {"over a line in capitals", "UNITED STATES DISTRICT", "COURT OF APPEALS"},
+      {"with figures", "FORM 1040 SCHEDULE", "The leaves were collected in June."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    md = page(c.head, c.opens);
+    EXPECT_EQ(md.find("# "), std::string::npos) << md;
+  }
+}
+
+TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {
+  // A court opinion set double-spaced (28 apart) on a measure from 72 to
+  // 540: a roman numeral or a lettered mark centred alone between a closed
+  // sentence and an indented paragraph heads the section.
+  auto page = [](const char* mark, float x, const char* above) {
+    const char* const before = "The district court entered its judgment for the plaintiff";
+    const char* const after = "hospital presenting with symptoms of a kind that were";
+    std::vector<text::TextLine> lines;
+    float y = 740;
+    for (int k = 0; k < 4; ++k, y -= 28) lines.push_back(line({item(before, 72, y, 468)}));
+    lines.push_back(line({item(above, 72, y, 200)}));
+    lines.push_back(line({item(mark, x, y -= 28, 8)}));
+    lines.push_back(line({item("Samuel sought admission to the room at the", 108, y -= 28, 432)}));
+    for (int k = 0; k < 4; ++k) lines.push_back(line({item(after, 72, y -= 28, 468)}));
+    return convert(lines);
+  };
+  for (const char* mark : {"II", "IV.", "B."}) {
+    SCOPED_TRACE(mark);
+    const std::string md = page(mark, 306 - 4, "of care.");
+    EXPECT_NE(md.find("# " + std::string(mark) + "\n"), std::string::npos) << md;
+  }
+  // At the left margin, or after a sentence left open, it is no head.
+  std::string md = page("II", 72, "of care.");
+  EXPECT_EQ(md.find("# II"), std::string::npos) << md;
+  md = page("II", 306 - 4, "of care and");
+  EXPECT_EQ(md.find("# II"), std::string::npos) << md;
+  md = page("BC", 306 - 4, "of care.");
+  EXPECT_EQ(md.find("# BC"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, FigureInsideThePageCarriesNoRunningHead) {
