@@ -735,15 +735,22 @@ bool BlockRules::runs_on_below() const {
 // carries no running head.
 bool BlockRules::by_page_number() const {
   auto at_top_or_foot = [&](std::size_t k) {
-    bool above = false;
-    bool below = false;
-    for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
-      if (n == k || n == i || lines[n].items.empty()) continue;
-      above = above || lines[n].y > lines[k].y;
-      below = below || lines[n].y < lines[k].y;
-      if (above && below) return false;
+    // The heights of the page's lines, in order, read once per page.
+    if (page_heights_first != page_first) {
+      page_heights.clear();
+      for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
+        if (!lines[n].items.empty()) page_heights.push_back(lines[n].y);
+      }
+      std::sort(page_heights.begin(), page_heights.end());
+      page_heights_first = page_first;
     }
-    return true;
+    // Lines set above the number and below it, the line judged aside.
+    const float y = lines[k].y;
+    const auto first = page_heights.begin();
+    const auto last = page_heights.end();
+    const auto above = (last - std::upper_bound(first, last, y)) - (cur->y > y ? 1 : 0);
+    const auto below = (std::lower_bound(first, last, y) - first) - (cur->y < y ? 1 : 0);
+    return above == 0 || below == 0;
   };
   for (std::size_t k : {i - 1, i + 1}) {
     if (k >= lines.size() || lines[k].page != cur->page || lines[k].items.empty()) continue;
@@ -1258,7 +1265,6 @@ int BlockRules::band_lead_level(std::size_t& lead_end) {
 
 bool BlockRules::write_heading() {
   int level = heading_level();
-
   std::size_t lead_end = 0;
   if (level <= 0 && !role) level = band_lead_level(lead_end);
   if (level <= 0) return false;
