@@ -99,11 +99,17 @@ Result<std::string, std::string> decode_with_library_encoding(const LibraryEncod
   switch (encoding.kind) {
     case LibraryEncoding::Kind::OneByte: {
       const ByteEncodingTable& t = base_encoding_table(encoding.base);
+      out.reserve(bytes.size());
       for (char b : bytes) {
         char32_t u = t[static_cast<unsigned char>(b)];
         // A tab that the encoding leaves out is still the space it makes.
         if (u == 0 && b == '\t') u = '\t';
-        if (u != 0) append_utf8(out, u);
+        if (u == 0) continue;
+        if (u < 0x80) {
+          out.push_back(static_cast<char>(u));
+        } else {
+          append_utf8(out, u);
+        }
       }
       return out;
     }

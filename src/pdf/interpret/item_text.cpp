@@ -254,9 +254,17 @@ void for_each_code(std::string_view bytes, const fonts::FontWidths& widths, Fn&&
 }  // namespace
 
 std::size_t code_count(std::string_view bytes, const fonts::FontWidths& widths) {
-  std::size_t n = 0;
-  for_each_code(bytes, widths, [&](std::uint16_t, float) { ++n; });
-  return n;
+  // The codes as for_each_code steps through them, their widths not looked up.
+  if (widths.is_cid_font && widths.lead_widths.size() == 256) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++n) {
+      const std::size_t len = std::max<std::size_t>(widths.lead_widths[static_cast<unsigned char>(bytes[i])], 1);
+      if (i + len > bytes.size()) break;
+      i += len;
+    }
+    return n;
+  }
+  return widths.is_cid_font ? bytes.size() / 2 : bytes.size();
 }
 
 float string_width(std::string_view bytes, const fonts::FontWidths& widths, float font_size,

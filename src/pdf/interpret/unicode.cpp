@@ -189,7 +189,6 @@ char32_t combining_accent(char32_t c) {
   }
 }
 
-std::string_view trim_white_space(std::string_view s) { return core::trim_unicode_white_space(s); }
 
 bool is_nonspacing_mark(char32_t c) {
   return u_charType(static_cast<UChar32>(c)) == U_NON_SPACING_MARK;

@@ -60,7 +60,19 @@ std::string to_nfc(std::string_view s);
 char32_t combining_accent(char32_t c);
 
 // `s` without White_Space characters at either end.
-std::string_view trim_white_space(std::string_view s);
+// Text that starts and ends with an ASCII character other than white space
+// (most of it) is answered here, without a call.
+inline std::string_view trim_white_space(std::string_view s) {
+  if (!s.empty()) {
+    const auto first = static_cast<unsigned char>(s.front());
+    const auto last = static_cast<unsigned char>(s.back());
+    if (first < 0x80 && last < 0x80 && !core::is_unicode_white_space(first) &&
+        !core::is_unicode_white_space(last)) {
+      return s;
+    }
+  }
+  return core::trim_unicode_white_space(s);
+}
 
 // The CJK set of the text stages (Hangul Jamo, CJK symbols, kana, Hangul
 // compatibility Jamo, unified ideographs, Hangul syllables, compatibility

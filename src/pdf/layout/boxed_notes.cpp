@@ -440,6 +440,16 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
     return std::lower_bound(text_ys.begin(), text_ys.end(), y + reach) -
                std::upper_bound(text_ys.begin(), text_ys.end(), y - reach) > 0;
   };
+  // The heights of the ink between the text's sides, ascending: a block
+  // has the text's lines beside it when one stands within its heights.
+  std::vector<float> between_ys;
+  for (const TextItem& item : items) {
+    const InkSpan ink = ink_span(item);
+    if (!ink.blank && ink.right > left && ink.left < right && !std::isnan(item.y)) {
+      between_ys.push_back(item.y);
+    }
+  }
+  std::sort(between_ys.begin(), between_ys.end());
   // Blocks: marks of one side whose lines follow one another closely.
   std::vector<bool> taken(items.size(), false);
   for (std::size_t k = 0; k < marks.size();) {
@@ -469,11 +479,8 @@ std::vector<BoxedNote> take_margin_notes(std::vector<TextItem>& items,
     box.bottom -= kLayout.margin_note_descent * block_size;
     box.top += block_size;
     // The text's lines beside it, at its heights.
-    const bool beside = std::any_of(items.begin(), items.end(), [&](const TextItem& item) {
-      const InkSpan ink = ink_span(item);
-      return !ink.blank && ink.right > left && ink.left < right && item.y > box.bottom &&
-             item.y < box.top;
-    });
+    const auto above_foot = std::upper_bound(between_ys.begin(), between_ys.end(), box.bottom);
+    const bool beside = above_foot != between_ys.end() && *above_foot < box.top;
     const bool rows = static_cast<float>(aligned) >
                       kLayout.staggered_aligned_share * static_cast<float>(end - k);
     if (worded && beside && !rows && end - k >= kLayout.margin_note_min_lines &&

@@ -1073,14 +1073,13 @@ bool table_in_one_column(std::span<const SetApartText> set_apart,
 void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
                     const std::vector<ColumnRange>& ranges, float word_gap, bool skip_empty,
                     std::span<const SetApartText> set_apart, std::vector<TextLine>& out) {
-  std::vector<TextItem> full_items;
-  std::vector<std::vector<TextItem>> column_items(ranges.size());
+  // Each item's column, or ranges.size() for the items across the columns;
+  // then the items are moved, each list sized first.
+  const std::size_t across = ranges.size();
+  std::vector<std::size_t> target(items.size(), across);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    TextItem& item = items[i];
-    if (flags[i]) {
-      full_items.push_back(std::move(item));
-      continue;
-    }
+    const TextItem& item = items[i];
+    if (flags[i]) continue;
     const float w = estimated_item_width(item);
     std::size_t covered = 0;
     std::size_t best = 0;
@@ -1093,11 +1092,16 @@ void layout_columns(std::vector<TextItem> items, const std::vector<bool>& flags,
         best_overlap = o;
       }
     }
-    if (covered > 1) {
-      full_items.push_back(std::move(item));
-    } else {
-      column_items[best].push_back(std::move(item));
-    }
+    if (covered <= 1) target[i] = best;
+  }
+  std::vector<std::size_t> sizes(across + 1, 0);
+  for (const std::size_t t : target) ++sizes[t];
+  std::vector<TextItem> full_items;
+  full_items.reserve(sizes[across]);
+  std::vector<std::vector<TextItem>> column_items(across);
+  for (std::size_t c = 0; c < across; ++c) column_items[c].reserve(sizes[c]);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    (target[i] == across ? full_items : column_items[target[i]]).push_back(std::move(items[i]));
   }
   std::vector<std::vector<TextLine>> columns;
   std::vector<ColumnRange> used;
@@ -1473,6 +1477,9 @@ void layout_in_ranges(std::vector<TextItem> items, const std::vector<ColumnRange
   // figure that spans the page never joins the columns above it.
   std::vector<std::vector<TextItem>> section_items(count);
   std::vector<std::vector<bool>> section_flags(count);
+  std::vector<std::size_t> sizes(count, 0);
+  for (const std::size_t s : section) ++sizes[s];
+  for (std::size_t s = 0; s < count; ++s) section_items[s].reserve(sizes[s]);
   for (std::size_t i = 0; i < items.size(); ++i) {
     section_items[section[i]].push_back(std::move(items[i]));
     section_flags[section[i]].push_back(flags[i]);

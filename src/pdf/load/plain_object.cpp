@@ -1,6 +1,7 @@
 #include "pdf/load/plain_object.hpp"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "pdf/load/pdf_bytes.hpp"
@@ -14,6 +15,13 @@ using syntax::is_regular;
 using syntax::is_white;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes a plain name runs over: regular ones but "#".
+constexpr std::array<bool, 256> kNameByte = [] {
+  std::array<bool, 256> t{};
+  for (std::size_t c = 0; c < 256; ++c) t[c] = syntax::kByteClass[c] == 0 && c != '#';
+  return t;
+}();
 
 // What a run of regular characters is.
 enum class Word : std::uint8_t { Integer, Real, True, False, Null, R, Other };
@@ -172,9 +180,8 @@ class PlainParser {
   bool name() {
     ++p_;
     const std::size_t start = p_;
-    for (; p_ < d_.size() && is_regular(d_[p_]); ++p_) {
-      if (d_[p_] == '#') return false;  // escapes are left to the library
-    }
+    while (p_ < d_.size() && kNameByte[static_cast<unsigned char>(d_[p_])]) ++p_;
+    if (p_ < d_.size() && d_[p_] == '#') return false;  // escapes are left to the library
     const std::string_view n = d_.substr(start, p_ - start);
     const std::size_t from = pool_.text_.size();
     pool_.text_.append(n);
@@ -636,13 +643,15 @@ void PlainHandle::get_sorted(const std::string_view* key_data, PlainHandle* out_
     if (o.reader_) o = PlainHandle();  // only a default handle has no reader
   }
   if (d.type != ObjectType::Dictionary) return;
-  // Both lists are in byte order: walk them side by side.
+  // Both lists are in byte order: walk them side by side, each pair of
+  // names compared once.
   const std::uint32_t first = d.first, count = d.count;
   std::size_t k = 0;
   for (std::uint32_t i = 0; i < count && k < keys.size(); ++i) {
     const std::string_view name = values.text(values.node(first + 2 * i));
-    while (k < keys.size() && name_less(keys[k], name)) ++k;
-    if (k < keys.size() && name_equal(keys[k], name)) {
+    int order = 1;
+    while (k < keys.size() && (order = name_compare(keys[k], name)) < 0) ++k;
+    if (k < keys.size() && order == 0) {
       if (k < out.size()) out[k] = child(first + 2 * i + 1);
       ++k;
     }

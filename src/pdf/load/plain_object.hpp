@@ -108,6 +108,13 @@ inline bool name_less(std::string_view a, std::string_view b) {
   }
   return a < b;
 }
+// The same order as a three-way comparison: below, at or above zero.
+inline int name_compare(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  }
+  return a.compare(b);
+}
 inline bool name_equal(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
 }
@@ -232,6 +239,10 @@ class PlainHandle {
   std::optional<ObjectKey> reference() const { return ref_; }
   std::optional<std::int64_t> integer() const;
   std::optional<std::string> name() const;
+  // Calls `fn` with the name's bytes (no copy of a plain value's); false,
+  // without calling it, when this is no name. `fn` reads no further object.
+  template <class F>
+  bool with_name(F&& fn) const;
   std::optional<std::string> string_bytes() const;
   // Dictionary entry; null when absent or this is no dictionary.
   PlainHandle get(std::string_view key) const;
@@ -277,6 +288,21 @@ class PlainHandle {
   mutable bool resolved_ = false;
   mutable Target cached_;
 };
+
+template <class F>
+bool PlainHandle::with_name(F&& fn) const {
+  Target t = target();
+  if (!t.object) {
+    const PlainNode* n = plain_node(t);
+    if (!n || n->type != ObjectType::Name) return false;
+    fn(reader_->values_.text(*n));
+    return true;
+  }
+  auto n = t.object->name();
+  if (!n) return false;
+  fn(std::string_view(*n));
+  return true;
+}
 
 template <class F>
 void PlainHandle::for_each_entry(F&& fn) const {

@@ -341,15 +341,20 @@ class ObjectStreamGuard {
   // the decoded data of checked streams up to kMaxKeptObjectStreamBytes.
   void run(std::vector<ObjectPlace>& packed,
            std::unordered_map<std::uint32_t, std::shared_ptr<const std::string>>& kept) {
-    std::set<int> numbers;
+    std::vector<int> numbers;
     for (const auto& [og, entry] : xref_) {
       if (entry.getType() != 2) continue;
-      numbers.insert(entry.getObjStreamNumber());
+      // Objects of one stream mostly come in a run: each run's number once.
+      if (numbers.empty() || numbers.back() != entry.getObjStreamNumber()) {
+        numbers.push_back(entry.getObjStreamNumber());
+      }
       if (og.getObj() > 0 && og.getGen() == 0 && entry.getObjStreamNumber() > 0) {
         packed.push_back({place_id(static_cast<std::uint32_t>(og.getObj()), 0),
                           static_cast<std::uint64_t>(entry.getObjStreamNumber())});
       }
     }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     for (int number : numbers) check(number, 0);
     kept = std::move(kept_);
   }
@@ -808,10 +813,11 @@ struct PdfDocument::State {
   // load), and where the others are written in the file (read from the
   // cross-reference table on first use: only a structure tree asks).
   std::vector<ObjectPlace> packed;
-  // The place in `packed` by object number (none: UINT32_MAX), made on first
-  // use where the numbers are dense enough to pay; else `packed` is searched.
+  // The place in `packed` by object number (none: index UINT32_MAX), with
+  // the stream that holds it, made on first use where the numbers are dense
+  // enough to pay; else `packed` is searched.
   bool packed_indexed = false;
-  std::vector<std::uint32_t> packed_by_number;
+  std::vector<PdfDocument::PackedPlace> packed_by_number;
   bool offsets_read = false;
   std::vector<ObjectPlace> offsets;
   std::unique_ptr<PlainReader> plain;
@@ -1143,27 +1149,25 @@ std::optional<PdfDocument::PackedPlace> PdfDocument::packed_place(ObjectKey key)
     // longer than the list, so a crafted number costs nothing.
     const std::uint64_t highest = st.packed.back().id >> 16;
     if (highest <= 4 * std::uint64_t{st.packed.size()} + 4096 && st.packed.size() < UINT32_MAX) {
-      st.packed_by_number.assign(static_cast<std::size_t>(highest) + 1, UINT32_MAX);
+      st.packed_by_number.assign(static_cast<std::size_t>(highest) + 1, PackedPlace{UINT32_MAX, 0});
       for (std::size_t i = 0; i < st.packed.size(); ++i) {
         st.packed_by_number[static_cast<std::size_t>(st.packed[i].id >> 16)] =
-            static_cast<std::uint32_t>(i);
+            PackedPlace{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(st.packed[i].at)};
       }
     }
   }
-  std::size_t index = 0;
   if (st.packed_by_number.empty()) {
     const std::uint64_t id = place_id(key.number, 0);
     auto it = std::lower_bound(st.packed.begin(), st.packed.end(), id,
                                [](const ObjectPlace& p, std::uint64_t v) { return p.id < v; });
     if (it == st.packed.end() || it->id != id) return std::nullopt;
-    index = static_cast<std::size_t>(it - st.packed.begin());
-  } else {
-    if (key.number >= st.packed_by_number.size()) return std::nullopt;
-    const std::uint32_t i = st.packed_by_number[key.number];
-    if (i == UINT32_MAX) return std::nullopt;
-    index = i;
+    return PackedPlace{static_cast<std::uint32_t>(it - st.packed.begin()),
+                       static_cast<std::uint32_t>(it->at)};
   }
-  return PackedPlace{static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(st.packed[index].at)};
+  if (key.number >= st.packed_by_number.size()) return std::nullopt;
+  const PackedPlace place = st.packed_by_number[key.number];
+  if (place.index == UINT32_MAX) return std::nullopt;
+  return place;
 }
 
 std::size_t PdfDocument::packed_count() const { return state_->packed.size(); }

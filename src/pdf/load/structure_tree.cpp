@@ -56,10 +56,19 @@ DictKind dict_kind(const Entries& dict) {
   // An indirect /Type does not count.
   const PlainHandle& t = dict[kType];
   if (t.reference()) return DictKind::Other;
-  auto name = t.name();
-  if (name == "MCR") return DictKind::Mcr;
-  if (name == "OBJR") return DictKind::Objr;
-  return DictKind::Other;
+  DictKind kind = DictKind::Other;
+  t.with_name([&](std::string_view name) {
+    if (name == "MCR") kind = DictKind::Mcr;
+    if (name == "OBJR") kind = DictKind::Objr;
+  });
+  return kind;
+}
+
+bool is_ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 StructElement span_element(std::int64_t mcid, std::optional<ObjectKey> page) {
@@ -154,11 +163,12 @@ void read_element(const PlainHandle& dict, std::optional<ObjectKey> key,
     return;
   }
   if (kind == DictKind::Objr) return;
-  auto s = entries[kS].name();
-  if (!s) return;
-
   StructElement e;
-  e.role = map_struct_role(lossy_utf8(*s), roles);
+  // An ASCII name is its own UTF-8 (most are standard and need no copy).
+  const bool named = entries[kS].with_name([&](std::string_view s) {
+    e.role = is_ascii(s) ? map_struct_role(s, roles) : map_struct_role(lossy_utf8(s), roles);
+  });
+  if (!named) return;
   if (auto own_page = entries[kPg].reference()) page = own_page;
   e.alt = direct_text(entries[kAlt]);
   e.actual_text = direct_text(entries[kActualText]);
@@ -203,32 +213,89 @@ void read_element(const PlainHandle& dict, std::optional<ObjectKey> key,
   out.push_back(std::move(e));
 }
 
-void walk(const StructElement& e, const PageNumberMap& pages, StructRoleMap& out) {
+// The page number of a page object, the last one asked kept: the marked
+// content of neighbouring elements mostly lies on one page.
+class PageNumbers {
+ public:
+  explicit PageNumbers(const PageNumberMap& pages) : pages_(pages) {}
+  std::optional<std::uint32_t> of(ObjectKey page) {
+    if (!last_ || last_->first != page) {
+      auto it = pages_.find(page);
+      if (it == pages_.end()) return std::nullopt;
+      last_ = &*it;
+    }
+    return last_->second;
+  }
+
+ private:
+  const PageNumberMap& pages_;
+  const PageNumberMap::value_type* last_ = nullptr;
+};
+
+// The roles of one page's marked content, the last page's kept.
+class PageRoles {
+ public:
+  explicit PageRoles(StructRoleMap& out) : out_(out) {}
+  std::unordered_map<std::int64_t, StructRole>& of(std::uint32_t page) {
+    if (!last_ || last_page_ != page) {
+      last_ = &out_[page];
+      last_page_ = page;
+    }
+    return *last_;
+  }
+
+ private:
+  StructRoleMap& out_;
+  std::unordered_map<std::int64_t, StructRole>* last_ = nullptr;
+  std::uint32_t last_page_ = 0;
+};
+
+void walk(const StructElement& e, PageNumbers& pages, PageRoles& out) {
   for (const auto& ref : e.mcids) {
     if (!ref.page) continue;
-    auto it = pages.find(*ref.page);
-    if (it == pages.end()) continue;
-    out[it->second][ref.mcid] = e.role;
+    auto page = pages.of(*ref.page);
+    if (!page) continue;
+    out.of(*page)[ref.mcid] = e.role;
   }
   for (const auto& child : e.children) walk(child, pages, out);
+}
+
+void collect_mcids(const StructElement& cell, PageNumbers& pages,
+                   std::vector<std::pair<std::int64_t, std::uint32_t>>& out) {
+  for (const auto& ref : cell.mcids) {
+    if (!ref.page) continue;
+    if (auto page = pages.of(*ref.page)) out.emplace_back(ref.mcid, *page);
+  }
+  for (const auto& child : cell.children) collect_mcids(child, pages, out);
 }
 
 }  // namespace
 
 std::optional<StructRole::Kind> standard_struct_kind(std::string_view name) {
-  // The names' indexes in byte order of the names, searched by halves.
-  static const std::array<std::uint8_t, kStandardNames.size()> order = [] {
-    std::array<std::uint8_t, kStandardNames.size()> o{};
-    for (std::size_t i = 0; i < o.size(); ++i) o[i] = static_cast<std::uint8_t>(i);
-    std::sort(o.begin(), o.end(),
-              [](std::uint8_t a, std::uint8_t b) { return kStandardNames[a] < kStandardNames[b]; });
-    return o;
+  // The names' indexes grouped by first byte: a name is compared with the
+  // few that start as it does (nine at most).
+  struct ByFirst {
+    std::array<std::uint8_t, kStandardNames.size()> order{};
+    std::array<std::uint8_t, 257> start{};
+  };
+  static const ByFirst by_first = [] {
+    ByFirst t;
+    std::array<std::uint8_t, 256> count{};
+    for (std::string_view n : kStandardNames) ++count[static_cast<unsigned char>(n[0])];
+    for (std::size_t c = 0; c < 256; ++c) t.start[c + 1] = static_cast<std::uint8_t>(t.start[c] + count[c]);
+    std::array<std::uint8_t, 256> next{};
+    for (std::size_t i = 0; i < kStandardNames.size(); ++i) {
+      const auto c = static_cast<unsigned char>(kStandardNames[i][0]);
+      t.order[t.start[c] + next[c]++] = static_cast<std::uint8_t>(i);
+    }
+    return t;
   }();
-  auto it = std::lower_bound(order.begin(), order.end(), name, [](std::uint8_t i, std::string_view n) {
-    return name_less(kStandardNames[i], n);
-  });
-  if (it == order.end() || !name_equal(kStandardNames[*it], name)) return std::nullopt;
-  return static_cast<Kind>(*it);
+  if (name.empty()) return std::nullopt;
+  const auto c = static_cast<unsigned char>(name[0]);
+  for (std::size_t i = by_first.start[c]; i < by_first.start[c + 1]; ++i) {
+    if (name_equal(kStandardNames[by_first.order[i]], name)) return static_cast<Kind>(by_first.order[i]);
+  }
+  return std::nullopt;
 }
 
 StructRole map_struct_role(std::string_view name, const StructRoleNames& roles) {
@@ -308,18 +375,16 @@ void read_struct_element(const PlainHandle& dict, const StructRoleNames& roles,
 void walk_structure(const std::vector<StructElement>& elements, const PageNumberMap& pages,
                     StructRoleMap& out) {
   if (pages.empty()) return;
-  for (const auto& e : elements) walk(e, pages, out);
+  PageNumbers numbers(pages);
+  PageRoles roles(out);
+  for (const auto& e : elements) walk(e, numbers, roles);
 }
 
 void collect_cell_mcids(const StructElement& cell, const PageNumberMap& pages,
                         std::vector<std::pair<std::int64_t, std::uint32_t>>& out) {
   if (pages.empty()) return;
-  for (const auto& ref : cell.mcids) {
-    if (!ref.page) continue;
-    auto it = pages.find(*ref.page);
-    if (it != pages.end()) out.emplace_back(ref.mcid, it->second);
-  }
-  for (const auto& child : cell.children) collect_cell_mcids(child, pages, out);
+  PageNumbers numbers(pages);
+  collect_mcids(cell, numbers, out);
 }
 
 void collect_table_cells(const std::vector<StructElement>& children, const PageNumberMap& pages,

@@ -385,6 +385,114 @@ std::vector<bool> bold_phrase_runs(const std::vector<TextLine>& kept, float body
   return in_run;
 }
 
+// Two columns set on one baseline and read as one line: the text of one
+// column, then after a gap a head of the other (a two-column paper's
+// "2 Document structures" beside the last words of a paragraph, a court's
+// "ORDER REGARDING SANCTIONS" beside "vs." in the caption). The head
+// stands out from the text beside it: set larger by a heading's ratio
+// after more than half a space of the smaller type, or in bold after a gap
+// of `heading_split_gap_sizes` of its size beside text in no bold. It is
+// short, set in one style, opens as a head does (not in lower case) and
+// holds letters; the text beside it, set no smaller than the body, is more
+// than a marker and no label ending in a colon. Such a
+// line is parted into its two pieces, each a line of its own; a line that
+// could be parted at two gaps (a row of a table) stays whole.
+void part_glued_heads(std::vector<TextLine>& kept, float body) {
+  const auto is_head = [&](const TextLine& piece) {
+    // Set in one style throughout (not a field's bold label and its value).
+    for (const auto& it : piece.items) {
+      if (visible_char_count(it.text) > 0 &&
+          (it.bold != piece.items.front().bold ||
+           size_key(it.font_size) != size_key(piece.items.front().font_size))) {
+        return false;
+      }
+    }
+    const std::string text = plain_text(piece);
+    const char32_t first = first_char(text);
+    return !text.empty() && !is_lower(first) && (is_letter(first) || is_ascii_digit(first)) &&
+           count_words(text, kLayout.heading_max_words + 1) <= kLayout.heading_max_words &&
+           std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+  };
+  const auto any_bold = [](const TextLine& piece) {
+    return std::any_of(piece.items.begin(), piece.items.end(), [](const text::TextItem& it) {
+      return it.bold && visible_char_count(it.text) > 0;
+    });
+  };
+  // Where the line parts, 0 where it does not. Only gaps wider than half
+  // a space of the body's smallest text it may stand beside can part it;
+  // a line with more of them than a few is a row of cells, and stays whole
+  // (each gap tried costs a pass over the line).
+  constexpr std::size_t kMostGaps = 4;
+  const float least_gap = 0.5f * kLayout.heading_apart_min_size_ratio * body;
+  const auto part_at = [&](const TextLine& line) {
+    std::vector<std::size_t> wide;
+    for (std::size_t k = 1; k < line.items.size(); ++k) {
+      const text::TextItem& prev = line.items[k - 1];
+      if (prev.width > 0.0f && line.items[k].x - (prev.x + prev.width) > least_gap) {
+        if (wide.size() == kMostGaps) return std::size_t{0};
+        wide.push_back(k);
+      }
+    }
+    std::size_t at = 0;
+    if (wide.empty()) return at;
+    TextLine left = line;
+    TextLine right = line;
+    for (const std::size_t k : wide) {
+      const text::TextItem& prev = line.items[k - 1];
+      const text::TextItem& next = line.items[k];
+      const float gap = next.x - (prev.x + prev.width);
+      left.items.assign(line.items.begin(), line.items.begin() + static_cast<std::ptrdiff_t>(k));
+      right.items.assign(line.items.begin() + static_cast<std::ptrdiff_t>(k), line.items.end());
+      const float left_size = line_size(left, body);
+      const float right_size = line_size(right, body);
+      const float small = std::min(left_size, right_size);
+      const float large = std::max(left_size, right_size);
+      // (Beside text of the body's size, not small print.)
+      if (!(small >= kLayout.heading_apart_min_size_ratio * body)) continue;
+      // (The text beside the head is more than a marker glyph, and no
+      // label that the piece after it fills in.)
+      const std::string left_text = plain_text(left);
+      if (visible_char_count(left_text) < 3 || visible_char_count(plain_text(right)) < 3 ||
+          ends_with(left_text, ":")) {
+        continue;
+      }
+      const TextLine& larger = left_size > right_size ? left : right;
+      const bool by_size = size_ratio(large, small) >= kLayout.heading_size_ratio && gap > 0.5f * small &&
+                           is_head(larger);
+      const bool by_weight =
+          size_key(left_size) == size_key(right_size) && gap > kLayout.heading_split_gap_sizes * large &&
+          ((line_all_bold(left) && !any_bold(right) && is_head(left)) ||
+           (line_all_bold(right) && !any_bold(left) && is_head(right)));
+      if (!by_size && !by_weight) continue;
+      if (at != 0) return std::size_t{0};
+      at = k;
+    }
+    return at;
+  };
+  std::vector<TextLine> out;
+  bool parted = false;
+  for (std::size_t n = 0; n < kept.size(); ++n) {
+    const std::size_t at = kept[n].items.size() >= 2 ? part_at(kept[n]) : 0;
+    if (at == 0) {
+      if (parted) out.push_back(std::move(kept[n]));
+      continue;
+    }
+    if (!parted) {
+      out.reserve(kept.size() + 8);
+      for (std::size_t k = 0; k < n; ++k) out.push_back(std::move(kept[k]));
+      parted = true;
+    }
+    TextLine right = kept[n];
+    right.items.erase(right.items.begin(), right.items.begin() + static_cast<std::ptrdiff_t>(at));
+    right.y = right.items.front().y;
+    TextLine& left = kept[n];
+    left.items.resize(at);
+    out.push_back(std::move(left));
+    out.push_back(std::move(right));
+  }
+  if (parted) kept = std::move(out);
+}
+
 // Headings broken over consecutive lines of one page, joined in place: the
 // lines that stay are compacted to the front. Lines of a run of bold phrases
 // are entered in `phrase_runs`, numbered from `offset`.
@@ -397,7 +505,12 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
   // bold line as much larger than that text as a heading is than the body.
   // One such head wraps onto a line of its size at its left edge; heads
   // centred one under another (a form's title block) stay apart.
-  const float page_body = page_text_size(kept, body).size;
+  const PageTextSize page_text = page_text_size(kept, body);
+  const float page_body = page_text.size;
+  // Most lines of a page set in one size larger than the document's body
+  // are that page's running text: two of them are no heading's lines by
+  // their size.
+  const bool page_runs_large = size_key(page_body) > size_key(body);
   auto heads_small_page = [&](const TextLine& line) {
     return a.small_print && page_body > 0.0f && page_body < body && !line.items.empty() &&
            line_all_bold(line) &&
@@ -430,15 +543,16 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
                         blocks::left_edge(line) > blocks::right_edge(prev);
     const bool below = dy > 0.0f && dy < 2.0f * size;
     return (beside && is_heading && prev_heading && prev_level == level) ||
-           (below && ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body))) ||
+           (below && ((is_heading && prev_heading && (prev_level == level || one_title(prev, line, body)) &&
+                       !(page_runs_large && page_runs_at(page_text, size))) ||
                       small_page_head_wraps(prev, line, n) ||
                       bold_phrase_goes_on(prev, line, body, in_run[n]) ||
                       bold_lines_go_on(prev, line, body, in_run[n])));
   };
   // A line of another column, read between a heading's two lines where
   // their baselines interleave (a side column's title beside a two-line
-  // head in bold): it stands clear of both across, and is set in another
-  // size.
+  // head in bold, a court's caption beside its title): it stands clear of
+  // both across, and is set in another size or in no bold.
   auto apart_across = [](const TextLine& a_line, const TextLine& b_line) {
     return !a_line.items.empty() && !b_line.items.empty() &&
            (blocks::right_edge(a_line) < blocks::left_edge(b_line) ||
@@ -447,7 +561,9 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
   auto interleaved = [&](const TextLine& between, const TextLine& upper, const TextLine& lower) {
     return between.page == lower.page && line_all_bold(upper) && line_all_bold(lower) &&
            apart_across(between, upper) && apart_across(between, lower) &&
-           size_key(line_size(between, body)) != size_key(line_size(lower, body)) &&
+           (size_key(line_size(between, body)) != size_key(line_size(lower, body)) ||
+            !std::any_of(between.items.begin(), between.items.end(),
+                         [](const text::TextItem& it) { return it.bold; })) &&
            count_words(plain_text(between)) >= 2;
   };
   for (std::size_t n = 0; n < kept.size(); ++n) {
@@ -466,15 +582,17 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
         TextLine& prev = kept[m];
         // A word broken over the lines is one word again: the piece that
         // ends it goes on the item that holds its start.
-        const text::LineJoin join = line.items.empty() || prev.items.empty()
-                                        ? text::LineJoin{}
-                                        : text::line_join(plain_text(prev), plain_text(line));
+        // (Only where the last item ends on the hyphen and the first item
+        // holds the rest of the word.)
+        const std::string_view end_text =
+            prev.items.empty() ? std::string_view{} : trim_end(prev.items.back().text);
+        const std::string_view piece_text =
+            line.items.empty() ? std::string_view{} : trim(line.items.front().text);
+        const text::LineJoin join = piece_text.empty() ? text::LineJoin{} : text::line_join(end_text, piece_text);
         if (join.breaks_word) {
-          text::TextItem& end = prev.items.back();
-          text::TextItem& piece = line.items.front();
-          end.text = std::string(trim_end(end.text));
-          end.text.resize(end.text.size() - join.hyphen);
-          end.text += trim(piece.text);
+          std::string word(end_text.substr(0, end_text.size() - join.hyphen));
+          word += piece_text;
+          prev.items.back().text = std::move(word);
           line.items.erase(line.items.begin());
         } else if (!line.items.empty()) {
           auto& first = line.items[0].text;
@@ -587,6 +705,7 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
   MonospaceTally monospace;
   for (std::size_t slot = 0; slot < pages.size(); ++slot) {
     std::vector<TextLine> merged = take(slot);
+    part_glued_heads(merged, a.body_size);
     join_broken_headings(merged, a, roles, a.line_count, a.phrase_runs);
     a.line_count += merged.size();
     for (std::size_t i = 1; i < merged.size(); ++i) {
@@ -661,6 +780,11 @@ PageTextSize page_text_size(std::span<const TextLine> page_lines, float body) {
     }
   }
   return out;
+}
+
+bool page_runs_at(const PageTextSize& page, float size) {
+  return page.lines_at_size >= 4 && 2 * page.lines_at_size >= page.lines &&
+         size_key(size) == size_key(page.size);
 }
 
 bool reads_small(const LineAnalysis& a, const PageTextSize& page) {

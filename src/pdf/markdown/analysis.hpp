@@ -135,6 +135,9 @@ std::pair<std::vector<text::TextLine>, LineAnalysis> analyse_lines(
 
 // The text size of a page's lines, as PageTextSize tells it.
 PageTextSize page_text_size(std::span<const text::TextLine> page_lines, float body);
+// Most lines of a page are set in `size`: that size is the page's running
+// text (where it is larger than the body's, not a run of headings).
+bool page_runs_at(const PageTextSize& page, float size);
 
 // In a document in small print throughout whose body size a few larger
 // lines set, a page in smaller type than that, with little of its text at

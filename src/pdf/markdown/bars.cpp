@@ -121,7 +121,7 @@ std::vector<BarLine> lines_alone_on_bars(std::span<const text::PdfRect> rects, s
           break;
         }
       }
-      if (!other) out.push_back({line.y, left});
+      if (!other) out.push_back({line.y, left, b.right - b.left});
       break;
     }
   }
@@ -131,17 +131,17 @@ std::vector<BarLine> lines_alone_on_bars(std::span<const text::PdfRect> rects, s
   return out;
 }
 
-bool alone_on_bar(std::span<const BarLine> bars, const text::TextLine& line) {
-  if (bars.empty() || line.items.empty()) return false;
+const BarLine* alone_on_bar(std::span<const BarLine> bars, const text::TextLine& line) {
+  if (bars.empty() || line.items.empty()) return nullptr;
   auto it = std::lower_bound(bars.begin(), bars.end(), line.y,
                              [](const BarLine& b, float y) { return total_less(b.y, y); });
   for (; it != bars.end() && !total_less(line.y, it->y); ++it) {
     for (const text::TextItem& item : line.items) {
       const text::InkSpan ink = text::ink_span(item);
-      if (!ink.blank && std::fabs(ink.left - it->left) <= 0.01f) return true;
+      if (!ink.blank && std::fabs(ink.left - it->left) <= 0.01f) return &*it;
     }
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace tarnwick::pdf::markdown

@@ -16,10 +16,12 @@
 
 namespace tarnwick::pdf::markdown {
 
-// The line alone on a bar, by its height and left edge.
+// The line alone on a bar, by its height and left edge, with the bar's
+// width.
 struct BarLine {
   float y = 0.0f;
   float left = 0.0f;
+  float bar_width = 0.0f;
 };
 using BarLinesByPage = std::map<std::uint32_t, std::vector<BarLine>>;
 
@@ -33,7 +35,7 @@ std::vector<BarLine> lines_alone_on_bars(std::span<const text::PdfRect> rects, s
                                          std::span<const text::TextLine> lines,
                                          std::span<const text::SetApartText> table_text);
 
-// Whether `line` is one of `bars` (sorted as returned above).
-bool alone_on_bar(std::span<const BarLine> bars, const text::TextLine& line);
+// The entry of `bars` (sorted as returned above) that holds `line`, or null.
+const BarLine* alone_on_bar(std::span<const BarLine> bars, const text::TextLine& line);
 
 }  // namespace tarnwick::pdf::markdown

@@ -442,6 +442,7 @@ struct BlockRules {
   // Headings (headings.cpp).
   int heading_level();
   bool side_label(int level) const;
+  bool runs_at_page_size(float line_size) const;
   bool deck_between_heads(int level) const;
   bool beside_page_foot() const;
   const TextLine* next_text_on_page(std::size_t k) const;
@@ -466,6 +467,7 @@ struct BlockRules {
   bool numbered_section_head() const;
   bool heavier_face() const;
   bool face_of_its_own(const TextLine* next) const;
+  bool centred_section_mark() const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;

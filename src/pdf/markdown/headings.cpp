@@ -14,6 +14,11 @@ namespace tarnwick::pdf::markdown::blocks {
 
 namespace {
 
+// A title on a bar: at least this share of the body size, on a bar across
+// at least this share of the page's text width.
+constexpr float kBarHeadMinSize = 0.8f;
+constexpr float kBarHeadMinWidth = 0.3f;
+
 // Defined with the numbered section heads below.
 std::size_t section_number_length(std::string_view text);
 
@@ -259,6 +264,30 @@ bool states_a_value(std::string_view plain) {
   return !value.empty() && is_ascii_digit(value.front());
 }
 
+// The text without the closing brackets and quotation marks it ends on:
+// "(He cries out.)" ends on its full stop.
+std::string_view without_closers(std::string_view plain) {
+  std::string_view t = trim_end(plain);
+  while (!t.empty() && std::string_view(")]}\"'").find(t.back()) != std::string_view::npos) {
+    t.remove_suffix(1);
+  }
+  for (std::string_view mark : {"\u2019", "\u201D", "\u00BB"}) {
+    if (ends_with(t, mark)) return without_closers(t.substr(0, t.size() - mark.size()));
+  }
+  return t;
+}
+
+// A section's mark standing for its title: a roman numeral ("II", "IV.")
+// or a capital letter with a full stop ("B.").
+bool is_section_mark(std::string_view plain) {
+  std::string_view t = trim(plain);
+  const bool stop = !t.empty() && t.back() == '.';
+  if (stop) t.remove_suffix(1);
+  if (t.empty() || t.size() > 6) return false;
+  if (t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z' && stop) return true;
+  return std::all_of(t.begin(), t.end(), [](char c) { return c == 'I' || c == 'V' || c == 'X'; });
+}
+
 }  // namespace
 
 // The face that sets most of the visible text of the lines.
@@ -344,9 +373,9 @@ int BlockRules::heading_level() {
     int role_level = role_heading_level(*role);
     if (role_level > 0 && !a.suppressed_levels.count(role_level)) level = role_level;
   }
-  if (level == 0 && options.detect_headings && plain.size() > 3) {
+  if (level == 0 && options.detect_headings && (plain.size() > 3 || is_section_mark(plain))) {
     bool tests = true;
-    const bool on_bar = alone_on_bar(page_bars, line);
+    const BarLine* on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
     // is no next line of it (as the list rules read it).
     if (e.list_open && !line.items.empty() && dy >= 0.0f && dy <= a.para_gap &&
@@ -393,10 +422,7 @@ int BlockRules::heading_level() {
     if (tests) {
       const float ratio = size_ratio(size, body);
       bool score_rule = true;
-      // Most lines of a page set in one size larger than the document's
-      // body are that page's running text, not a run of headings.
-      const bool page_text = page_body_lines >= 4 && 2 * page_body_lines >= page_lines &&
-                             size_key(size) == size_key(page_body);
+      const bool page_text = runs_at_page_size(size);
       // A line barely larger than the body, in no emphasis and as long as a
       // sentence, is read by the score rule.
       const bool plain_sentence = ratio < kLayout.heading_level3_ratio &&
@@ -467,19 +493,42 @@ int BlockRules::heading_level() {
       };
       const bool last_line = i + 1 >= lines.size() && cur == &lines[i] && !block_after(e.table_slots) &&
                              !block_after(e.image_slots);
-      // A short line alone on a bar (a section title on a shaded band) is
-      // set apart by the bar as by space or size.
+      // A short line alone on a bar across a column (a section title on a
+      // shaded band) is set apart by the bar as by space or size, even a
+      // size below the body's; a label in a figure's box is none.
       const bool bar_head = on_bar && words <= kLayout.heading_plain_max_words &&
-                            !is_lower(first_char(plain));
+                            !is_lower(first_char(plain)) && size >= kBarHeadMinSize * body &&
+                            on_bar->bar_width >= kBarHeadMinWidth * (page_right - page_left);
       if (score_rule && !last_line &&
-          (large_enough(shown) || above_small_page || bold_apart) &&
-          (heads_small_page || bar_head || scored_heading())) {
+          (bar_head || ((large_enough(shown) || above_small_page || bold_apart) &&
+                        (heads_small_page || centred_section_mark() || scored_heading())))) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }
     }
   }
   return level;
+}
+
+// A section's mark alone on its line ("II", "B."), centred on the page's
+// text between a closed sentence and a new paragraph that opens left of
+// it: a court opinion's section head, set in the text's face and spacing.
+bool BlockRules::centred_section_mark() const {
+  if (!is_section_mark(plain) || cur->items.empty() || at_page_edge() ||
+      !(page_right > page_left)) {
+    return false;
+  }
+  const float middle = (left_edge(*cur) + right_edge(*cur)) / 2.0f;
+  if (std::fabs(middle - (page_left + page_right) / 2.0f) > kLayout.lone_heading_indent_slack) {
+    return false;
+  }
+  const TextLine& above = lines[i - 1];
+  const TextLine* below = next_on_page(i);
+  if (above.items.empty() || !below || below->items.empty() ||
+      !ends_closed(plain_text(above)) || !(left_edge(*below) < left_edge(*cur))) {
+    return false;
+  }
+  return is_upper(first_char(plain_text(*below)));
 }
 
 // A label set over a larger heading but aside from it, neither at its left
@@ -498,6 +547,17 @@ bool BlockRules::side_label(int level) const {
          std::fabs(middle(*below) - middle(*cur)) > kLayout.lone_heading_indent_slack;
 }
 
+// Most lines of a page set in one size larger than the document's body
+// are that page's running text, not a run of headings: whether `line_size`
+// is that size.
+bool BlockRules::runs_at_page_size(float line_size) const {
+  PageTextSize page;
+  page.size = page_body;
+  page.lines_at_size = page_body_lines;
+  page.lines = page_lines;
+  return page_runs_at(page, line_size);
+}
+
 // The deck under a title (a subtitle, a tagline) or a line between two
 // heads: set right under a heading of its own rank or a higher one and right
 // over another such heading, it heads no text, so it is none.
@@ -512,9 +572,11 @@ bool BlockRules::deck_between_heads(int level) const {
       !(left_edge(*cur) < right_edge(above))) {
     return false;
   }
+  // (The page's running text is no head by its size.)
   const auto [below_heading, below_level] =
       markdown::heading_level(*below, a.heading_sizes, a.level_count, roles, body);
-  return below_heading && below_level <= level;
+  return below_heading && below_level <= level &&
+         !(runs_at_page_size(line_size(*below, body)) && !line_all_bold(*below));
 }
 
 // A line at the foot of its page set beside other text at its height (a
@@ -894,7 +956,7 @@ bool BlockRules::scored_heading() const {
   };
   const bool italic_lead =
       !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
-      !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
+      !line_all_italic(*next) && !ends_with_any(without_closers(plain), ".,;:") &&
       line.y - next->y <= 2.0f * a.para_gap &&
       (std::fabs(next->items[0].x - x) <= 5.0f ||
        (next->items[0].x > x && next->items[0].x - x <= kLayout.first_line_indent_sizes * size)) &&
@@ -923,11 +985,15 @@ bool BlockRules::scored_heading() const {
   // text face nor that of the paragraph under it) or larger than the page's
   // text heads that paragraph as a bold one does (a report's "Governance"
   // in italics, a voucher's "Instructions" in a face that names no weight,
-  // a cheat sheet's "Methods" a size above its small print).
-  const bool lone_word_apart = !all_bold && words == 1 &&
-                               (line_all_italic(line) || face_of_its_own(next) ||
-                                size_key(size) > size_key(text_body)) &&
-                               lone_word_heads_paragraph(next);
+  // a cheat sheet's "Methods" a size above its small print); so does a
+  // short line in capitals at the text's size (a table's title, a paper's
+  // "MATERIALS AND METHODS").
+  const bool marked_word = words == 1 && (line_all_italic(line) || face_of_its_own(next) ||
+                                          size_key(size) > size_key(text_body));
+  const bool capitals_line =
+      words >= 2 && words <= kLayout.heading_plain_max_words && in_capitals(plain);
+  const bool lone_word_apart =
+      !all_bold && (marked_word || capitals_line) && lone_word_heads_paragraph(next);
   const bool emphasised = bold_marks || italic_lead || lone_word_apart;
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
@@ -1035,11 +1101,12 @@ bool BlockRules::numbered_section_head() const {
   return !is_ascii_digit(first_char(next_plain));
 }
 
-// A bold word on a line of its own, set apart from the line above (not
-// the last word of a title wrapped over two lines), heads the paragraph
-// under it when that paragraph starts at its left edge or below a gap, not
-// in bold, with a capital, a figure or a list's marker (a new sentence): a
-// section's one-word title ("Results").
+// A bold word on a line of its own (or a short line of words alone, as a
+// line in capitals), set apart from the line above (not the last word of a
+// title wrapped over two lines), heads the paragraph under it when that
+// paragraph starts at its left edge or below a gap, not in bold, with a
+// capital, a figure or a list's marker (a new sentence): a section's
+// one-word title ("Results").
 bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   if (!next || next->items.empty()) return false;
   // A word in capitals over a gap heads what follows however close the
@@ -1056,13 +1123,16 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
       next_width * static_cast<float>(char_count(first_word(next_plain)) + 1) /
       static_cast<float>(std::max<std::size_t>(char_count(next_plain), 1));
   const bool wraps_on = next_width <= right_edge(*cur) - left_edge(*cur) + first_word_width + size;
-  if (line_all_bold(*next) && !apart_below && wraps_on) return false;
+  if ((line_all_bold(*next) || in_capitals(next_plain)) && !apart_below && wraps_on) return false;
   if (!(std::fabs(dy) > page_gap()) && !(in_capitals(plain) && apart_below)) return false;
   // (A script without letter case opens it as well as a capital.)
   const std::vector<char32_t> letters = text::utf8_chars(plain);
   if (text::is_lowercase(letters.front()) ||
       !std::all_of(letters.begin(), letters.end(),
-                   [](char32_t c) { return text::is_alphabetic(c) || c == '-' || c == 0x2010; })) {
+                   [](char32_t c) {
+                     return text::is_alphabetic(c) || c == '-' || c == 0x2010 || c == ' ' ||
+                            c == '&';
+                   })) {
     return false;
   }
   // What follows opens a sentence or a list; the word stands at its left
@@ -1189,6 +1259,7 @@ int BlockRules::band_lead_level(std::size_t& lead_end) {
 
 bool BlockRules::write_heading() {
   int level = heading_level();
+
   std::size_t lead_end = 0;
   if (level <= 0 && !role) level = band_lead_level(lead_end);
   if (level <= 0) return false;

@@ -658,7 +658,7 @@ std::string convert_document(ItemRuns runs, const MarkdownOptions& options,
         }
       }
       std::vector<TextItem>().swap(items);
-      if (lines.size() >= 2) {
+      if (lines.size() >= 2 && !found.read_in_turn) {
         std::stable_sort(lines.begin(), lines.end(),
                          [](const TextLine& a, const TextLine& b) { return total_less(b.y, a.y); });
       }

@@ -237,6 +237,285 @@ std::vector<ColumnRange> rect_grid_split(std::span<const PdfRect> rects, std::ui
   return {{min_x, gutter}, {gutter, max_x}};
 }
 
+// The column ranges of a page whose section bars stand in stacks side by
+// side (a cheat sheet's or a leaflet's panels, each headed by its bars):
+// two bars or more share each stack's left and right edges, the stacks
+// stand clear of one another across and share the page's height, and no
+// text crosses the blank between two of them at the stacks' heights. The
+// cut lies in the middle of each blank. Nothing for any other page.
+// The section bars of a page of panels: filled bands no taller than two
+// lines of text and four times as wide or more, touching no other box above
+// or below and none level with them but clear across (the rows and cells of
+// a table of boxes touch). A band painted twice counts once; a page of more
+// than `kMaxPanelRects` rectangles holds none.
+constexpr std::size_t kMaxPanelRects = 400;
+std::vector<PdfRect> panel_bars(std::span<const PdfRect> rects, std::uint32_t page) {
+  std::vector<PdfRect> boxes;
+  for (const auto& r : rects) {
+    if (r.page != page) continue;
+    const PdfRect n = normalised(r);
+    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.width) || !std::isfinite(n.height) ||
+        n.width < kTables.bar_thickness || n.height < kTables.bar_thickness) {
+      continue;
+    }
+    if (boxes.size() == kMaxPanelRects) return {};
+    boxes.push_back(n);
+  }
+  std::vector<PdfRect> out;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const PdfRect& b = boxes[i];
+    if (b.height > 30.0f || b.width < 4.0f * b.height) continue;
+    bool alone = true;
+    for (std::size_t j = 0; j < boxes.size() && alone; ++j) {
+      const PdfRect& o = boxes[j];
+      const bool same = std::fabs(o.x - b.x) < 0.5f && std::fabs(o.y - b.y) < 0.5f &&
+                        std::fabs(o.width - b.width) < 0.5f && std::fabs(o.height - b.height) < 0.5f;
+      if (j == i || (same && j > i)) continue;
+      if (same) {
+        alone = false;  // counted at its first painting
+        continue;
+      }
+      // A box that holds the bar (a panel behind it) leaves it alone.
+      if (o.x <= b.x + 0.5f && o.x + o.width >= b.x + b.width - 0.5f && o.y <= b.y + 0.5f &&
+          o.y + o.height >= b.y + b.height - 0.5f) {
+        continue;
+      }
+      const bool across = o.x < b.x + b.width + 1.0f && o.x + o.width > b.x - 1.0f;
+      const bool level = o.y < b.y + b.height - 1.0f && o.y + o.height > b.y + 1.0f;
+      const bool touches = across && o.y <= b.y + b.height + 1.0f && o.y + o.height >= b.y - 1.0f;
+      alone = !(level && across) && !touches;
+    }
+    if (alone) out.push_back(b);
+  }
+  return out;
+}
+
+std::vector<ColumnRange> bar_stack_split(std::span<const PdfRect> rects, std::uint32_t page,
+                                         std::span<const TextItem> items) {
+  struct Stack {
+    float left, right, bottom, top;
+    std::vector<PdfRect> bars;
+  };
+  std::vector<Stack> stacks;
+  for (const PdfRect& b : panel_bars(rects, page)) {
+    auto it = std::find_if(stacks.begin(), stacks.end(), [&](const Stack& s) {
+      return std::fabs(s.left - b.x) <= 1.0f && std::fabs(s.right - (b.x + b.width)) <= 1.0f;
+    });
+    if (it == stacks.end()) {
+      stacks.push_back({b.x, b.x + b.width, b.y, b.y + b.height, {b}});
+    } else {
+      it->bottom = std::min(it->bottom, b.y);
+      it->top = std::max(it->top, b.y + b.height);
+      it->bars.push_back(b);
+    }
+  }
+  // A stack heads panels: text stands under two of its bars or more before
+  // the next bar down (a striped table's bands hold their rows' text, with
+  // none between them).
+  auto panels = [&](Stack& s) {
+    std::sort(s.bars.begin(), s.bars.end(), [](const PdfRect& a, const PdfRect& b) { return total_less(b.y, a.y); });
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < s.bars.size(); ++k) {
+      const float upper = s.bars[k].y;
+      const float lower = k + 1 < s.bars.size() ? s.bars[k + 1].y + s.bars[k + 1].height
+                                                : upper - 5.0f * s.bars[k].height;
+      n += std::any_of(items.begin(), items.end(), [&](const TextItem& it) {
+        return it.y < upper && it.y > lower && it.x >= s.left - 1.0f && it.x < s.right;
+      }) ? 1 : 0;
+    }
+    return n;
+  };
+  // Each bar holds its panel's title: one line of one run, with room to
+  // spare on the bar (a table's header band holds its columns' names, a
+  // total band a label and a figure apart).
+  auto titled = [&](const PdfRect& b) {
+    std::vector<const TextItem*> on;
+    for (const TextItem& it : items) {
+      if (it.y >= b.y && it.y <= b.y + b.height && it.x >= b.x - 1.0f && it.x < b.x + b.width &&
+          !trim(it.text).empty()) {
+        on.push_back(&it);
+      }
+    }
+    if (on.empty()) return false;
+    std::sort(on.begin(), on.end(), [](const TextItem* a, const TextItem* c) { return total_less(a->x, c->x); });
+    float size = 0.0f;
+    for (const TextItem* it : on) size = std::max(size, it->font_size);
+    for (std::size_t k = 0; k + 1 < on.size(); ++k) {
+      if (std::fabs(on[k + 1]->y - on[0]->y) > 2.0f ||
+          on[k + 1]->x - (on[k]->x + on[k]->width) > 2.0f * size) {
+        return false;
+      }
+    }
+    const float used = on.back()->x + on.back()->width - on[0]->x;
+    return b.width - used >= 3.0f * size;
+  };
+  std::erase_if(stacks, [&](Stack& s) {
+    return s.bars.size() < 2 || panels(s) < 2 || !std::all_of(s.bars.begin(), s.bars.end(), titled);
+  });
+  if (stacks.size() < 2) return {};
+  std::sort(stacks.begin(), stacks.end(),
+            [](const Stack& a, const Stack& b) { return total_less(a.left, b.left); });
+  float bottom = stacks[0].bottom;
+  float top = stacks[0].top;
+  std::vector<float> cuts;
+  for (std::size_t k = 0; k + 1 < stacks.size(); ++k) {
+    const Stack& a = stacks[k];
+    const Stack& b = stacks[k + 1];
+    // Clear of one another across, and beside one another down the page.
+    const float shared = std::min(a.top, b.top) - std::max(a.bottom, b.bottom);
+    if (!(b.left > a.right) || !(shared > 0.5f * std::min(a.top - a.bottom, b.top - b.bottom))) {
+      return {};
+    }
+    cuts.push_back((a.right + b.left) * 0.5f);
+    bottom = std::min(bottom, b.bottom);
+    top = std::max(top, b.top);
+  }
+  float min_x = std::numeric_limits<float>::infinity();
+  float max_x = -std::numeric_limits<float>::infinity();
+  for (const TextItem& it : items) {
+    const text::InkSpan ink = text::ink_span(it);
+    if (ink.blank || !std::isfinite(it.y)) continue;
+    min_x = std::min(min_x, ink.left);
+    max_x = std::max(max_x, ink.right);
+    if (!(it.y >= bottom && it.y <= top)) continue;
+    for (float cut : cuts) {
+      if (ink.left < cut && ink.right > cut) return {};
+    }
+  }
+  if (!(min_x < cuts.front() && max_x > cuts.back())) return {};
+  std::vector<ColumnRange> ranges;
+  float from = min_x;
+  for (float cut : cuts) {
+    ranges.push_back({from, cut});
+    from = cut;
+  }
+  ranges.push_back({from, max_x});
+  return ranges;
+}
+
+// The panels of a column slice headed by bars: the stretch under each bar
+// down to the next bar, and the stretch above the first, each a slice of
+// its own (a table never runs across a section's bar). The text on a bar
+// is its title and stays out of every slice.
+std::vector<ColumnSlice> split_slice_at_bars(const ColumnSlice& slice, std::span<const PdfRect> bars) {
+  std::vector<PdfRect> own;
+  float left = std::numeric_limits<float>::infinity();
+  float right = -std::numeric_limits<float>::infinity();
+  for (const TextItem& it : slice.items) {
+    left = std::min(left, it.x);
+    right = std::max(right, it.x);
+  }
+  for (const PdfRect& b : bars) {
+    if (b.x <= right && b.x + b.width >= left) own.push_back(b);
+  }
+  if (own.empty()) return {slice};
+  std::sort(own.begin(), own.end(), [](const PdfRect& a, const PdfRect& b) { return total_less(b.y, a.y); });
+  // Stretch k lies under bar k - 1 and over bar k (stretch 0 over the
+  // first bar, the last under the last bar).
+  std::vector<ColumnSlice> out(own.size() + 1);
+  auto stretch_of = [&](float y) -> std::optional<std::size_t> {
+    for (std::size_t k = 0; k < own.size(); ++k) {
+      if (y >= own[k].y + own[k].height) return k;
+      if (y >= own[k].y) return std::nullopt;  // on the bar
+    }
+    return own.size();
+  };
+  for (std::size_t p = 0; p < slice.items.size(); ++p) {
+    const auto k = stretch_of(slice.items[p].y);
+    if (!k) continue;
+    out[*k].items.push_back(slice.items[p]);
+    out[*k].index_map.push_back(slice.index_map[p]);
+  }
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const float top = k == 0 ? std::numeric_limits<float>::infinity() : own[k - 1].y;
+    const float bottom = k == own.size() ? -std::numeric_limits<float>::infinity() : own[k].y + own[k].height;
+    for (const PdfRect& r : slice.rects) {
+      const PdfRect n = normalised(r);
+      if (n.y >= bottom - 1.0f && n.y + n.height <= top + 1.0f) out[k].rects.push_back(r);
+    }
+    for (const PdfSegment& g : slice.segments) {
+      if (std::min(g.y1, g.y2) >= bottom - 1.0f && std::max(g.y1, g.y2) <= top + 1.0f) {
+        out[k].segments.push_back(g);
+      }
+    }
+  }
+  return out;
+}
+
+// The table of a panel under a bar: a header line of short labels set
+// apart (two or more, each a column's start), then lines whose first
+// piece starts in the first column (a new row) or further right (the
+// wrapped lines of the row above); each piece goes to the column whose
+// start it reaches. At least one line under the header starts pieces at two
+// of its columns. Nothing for any other stretch.
+std::optional<DetectedTable> panel_table(std::span<const TextItem> items) {
+  constexpr float kSlack = 3.0f;
+  std::vector<std::size_t> order;
+  for (std::size_t p = 0; p < items.size(); ++p) {
+    if (std::isfinite(items[p].y) && std::isfinite(items[p].x) && !trim(items[p].text).empty()) {
+      order.push_back(p);
+    }
+  }
+  if (order.size() < 4) return std::nullopt;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return total_less(items[b].y, items[a].y);
+  });
+  // Lines top first, each left to right.
+  std::vector<std::vector<std::size_t>> lines;
+  for (std::size_t p : order) {
+    if (lines.empty() || std::fabs(items[lines.back()[0]].y - items[p].y) > 2.0f) lines.emplace_back();
+    lines.back().push_back(p);
+  }
+  for (auto& line : lines) {
+    std::stable_sort(line.begin(), line.end(),
+                     [&](std::size_t a, std::size_t b) { return total_less(items[a].x, items[b].x); });
+  }
+  if (lines.size() < 2 || lines[0].size() < 2) return std::nullopt;
+  std::vector<float> starts;
+  for (std::size_t k = 0; k < lines[0].size(); ++k) {
+    const TextItem& it = items[lines[0][k]];
+    if (detail::count_white_space_words(it.text) > 2) return std::nullopt;
+    if (k > 0) {
+      const TextItem& before = items[lines[0][k - 1]];
+      if (!(it.x - (before.x + before.width) >= 1.5f * std::max(it.font_size, 1.0f))) return std::nullopt;
+    }
+    starts.push_back(it.x);
+  }
+  auto column_of = [&](float x) -> std::optional<std::size_t> {
+    if (x < starts[0] - kSlack) return std::nullopt;
+    std::size_t k = 0;
+    while (k + 1 < starts.size() && x >= starts[k + 1] - kSlack) ++k;
+    return k;
+  };
+  std::vector<std::vector<std::string>> cells;
+  std::vector<float> rows;
+  std::vector<std::size_t> used;
+  bool aligned = false;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const auto first = column_of(items[lines[l][0]].x);
+    if (!first) return std::nullopt;
+    if (*first == 0 || cells.empty()) {
+      cells.emplace_back(starts.size());
+      rows.push_back(items[lines[l][0]].y);
+    }
+    std::size_t at_starts = 0;
+    for (std::size_t p : lines[l]) {
+      const std::size_t k = *column_of(items[p].x);
+      at_starts += std::fabs(items[p].x - starts[k]) <= kSlack ? 1 : 0;
+      std::string& cell = cells.back()[k];
+      if (!cell.empty()) cell.push_back(' ');
+      cell += trim(items[p].text);
+      used.push_back(p);
+    }
+    aligned = aligned || (l > 0 && at_starts >= 2);
+  }
+  if (!aligned || cells.size() < 2) return std::nullopt;
+  std::sort(used.begin(), used.end());
+  DetectedTable table = build_detected_table(starts, std::move(rows), std::move(cells), std::move(used));
+  table.ruled_rows = true;
+  return table;
+}
+
 // The columns of a page set in columns of running text, split at clear
 // gutters only; nothing when the page is not so set.
 std::vector<ColumnRange> prose_columns(std::span<const TextItem> items, std::uint32_t page) {
@@ -792,8 +1071,16 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   for (const auto& [index, item] : page_items) all.push_back(*item);
   // Sub- and superscripts sit on the line of their text: no row of their own.
   text::seat_marks(all);
-  std::vector<ColumnRange> columns = text::detect_columns(all);
-  if (rule_crosses_gutter(all, segments, rects, page, columns)) columns.clear();
+  // Panels headed by bars in stacks side by side are the page's columns,
+  // read one after the other.
+  std::vector<ColumnRange> columns = bar_stack_split(rects, page, all);
+  if (!columns.empty()) {
+    out.column_ranges = columns;
+    out.read_in_turn = true;
+  } else {
+    columns = text::detect_columns(all);
+    if (rule_crosses_gutter(all, segments, rects, page, columns)) columns.clear();
+  }
 
   if (columns.empty()) {
     columns = rect_grid_split(rects, page, all);
@@ -827,10 +1114,25 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
   } else {
     slices = column_slices(all, rects, segments, page, columns, ruled_across);
   }
+  if (out.read_in_turn) {
+    // Panels headed by bars: each stretch between two bars on its own.
+    const std::vector<PdfRect> bars = panel_bars(rects, page);
+    std::vector<ColumnSlice> stretches;
+    for (const ColumnSlice& slice : slices) {
+      for (ColumnSlice& s : split_slice_at_bars(slice, bars)) stretches.push_back(std::move(s));
+    }
+    slices = std::move(stretches);
+  }
 
   for (const auto& slice : slices) {
     if (slice.items.empty()) continue;
     SliceContext ctx{body_size, page, slice.index_map, page_items, out};
+    if (out.read_in_turn) {
+      if (auto t = panel_table(slice.items)) {
+        place_table(ctx, *t, nullptr);
+        continue;
+      }
+    }
     run_cascade(slice, page, tagged_tables, ctx);
   }
   // The page read as one slice: a table that lies across the gutter between

@@ -45,6 +45,9 @@ struct PageTables {
   // page into two columns that the text alone did not show; the running
   // text is then laid out range by range.
   std::vector<ColumnRange> column_ranges;
+  // Set when those ranges are read one after the other, each whole (panels
+  // headed by their own bars), rather than merged line by line by height.
+  bool read_in_turn = false;
 };
 
 // The tables of `page`, whose text items `page_items` are (each with its

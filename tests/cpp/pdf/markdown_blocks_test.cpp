@@ -228,11 +228,79 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
     EXPECT_NE(md.find(std::string(" ") + c.heading + "\n"), std::string::npos) << c.shape << "\n" << md;
     EXPECT_NE(md.find("# "), std::string::npos) << c.shape << "\n" << md;
   }
+  // A hyphen followed by an item of white space alone: the lines join
+  // without taking the word apart.
+  const std::string spaced = page({bold({item("Exemption of certain chem-", 72, 640, 130, 9), item(" ", 202, 640, 3, 9)}),
+                                   bold({item("ical preparations", 72, 629, 90, 9)})});
+  EXPECT_NE(spaced.find("ical preparations"), std::string::npos) << spaced;
   // A numbered item's label over its value, hung under the label, stays
   // apart from it ("1." is an item's number, not a section's).
   const std::string md = page({bold({item("1.", 72, 640, 10, 9), item("Tender Number:", 90, 640, 80, 9)}),
                                bold({item("1295", 90, 629, 25, 9)})});
   EXPECT_EQ(md.find("Tender Number: 1295"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, HeadsGluedToANeighbourLineStandAlone) {
+  auto styled = [](text::TextItem it, bool bold, bool italic = false) {
+    return testing::styled(std::move(it), bold, italic);
+  };
+  auto text_at = [](float size, float x, float top, int n, std::vector<text::TextLine> lines) {
+    for (int i = 0; i < n; ++i) {
+      lines.push_back(text_line("plain text of the page runs on here", x, top - 1.4f * size * static_cast<float>(i), 1, size));
+    }
+    return lines;
+  };
+  // A two-column paper: a larger bold head of the right column on the
+  // baseline of a line of the left column's paragraph.
+  std::string md = convert(text_at(
+      10, 72, 440, 20,
+      {text_line("of typical structures found in a document,", 72, 485),
+       line({item("cluding titles, sections, theorems, lists", 72, 473, 223.5f),
+             styled(item("2 Document structures", 302, 472.8f, 171, 14.3f), true)}),
+       text_line("and mathematics. A two column layout is used", 72, 461)}));
+  EXPECT_NE(md.find("# 2 Document structures\n"), std::string::npos) << md;
+  // A court's caption: the title in bold across from the parties, its lines
+  // read between theirs.
+  md = convert(text_at(
+      13, 72, 400, 20,
+      {line({item("vs.", 78, 490.4f, 16, 13), styled(item("ORDER REGARDING SANCTIONS", 317.6f, 490.4f, 210.8f, 13), true)}),
+       line({styled(item("FOR THE CITY'S DESTRUCTION", 320.4f, 474.7f, 205.2f, 13), true)}),
+       text_line("CITY OF SIOUX CITY, IOWA, and", 78, 465.8f, 1, 13),
+       line({styled(item("OF RELEVANT RECORDS", 342.5f, 459, 161.1f, 13), true)}),
+       text_line("PAUL ECKERT, in his official capacity", 78, 450.1f, 1, 13)}));
+  EXPECT_NE(md.find("# ORDER REGARDING SANCTIONS FOR THE CITY'S DESTRUCTION OF RELEVANT RECORDS\n"),
+            std::string::npos)
+      << md;
+  // A field's bold label and its value far to its right stay one line.
+  md = convert(text_at(9, 24, 600, 20,
+                       {line({styled(item("Agency:", 24, 640, 40, 9), true),
+                              item("Bureau of Child Welfare", 120, 640, 120, 9)})}));
+  EXPECT_NE(md.find("**Agency:** Bureau of Child Welfare"), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, PageRunningLargerThanTheBodyKeepsItsHeadsApart) {
+  // A document of 10-point text whose page runs at 12 points: the page's
+  // lines are no heading's lines by their size, so an italic head between
+  // a bold one and the text stays a head of its own.
+  std::vector<text::TextLine> lines;
+  for (int i = 0; i < 40; ++i) {
+    lines.push_back(text_line("the running text of the first page goes on", 72, 700 - 12 * static_cast<float>(i)));
+  }
+  lines.push_back(line({testing::styled(item("Involvement in North Pacific Fisheries", 90, 529.4f, 200, 12), true, false)}));
+  lines.push_back(line({testing::styled(item("Commercial Fishing", 90, 515.7f, 102, 12), false, true)}));
+  for (int i = 0; i < 10; ++i) {
+    lines.push_back(text_line("In 2000 there were no vessels owned by residents", i == 0 ? 126.0f : 90.0f,
+                              502 - 13.8f * static_cast<float>(i), 1, 12));
+  }
+  for (auto& l : lines) {
+    if (l.y < 530.0f && l.items[0].x != 72.0f) {
+      l.page = 2;
+      for (auto& it : l.items) it.page = 2;
+    }
+  }
+  const std::string md = convert(lines);
+  EXPECT_NE(md.find("# Commercial Fishing\n"), std::string::npos) << md;
+  EXPECT_EQ(md.find("Fisheries Commercial"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, BoldParagraphIsNoRunOfHeadings) {
@@ -352,6 +420,10 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
       {"italic paragraph",
        {italic("Quoted words open this", 700), italic("italic paragraph here.", 688)}},
       {"italic sentence", {italic("This is said in passing.", 700), body("Then more.", 688)}},
+      // An aside in brackets ends its sentence inside them.
+      {"italic aside in brackets",
+       {body("insert to be compressed when the nut is tightened.", 700),
+        italic("(He cries no more, he howls.)", 675), body("Then more words follow it.", 660)}},
       {"italic line alone", {italic("Elastic Stop Nut", 700)}},
       {"italic phrase wrapping into the next line",
        {line({testing::styled(item("Rather than the Bracket Method or Percentage", 321, 700, 240),
@@ -1954,6 +2026,67 @@ TEST(MarkdownBlocks, WordSetApartInItalicsOrAFaceOfItsOwnHeadsItsParagraph) {
     const std::string md = convert(lines);
     EXPECT_EQ(md.find("# Governance\n") != std::string::npos, c.heading) << md;
   }
+}
+
+TEST(MarkdownBlocks, ShortLineInCapitalsOverItsParagraphIsAHeading) {
+  // A paper set in one face and size: a line in capitals 28 below the
+  // paragraph above it, its paragraph right under it at the line pitch.
+  auto page = [](const char* head, const char* opens) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    lines.push_back(text_line(head, 72, 652));
+    lines.push_back(text_line(opens, 72, 640));
+    for (auto& l : body_lines(628, 4)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page("MATERIALS AND METHODS", "The leaves were collected in June.");
+  EXPECT_NE(md.find("# MATERIALS AND METHODS\n"), std::string::npos) << md;
+  struct Case {
+    const char* name;
+    const char* head;
+    const char* opens;
+  };
+  const Case cases[] = {
+      {"mixed case", "Materials and methods", "The leaves were collected in June."},
+      {"over a sentence going on", "MATERIALS AND METHODS", "were collected in June."},
+      // The first line of a title in capitals set over two lines.
+      {"over a line in capitals", "UNITED STATES DISTRICT", "COURT OF APPEALS"},
+      {"with figures", "FORM 1040 SCHEDULE", "The leaves were collected in June."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    md = page(c.head, c.opens);
+    EXPECT_EQ(md.find("# "), std::string::npos) << md;
+  }
+}
+
+TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {
+  // A court opinion set double-spaced (28 apart) on a measure from 72 to
+  // 540: a roman numeral or a lettered mark centred alone between a closed
+  // sentence and an indented paragraph heads the section.
+  auto page = [](const char* mark, float x, const char* above) {
+    const char* const before = "The district court entered its judgment for the plaintiff";
+    const char* const after = "hospital presenting with symptoms of a kind that were";
+    std::vector<text::TextLine> lines;
+    float y = 740;
+    for (int k = 0; k < 4; ++k, y -= 28) lines.push_back(line({item(before, 72, y, 468)}));
+    lines.push_back(line({item(above, 72, y, 200)}));
+    lines.push_back(line({item(mark, x, y -= 28, 8)}));
+    lines.push_back(line({item("Samuel sought admission to the room at the", 108, y -= 28, 432)}));
+    for (int k = 0; k < 4; ++k) lines.push_back(line({item(after, 72, y -= 28, 468)}));
+    return convert(lines);
+  };
+  for (const char* mark : {"II", "IV.", "B."}) {
+    SCOPED_TRACE(mark);
+    const std::string md = page(mark, 306 - 4, "of care.");
+    EXPECT_NE(md.find("# " + std::string(mark) + "\n"), std::string::npos) << md;
+  }
+  // At the left margin, or after a sentence left open, it is no head.
+  std::string md = page("II", 72, "of care.");
+  EXPECT_EQ(md.find("# II"), std::string::npos) << md;
+  md = page("II", 306 - 4, "of care and");
+  EXPECT_EQ(md.find("# II"), std::string::npos) << md;
+  md = page("BC", 306 - 4, "of care.");
+  EXPECT_EQ(md.find("# BC"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, FigureInsideThePageCarriesNoRunningHead) {

@@ -301,6 +301,13 @@ TEST(ToMarkdown, ShortLineAloneOnABarHeadsWhatFollows) {
   for (const Case& c : cases) {
     EXPECT_EQ(run(items, {}, nullptr, c.rects), c.heads ? heading : joined) << c.what;
   }
+  // A label on a box in a figure, a band narrower than a third of the
+  // page's text: no heading (though it stands apart from the text).
+  std::vector<text::TextItem> label = items;
+  label[0] = item("Report covering the week of the tenth and of the eleventh day", 72, 700, 400);
+  label[1] = item("Keyway", 250, 688, 36);
+  const std::string md = run(label, {}, nullptr, {{245, 685, 72, 13.5f, 1}});
+  EXPECT_EQ(md.find("#"), std::string::npos) << md;
   // A second line on the band: neither is set apart.
   std::vector<text::TextItem> shared = items;
   shared.push_back(item("Week to date", 420, 688, 60));

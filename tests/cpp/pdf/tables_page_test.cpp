@@ -618,5 +618,52 @@ TEST(PageTables, LabelsInSeparateBoxesAreADiagram) {
   EXPECT_FALSE(tables_of_page(items, {}).tables.empty());
 }
 
+
+TEST(PageTables, PanelsUnderBarsInSideBySideStacksAreReadInTurn) {
+  // A cheat sheet: two stacks of section bars side by side, each bar over a
+  // panel whose header line names its columns. The page is read column by
+  // column, each panel its own table, the titles on the bars in none.
+  auto panel_page = [](bool crossing, bool lone_bars, bool header_bands = false) {
+    std::vector<TextItem> items;
+    std::vector<PdfRect> rects;
+    for (float left : {42.0f, 312.0f}) {
+      for (float top : {720.0f, 620.0f}) {
+        if (!lone_bars || top > 700.0f) rects.push_back({left, top - 20, 240, 19, 1});
+        items.push_back(item("Section title", left + 4, top - 15, 80, 12));
+        if (header_bands) items.push_back(item("Enquiries", left + 180, top - 15, 54, 12));
+        items.push_back(item("Return", left + 7, top - 35, 36, 8.5f));
+        items.push_back(item("Name", left + 81, top - 35, 24, 8.5f));
+        items.push_back(item("void", left + 7, top - 48, 24, 8.5f));
+        items.push_back(item("save( )", left + 81, top - 48, 42, 8.5f));
+        items.push_back(item("void", left + 7, top - 61, 24, 8.5f));
+        items.push_back(item("restore( )", left + 81, top - 61, 60, 8.5f));
+      }
+    }
+    if (crossing) items.push_back(item("A line of text across the whole page", 200, 650, 200, 8.5f));
+    return std::make_pair(items, rects);
+  };
+  auto [items, rects] = panel_page(false, false);
+  PageTables found = tables_of_page(items, rects);
+  ASSERT_EQ(found.column_ranges.size(), 2u);
+  EXPECT_TRUE(found.read_in_turn);
+  EXPECT_GT(found.column_ranges[0].second, 282.0f);
+  EXPECT_LT(found.column_ranges[0].second, 312.0f);
+  ASSERT_EQ(found.tables.size(), 4u);
+  for (const auto& t : found.tables) {
+    EXPECT_EQ(t.markdown, "|Return|Name|\n|---|---|\n|void|save( )|\n|void|restore( )|\n");
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].text == "Section title") EXPECT_EQ(found.used_items.count(i), 0u);
+  }
+  // Text across the blank between the stacks, stacks of one bar each, or
+  // bands holding a table's header (a name and, far right, another): no
+  // columns of panels.
+  for (int variant : {0, 1, 2}) {
+    auto [other_items, other_rects] = panel_page(variant == 0, variant == 1, variant == 2);
+    PageTables other = tables_of_page(other_items, other_rects);
+    EXPECT_FALSE(other.read_in_turn) << variant;
+  }
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::tables
