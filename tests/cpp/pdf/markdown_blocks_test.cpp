@@ -214,6 +214,18 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
        {bold({item("1.2.1", 72, 640, 25, 9), item("Document flow for obtaining a type approval", 105, 640, 190, 9)}),
         bold({item("certificate", 105, 629, 45, 9)})},
        "1.2.1 Document flow for obtaining a type approval certificate"},
+      // The same with the number in the title's piece: where the title
+      // starts is read off the piece's width.
+      {"hung under the title of one piece",
+       {bold({item("2.4  Approval of the documents", 72, 640, 150, 9)}),
+        bold({item("for the engine type", 93, 629, 90, 9)})},
+       "2.4 Approval of the documents for the engine type"},
+      // A paragraph sign's head whose second line is hung in from the sign,
+      // short of the title.
+      {"hung in from the sign",
+       {bold({item("\u00A7 1308.24 Exempt chemical preparations", 72, 640, 200, 9)}),
+        bold({item("in mixtures", 88, 629, 50, 9)})},
+       "\u00A7 1308.24 Exempt chemical preparations in mixtures"},
       // A head in the right column whose lines interleave with a larger
       // head of the left column, read between them, under the page's title.
       {"interleaved",
