@@ -484,14 +484,15 @@ int BlockRules::heading_level() {
                                 : shown_size >= kLayout.heading_min_size_ratio * body;
       };
       // The document's last line heads nothing (a running foot, a note),
-      // unless a table or an image is written after it. (On a page before
-      // it, a head may stand over what the next page holds.)
+      // unless a table or an image is written after it, or it is the title
+      // of a head band, whose text follows it. (On a page before it, a head
+      // may stand over what the next page holds.)
       const auto block_after = [&](const std::vector<std::size_t>& slots) {
         return std::any_of(slots.begin(), slots.end(),
                            [&](std::size_t slot) { return slot > i - page_first; });
       };
-      const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
-                                !block_after(e.image_slots);
+      const bool last_line = i + 1 >= lines.size() && cur == &lines[i] && !block_after(e.table_slots) &&
+                             !block_after(e.image_slots);
       // A short line alone on a bar across a column (a section title on a
       // shaded band) is set apart by the bar as by space or size, even a
       // size below the body's; a label in a figure's box is none.
@@ -1240,7 +1241,7 @@ int BlockRules::band_lead_level(std::size_t& lead_end) {
     piece.items.assign(items.begin() + static_cast<std::ptrdiff_t>(starts[p]),
                        items.begin() + static_cast<std::ptrdiff_t>(starts[p + 1]));
     const std::string text = plain_text(piece);
-    if (numbers_or_symbols(text) || (p == 0 && count_words(text, 2) < 2) ||
+    if (numbers_or_symbols(text) || (p == 0 && count_reading_words(text, 2) < 2) ||
         line_all_bold(piece) != all_bold) {
       return 0;
     }

@@ -186,9 +186,11 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
   return boxes;
 }
 
-// A box that starts at the page's lower left corner: a frame when it is
-// also far taller than the boxes.
+// A box that starts at the page's lower left corner: a frame (the page's
+// paper painted under its text) when it is also far taller than the boxes,
+// `kPaperHeights` times the usual height.
 bool at_page_corner(const RectBox& b) { return b.x < 5.0f && b.y < 5.0f; }
+constexpr float kPaperHeights = 8.0f;
 
 // A box that holds every other box it touches, each in one column of it:
 // a panel the page is set on (a cheat sheet whose section titles stand on
@@ -838,7 +840,10 @@ RectTables rect_tables_once(std::span<const TextItem> items, std::span<const Pdf
     std::vector<RectBox> non_frames;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       const RectBox& b = boxes[i];
-      if (b.height > 20.0f * mh && (at_page_corner(b) || holds_the_rest(b, boxes))) continue;
+      if ((b.height > 20.0f * mh && holds_the_rest(b, boxes)) ||
+          (b.height > kPaperHeights * mh && at_page_corner(b))) {
+        continue;
+      }
       positions.push_back(i);
       non_frames.push_back(b);
     }

@@ -563,6 +563,27 @@ TEST(TablesRects, RepeatedPageBoxesAreFrames) {
   EXPECT_TRUE(r.tables.empty());
 }
 
+// The page's paper painted from its corner (twice, as a book's pages are)
+// is a frame though only fourteen times the height of the table's tall
+// rows: the heading and the text set under the table stay out of it.
+TEST(TablesRects, PaperUnderATableOfTallRowsIsAFrame) {
+  CellGrid g = cell_grid({{"Head", "Type 1", "Type 2"}, {"Cause", "1.5", "2.5"},
+                          {"Rate", "3.5", "4.5"}, {"Sign", "5.5", "6.5"}},
+                         80, 60);
+  std::vector<PdfRect> rects;
+  for (const auto& b : g.boxes) rects.push_back(rect(b.x, b.y, b.width, b.height));
+  rects.push_back(rect(0, 0, 600, 850));
+  rects.push_back(rect(0, 0, 600, 850));
+  const std::size_t heading = g.items.size();
+  g.items.push_back(item("C. Traitement des acidoses", 100, 400, 150));
+  g.items.push_back(item("Urgence vitale si pH bas", 110, 380, 140));
+  auto r = detect_rect_tables(g.items, rects, 1);
+  ASSERT_EQ(r.tables.size(), 1u);
+  const auto& used = r.tables[0].item_indices;
+  EXPECT_EQ(std::count(used.begin(), used.end(), heading), 0);
+  EXPECT_EQ(std::count(used.begin(), used.end(), heading + 1), 0);
+}
+
 // A grid of boxes that takes in a paragraph of the running text and leaves
 // most of its cells empty is a chart's boxes, no table; a long cell of a few
 // words is still a cell, and a filled table keeps a boxed note of that size.
