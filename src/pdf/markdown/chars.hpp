@@ -24,7 +24,7 @@ inline bool is_private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 // General category Nd, Nl or No.
 bool is_number_category(char32_t c);
 
-std::string_view trim(std::string_view s);
+inline std::string_view trim(std::string_view s) { return text::trim_white_space(s); }
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 
