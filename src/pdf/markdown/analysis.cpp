@@ -174,8 +174,8 @@ bool breaks_off(std::string_view text) {
   return false;
 }
 
-// A section's number of two levels or more set as a piece of its own
-// ("1.2.1", "4.2."), or a paragraph sign's ("§ 12"); not an item's "4.".
+// A section's number of two levels or more ("1.2.1", "4.2."), or a
+// paragraph sign's ("§ 12"), not an item's "4.".
 bool number_label(std::string_view text) {
   text = trim(text);
   const bool sign = starts_with(text, "\u00A7");
@@ -184,6 +184,24 @@ bool number_label(std::string_view text) {
   return !levels.empty() && is_ascii_digit(levels.front()) && is_ascii_digit(levels.back()) &&
          (sign || levels.find('.') != std::string_view::npos) &&
          std::all_of(levels.begin(), levels.end(), [](char c) { return is_ascii_digit(c) || c == '.'; });
+}
+
+// Where the title of a line opened by a section's number starts across: the
+// next item where the number is a piece of its own, or the share of the
+// first item's width that the number and its spaces take; NaN where the
+// line opens with no such number.
+float title_start(const TextLine& line) {
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  if (line.items.empty()) return none;
+  const text::TextItem& first = line.items[0];
+  if (number_label(first.text)) return line.items.size() >= 2 ? line.items[1].x : none;
+  const std::string_view text = trim_start(first.text);
+  std::size_t end = text.find(' ', starts_with(text, "\u00A7") ? 3 : 0);
+  if (end == std::string_view::npos || !number_label(text.substr(0, end))) return none;
+  while (end < text.size() && text[end] == ' ') ++end;
+  const std::size_t all = char_count(text);
+  if (end == text.size() || all == 0 || !(first.width > 0.0f)) return none;
+  return first.x + first.width * static_cast<float>(char_count(text.substr(0, end))) / static_cast<float>(all);
 }
 
 // A bold line that stops mid-phrase, and the bold line of its size that
@@ -221,10 +239,11 @@ bool bold_lines_go_on(const TextLine& upper, const TextLine& lower, float body, 
   const float left_low = blocks::left_edge(lower);
   const float right_up = blocks::right_edge(upper);
   const float right_low = blocks::right_edge(lower);
-  // A numbered heading wraps under its title, right of its number ("1.2.1"
-  // apart, then "Document flow ..." over "certificate").
-  const bool under_title = upper.items.size() >= 2 && number_label(upper.items[0].text) &&
-                           std::fabs(upper.items[1].x - left_low) <= slack;
+  // A numbered heading wraps right of its number, at most as far in as its
+  // title ("1.2.1" apart, then "Document flow ..." over "certificate"; "§
+  // 1308.23 Exemption of certain" over a line hung in from the sign).
+  const float title_x = title_start(upper);
+  const bool under_title = left_low > left_up + slack && left_low <= title_x + slack;
   const bool one_left = std::fabs(left_up - left_low) <= slack || under_title;
   if (one_left && capitals) return true;
   if (in_run || !(right_low - left_low <= right_up - left_up + slack)) return false;
