@@ -484,14 +484,15 @@ int BlockRules::heading_level() {
                                 : shown_size >= kLayout.heading_min_size_ratio * body;
       };
       // The document's last line heads nothing (a running foot, a note),
-      // unless a table or an image is written after it. (On a page before
-      // it, a head may stand over what the next page holds.)
+      // unless a table or an image is written after it, or it is the title
+      // of a head band, whose text follows it. (On a page before it, a head
+      // may stand over what the next page holds.)
       const auto block_after = [&](const std::vector<std::size_t>& slots) {
         return std::any_of(slots.begin(), slots.end(),
                            [&](std::size_t slot) { return slot > i - page_first; });
       };
-      const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
-                                !block_after(e.image_slots);
+      const bool last_line = i + 1 >= lines.size() && cur == &lines[i] && !block_after(e.table_slots) &&
+                             !block_after(e.image_slots);
       // A short line alone on a bar across a column (a section title on a
       // shaded band) is set apart by the bar as by space or size, even a
       // size below the body's; a label in a figure's box is none.
@@ -735,15 +736,22 @@ bool BlockRules::runs_on_below() const {
 // carries no running head.
 bool BlockRules::by_page_number() const {
   auto at_top_or_foot = [&](std::size_t k) {
-    bool above = false;
-    bool below = false;
-    for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
-      if (n == k || n == i || lines[n].items.empty()) continue;
-      above = above || lines[n].y > lines[k].y;
-      below = below || lines[n].y < lines[k].y;
-      if (above && below) return false;
+    // The heights of the page's lines, in order, read once per page.
+    if (page_heights_first != page_first) {
+      page_heights.clear();
+      for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
+        if (!lines[n].items.empty()) page_heights.push_back(lines[n].y);
+      }
+      std::sort(page_heights.begin(), page_heights.end());
+      page_heights_first = page_first;
     }
-    return true;
+    // Lines set above the number and below it, the line judged aside.
+    const float y = lines[k].y;
+    const auto first = page_heights.begin();
+    const auto last = page_heights.end();
+    const auto above = (last - std::upper_bound(first, last, y)) - (cur->y > y ? 1 : 0);
+    const auto below = (std::lower_bound(first, last, y) - first) - (cur->y < y ? 1 : 0);
+    return above == 0 || below == 0;
   };
   for (std::size_t k : {i - 1, i + 1}) {
     if (k >= lines.size() || lines[k].page != cur->page || lines[k].items.empty()) continue;
@@ -1233,7 +1241,7 @@ int BlockRules::band_lead_level(std::size_t& lead_end) {
     piece.items.assign(items.begin() + static_cast<std::ptrdiff_t>(starts[p]),
                        items.begin() + static_cast<std::ptrdiff_t>(starts[p + 1]));
     const std::string text = plain_text(piece);
-    if (numbers_or_symbols(text) || (p == 0 && count_words(text, 2) < 2) ||
+    if (numbers_or_symbols(text) || (p == 0 && count_reading_words(text, 2) < 2) ||
         line_all_bold(piece) != all_bold) {
       return 0;
     }
@@ -1258,7 +1266,6 @@ int BlockRules::band_lead_level(std::size_t& lead_end) {
 
 bool BlockRules::write_heading() {
   int level = heading_level();
-
   std::size_t lead_end = 0;
   if (level <= 0 && !role) level = band_lead_level(lead_end);
   if (level <= 0) return false;

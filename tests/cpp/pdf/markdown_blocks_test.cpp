@@ -288,6 +288,11 @@ TEST(MarkdownBlocks, HeadsGluedToANeighbourLineStandAlone) {
                        {line({styled(item("Agency:", 24, 640, 40, 9), true),
                               item("Bureau of Child Welfare", 120, 640, 120, 9)})}));
   EXPECT_NE(md.find("**Agency:** Bureau of Child Welfare"), std::string::npos) << md;
+  // So does a bold label with no colon left of its value.
+  md = convert(text_at(9, 24, 600, 20,
+                       {line({styled(item("Date of Birth", 24, 640, 60, 9), true),
+                              item("12 March 1990", 160, 640, 60, 9)})}));
+  EXPECT_NE(md.find("**Date of Birth** 12 March 1990"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, PageRunningLargerThanTheBodyKeepsItsHeadsApart) {
@@ -1539,12 +1544,28 @@ TEST(MarkdownBlocks, EntryTitlesOfACvInSmallPrintAreHeadings) {
     y -= 20.4f;
     lines.push_back(cjk(title, 72, y, 9.7f));
     y -= 18.8f;
-    for (int k = 0; k < 2; ++k, y -= 13.4f) lines.push_back(cjk(text, 72, y, 7.5f));
+    for (int k = 0; k < 3; ++k, y -= 13.4f) lines.push_back(cjk(text, 72, y, 7.5f));
     y -= 25.8f - 13.4f;
+  }
+  // Entries whose title has its details set smaller far right on its
+  // baseline (more of them than of the title), the last closing the page:
+  // the title heads the entry, the details are its text.
+  const std::pair<std::string, std::string> banded[] = {
+      {"北京师范大学珠海分校", "计算机科学与技术（应用技术） 本科"}, {"微软", "培训课程： 名模意义一些有意义一些"}};
+  for (const auto& [title, details] : banded) {
+    lines.push_back(text_line("2018.05 - 2020.05", 72, y, 1, 7.5f));
+    y -= 18.8f;
+    text::TextLine band = cjk(title, 72, y, 9.7f);
+    band.items.push_back(cjk(details, 300, y, 8.6f).items[0]);
+    lines.push_back(band);
+    y -= 26.3f;
   }
   const std::string md = convert(lines);
   for (const char* title : titles) {
     EXPECT_NE(md.find(std::string("# ") + title + "\n"), std::string::npos) << title << "\n" << md;
+  }
+  for (const auto& [title, details] : banded) {
+    EXPECT_NE(md.find("# " + title + "\n\n" + details), std::string::npos) << title << "\n" << md;
   }
   EXPECT_NE(md.find("\n2020.01 - 2020.05\n"), std::string::npos) << md;
 }
