@@ -2069,6 +2069,16 @@ TEST(MarkdownBlocks, ShortLineInCapitalsOverItsParagraphIsAHeading) {
     md = page(c.head, c.opens);
     EXPECT_EQ(md.find("# "), std::string::npos) << md;
   }
+  // A form: labels in capitals each over a short value, the fields 28
+  // apart. A value alone is no block a label could head.
+  std::vector<text::TextLine> form = body_lines(740, 6);
+  float y = 680;
+  for (const char* label : {"NAME OF APPLICANT", "PLACE OF BIRTH", "DATE OF ISSUE"}) {
+    form.push_back(text_line(label, 72, y -= 28));
+    form.push_back(text_line("Margaret Ellen Brown", 72, y -= 12));
+  }
+  md = convert(form);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {
