@@ -288,6 +288,11 @@ TEST(MarkdownBlocks, HeadsGluedToANeighbourLineStandAlone) {
                        {line({styled(item("Agency:", 24, 640, 40, 9), true),
                               item("Bureau of Child Welfare", 120, 640, 120, 9)})}));
   EXPECT_NE(md.find("**Agency:** Bureau of Child Welfare"), std::string::npos) << md;
+  // So does a bold label with no colon left of its value.
+  md = convert(text_at(9, 24, 600, 20,
+                       {line({styled(item("Date of Birth", 24, 640, 60, 9), true),
+                              item("12 March 1990", 160, 640, 60, 9)})}));
+  EXPECT_NE(md.find("**Date of Birth** 12 March 1990"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, PageRunningLargerThanTheBodyKeepsItsHeadsApart) {
