@@ -602,10 +602,25 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     }
     return lines;
   };
-  bool any = false;
+  // Two columns against the page's two, as wide, are as likely one
+  // column's text going on beside the other's, parted by a chance blank.
+  auto own = [&](const std::vector<ColumnRange>& r) {
+    return r.size() != page_ranges->size() || r.size() >= kLayout.stretch_own_columns ||
+           widest_column(r) < kLayout.stretch_width_ratio * narrowest_column(*page_ranges);
+  };
   for (std::size_t s = 0; s < count; ++s) {
     ranges[s] = stretch_ranges(members[s]);
     if (one_width && !of_one_width(ranges[s])) ranges[s].clear();
+  }
+  // Against the page's ranges only a stretch in columns of its own counts:
+  // without one, no stretch's lines need reading.
+  if (page_ranges && std::none_of(ranges.begin(), ranges.end(), [&](const std::vector<ColumnRange>& r) {
+        return !r.empty() && own(r);
+      })) {
+    return false;
+  }
+  bool any = false;
+  for (std::size_t s = 0; s < count; ++s) {
     if (ranges[s].empty()) continue;
     columns[s] = read_columns(members[s], ranges[s], heads[s]);
     if (columns[s].empty()) continue;
@@ -639,12 +654,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
   if (page_ranges) {
     bool other = false;
     for (std::size_t s = 0; s < count; ++s) {
-      // Two columns against the page's two, as wide, are as likely one
-      // column's text going on beside the other's, parted by a chance blank.
-      const bool own = ranges[s].size() != page_ranges->size() ||
-                       ranges[s].size() >= kLayout.stretch_own_columns ||
-                       widest_column(ranges[s]) < kLayout.stretch_width_ratio * narrowest_column(*page_ranges);
-      other = other || (!columns[s].empty() && own && of_one_type(columns[s]) &&
+      other = other || (!columns[s].empty() && own(ranges[s]) && of_one_type(columns[s]) &&
                         cuts_elsewhere(members[s], ranges[s], *page_ranges));
     }
     if (!other) return false;
