@@ -222,14 +222,6 @@ bool all_ascii_digits(std::string_view s) {
   return true;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 std::size_t visible_char_count(std::string_view s) {
   // Eight ASCII bytes are tested at once (text is counted many times over):
   // each byte that is neither a space nor one of tab to carriage return

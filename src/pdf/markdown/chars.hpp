@@ -57,7 +57,7 @@ std::string lower(std::string_view s);
 bool lower_starts_with(std::string_view s, std::string_view prefix);
 
 bool all_ascii_digits(std::string_view s);  // false when empty
-bool starts_with(std::string_view s, std::string_view prefix);
-bool ends_with(std::string_view s, std::string_view suffix);
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+inline bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 
 }  // namespace tarnwick::pdf::markdown

@@ -288,6 +288,11 @@ TEST(MarkdownBlocks, HeadsGluedToANeighbourLineStandAlone) {
                        {line({styled(item("Agency:", 24, 640, 40, 9), true),
                               item("Bureau of Child Welfare", 120, 640, 120, 9)})}));
   EXPECT_NE(md.find("**Agency:** Bureau of Child Welfare"), std::string::npos) << md;
+  // So does a bold label with no colon left of its value.
+  md = convert(text_at(9, 24, 600, 20,
+                       {line({styled(item("Date of Birth", 24, 640, 60, 9), true),
+                              item("12 March 1990", 160, 640, 60, 9)})}));
+  EXPECT_NE(md.find("**Date of Birth** 12 March 1990"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, PageRunningLargerThanTheBodyKeepsItsHeadsApart) {
@@ -2075,6 +2080,16 @@ TEST(MarkdownBlocks, ShortLineInCapitalsOverItsParagraphIsAHeading) {
     md = page(c.head, c.opens);
     EXPECT_EQ(md.find("# "), std::string::npos) << md;
   }
+  // A form: labels in capitals each over a short value, the fields 28
+  // apart. A value alone is no block a label could head.
+  std::vector<text::TextLine> form = body_lines(740, 6);
+  float y = 680;
+  for (const char* label : {"NAME OF APPLICANT", "PLACE OF BIRTH", "DATE OF ISSUE"}) {
+    form.push_back(text_line(label, 72, y -= 28));
+    form.push_back(text_line("Margaret Ellen Brown", 72, y -= 12));
+  }
+  md = convert(form);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {
