@@ -214,7 +214,8 @@ class Parser {
     return true;
   }
 
-  inline void push(std::vector<Operand>& list, const Operand& o) {
+  // Called for every operand: kept inline.
+  [[gnu::always_inline]] inline void push(std::vector<Operand>& list, const Operand& o) {
     if (take_node()) list.push_back(o);
   }
 

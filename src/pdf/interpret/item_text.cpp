@@ -1,6 +1,7 @@
 #include "pdf/interpret/item_text.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -211,11 +212,22 @@ bool is_italic_font_name(std::string_view name) {
 }
 
 FontNameStyle font_name_style(std::string_view name) {
-  thread_local std::optional<std::pair<std::string, FontNameStyle>> last;
-  if (!last || last->first != name) {
-    last.emplace(std::string(name), FontNameStyle{is_bold_font_name(name), is_italic_font_name(name)});
+  // A page alternates between a few faces (body, bold, italic): the last
+  // few names asked about are kept, the oldest making room.
+  struct Known {
+    std::string name;
+    FontNameStyle style;
+  };
+  constexpr std::size_t kKept = 8;
+  thread_local std::array<std::optional<Known>, kKept> known;
+  thread_local std::size_t next = 0;
+  for (const std::optional<Known>& k : known) {
+    if (k && k->name == name) return k->style;
   }
-  return last->second;
+  std::optional<Known>& slot = known[next];
+  next = (next + 1) % kKept;
+  slot.emplace(Known{std::string(name), FontNameStyle{is_bold_font_name(name), is_italic_font_name(name)}});
+  return slot->style;
 }
 
 namespace {

@@ -18,6 +18,11 @@ namespace tarnwick::pdf::text {
 namespace {
 
 bool has_cjk(std::string_view s) {
+  // A CJK character takes three bytes or more, led by a byte from 0xE0 up:
+  // text without such a byte (most of it) holds none.
+  if (std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; })) {
+    return false;
+  }
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
     if (is_cjk(utf8_at(s, i, len))) return true;
   }

@@ -1,8 +1,6 @@
 #include "pdf/layout/column_ranges.hpp"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -614,49 +612,6 @@ class TextEdges {
   std::vector<std::pair<float, float>> line_starts_;
 };
 
-}  // namespace
-
-namespace {
-
-// What the ranges are computed from: the position, width, size and text of
-// each item of the page, in order, with the page and the kind of split
-// asked for. Floats are kept as their bits, so equal keys mean equal input.
-struct RangesKey {
-  std::uint32_t page = 0;
-  bool gutters_only = false;
-  std::vector<std::uint32_t> numbers;
-  std::string texts;  // each item's text, led by its length
-
-  bool operator==(const RangesKey&) const = default;
-};
-
-RangesKey key_of(std::span<const TextItem* const> page_items, std::uint32_t page,
-                 bool gutters_only) {
-  RangesKey key{page, gutters_only, {}, {}};
-  key.numbers.reserve(page_items.size() * 5);
-  std::size_t text_bytes = 0;
-  for (const TextItem* it : page_items) text_bytes += it->text.size() + 8;
-  key.texts.reserve(text_bytes);
-  for (const TextItem* it : page_items) {
-    for (const float v : {it->x, it->y, it->width, it->height, it->font_size}) {
-      key.numbers.push_back(std::bit_cast<std::uint32_t>(v));
-    }
-    key.texts += std::to_string(it->text.size());
-    key.texts += ':';
-    key.texts += it->text;
-  }
-  return key;
-}
-
-// The layout, the table passes and the section cuts each ask for the ranges
-// of the same page's text; the last few answers are kept per thread, so a
-// page's ranges are worked out once however many passes ask for them.
-struct RangesMemo {
-  static constexpr std::size_t kSlots = 4;
-  std::array<std::pair<RangesKey, std::vector<ColumnRange>>, kSlots> slots;
-  std::size_t next = 0;
-};
-
 std::vector<ColumnRange> ranges_of_page(const std::vector<const TextItem*>& page_items,
                                         bool gutters_only);
 
@@ -674,16 +629,7 @@ std::vector<ColumnRange> detect_column_ranges(std::span<const TextItem* const> i
   for (const TextItem* it : items) {
     if (it->page == page) page_items.push_back(it);
   }
-  if (page_items.size() < kLayout.column_min_items) return ranges_of_page(page_items, gutters_only);
-  thread_local RangesMemo memo;
-  RangesKey key = key_of(page_items, page, gutters_only);
-  for (const auto& [k, ranges] : memo.slots) {
-    if (k == key) return ranges;
-  }
-  std::vector<ColumnRange> ranges = ranges_of_page(page_items, gutters_only);
-  memo.slots[memo.next] = {std::move(key), ranges};
-  memo.next = (memo.next + 1) % RangesMemo::kSlots;
-  return ranges;
+  return ranges_of_page(page_items, gutters_only);
 }
 
 namespace {

@@ -22,7 +22,13 @@ namespace tarnwick::pdf::markdown {
 
 using text::TextLine;
 
-std::string plain_text(const TextLine& line) { return std::string(trim(line_text(line, false, false))); }
+std::string plain_text(const TextLine& line) {
+  std::string text = line_text(line, false, false);
+  const std::string_view trimmed = trim(text);
+  // Mostly nothing to trim: the text is handed back as it is.
+  if (trimmed.size() == text.size()) return text;
+  return std::string(trimmed);
+}
 
 std::int32_t size_key(float size) {
   float v = size * 10.0f;
@@ -168,8 +174,8 @@ bool breaks_off(std::string_view text) {
   return false;
 }
 
-// A section's number of two levels or more set as a piece of its own
-// ("1.2.1", "4.2."), or a paragraph sign's ("§ 12"); not an item's "4.".
+// A section's number of two levels or more ("1.2.1", "4.2."), or a
+// paragraph sign's ("§ 12"), not an item's "4.".
 bool number_label(std::string_view text) {
   text = trim(text);
   const bool sign = starts_with(text, "\u00A7");
@@ -178,6 +184,24 @@ bool number_label(std::string_view text) {
   return !levels.empty() && is_ascii_digit(levels.front()) && is_ascii_digit(levels.back()) &&
          (sign || levels.find('.') != std::string_view::npos) &&
          std::all_of(levels.begin(), levels.end(), [](char c) { return is_ascii_digit(c) || c == '.'; });
+}
+
+// Where the title of a line opened by a section's number starts across: the
+// next item where the number is a piece of its own, or the share of the
+// first item's width that the number and its spaces take; NaN where the
+// line opens with no such number.
+float title_start(const TextLine& line) {
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  if (line.items.empty()) return none;
+  const text::TextItem& first = line.items[0];
+  if (number_label(first.text)) return line.items.size() >= 2 ? line.items[1].x : none;
+  const std::string_view text = trim_start(first.text);
+  std::size_t end = text.find(' ', starts_with(text, "\u00A7") ? 3 : 0);
+  if (end == std::string_view::npos || !number_label(text.substr(0, end))) return none;
+  while (end < text.size() && text[end] == ' ') ++end;
+  const std::size_t all = char_count(text);
+  if (end == text.size() || all == 0 || !(first.width > 0.0f)) return none;
+  return first.x + first.width * static_cast<float>(char_count(text.substr(0, end))) / static_cast<float>(all);
 }
 
 // A bold line that stops mid-phrase, and the bold line of its size that
@@ -215,10 +239,11 @@ bool bold_lines_go_on(const TextLine& upper, const TextLine& lower, float body, 
   const float left_low = blocks::left_edge(lower);
   const float right_up = blocks::right_edge(upper);
   const float right_low = blocks::right_edge(lower);
-  // A numbered heading wraps under its title, right of its number ("1.2.1"
-  // apart, then "Document flow ..." over "certificate").
-  const bool under_title = upper.items.size() >= 2 && number_label(upper.items[0].text) &&
-                           std::fabs(upper.items[1].x - left_low) <= slack;
+  // A numbered heading wraps right of its number, at most as far in as its
+  // title ("1.2.1" apart, then "Document flow ..." over "certificate"; "§
+  // 1308.23 Exemption of certain" over a line hung in from the sign).
+  const float title_x = title_start(upper);
+  const bool under_title = left_low > left_up + slack && left_low <= title_x + slack;
   const bool one_left = std::fabs(left_up - left_low) <= slack || under_title;
   if (one_left && capitals) return true;
   if (in_run || !(right_low - left_low <= right_up - left_up + slack)) return false;
@@ -391,7 +416,8 @@ std::vector<bool> bold_phrase_runs(const std::vector<TextLine>& kept, float body
 // "ORDER REGARDING SANCTIONS" beside "vs." in the caption). The head
 // stands out from the text beside it: set larger by a heading's ratio
 // after more than half a space of the smaller type, or in bold after a gap
-// of `heading_split_gap_sizes` of its size beside text in no bold. It is
+// of `heading_split_gap_sizes` of its size right of text in no bold (a
+// bold label left of its value is a field). It is
 // short, set in one style, opens as a head does (not in lower case) and
 // holds letters; the text beside it, set no smaller than the body, is more
 // than a marker and no label ending in a colon. Such a
@@ -418,17 +444,29 @@ void part_glued_heads(std::vector<TextLine>& kept, float body) {
       return it.bold && visible_char_count(it.text) > 0;
     });
   };
-  // Where the line parts, 0 where it does not.
+  // Where the line parts, 0 where it does not. Only gaps wider than half
+  // a space of the body's smallest text it may stand beside can part it;
+  // a line with more of them than a few is a row of cells, and stays whole
+  // (each gap tried costs a pass over the line).
+  constexpr std::size_t kMostGaps = 4;
+  const float least_gap = 0.5f * kLayout.heading_apart_min_size_ratio * body;
   const auto part_at = [&](const TextLine& line) {
-    std::size_t at = 0;
-    TextLine left = line;
-    TextLine right = line;
+    std::vector<std::size_t> wide;
     for (std::size_t k = 1; k < line.items.size(); ++k) {
       const text::TextItem& prev = line.items[k - 1];
+      if (prev.width > 0.0f && line.items[k].x - (prev.x + prev.width) > least_gap) {
+        if (wide.size() == kMostGaps) return std::size_t{0};
+        wide.push_back(k);
+      }
+    }
+    std::size_t at = 0;
+    if (wide.empty()) return at;
+    TextLine left = line;
+    TextLine right = line;
+    for (const std::size_t k : wide) {
+      const text::TextItem& prev = line.items[k - 1];
       const text::TextItem& next = line.items[k];
-      if (!(prev.width > 0.0f)) continue;
       const float gap = next.x - (prev.x + prev.width);
-      if (!(gap > 0.0f)) continue;
       left.items.assign(line.items.begin(), line.items.begin() + static_cast<std::ptrdiff_t>(k));
       right.items.assign(line.items.begin() + static_cast<std::ptrdiff_t>(k), line.items.end());
       const float left_size = line_size(left, body);
@@ -447,10 +485,9 @@ void part_glued_heads(std::vector<TextLine>& kept, float body) {
       const TextLine& larger = left_size > right_size ? left : right;
       const bool by_size = size_ratio(large, small) >= kLayout.heading_size_ratio && gap > 0.5f * small &&
                            is_head(larger);
-      const bool by_weight =
-          size_key(left_size) == size_key(right_size) && gap > kLayout.heading_split_gap_sizes * large &&
-          ((line_all_bold(left) && !any_bold(right) && is_head(left)) ||
-           (line_all_bold(right) && !any_bold(left) && is_head(right)));
+      const bool by_weight = size_key(left_size) == size_key(right_size) &&
+                             gap > kLayout.heading_split_gap_sizes * large && line_all_bold(right) &&
+                             !any_bold(left) && is_head(right);
       if (!by_size && !by_weight) continue;
       if (at != 0) return std::size_t{0};
       at = k;
@@ -570,15 +607,17 @@ void join_broken_headings(std::vector<TextLine>& kept, const LineAnalysis& a, co
         TextLine& prev = kept[m];
         // A word broken over the lines is one word again: the piece that
         // ends it goes on the item that holds its start.
-        const text::LineJoin join = line.items.empty() || prev.items.empty()
-                                        ? text::LineJoin{}
-                                        : text::line_join(plain_text(prev), plain_text(line));
+        // (Only where the last item ends on the hyphen and the first item
+        // holds the rest of the word.)
+        const std::string_view end_text =
+            prev.items.empty() ? std::string_view{} : trim_end(prev.items.back().text);
+        const std::string_view piece_text =
+            line.items.empty() ? std::string_view{} : trim(line.items.front().text);
+        const text::LineJoin join = piece_text.empty() ? text::LineJoin{} : text::line_join(end_text, piece_text);
         if (join.breaks_word) {
-          text::TextItem& end = prev.items.back();
-          text::TextItem& piece = line.items.front();
-          end.text = std::string(trim_end(end.text));
-          end.text.resize(end.text.size() - join.hyphen);
-          end.text += trim(piece.text);
+          std::string word(end_text.substr(0, end_text.size() - join.hyphen));
+          word += piece_text;
+          prev.items.back().text = std::move(word);
           line.items.erase(line.items.begin());
         } else if (!line.items.empty()) {
           auto& first = line.items[0].text;

@@ -75,6 +75,10 @@ std::vector<BarLine> lines_alone_on_bars(std::span<const text::PdfRect> rects, s
     if (!touches) bars.push_back(b);
   }
   if (bars.empty()) return out;
+  // By their lower edges: a line looks only at the bars low enough to hold
+  // it and no lower than the tallest bar reaches.
+  std::sort(bars.begin(), bars.end(),
+            [](const text::NoteBox& a, const text::NoteBox& b) { return a.bottom < b.bottom; });
   // Every piece of text of the page by its baseline.
   std::vector<Ink> inks;
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -101,7 +105,11 @@ std::vector<BarLine> lines_alone_on_bars(std::span<const text::PdfRect> rects, s
       size = std::max(size, item.font_size);
     }
     if (!(right > left) || !(size > 0.0f) || !std::isfinite(line.y)) continue;
-    for (const text::NoteBox& b : bars) {
+    const auto lowest = std::partition_point(bars.begin(), bars.end(), [&](const text::NoteBox& b) {
+      return b.bottom < line.y - kMaxBarHeight;
+    });
+    for (auto at = lowest; at != bars.end() && at->bottom <= line.y + 0.25f * size; ++at) {
+      const text::NoteBox& b = *at;
       const float height = b.top - b.bottom;
       if (!(height >= kMinHeightSizes * size && height <= kMaxHeightSizes * size)) continue;
       if (!(left >= b.left - kReach && right <= b.right + kReach)) continue;

@@ -383,6 +383,10 @@ struct BlockRules {
   bool dropped_number = false;  // a large numeral dropped beside this line and the next numbers it
   // Whether each line of the page is a line of prose: -1 until read.
   mutable std::vector<std::int8_t> prose_lines;
+  // The heights of the page's lines with text, in order, once asked for;
+  // `page_heights_first` is the first line of the page they were read on.
+  mutable std::vector<float> page_heights;
+  mutable std::size_t page_heights_first = std::numeric_limits<std::size_t>::max();
   float prev_y = kTop;
   float prev_drop = 0.0f;  // how far the subscripts of the line at prev_y reach below it
   float prev_x = 0.0f;
@@ -467,6 +471,8 @@ struct BlockRules {
   bool numbered_section_head() const;
   bool heavier_face() const;
   bool face_of_its_own(const TextLine* next) const;
+  bool centred_section_mark() const;
+  bool heads_a_block(const TextLine* next) const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;

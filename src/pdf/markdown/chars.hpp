@@ -24,7 +24,7 @@ inline bool is_private_use(char32_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 // General category Nd, Nl or No.
 bool is_number_category(char32_t c);
 
-std::string_view trim(std::string_view s);
+inline std::string_view trim(std::string_view s) { return text::trim_white_space(s); }
 std::string_view trim_start(std::string_view s);
 std::string_view trim_end(std::string_view s);
 
@@ -57,7 +57,7 @@ std::string lower(std::string_view s);
 bool lower_starts_with(std::string_view s, std::string_view prefix);
 
 bool all_ascii_digits(std::string_view s);  // false when empty
-bool starts_with(std::string_view s, std::string_view prefix);
-bool ends_with(std::string_view s, std::string_view suffix);
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
+inline bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 
 }  // namespace tarnwick::pdf::markdown

@@ -95,8 +95,17 @@ bool numbers_or_symbols(std::string_view plain) {
 
 bool apart_by_size_step(const text::TextLine& upper, const text::TextLine& lower, float dy, float fallback) {
   if (upper.items.empty() || lower.items.empty()) return false;
-  const float a = line_size(upper, fallback);
-  const float b = line_size(lower, fallback);
+  // A line's largest text counts: a title with its details set smaller on
+  // its baseline is as large as the title.
+  auto largest = [&](const text::TextLine& line) {
+    float size = 0.0f;
+    for (const auto& item : line.items) {
+      if (visible_char_count(item.text) > 0) size = std::max(size, item.font_size);
+    }
+    return size > 0.0f ? size : line_size(line, fallback);
+  };
+  const float a = largest(upper);
+  const float b = largest(lower);
   const float larger = std::max(a, b);
   return larger >= kLayout.heading_size_ratio * std::min(a, b) && dy > kLayout.running_pitch_sizes * larger;
 }

@@ -46,8 +46,8 @@ CharKinds char_kinds(std::string_view text);
 // row of symbols, which heads nothing.
 bool numbers_or_symbols(std::string_view plain);
 
-// `lower`, set `dy` below `upper`, differs from it in size by a heading's
-// step and stands further below than the larger size's line pitch: a
+// `lower`, set `dy` below `upper`, differs from it in (largest) size by a
+// heading's step and stands further below than the larger size's pitch: a
 // paragraph keeps one size, so the two are blocks of their own however
 // close the page's paragraph gap would hold them (a CV's entry title set
 // between its date and its text, where many short blocks make that gap

@@ -33,6 +33,15 @@ bool has_rtl(std::string_view text) {
   return false;
 }
 
+// A field of a form to fill in: a label and then the blank left for the
+// answer, a run of three underscores or more ("Nº EXPEDIENTE: ______").
+bool ends_on_blank_to_fill(std::string_view plain) {
+  std::string_view t = trim(plain);
+  std::size_t run = 0;
+  while (run < t.size() && t[t.size() - 1 - run] == '_') ++run;
+  return run >= 3 && run < t.size();
+}
+
 // Text that opens with a web address ("https://...", "www.example.org",
 // "ibm.com/redbooks"): a link or an imprint, which heads nothing.
 bool opens_with_web_address(std::string_view plain) {
@@ -264,6 +273,30 @@ bool states_a_value(std::string_view plain) {
   return !value.empty() && is_ascii_digit(value.front());
 }
 
+// The text without the closing brackets and quotation marks it ends on:
+// "(He cries out.)" ends on its full stop.
+std::string_view without_closers(std::string_view plain) {
+  std::string_view t = trim_end(plain);
+  while (!t.empty() && std::string_view(")]}\"'").find(t.back()) != std::string_view::npos) {
+    t.remove_suffix(1);
+  }
+  for (std::string_view mark : {"\u2019", "\u201D", "\u00BB"}) {
+    if (ends_with(t, mark)) return without_closers(t.substr(0, t.size() - mark.size()));
+  }
+  return t;
+}
+
+// A section's mark standing for its title: a roman numeral ("II", "IV.")
+// or a capital letter with a full stop ("B.").
+bool is_section_mark(std::string_view plain) {
+  std::string_view t = trim(plain);
+  const bool stop = !t.empty() && t.back() == '.';
+  if (stop) t.remove_suffix(1);
+  if (t.empty() || t.size() > 6) return false;
+  if (t.size() == 1 && t[0] >= 'A' && t[0] <= 'Z' && stop) return true;
+  return std::all_of(t.begin(), t.end(), [](char c) { return c == 'I' || c == 'V' || c == 'X'; });
+}
+
 }  // namespace
 
 // The face that sets most of the visible text of the lines.
@@ -349,7 +382,7 @@ int BlockRules::heading_level() {
     int role_level = role_heading_level(*role);
     if (role_level > 0 && !a.suppressed_levels.count(role_level)) level = role_level;
   }
-  if (level == 0 && options.detect_headings && plain.size() > 3) {
+  if (level == 0 && options.detect_headings && (plain.size() > 3 || is_section_mark(plain))) {
     bool tests = true;
     const BarLine* on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
@@ -386,6 +419,7 @@ int BlockRules::heading_level() {
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
         label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain) ||
+        ends_on_blank_to_fill(plain) ||
         colon_lead_in())) {
       tests = false;
     }
@@ -460,14 +494,15 @@ int BlockRules::heading_level() {
                                 : shown_size >= kLayout.heading_min_size_ratio * body;
       };
       // The document's last line heads nothing (a running foot, a note),
-      // unless a table or an image is written after it. (On a page before
-      // it, a head may stand over what the next page holds.)
+      // unless a table or an image is written after it, or it is the title
+      // of a head band, whose text follows it. (On a page before it, a head
+      // may stand over what the next page holds.)
       const auto block_after = [&](const std::vector<std::size_t>& slots) {
         return std::any_of(slots.begin(), slots.end(),
                            [&](std::size_t slot) { return slot > i - page_first; });
       };
-      const bool last_line = i + 1 >= lines.size() && !block_after(e.table_slots) &&
-                                !block_after(e.image_slots);
+      const bool last_line = i + 1 >= lines.size() && cur == &lines[i] && !block_after(e.table_slots) &&
+                             !block_after(e.image_slots);
       // A short line alone on a bar across a column (a section title on a
       // shaded band) is set apart by the bar as by space or size, even a
       // size below the body's; a label in a figure's box is none.
@@ -476,13 +511,34 @@ int BlockRules::heading_level() {
                             on_bar->bar_width >= kBarHeadMinWidth * (page_right - page_left);
       if (score_rule && !last_line &&
           (bar_head || ((large_enough(shown) || above_small_page || bold_apart) &&
-                        (heads_small_page || scored_heading())))) {
+                        (heads_small_page || centred_section_mark() || scored_heading())))) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }
     }
   }
   return level;
+}
+
+// A section's mark alone on its line ("II", "B."), centred on the page's
+// text between a closed sentence and a new paragraph that opens left of
+// it: a court opinion's section head, set in the text's face and spacing.
+bool BlockRules::centred_section_mark() const {
+  if (!is_section_mark(plain) || cur->items.empty() || at_page_edge() ||
+      !(page_right > page_left)) {
+    return false;
+  }
+  const float middle = (left_edge(*cur) + right_edge(*cur)) / 2.0f;
+  if (std::fabs(middle - (page_left + page_right) / 2.0f) > kLayout.lone_heading_indent_slack) {
+    return false;
+  }
+  const TextLine& above = lines[i - 1];
+  const TextLine* below = next_on_page(i);
+  if (above.items.empty() || !below || below->items.empty() ||
+      !ends_closed(plain_text(above)) || !(left_edge(*below) < left_edge(*cur))) {
+    return false;
+  }
+  return is_upper(first_char(plain_text(*below)));
 }
 
 // A label set over a larger heading but aside from it, neither at its left
@@ -690,15 +746,22 @@ bool BlockRules::runs_on_below() const {
 // carries no running head.
 bool BlockRules::by_page_number() const {
   auto at_top_or_foot = [&](std::size_t k) {
-    bool above = false;
-    bool below = false;
-    for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
-      if (n == k || n == i || lines[n].items.empty()) continue;
-      above = above || lines[n].y > lines[k].y;
-      below = below || lines[n].y < lines[k].y;
-      if (above && below) return false;
+    // The heights of the page's lines, in order, read once per page.
+    if (page_heights_first != page_first) {
+      page_heights.clear();
+      for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
+        if (!lines[n].items.empty()) page_heights.push_back(lines[n].y);
+      }
+      std::sort(page_heights.begin(), page_heights.end());
+      page_heights_first = page_first;
     }
-    return true;
+    // Lines set above the number and below it, the line judged aside.
+    const float y = lines[k].y;
+    const auto first = page_heights.begin();
+    const auto last = page_heights.end();
+    const auto above = (last - std::upper_bound(first, last, y)) - (cur->y > y ? 1 : 0);
+    const auto below = (std::lower_bound(first, last, y) - first) - (cur->y < y ? 1 : 0);
+    return above == 0 || below == 0;
   };
   for (std::size_t k : {i - 1, i + 1}) {
     if (k >= lines.size() || lines[k].page != cur->page || lines[k].items.empty()) continue;
@@ -910,7 +973,7 @@ bool BlockRules::scored_heading() const {
   };
   const bool italic_lead =
       !all_bold && next && words >= 2 && words <= 8 && line_all_italic(line) &&
-      !line_all_italic(*next) && !ends_with_any(plain, ".,;:") &&
+      !line_all_italic(*next) && !ends_with_any(without_closers(plain), ".,;:") &&
       line.y - next->y <= 2.0f * a.para_gap &&
       (std::fabs(next->items[0].x - x) <= 5.0f ||
        (next->items[0].x > x && next->items[0].x - x <= kLayout.first_line_indent_sizes * size)) &&
@@ -939,11 +1002,15 @@ bool BlockRules::scored_heading() const {
   // text face nor that of the paragraph under it) or larger than the page's
   // text heads that paragraph as a bold one does (a report's "Governance"
   // in italics, a voucher's "Instructions" in a face that names no weight,
-  // a cheat sheet's "Methods" a size above its small print).
-  const bool lone_word_apart = !all_bold && words == 1 &&
-                               (line_all_italic(line) || face_of_its_own(next) ||
-                                size_key(size) > size_key(text_body)) &&
-                               lone_word_heads_paragraph(next);
+  // a cheat sheet's "Methods" a size above its small print); so does a
+  // short line in capitals at the text's size (a table's title, a paper's
+  // "MATERIALS AND METHODS").
+  const bool marked_word = words == 1 && (line_all_italic(line) || face_of_its_own(next) ||
+                                          size_key(size) > size_key(text_body));
+  const bool capitals_line =
+      words >= 2 && words <= kLayout.heading_plain_max_words && in_capitals(plain);
+  const bool lone_word_apart = !all_bold && (marked_word || capitals_line) &&
+                               lone_word_heads_paragraph(next) && heads_a_block(next);
   const bool emphasised = bold_marks || italic_lead || lone_word_apart;
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
@@ -1051,11 +1118,28 @@ bool BlockRules::numbered_section_head() const {
   return !is_ascii_digit(first_char(next_plain));
 }
 
-// A bold word on a line of its own, set apart from the line above (not
-// the last word of a title wrapped over two lines), heads the paragraph
-// under it when that paragraph starts at its left edge or below a gap, not
-// in bold, with a capital, a figure or a list's marker (a new sentence): a
-// section's one-word title ("Results").
+// What follows the line is a block it can head: a table written right
+// under it, a line as long as a sentence, or two lines or more set together
+// at one margin. A short value alone under a label (a form's "NAME OF
+// APPLICANT" over the name) is none.
+bool BlockRules::heads_a_block(const TextLine* next) const {
+  // A title stands over its table within a few paragraph gaps.
+  constexpr float kTitleGaps = 3.0f;
+  if (cur->y - table_right_below() <= kTitleGaps * a.para_gap) return true;
+  if (!next || next->items.empty()) return false;
+  const std::size_t most = kLayout.heading_plain_max_words;
+  if (count_words(plain_text(*next), most + 1) > most) return true;
+  const TextLine* after = next_on_page(i + 1);
+  return after && !after->items.empty() && next->y - after->y <= a.para_gap &&
+         std::fabs(left_edge(*after) - left_edge(*next)) <= kLayout.first_line_indent_sizes * size;
+}
+
+// A bold word on a line of its own (or a short line of words alone, as a
+// line in capitals), set apart from the line above (not the last word of a
+// title wrapped over two lines), heads the paragraph under it when that
+// paragraph starts at its left edge or below a gap, not in bold, with a
+// capital, a figure or a list's marker (a new sentence): a section's
+// one-word title ("Results").
 bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
   if (!next || next->items.empty()) return false;
   // A word in capitals over a gap heads what follows however close the
@@ -1072,13 +1156,16 @@ bool BlockRules::lone_word_heads_paragraph(const TextLine* next) const {
       next_width * static_cast<float>(char_count(first_word(next_plain)) + 1) /
       static_cast<float>(std::max<std::size_t>(char_count(next_plain), 1));
   const bool wraps_on = next_width <= right_edge(*cur) - left_edge(*cur) + first_word_width + size;
-  if (line_all_bold(*next) && !apart_below && wraps_on) return false;
+  if ((line_all_bold(*next) || in_capitals(next_plain)) && !apart_below && wraps_on) return false;
   if (!(std::fabs(dy) > page_gap()) && !(in_capitals(plain) && apart_below)) return false;
   // (A script without letter case opens it as well as a capital.)
   const std::vector<char32_t> letters = text::utf8_chars(plain);
   if (text::is_lowercase(letters.front()) ||
       !std::all_of(letters.begin(), letters.end(),
-                   [](char32_t c) { return text::is_alphabetic(c) || c == '-' || c == 0x2010; })) {
+                   [](char32_t c) {
+                     return text::is_alphabetic(c) || c == '-' || c == 0x2010 || c == ' ' ||
+                            c == '&';
+                   })) {
     return false;
   }
   // What follows opens a sentence or a list; the word stands at its left
@@ -1180,7 +1267,7 @@ int BlockRules::band_lead_level(std::size_t& lead_end) {
     piece.items.assign(items.begin() + static_cast<std::ptrdiff_t>(starts[p]),
                        items.begin() + static_cast<std::ptrdiff_t>(starts[p + 1]));
     const std::string text = plain_text(piece);
-    if (numbers_or_symbols(text) || (p == 0 && count_words(text, 2) < 2) ||
+    if (numbers_or_symbols(text) || (p == 0 && count_reading_words(text, 2) < 2) ||
         line_all_bold(piece) != all_bold) {
       return 0;
     }

@@ -721,10 +721,29 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
                                      std::span<const RulingLine> vertical,
                                      std::uint32_t page) {
   std::optional<CutItems> out;
+  const std::string gap(kTables.spaced_cell_gap, ' ');
+  auto crossed_before = [&](const TextItem& it, float right) {
+    return std::any_of(vertical.begin(), vertical.end(), [&](const RulingLine& v) {
+      return v.position > it.x + 2.0f && v.position < right - 2.0f && it.y >= v.start &&
+             it.y <= v.end;
+    });
+  };
+  // An item's reach ends at its own right end or before it: where no rule
+  // crosses any item's drawn extent and no run of spaces parts one, nothing
+  // is cut, and the reaches are not worked out.
+  if (std::none_of(items.begin(), items.end(), [&](const TextItem& it) {
+        return it.page == page && it.width > 0.0f &&
+               (crossed_before(it, it.x + it.width) || it.text.find(gap) != std::string::npos);
+      })) {
+    return out;
+  }
   const std::vector<float> reach = text_reaches(items, page);
+  std::vector<float> xs;
+  std::vector<std::pair<std::size_t, std::size_t>> cuts;
+  std::vector<char32_t> text;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const TextItem& it = items[i];
-    std::vector<float> xs;
+    xs.clear();
     if (it.page == page && it.width > 0.0f) {
       for (const auto& v : vertical) {
         if (v.position > it.x + 2.0f && v.position < reach[i] - 2.0f &&
@@ -733,8 +752,8 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
         }
       }
     }
-    std::vector<std::pair<std::size_t, std::size_t>> cuts;
-    std::vector<char32_t> text;
+    cuts.clear();
+    text.clear();
     if (!xs.empty()) {
       std::sort(xs.begin(), xs.end());
       text = detail::code_points(it.text);
@@ -742,8 +761,7 @@ std::optional<CutItems> cut_at_rules(std::span<const TextItem> items,
     }
     // Cells set as one string apart by a run of spaces: labels side by side
     // over a row that no rule divides.
-    if (it.page == page && it.width > 0.0f &&
-        it.text.find(std::string(kTables.spaced_cell_gap, ' ')) != std::string::npos) {
+    if (it.page == page && it.width > 0.0f && it.text.find(gap) != std::string::npos) {
       if (text.empty()) text = detail::code_points(it.text);
       for (const auto& run : spaced_runs(text)) cuts.push_back(run);
       std::sort(cuts.begin(), cuts.end());
@@ -1010,10 +1028,24 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
                          [](float a, float b) { return std::fabs(a - b) <= 3.0f; }),
              rows.end());
   if (rows.size() < 2) return {};
-  auto in_band = [&](const TextItem& it, std::size_t b) {
-    return it.page == page && it.y < rows[b] && it.y > rows[b + 1] && it.x >= left - 2.0f &&
-           it.x + it.width <= right + 2.0f;
-  };
+  // The items of each band between two rules, in item order. The rules
+  // descend: each item's band is found by bisection, where they are all
+  // finite.
+  std::vector<std::vector<const TextItem*>> bands(rows.size() - 1);
+  const bool finite = std::all_of(rows.begin(), rows.end(), [](float r) { return std::isfinite(r); });
+  for (const auto& it : items) {
+    if (it.page != page || !(it.x >= left - 2.0f && it.x + it.width <= right + 2.0f)) continue;
+    if (finite) {
+      const auto above = static_cast<std::size_t>(
+          std::partition_point(rows.begin(), rows.end(), [&](float r) { return r > it.y; }) -
+          rows.begin());
+      if (above >= 1 && above < rows.size() && it.y > rows[above]) bands[above - 1].push_back(&it);
+      continue;
+    }
+    for (std::size_t b = 0; b + 1 < rows.size(); ++b) {
+      if (it.y < rows[b] && it.y > rows[b + 1]) bands[b].push_back(&it);
+    }
+  }
   // The band with the most lines; a band set all in bold is a header, not
   // the body (a justified header cell leaves white space down its lines
   // that no column of the body has), unless every band is.
@@ -1022,11 +1054,11 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
   bool body_bold = true;
   for (std::size_t b = 0; b + 1 < rows.size(); ++b) {
     std::vector<float> ys;
+    ys.reserve(bands[b].size());
     bool bold = true;
-    for (const auto& it : items) {
-      if (!in_band(it, b)) continue;
-      ys.push_back(it.y);
-      bold = bold && it.bold && !it.mixed_bold;
+    for (const TextItem* it : bands[b]) {
+      ys.push_back(it->y);
+      bold = bold && it->bold && !it->mixed_bold;
     }
     if (ys.empty()) continue;
     const std::size_t lines = count_lines(std::move(ys));
@@ -1042,9 +1074,9 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
   const int allowed = static_cast<int>(most / kTables.gap_crossers);
   auto gaps = [&](bool skip_runs) {
     std::vector<std::pair<float, int>> events;
-    for (const auto& it : items) {
-      if (!in_band(it, body) || (skip_runs && is_figure_run(it.text))) continue;
-      const text::InkSpan ink = text::ink_span(it);
+    for (const TextItem* it : bands[body]) {
+      if (skip_runs && is_figure_run(it->text)) continue;
+      const text::InkSpan ink = text::ink_span(*it);
       if (ink.blank || !(ink.right > ink.left)) continue;
       events.emplace_back(ink.left, 1);
       events.emplace_back(ink.right, -1);
@@ -1080,13 +1112,13 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
     const float mid = (l + r) * 0.5f;
     bool parted = true;
     bool crossed = false;
-    for (const auto& it : items) {
+    for (const TextItem* it : bands[body]) {
       if (!parted) break;
-      if (!in_band(it, body) || !is_figure_run(it.text)) continue;
-      const text::InkSpan ink = text::ink_span(it);
+      if (!is_figure_run(it->text)) continue;
+      const text::InkSpan ink = text::ink_span(*it);
       if (ink.blank || ink.right <= l || ink.left >= r) continue;
       crossed = true;
-      parted = ink.left < l && ink.right > r && breaks_within(it, l, r);
+      parted = ink.left < l && ink.right > r && breaks_within(*it, l, r);
     }
     const bool known = std::any_of(bounds.begin(), bounds.end(), [&](float b) {
       return std::fabs(b - mid) < kTables.column_gap;
@@ -1101,13 +1133,12 @@ TextColumns text_column_rules(std::span<const TextItem> items, std::uint32_t pag
   // or dashes is the marks of the text beside it.
   std::vector<std::pair<float, std::size_t>> cells;  // (line, column)
   std::vector<bool> worded(bounds.size() + 1, false);
-  for (const auto& it : items) {
-    if (!in_band(it, body)) continue;
-    const float cx = it.x + it.width * 0.5f;
+  for (const TextItem* it : bands[body]) {
+    const float cx = it->x + it->width * 0.5f;
     const auto column = static_cast<std::size_t>(
         std::upper_bound(bounds.begin(), bounds.end(), cx) - bounds.begin());
-    cells.emplace_back(it.y, column);
-    if (detail::has_letter(it.text) || std::any_of(it.text.begin(), it.text.end(), [](char c) {
+    cells.emplace_back(it->y, column);
+    if (detail::has_letter(it->text) || std::any_of(it->text.begin(), it->text.end(), [](char c) {
           return c >= '0' && c <= '9';
         })) {
       worded[column] = true;

@@ -135,18 +135,19 @@ std::vector<std::string_view> split_white_space(std::string_view s, std::size_t 
 }
 
 std::size_t count_white_space_words(std::string_view s, std::size_t most) {
+  if (most == 0) return 0;
   std::size_t n = 0;
   bool in_word = false;
-  for (std::size_t i = 0; i < s.size() && n < most;) {
+  for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
     bool space;
     if (b < 0x80) {  // an ASCII byte is its own character: nothing to decode
-      space = b == ' ' || (b >= '\t' && b <= '\r');
+      space = b == ' ' || static_cast<unsigned char>(b - '\t') <= '\r' - '\t';
       ++i;
     } else {
       space = is_white_space(next_code_point(s, i));
     }
-    n += !space && !in_word ? 1 : 0;
+    if (!space && !in_word && ++n == most) return n;
     in_word = !space;
   }
   return n;

@@ -214,6 +214,18 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
        {bold({item("1.2.1", 72, 640, 25, 9), item("Document flow for obtaining a type approval", 105, 640, 190, 9)}),
         bold({item("certificate", 105, 629, 45, 9)})},
        "1.2.1 Document flow for obtaining a type approval certificate"},
+      // The same with the number in the title's piece: where the title
+      // starts is read off the piece's width.
+      {"hung under the title of one piece",
+       {bold({item("2.4  Approval of the documents", 72, 640, 150, 9)}),
+        bold({item("for the engine type", 93, 629, 90, 9)})},
+       "2.4 Approval of the documents for the engine type"},
+      // A paragraph sign's head whose second line is hung in from the sign,
+      // short of the title.
+      {"hung in from the sign",
+       {bold({item("\u00A7 1308.24 Exempt chemical preparations", 72, 640, 200, 9)}),
+        bold({item("in mixtures", 88, 629, 50, 9)})},
+       "\u00A7 1308.24 Exempt chemical preparations in mixtures"},
       // A head in the right column whose lines interleave with a larger
       // head of the left column, read between them, under the page's title.
       {"interleaved",
@@ -228,6 +240,11 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
     EXPECT_NE(md.find(std::string(" ") + c.heading + "\n"), std::string::npos) << c.shape << "\n" << md;
     EXPECT_NE(md.find("# "), std::string::npos) << c.shape << "\n" << md;
   }
+  // A hyphen followed by an item of white space alone: the lines join
+  // without taking the word apart.
+  const std::string spaced = page({bold({item("Exemption of certain chem-", 72, 640, 130, 9), item(" ", 202, 640, 3, 9)}),
+                                   bold({item("ical preparations", 72, 629, 90, 9)})});
+  EXPECT_NE(spaced.find("ical preparations"), std::string::npos) << spaced;
   // A numbered item's label over its value, hung under the label, stays
   // apart from it ("1." is an item's number, not a section's).
   const std::string md = page({bold({item("1.", 72, 640, 10, 9), item("Tender Number:", 90, 640, 80, 9)}),
@@ -271,6 +288,11 @@ TEST(MarkdownBlocks, HeadsGluedToANeighbourLineStandAlone) {
                        {line({styled(item("Agency:", 24, 640, 40, 9), true),
                               item("Bureau of Child Welfare", 120, 640, 120, 9)})}));
   EXPECT_NE(md.find("**Agency:** Bureau of Child Welfare"), std::string::npos) << md;
+  // So does a bold label with no colon left of its value.
+  md = convert(text_at(9, 24, 600, 20,
+                       {line({styled(item("Date of Birth", 24, 640, 60, 9), true),
+                              item("12 March 1990", 160, 640, 60, 9)})}));
+  EXPECT_NE(md.find("**Date of Birth** 12 March 1990"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, PageRunningLargerThanTheBodyKeepsItsHeadsApart) {
@@ -415,6 +437,10 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
       {"italic paragraph",
        {italic("Quoted words open this", 700), italic("italic paragraph here.", 688)}},
       {"italic sentence", {italic("This is said in passing.", 700), body("Then more.", 688)}},
+      // An aside in brackets ends its sentence inside them.
+      {"italic aside in brackets",
+       {body("insert to be compressed when the nut is tightened.", 700),
+        italic("(He cries no more, he howls.)", 675), body("Then more words follow it.", 660)}},
       {"italic line alone", {italic("Elastic Stop Nut", 700)}},
       {"italic phrase wrapping into the next line",
        {line({testing::styled(item("Rather than the Bracket Method or Percentage", 321, 700, 240),
@@ -512,6 +538,12 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
   md = notice(text_line("The meeting is open to every creditor of the case", 72, 700, 1, 12));
   EXPECT_NE(md.find("# Location: United States Trustee Office\n"), std::string::npos) << md;
+  // A label with the blank left to fill in after it is a form's field;
+  // the same label with a value written in heads what follows.
+  md = with_body(bold("File number: ___________", 0, 12));
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  md = with_body(bold("File number: XK-2 archive", 0, 12));
+  EXPECT_NE(md.find("# File number: XK-2 archive\n"), std::string::npos) << md;
   // A large line that stops on an article is a fragment of a wrapped label.
   md = with_body(bold("permissions on the", 0, 12));
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
@@ -1518,12 +1550,28 @@ TEST(MarkdownBlocks, EntryTitlesOfACvInSmallPrintAreHeadings) {
     y -= 20.4f;
     lines.push_back(cjk(title, 72, y, 9.7f));
     y -= 18.8f;
-    for (int k = 0; k < 2; ++k, y -= 13.4f) lines.push_back(cjk(text, 72, y, 7.5f));
+    for (int k = 0; k < 3; ++k, y -= 13.4f) lines.push_back(cjk(text, 72, y, 7.5f));
     y -= 25.8f - 13.4f;
+  }
+  // Entries whose title has its details set smaller far right on its
+  // baseline (more of them than of the title), the last closing the page:
+  // the title heads the entry, the details are its text.
+  const std::pair<std::string, std::string> banded[] = {
+      {"北京师范大学珠海分校", "计算机科学与技术（应用技术） 本科"}, {"微软", "培训课程： 名模意义一些有意义一些"}};
+  for (const auto& [title, details] : banded) {
+    lines.push_back(text_line("2018.05 - 2020.05", 72, y, 1, 7.5f));
+    y -= 18.8f;
+    text::TextLine band = cjk(title, 72, y, 9.7f);
+    band.items.push_back(cjk(details, 300, y, 8.6f).items[0]);
+    lines.push_back(band);
+    y -= 26.3f;
   }
   const std::string md = convert(lines);
   for (const char* title : titles) {
     EXPECT_NE(md.find(std::string("# ") + title + "\n"), std::string::npos) << title << "\n" << md;
+  }
+  for (const auto& [title, details] : banded) {
+    EXPECT_NE(md.find("# " + title + "\n\n" + details), std::string::npos) << title << "\n" << md;
   }
   EXPECT_NE(md.find("\n2020.01 - 2020.05\n"), std::string::npos) << md;
 }
@@ -2001,6 +2049,77 @@ TEST(MarkdownBlocks, WordSetApartInItalicsOrAFaceOfItsOwnHeadsItsParagraph) {
     const std::string md = convert(lines);
     EXPECT_EQ(md.find("# Governance\n") != std::string::npos, c.heading) << md;
   }
+}
+
+TEST(MarkdownBlocks, ShortLineInCapitalsOverItsParagraphIsAHeading) {
+  // A paper set in one face and size: a line in capitals 28 below the
+  // paragraph above it, its paragraph right under it at the line pitch.
+  auto page = [](const char* head, const char* opens) {
+    std::vector<text::TextLine> lines = body_lines(740, 6);
+    lines.push_back(text_line(head, 72, 652));
+    lines.push_back(text_line(opens, 72, 640));
+    for (auto& l : body_lines(628, 4)) lines.push_back(std::move(l));
+    return convert(lines);
+  };
+  std::string md = page("MATERIALS AND METHODS", "The leaves were collected in June.");
+  EXPECT_NE(md.find("# MATERIALS AND METHODS\n"), std::string::npos) << md;
+  struct Case {
+    const char* name;
+    const char* head;
+    const char* opens;
+  };
+  const Case cases[] = {
+      {"mixed case", "Materials and methods", "The leaves were collected in June."},
+      {"over a sentence going on", "MATERIALS AND METHODS", "were collected in June."},
+      // The first line of a title in capitals set over two lines.
+      {"over a line in capitals", "UNITED STATES DISTRICT", "COURT OF APPEALS"},
+      {"with figures", "FORM 1040 SCHEDULE", "The leaves were collected in June."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    md = page(c.head, c.opens);
+    EXPECT_EQ(md.find("# "), std::string::npos) << md;
+  }
+  // A form: labels in capitals each over a short value, the fields 28
+  // apart. A value alone is no block a label could head.
+  std::vector<text::TextLine> form = body_lines(740, 6);
+  float y = 680;
+  for (const char* label : {"NAME OF APPLICANT", "PLACE OF BIRTH", "DATE OF ISSUE"}) {
+    form.push_back(text_line(label, 72, y -= 28));
+    form.push_back(text_line("Margaret Ellen Brown", 72, y -= 12));
+  }
+  md = convert(form);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
+}
+
+TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {
+  // A court opinion set double-spaced (28 apart) on a measure from 72 to
+  // 540: a roman numeral or a lettered mark centred alone between a closed
+  // sentence and an indented paragraph heads the section.
+  auto page = [](const char* mark, float x, const char* above) {
+    const char* const before = "The district court entered its judgment for the plaintiff";
+    const char* const after = "hospital presenting with symptoms of a kind that were";
+    std::vector<text::TextLine> lines;
+    float y = 740;
+    for (int k = 0; k < 4; ++k, y -= 28) lines.push_back(line({item(before, 72, y, 468)}));
+    lines.push_back(line({item(above, 72, y, 200)}));
+    lines.push_back(line({item(mark, x, y -= 28, 8)}));
+    lines.push_back(line({item("Samuel sought admission to the room at the", 108, y -= 28, 432)}));
+    for (int k = 0; k < 4; ++k) lines.push_back(line({item(after, 72, y -= 28, 468)}));
+    return convert(lines);
+  };
+  for (const char* mark : {"II", "IV.", "B."}) {
+    SCOPED_TRACE(mark);
+    const std::string md = page(mark, 306 - 4, "of care.");
+    EXPECT_NE(md.find("# " + std::string(mark) + "\n"), std::string::npos) << md;
+  }
+  // At the left margin, or after a sentence left open, it is no head.
+  std::string md = page("II", 72, "of care.");
+  EXPECT_EQ(md.find("# II"), std::string::npos) << md;
+  md = page("II", 306 - 4, "of care and");
+  EXPECT_EQ(md.find("# II"), std::string::npos) << md;
+  md = page("BC", 306 - 4, "of care.");
+  EXPECT_EQ(md.find("# BC"), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, FigureInsideThePageCarriesNoRunningHead) {

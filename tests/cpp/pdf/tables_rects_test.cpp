@@ -563,6 +563,47 @@ TEST(TablesRects, RepeatedPageBoxesAreFrames) {
   EXPECT_TRUE(r.tables.empty());
 }
 
+// The page's paper painted from its corner (twice, as a book's pages are)
+// is a frame though only fourteen times the height of the table's tall
+// rows: the heading and the text set under the table stay out of it.
+TEST(TablesRects, PaperUnderATableOfTallRowsIsAFrame) {
+  CellGrid g = cell_grid({{"Head", "Type 1", "Type 2"}, {"Cause", "1.5", "2.5"},
+                          {"Rate", "3.5", "4.5"}, {"Sign", "5.5", "6.5"}},
+                         80, 60);
+  std::vector<PdfRect> rects;
+  for (const auto& b : g.boxes) rects.push_back(rect(b.x, b.y, b.width, b.height));
+  rects.push_back(rect(0, 0, 600, 850));
+  rects.push_back(rect(0, 0, 600, 850));
+  const std::size_t heading = g.items.size();
+  g.items.push_back(item("C. Traitement des acidoses", 100, 400, 150));
+  g.items.push_back(item("Urgence vitale si pH bas", 110, 380, 140));
+  auto r = detect_rect_tables(g.items, rects, 1);
+  ASSERT_EQ(r.tables.size(), 1u);
+  const auto& used = r.tables[0].item_indices;
+  EXPECT_EQ(std::count(used.begin(), used.end(), heading), 0);
+  EXPECT_EQ(std::count(used.begin(), used.end(), heading + 1), 0);
+}
+
+// A form printed on lined paper: bands from the page's left edge across
+// all of its text, one a line, make no table of the form's lines; the same
+// bands set in from the edge are a table's rows still.
+TEST(TablesRects, StripesOfLinedPaperAreNoRows) {
+  auto page = [](float left) {
+    std::vector<text::TextItem> items;
+    std::vector<PdfRect> rects;
+    for (int k = 0; k < 8; ++k) {
+      const float y = 700 - 25 * static_cast<float>(k);
+      rects.push_back(rect(left, y, 595 - 2 * left, 24.7f));
+      items.push_back(item("Name", 85, y + 8, 30));
+      items.push_back(item("of the applicant in full", 200, y + 8, 120));
+      items.push_back(item("12", 500, y + 8, 12));
+    }
+    return detect_rect_tables(items, rects, 1).tables.size();
+  };
+  EXPECT_EQ(page(0), 0u);
+  EXPECT_EQ(page(40), 1u);
+}
+
 // A grid of boxes that takes in a paragraph of the running text and leaves
 // most of its cells empty is a chart's boxes, no table; a long cell of a few
 // words is still a cell, and a filled table keeps a boxed note of that size.
