@@ -416,7 +416,8 @@ std::vector<bool> bold_phrase_runs(const std::vector<TextLine>& kept, float body
 // "ORDER REGARDING SANCTIONS" beside "vs." in the caption). The head
 // stands out from the text beside it: set larger by a heading's ratio
 // after more than half a space of the smaller type, or in bold after a gap
-// of `heading_split_gap_sizes` of its size beside text in no bold. It is
+// of `heading_split_gap_sizes` of its size right of text in no bold (a
+// bold label left of its value is a field). It is
 // short, set in one style, opens as a head does (not in lower case) and
 // holds letters; the text beside it, set no smaller than the body, is more
 // than a marker and no label ending in a colon. Such a
@@ -484,10 +485,9 @@ void part_glued_heads(std::vector<TextLine>& kept, float body) {
       const TextLine& larger = left_size > right_size ? left : right;
       const bool by_size = size_ratio(large, small) >= kLayout.heading_size_ratio && gap > 0.5f * small &&
                            is_head(larger);
-      const bool by_weight =
-          size_key(left_size) == size_key(right_size) && gap > kLayout.heading_split_gap_sizes * large &&
-          ((line_all_bold(left) && !any_bold(right) && is_head(left)) ||
-           (line_all_bold(right) && !any_bold(left) && is_head(right)));
+      const bool by_weight = size_key(left_size) == size_key(right_size) &&
+                             gap > kLayout.heading_split_gap_sizes * large && line_all_bold(right) &&
+                             !any_bold(left) && is_head(right);
       if (!by_size && !by_weight) continue;
       if (at != 0) return std::size_t{0};
       at = k;

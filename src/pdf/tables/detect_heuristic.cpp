@@ -523,13 +523,33 @@ void add_label_column(DetectedTable& table, const std::vector<WorkingItem>& work
 // table, whose rows never run across their own gutters: such rows at either
 // end of the group are left out. A header set flush right over figures
 // reaches over their starts, never over the gutter before them.
+// The body-size candidates of each row, stored flat: row r holds entries
+// [start[r], start[r + 1]), in candidate order.
+struct RowLists {
+  std::vector<std::size_t> start;
+  std::vector<float> xs;
+  std::vector<std::pair<float, float>> spans;  // each item's left and right end
+  // Each item's words, counted up to `prose_line_words`: only whether a run
+  // reaches that many matters.
+  std::vector<std::size_t> words;
+
+  std::span<const float> xs_of(std::size_t r) const {
+    return {xs.data() + start[r], start[r + 1] - start[r]};
+  }
+  std::span<const std::pair<float, float>> spans_of(std::size_t r) const {
+    return {spans.data() + start[r], start[r + 1] - start[r]};
+  }
+  std::span<const std::size_t> words_of(std::size_t r) const {
+    return {words.data() + start[r], start[r + 1] - start[r]};
+  }
+};
+
 template <typename Row>
 std::vector<std::vector<const Row*>> trim_prose_lines(
-    const std::vector<std::vector<const Row*>>& groups,
-    const std::vector<std::vector<std::pair<float, float>>>& row_spans,
-    const std::vector<std::vector<std::size_t>>& row_words) {
+    const std::vector<std::vector<const Row*>>& groups, const RowLists& rows) {
   auto has_long_run = [&](std::size_t r) {
-    return std::any_of(row_words[r].begin(), row_words[r].end(),
+    const auto words = rows.words_of(r);
+    return std::any_of(words.begin(), words.end(),
                        [](std::size_t n) { return n >= kTables.prose_line_words; });
   };
   std::vector<std::vector<const Row*>> out;
@@ -540,7 +560,8 @@ std::vector<std::vector<const Row*>> trim_prose_lines(
     std::size_t short_rows = 0;
     for (const Row* row : g) {
       if (!has_long_run(row->row)) {
-        spans.insert(spans.end(), row_spans[row->row].begin(), row_spans[row->row].end());
+        const auto row_spans = rows.spans_of(row->row);
+        spans.insert(spans.end(), row_spans.begin(), row_spans.end());
         ++short_rows;
       }
     }
@@ -559,8 +580,8 @@ std::vector<std::vector<const Row*>> trim_prose_lines(
       }
     }
     auto over_gutter = [&](std::size_t r, std::size_t k) {
-      if (row_words[r][k] < kTables.prose_line_words) return false;
-      const auto [left, right] = row_spans[r][k];
+      if (rows.words_of(r)[k] < kTables.prose_line_words) return false;
+      const auto [left, right] = rows.spans_of(r)[k];
       return std::any_of(gutters.begin(), gutters.end(),
                          [&](const auto& gap) { return left < gap.first && right > gap.second; });
     };
@@ -575,10 +596,11 @@ std::vector<std::vector<const Row*>> trim_prose_lines(
     auto across = [&](const Row* row) {
       const std::size_t r = row->row;
       bool over = false;
-      for (std::size_t k = 0; k < row_spans[r].size(); ++k) {
+      const auto row_spans = rows.spans_of(r);
+      for (std::size_t k = 0; k < row_spans.size(); ++k) {
         if (over_gutter(r, k)) {
           over = true;
-        } else if (in_a_column(row, row_spans[r][k].first)) {
+        } else if (in_a_column(row, row_spans[k].first)) {
           return false;
         }
       }
@@ -647,26 +669,34 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
 
   FirstWithin row_of(8.0f);
   std::vector<float> row_y;
-  std::vector<std::vector<float>> row_xs;
-  std::vector<std::vector<std::pair<float, float>>> row_spans;  // each item's left and right end
-  // Each item's words, counted up to `prose_line_words`: only whether a run
-  // reaches that many matters.
-  std::vector<std::vector<std::size_t>> row_words;
   std::vector<float> row_size;
-  for (std::size_t i : cands) {
-    const TextItem& it = work[i].item;
+  std::vector<std::size_t> cand_row(cands.size());
+  for (std::size_t k = 0; k < cands.size(); ++k) {
+    const TextItem& it = work[cands[k]].item;
     const std::size_t r = row_of.assign(it.y);
     if (r == row_y.size()) {
       row_y.push_back(it.y);
-      row_xs.emplace_back();
-      row_spans.emplace_back();
-      row_words.emplace_back();
       row_size.push_back(0.0f);
     }
-    row_xs[r].push_back(it.x);
-    row_spans[r].emplace_back(it.x, it.x + std::max(it.width, 0.0f));
-    row_words[r].push_back(detail::count_white_space_words(it.text, kTables.prose_line_words));
+    cand_row[k] = r;
     row_size[r] = std::max(row_size[r], it.font_size);
+  }
+  RowLists rows;
+  rows.start.assign(row_y.size() + 1, 0);
+  for (std::size_t r : cand_row) ++rows.start[r + 1];
+  for (std::size_t r = 0; r < row_y.size(); ++r) rows.start[r + 1] += rows.start[r];
+  rows.xs.resize(cands.size());
+  rows.spans.resize(cands.size());
+  rows.words.resize(cands.size());
+  {
+    std::vector<std::size_t> next(rows.start.begin(), rows.start.end() - 1);
+    for (std::size_t k = 0; k < cands.size(); ++k) {
+      const TextItem& it = work[cands[k]].item;
+      const std::size_t at = next[cand_row[k]]++;
+      rows.xs[at] = it.x;
+      rows.spans[at] = {it.x, it.x + std::max(it.width, 0.0f)};
+      rows.words[at] = detail::count_white_space_words(it.text, kTables.prose_line_words);
+    }
   }
   struct StartRow {
     std::size_t row;  // its body-size row
@@ -677,8 +707,11 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     std::vector<float> ends;
   };
   std::vector<StartRow> start_rows;
+  std::vector<float> xs;
   for (std::size_t r = 0; r < row_y.size(); ++r) {
-    auto xs = row_xs[r];
+    // One item makes one start.
+    if (rows.xs_of(r).size() < 2) continue;
+    xs.assign(rows.xs_of(r).begin(), rows.xs_of(r).end());
     detail::sort_ascending(xs);
     std::vector<float> starts{xs[0]};
     for (std::size_t k = 1; k < xs.size(); ++k) {
@@ -686,7 +719,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     }
     if (starts.size() < 2) continue;
     std::vector<float> ends(starts.size(), -std::numeric_limits<float>::infinity());
-    for (const auto& [left, right] : row_spans[r]) {
+    for (const auto& [left, right] : rows.spans_of(r)) {
       std::size_t k = 0;
       while (k + 1 < starts.size() && !(left < starts[k + 1])) ++k;
       ends[k] = std::max(ends[k], right);
@@ -710,7 +743,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
   // columns).
   auto in_columns = [&](std::size_t r, const std::vector<float>& starts,
                         const std::vector<float>& column_starts) {
-    for (const auto& [left, right] : row_spans[r]) {
+    for (const auto& [left, right] : rows.spans_of(r)) {
       const bool at = std::any_of(starts.begin(), starts.end(),
                                   [&](float x) { return std::fabs(left - x) < 10.0f; });
       if (!at) return false;
@@ -751,7 +784,7 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
     }
     groups.back().push_back(&start_rows[i]);
   }
-  groups = trim_prose_lines(groups, row_spans, row_words);
+  groups = trim_prose_lines(groups, rows);
   auto matched = [](const std::vector<float>& a, const std::vector<float>& b) {
     std::size_t n = 0;
     for (float x : a) {
@@ -856,7 +889,8 @@ std::vector<DetectedTable> body_size_pass(const std::vector<WorkingItem>& work,
       if (!r) continue;
       std::size_t running = 0;
       for (float x : columns) {
-        running += std::any_of(row_xs[*r].begin(), row_xs[*r].end(),
+        const auto row_xs = rows.xs_of(*r);
+        running += std::any_of(row_xs.begin(), row_xs.end(),
                                [&](float y) { return std::fabs(x - y) < 10.0f; });
       }
       if (running >= 2) return true;
