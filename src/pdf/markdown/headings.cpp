@@ -33,6 +33,15 @@ bool has_rtl(std::string_view text) {
   return false;
 }
 
+// A field of a form to fill in: a label and then the blank left for the
+// answer, a run of three underscores or more ("Nº EXPEDIENTE: ______").
+bool ends_on_blank_to_fill(std::string_view plain) {
+  std::string_view t = trim(plain);
+  std::size_t run = 0;
+  while (run < t.size() && t[t.size() - 1 - run] == '_') ++run;
+  return run >= 3 && run < t.size();
+}
+
 // Text that opens with a web address ("https://...", "www.example.org",
 // "ibm.com/redbooks"): a link or an imprint, which heads nothing.
 bool opens_with_web_address(std::string_view plain) {
@@ -410,6 +419,7 @@ int BlockRules::heading_level() {
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
         label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain) ||
+        ends_on_blank_to_fill(plain) ||
         colon_lead_in())) {
       tests = false;
     }
