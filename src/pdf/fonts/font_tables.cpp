@@ -336,7 +336,7 @@ std::optional<FontWidths> simple_font_widths(const PdfDocument& doc, const Objec
 
 namespace {
 
-std::optional<FontWidths> font_widths(const PdfDocument& doc, const Object& font) {
+std::optional<FontWidths> widths_of_subtype(const PdfDocument& doc, const Object& font) {
   auto subtype = font.get("Subtype").name();
   if (!subtype) return std::nullopt;
   if (*subtype == "Type0") return cid_font_widths(doc, font);
@@ -347,6 +347,12 @@ std::optional<FontWidths> font_widths(const PdfDocument& doc, const Object& font
     return standard_font_widths(doc, font);
   }
   return std::nullopt;
+}
+
+std::optional<FontWidths> font_widths(const PdfDocument& doc, const Object& font) {
+  std::optional<FontWidths> fw = widths_of_subtype(doc, font);
+  if (fw) fw->fill_byte_widths();
+  return fw;
 }
 
 }  // namespace

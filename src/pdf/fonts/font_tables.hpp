@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 #include "pdf/fonts/code_map.hpp"
@@ -36,7 +37,18 @@ struct FontWidths {
   // Set when the font's CMap mixes code lengths: then each code is as long as
   // its first byte says, and `widths` is filed by code.
   LeadWidths lead_widths;
+  // A simple font's widths of its 256 codes (the default where `widths`
+  // has none), as strings are measured code by code; empty until
+  // fill_byte_widths, and for a composite font.
+  std::vector<std::uint16_t> byte_widths;
   bool two_byte_codes() const { return is_cid_font; }
+  void fill_byte_widths() {
+    if (is_cid_font) return;
+    byte_widths.assign(256, default_width);
+    for (const auto& [code, width] : widths) {
+      if (code < 256) byte_widths[code] = width;
+    }
+  }
 };
 // Shared: one font's widths serve every page that uses it.
 using FontWidthsTable = std::unordered_map<std::string, std::shared_ptr<const FontWidths>>;

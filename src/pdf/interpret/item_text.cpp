@@ -258,6 +258,8 @@ void for_each_code(std::string_view bytes, const fonts::FontWidths& widths, Fn&&
                                              static_cast<unsigned char>(bytes[2 * i + 1]));
       fn(code, width_of(code));
     }
+  } else if (widths.byte_widths.size() == 256) {
+    for (unsigned char c : bytes) fn(static_cast<std::uint16_t>(c), static_cast<float>(widths.byte_widths[c]));
   } else {
     for (unsigned char c : bytes) fn(static_cast<std::uint16_t>(c), width_of(c));
   }

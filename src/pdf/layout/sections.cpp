@@ -271,19 +271,25 @@ std::vector<std::size_t> flowing_sections(const std::vector<TextItem>& items,
       sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end(),
       [](float a, float b) { return total_order_key(a) < total_order_key(b); });
   const float body = sizes[sizes.size() / 2];
-  // The first column holding text and the next one, in each part.
+  // The first column holding text and the next one, in each part, read
+  // where asked for: only a part whose type reaches a heading's size can
+  // open a section, and only it and the part above it are looked at.
   std::vector<std::vector<EdgeLine>> tops(parts);
   std::vector<std::vector<EdgeLine>> bottoms(parts);
   std::vector<std::pair<std::size_t, std::size_t>> pair(parts);
-  for (std::size_t p = 0; p < parts; ++p) {
+  std::vector<bool> read(parts, false);
+  auto read_part = [&](std::size_t p) {
+    if (read[p]) return;
+    read[p] = true;
     column_edge_lines(members[p], ranges, tops[p], bottoms[p]);
     std::size_t first = 0;
     while (first < ranges.size() && tops[p][first].text.empty()) ++first;
     std::size_t next = first + 1;
     while (next < ranges.size() && tops[p][next].text.empty()) ++next;
     pair[p] = {first, next};
-  }
+  };
   auto flows = [&](std::size_t p) {
+    read_part(p);
     const auto [first, next] = pair[p];
     return next < ranges.size() && ends_open(bottoms[p][first].text) &&
            starts_lower(tops[p][next].text);
@@ -291,6 +297,11 @@ std::vector<std::size_t> flowing_sections(const std::vector<TextItem>& items,
   // cut[p]: a new section begins with part p.
   std::vector<bool> cut(parts, false);
   for (std::size_t p = 1; p < parts; ++p) {
+    // A head is set in the type of some item of its part.
+    float largest = 0.0f;
+    for (const TextItem* item : members[p]) largest = max_skip_nan(largest, item->font_size);
+    if (!(largest >= kLayout.heading_size_ratio * body)) continue;
+    read_part(p);
     const auto [first, next] = pair[p];
     if (first >= ranges.size()) continue;
     const EdgeLine& head = tops[p][first];
@@ -602,10 +613,25 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
     }
     return lines;
   };
-  bool any = false;
+  // Two columns against the page's two, as wide, are as likely one
+  // column's text going on beside the other's, parted by a chance blank.
+  auto own = [&](const std::vector<ColumnRange>& r) {
+    return r.size() != page_ranges->size() || r.size() >= kLayout.stretch_own_columns ||
+           widest_column(r) < kLayout.stretch_width_ratio * narrowest_column(*page_ranges);
+  };
   for (std::size_t s = 0; s < count; ++s) {
     ranges[s] = stretch_ranges(members[s]);
     if (one_width && !of_one_width(ranges[s])) ranges[s].clear();
+  }
+  // Against the page's ranges only a stretch in columns of its own counts:
+  // without one, no stretch's lines need reading.
+  if (page_ranges && std::none_of(ranges.begin(), ranges.end(), [&](const std::vector<ColumnRange>& r) {
+        return !r.empty() && own(r);
+      })) {
+    return false;
+  }
+  bool any = false;
+  for (std::size_t s = 0; s < count; ++s) {
     if (ranges[s].empty()) continue;
     columns[s] = read_columns(members[s], ranges[s], heads[s]);
     if (columns[s].empty()) continue;
@@ -639,12 +665,7 @@ bool layout_stretches_at(std::vector<TextItem>& items, float blank, bool one_wid
   if (page_ranges) {
     bool other = false;
     for (std::size_t s = 0; s < count; ++s) {
-      // Two columns against the page's two, as wide, are as likely one
-      // column's text going on beside the other's, parted by a chance blank.
-      const bool own = ranges[s].size() != page_ranges->size() ||
-                       ranges[s].size() >= kLayout.stretch_own_columns ||
-                       widest_column(ranges[s]) < kLayout.stretch_width_ratio * narrowest_column(*page_ranges);
-      other = other || (!columns[s].empty() && own && of_one_type(columns[s]) &&
+      other = other || (!columns[s].empty() && own(ranges[s]) && of_one_type(columns[s]) &&
                         cuts_elsewhere(members[s], ranges[s], *page_ranges));
     }
     if (!other) return false;

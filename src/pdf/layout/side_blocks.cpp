@@ -173,6 +173,11 @@ std::vector<std::vector<TextLine>> side_block_lines(std::span<const TextItem* co
     while (b < gutters.size() && !(middle < gutters[b])) ++b;
     members[b].push_back(*item);
   }
+  // A block holds no more lines than items: one too small for a block of
+  // its own is told before any line is grouped.
+  for (const auto& block : members) {
+    if (block.size() < kLayout.side_block_min_lines) return {};
+  }
   std::vector<std::vector<TextLine>> blocks;
   for (auto& block : members) blocks.push_back(group_items_into_lines(std::move(block), word_gap));
   if (!side_by_side(blocks)) return {};

@@ -80,31 +80,40 @@ class Scanner {
       : d_(data), n_(data.size()), bytes_(bytes), names_(names) {}
 
   ContentCounts run() {
-    for (std::size_t p = 0; p < n_; ++p) {
+    std::size_t p = 0;
+    while (p < n_) {
       if (kPlain[at(p)]) {
         // A run of bytes that start no operator and open or close nothing
         // (numbers, most letters) only moves the last non-space mark.
         std::size_t q = p + 1;
         while (q < n_ && kPlainInRun[at(q)]) ++q;
         last_nonws_ = q - 1;
-        p = q - 1;
+        p = q;
+        // Mostly white space follows (between operands): taken at once.
+        if (p < n_ && is_ws(at(p))) p = white_run_end(p);
         continue;
       }
       if (is_ws(at(p))) {
-        // A run of white space starts no operator: it is folded in at once.
-        white_run(p);
-        std::size_t q = p + 1;
-        while (q < n_ && is_ws(at(q))) ++q;
-        p = q - 1;
+        p = white_run_end(p);
         continue;
       }
       check_operators(p);
       advance(p);
+      ++p;
     }
     return counts_;
   }
 
  private:
+  // A run of white space starts no operator: it is folded in at once. The
+  // byte after the run.
+  std::size_t white_run_end(std::size_t p) {
+    white_run(p);
+    ++p;
+    while (p < n_ && is_ws(at(p))) ++p;
+    return p;
+  }
+
   unsigned char at(std::size_t i) const { return static_cast<unsigned char>(d_[i]); }
   bool ws_before(std::size_t p) const { return p == 0 || is_ws(at(p - 1)); }
   bool ws_or_end(std::size_t i) const { return i >= n_ || is_ws(at(i)); }

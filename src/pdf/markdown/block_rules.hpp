@@ -472,6 +472,7 @@ struct BlockRules {
   bool heavier_face() const;
   bool face_of_its_own(const TextLine* next) const;
   bool centred_section_mark() const;
+  bool heads_a_block(const TextLine* next) const;
   bool scored_heading() const;
   bool lone_word_heads_paragraph(const TextLine* next) const;
   std::vector<std::string> heading_parts() const;

@@ -33,6 +33,15 @@ bool has_rtl(std::string_view text) {
   return false;
 }
 
+// A field of a form to fill in: a label and then the blank left for the
+// answer, a run of three underscores or more ("Nº EXPEDIENTE: ______").
+bool ends_on_blank_to_fill(std::string_view plain) {
+  std::string_view t = trim(plain);
+  std::size_t run = 0;
+  while (run < t.size() && t[t.size() - 1 - run] == '_') ++run;
+  return run >= 3 && run < t.size();
+}
+
 // Text that opens with a web address ("https://...", "www.example.org",
 // "ibm.com/redbooks"): a link or an imprint, which heads nothing.
 bool opens_with_web_address(std::string_view plain) {
@@ -410,6 +419,7 @@ int BlockRules::heading_level() {
         by_page_number() || carries_page_number() ||
         (flush_right() && at_page_edge()) || is_wordmark(plain) ||
         label_over_lone_value() || long_sentence(plain, words) || ends_with_dateline(plain) ||
+        ends_on_blank_to_fill(plain) ||
         colon_lead_in())) {
       tests = false;
     }
@@ -740,7 +750,8 @@ bool BlockRules::by_page_number() const {
     if (page_heights_first != page_first) {
       page_heights.clear();
       for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
-        if (!lines[n].items.empty()) page_heights.push_back(lines[n].y);
+        const TextLine& l = lines[n];
+        if (!l.items.empty() && std::isfinite(l.y)) page_heights.push_back(l.y);
       }
       std::sort(page_heights.begin(), page_heights.end());
       page_heights_first = page_first;
@@ -999,8 +1010,8 @@ bool BlockRules::scored_heading() const {
                                           size_key(size) > size_key(text_body));
   const bool capitals_line =
       words >= 2 && words <= kLayout.heading_plain_max_words && in_capitals(plain);
-  const bool lone_word_apart =
-      !all_bold && (marked_word || capitals_line) && lone_word_heads_paragraph(next);
+  const bool lone_word_apart = !all_bold && (marked_word || capitals_line) &&
+                               lone_word_heads_paragraph(next) && heads_a_block(next);
   const bool emphasised = bold_marks || italic_lead || lone_word_apart;
   // A line set above the body size with text below the body size
   // right under it is the label of a figure or a banner over small
@@ -1106,6 +1117,22 @@ bool BlockRules::numbered_section_head() const {
     return starts_with(next_plain, own) && next_number > number;
   }
   return !is_ascii_digit(first_char(next_plain));
+}
+
+// What follows the line is a block it can head: a table written right
+// under it, a line as long as a sentence, or two lines or more set together
+// at one margin. A short value alone under a label (a form's "NAME OF
+// APPLICANT" over the name) is none.
+bool BlockRules::heads_a_block(const TextLine* next) const {
+  // A title stands over its table within a few paragraph gaps.
+  constexpr float kTitleGaps = 3.0f;
+  if (cur->y - table_right_below() <= kTitleGaps * a.para_gap) return true;
+  if (!next || next->items.empty()) return false;
+  const std::size_t most = kLayout.heading_plain_max_words;
+  if (count_words(plain_text(*next), most + 1) > most) return true;
+  const TextLine* after = next_on_page(i + 1);
+  return after && !after->items.empty() && next->y - after->y <= a.para_gap &&
+         std::fabs(left_edge(*after) - left_edge(*next)) <= kLayout.first_line_indent_sizes * size;
 }
 
 // A bold word on a line of its own (or a short line of words alone, as a

@@ -191,6 +191,8 @@ std::vector<RectBox> working_list(std::span<const PdfRect> rects, std::uint32_t 
 // `kPaperHeights` times the usual height.
 bool at_page_corner(const RectBox& b) { return b.x < 5.0f && b.y < 5.0f; }
 constexpr float kPaperHeights = 8.0f;
+// The tallest stripe of lined paper: two lines of text.
+constexpr float kStripeHeight = 30.0f;
 
 // A box that holds every other box it touches, each in one column of it:
 // a panel the page is set on (a cheat sheet whose section titles stand on
@@ -838,8 +840,24 @@ RectTables rect_tables_once(std::span<const TextItem> items, std::span<const Pdf
     const float mh = detail::median(heights);
     std::vector<std::size_t> positions;
     std::vector<RectBox> non_frames;
+    // The extent across of the page's text.
+    float text_left = std::numeric_limits<float>::infinity();
+    float text_right = -std::numeric_limits<float>::infinity();
+    for (const TextItem& it : items) {
+      if (it.page != page || !std::isfinite(it.x)) continue;
+      text_left = std::min(text_left, it.x);
+      text_right = std::max(text_right, it.x + std::max(it.width, 0.0f));
+    }
+    // Bands from the page's left edge across all of its text, no taller
+    // than two lines of it, five or more: the stripes of lined paper under
+    // a form, no rows.
+    auto stripe = [&](const RectBox& b) {
+      return b.x < 5.0f && b.x + b.width > text_right && b.height <= kStripeHeight && text_right > text_left;
+    };
+    const bool lined = std::count_if(boxes.begin(), boxes.end(), stripe) >= 5;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       const RectBox& b = boxes[i];
+      if (lined && stripe(b)) continue;
       if ((b.height > 20.0f * mh && holds_the_rest(b, boxes)) ||
           (b.height > kPaperHeights * mh && at_page_corner(b))) {
         continue;

@@ -538,6 +538,12 @@ TEST(MarkdownBlocks, FieldsAndPhraseFragmentsAreNoHeadings) {
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
   md = notice(text_line("The meeting is open to every creditor of the case", 72, 700, 1, 12));
   EXPECT_NE(md.find("# Location: United States Trustee Office\n"), std::string::npos) << md;
+  // A label with the blank left to fill in after it is a form's field;
+  // the same label with a value written in heads what follows.
+  md = with_body(bold("File number: ___________", 0, 12));
+  EXPECT_EQ(md.find('#'), std::string::npos) << md;
+  md = with_body(bold("File number: XK-2 archive", 0, 12));
+  EXPECT_NE(md.find("# File number: XK-2 archive\n"), std::string::npos) << md;
   // A large line that stops on an article is a fragment of a wrapped label.
   md = with_body(bold("permissions on the", 0, 12));
   EXPECT_EQ(md.find('#'), std::string::npos) << md;
@@ -2074,6 +2080,16 @@ TEST(MarkdownBlocks, ShortLineInCapitalsOverItsParagraphIsAHeading) {
     md = page(c.head, c.opens);
     EXPECT_EQ(md.find("# "), std::string::npos) << md;
   }
+  // A form: labels in capitals each over a short value, the fields 28
+  // apart. A value alone is no block a label could head.
+  std::vector<text::TextLine> form = body_lines(740, 6);
+  float y = 680;
+  for (const char* label : {"NAME OF APPLICANT", "PLACE OF BIRTH", "DATE OF ISSUE"}) {
+    form.push_back(text_line(label, 72, y -= 28));
+    form.push_back(text_line("Margaret Ellen Brown", 72, y -= 12));
+  }
+  md = convert(form);
+  EXPECT_EQ(md.find("# "), std::string::npos) << md;
 }
 
 TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {

@@ -584,6 +584,26 @@ TEST(TablesRects, PaperUnderATableOfTallRowsIsAFrame) {
   EXPECT_EQ(std::count(used.begin(), used.end(), heading + 1), 0);
 }
 
+// A form printed on lined paper: bands from the page's left edge across
+// all of its text, one a line, make no table of the form's lines; the same
+// bands set in from the edge are a table's rows still.
+TEST(TablesRects, StripesOfLinedPaperAreNoRows) {
+  auto page = [](float left) {
+    std::vector<text::TextItem> items;
+    std::vector<PdfRect> rects;
+    for (int k = 0; k < 8; ++k) {
+      const float y = 700 - 25 * static_cast<float>(k);
+      rects.push_back(rect(left, y, 595 - 2 * left, 24.7f));
+      items.push_back(item("Name", 85, y + 8, 30));
+      items.push_back(item("of the applicant in full", 200, y + 8, 120));
+      items.push_back(item("12", 500, y + 8, 12));
+    }
+    return detect_rect_tables(items, rects, 1).tables.size();
+  };
+  EXPECT_EQ(page(0), 0u);
+  EXPECT_EQ(page(40), 1u);
+}
+
 // A grid of boxes that takes in a paragraph of the running text and leaves
 // most of its cells empty is a chart's boxes, no table; a long cell of a few
 // words is still a cell, and a filled table keeps a boxed note of that size.
