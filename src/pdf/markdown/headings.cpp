@@ -750,7 +750,8 @@ bool BlockRules::by_page_number() const {
     if (page_heights_first != page_first) {
       page_heights.clear();
       for (std::size_t n = page_first; n < lines.size() && lines[n].page == cur->page; ++n) {
-        if (!lines[n].items.empty()) page_heights.push_back(lines[n].y);
+        const TextLine& l = lines[n];
+        if (!l.items.empty() && std::isfinite(l.y)) page_heights.push_back(l.y);
       }
       std::sort(page_heights.begin(), page_heights.end());
       page_heights_first = page_first;

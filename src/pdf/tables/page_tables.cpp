@@ -103,6 +103,7 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
   // A grid that writes nothing leaves its items to the running text.
   if (markdown.empty()) return;
   PageTable block;
+  block.items.reserve(table.item_indices.size());
   float left = std::numeric_limits<float>::infinity();
   float right = -std::numeric_limits<float>::infinity();
   float bottom = std::numeric_limits<float>::infinity();
@@ -113,14 +114,15 @@ void place_table(SliceContext& ctx, const DetectedTable& table,
       slice_pos = positions[idx];
     }
     if (auto doc_index = translate(ctx, slice_pos)) {
-      ctx.found.used_items.insert(*doc_index);
+      // A table's items mostly come in order: each is tried at the end first.
+      ctx.found.used_items.insert(ctx.found.used_items.end(), *doc_index);
       block.items.push_back(*doc_index);
       const TextItem& it = *ctx.page_items[ctx.index_map[slice_pos]].second;
       left = std::min(left, it.x);
       right = std::max(right, it.x + std::max(it.width, 0.0f));
       bottom = std::min(bottom, it.y);
     }
-    if (column_used) column_used->insert(slice_pos);
+    if (column_used) column_used->insert(column_used->end(), slice_pos);
   }
   if (std::isfinite(left) && std::isfinite(right)) {
     block.left = left;
