@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "pdf/load/pdf_bytes.hpp"
@@ -214,9 +215,18 @@ class Parser {
     return true;
   }
 
-  // Called for every operand: kept inline.
+  // Called for every operand: kept inline, and the operand copied field by
+  // field, each read as wide as it was written (a copy in two wide reads of
+  // an operand just written a field at a time waits for the writes).
   [[gnu::always_inline]] inline void push(std::vector<Operand>& list, const Operand& o) {
-    if (take_node()) list.push_back(o);
+    if (!take_node()) return;
+    Operand& slot = list.emplace_back();
+    slot.kind = o.kind;
+    slot.boolean = o.boolean;
+    slot.begin = o.begin;
+    slot.count = o.count;
+    slot.ref = o.ref;
+    std::memcpy(&slot.integer, &o.integer, sizeof slot.integer);  // whichever number is set
   }
 
   // A string or name is written straight to the end of the byte buffer
