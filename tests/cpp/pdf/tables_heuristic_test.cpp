@@ -11,6 +11,7 @@
 #include "pdf/tables/grid_rows.hpp"
 #include "pdf/tables/heuristic_checks.hpp"
 #include "pdf/tables/heuristic_grid.hpp"
+#include "pdf/tables/table_text.hpp"
 #include "tables_fixtures.hpp"
 
 namespace tarnwick::pdf::tables {
@@ -18,6 +19,33 @@ namespace {
 
 using testing::item;
 using Grid = std::vector<std::vector<std::string>>;
+
+// Words counted or split up to a bound: the bound is reached exactly, and
+// below it the count is the whole text's (white space of any kind parts).
+TEST(TablesText, WordsUpToABound) {
+  struct Case {
+    const char* text;
+    std::size_t most;
+    std::size_t count;
+  };
+  const std::vector<Case> cases = {
+      {"", 3, 0},
+      {"one", 0, 0},
+      {"one two three four", 2, 2},
+      {"one two three four", 4, 4},
+      {"one two three four", 9, 4},
+      {"  one\ttwo\u00A0three  ", 3, 3},
+      {"one\u2003two", 5, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(detail::count_white_space_words(c.text, c.most), c.count) << c.text << " " << c.most;
+    const auto words = detail::split_white_space(c.text, c.most);
+    EXPECT_EQ(words.size(), c.count) << c.text << " " << c.most;
+    const auto all = detail::split_white_space(c.text);
+    EXPECT_TRUE(std::equal(words.begin(), words.end(), all.begin())) << c.text;
+  }
+  EXPECT_EQ(detail::count_white_space_words("one two three four"), 4u);
+}
 
 TEST(TablesChecks, NumericAndValueCells) {
   for (const char* yes : {" -1,234.5 ", "+3"}) EXPECT_TRUE(is_numeric_cell(yes)) << yes;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/tables/detect_lines.hpp"
 #include "pdf/tables/page_tables.hpp"
 #include "pdf/tables/section_rows.hpp"
 #include "tables_fixtures.hpp"
@@ -116,6 +117,38 @@ TEST(SectionRows, SectionLineInSmallPrintKeepsOneTable) {
   EXPECT_NE(found.tables[0].markdown.find("|STATISTICS OF MONTHLY MEAN DATA FOR WATER YEARS 1930 - 2004|"),
             std::string::npos);
   EXPECT_EQ(found.used_items.size(), items.size());
+}
+
+// The line detector asked to take the page's banner bars as rules finds what
+// it finds with their edges given as rules; with no rule drawn, the bars
+// alone are none.
+TEST(SectionRows, BannerBarsAsRulesOfTheLineDetector) {
+  std::vector<TextItem> items;
+  std::vector<PdfRect> rects;
+  std::vector<PdfSegment> segs = {{18, 760, 594, 760, 1}};
+  float y = 700;
+  for (const char* name : {"Social History", "Tobacco Use", "Lifestyle"}) {
+    rects.push_back(rect(18, y - 2, 513, 10.4f));
+    items.push_back(item(name, 20, y, 60, 7));
+    for (const char* label : {"Status:", "Since:", "Notes:"}) {
+      y -= 11;
+      items.push_back(item(label, 30, y, 70, 9));
+      items.push_back(item("Not on file", 180, y, 45, 9));
+    }
+    y -= 12;
+  }
+  segs.push_back({18, y + 4, 594, y + 4, 1});
+  std::vector<PdfSegment> with_edges = segs;
+  for (const PdfSegment& e : banner_rules(rects, 1)) with_edges.push_back(e);
+  const auto asked = detect_line_tables(items, segs, 1, rects, true);
+  const auto given = detect_line_tables(items, with_edges, 1, rects);
+  ASSERT_EQ(asked.size(), given.size());
+  ASSERT_FALSE(asked.empty());
+  for (std::size_t k = 0; k < asked.size(); ++k) {
+    EXPECT_EQ(asked[k].cells, given[k].cells);
+    EXPECT_EQ(asked[k].item_indices, given[k].item_indices);
+  }
+  EXPECT_TRUE(detect_line_tables(items, {}, 1, rects, true).empty());
 }
 
 // A record of labelled values whose groups stand under shaded banner bars
