@@ -1,6 +1,8 @@
 #include "pdf/fonts/glyph_names.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -10,14 +12,22 @@ namespace tarnwick::pdf::fonts {
 
 namespace {
 
-struct GlyphPair {
-  const char* name;
-  std::uint32_t value;
-};
-
 constexpr GlyphPair kGlyphPairs[] = {
 #include "pdf/fonts/glyph_name_data.inc"
 };
+
+// Names that some fonts give glyphs outside the lists.
+constexpr GlyphPair kAddedPairs[] = {
+    {"C21", 0x2265}, {"C25", 0x2248}, {"C19", 0x007E}, {"C24", 0x007E}};
+
+// Binary search needs the fixed pairs sorted, each name once.
+constexpr bool strictly_sorted(std::span<const GlyphPair> pairs) {
+  for (std::size_t i = 1; i < pairs.size(); ++i) {
+    if (!(std::string_view(pairs[i - 1].name) < std::string_view(pairs[i].name))) return false;
+  }
+  return true;
+}
+static_assert(strictly_sorted(kGlyphPairs), "glyph_name_data.inc must be sorted by name");
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -41,38 +51,28 @@ std::optional<std::uint32_t> parse_hex32(std::string_view s) {
   return static_cast<std::uint32_t>(v);
 }
 
-const GlyphNameTable& table() {
-  // Built once; concurrent first callers wait for the one build.
-  static const GlyphNameTable t = init_glyph_name_table();
-  return t;
-}
-
 }  // namespace
 
-GlyphNameTable build_glyph_name_table() {
-  GlyphNameTable t;
-  t.reserve(std::size(kGlyphPairs) + 4);
-  for (const auto& p : kGlyphPairs) t.insert_or_assign(p.name, static_cast<char32_t>(p.value));
-  return t;
+std::optional<char32_t> GlyphNameTable::find(std::string_view name) const {
+  auto it = std::lower_bound(fixed.begin(), fixed.end(), name,
+                             [](const GlyphPair& p, std::string_view n) { return p.name < n; });
+  if (it != fixed.end() && it->name == name) return static_cast<char32_t>(it->value);
+  for (const GlyphPair& p : added) {
+    if (p.name == name) return static_cast<char32_t>(p.value);
+  }
+  return std::nullopt;
 }
 
-GlyphNameTable init_glyph_name_table() {
-  GlyphNameTable t = build_glyph_name_table();
-  t.insert_or_assign("C21", U'\u2265');
-  t.insert_or_assign("C25", U'\u2248');
-  t.insert_or_assign("C19", U'\u007E');
-  t.insert_or_assign("C24", U'\u007E');
-  return t;
-}
+GlyphNameTable build_glyph_name_table() { return {kGlyphPairs, {}}; }
+
+GlyphNameTable init_glyph_name_table() { return {kGlyphPairs, kAddedPairs}; }
 
 std::optional<char32_t> glyph_name_to_unicode(std::string_view name) {
-  const GlyphNameTable& t = table();
-  // Heterogeneous lookup is not available for unordered_map in C++20 without
-  // a transparent hash; names are short, so one copy is cheap.
-  if (auto it = t.find(std::string(name)); it != t.end()) return it->second;
+  static constexpr GlyphNameTable t{kGlyphPairs, kAddedPairs};
+  if (auto v = t.find(name)) return v;
   if (auto dot = name.find('.'); dot != std::string_view::npos) {
     if (dot > 0) {
-      if (auto it = t.find(std::string(name.substr(0, dot))); it != t.end()) return it->second;
+      if (auto v = t.find(name.substr(0, dot))) return v;
     }
   }
   if (name.size() >= 7 && name.substr(0, 3) == "uni") {

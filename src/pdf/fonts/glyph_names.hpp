@@ -1,17 +1,34 @@
 // Glyph names to Unicode: a fixed table (the Adobe and Zapf Dingbats glyph
 // lists plus TeX math and ligature names), then the ".suffix", "uniXXXX" and
-// "uXXXX[XX]" rules. The table is built once per process on first use and
-// only read afterwards; concurrent first calls build it once.
+// "uXXXX[XX]" rules. The table is read-only data of the module, sorted by
+// name and searched in place: nothing is built or allocated for it, so a
+// conversion does not pay a heap of a few hundred kilobytes for it, and
+// concurrent calls share it freely.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace tarnwick::pdf::fonts {
 
-using GlyphNameTable = std::unordered_map<std::string, char32_t>;
+struct GlyphPair {
+  const char* name;
+  std::uint32_t value;
+};
+
+// A map from glyph name (matched bytewise) to one scalar value: the fixed
+// pairs, sorted by name, and the names added after them (none of which is
+// among the fixed ones).
+struct GlyphNameTable {
+  std::span<const GlyphPair> fixed;
+  std::span<const GlyphPair> added;
+
+  std::size_t size() const { return fixed.size() + added.size(); }
+  std::optional<char32_t> find(std::string_view name) const;
+};
 
 // One scalar value for a glyph name, or none. Never fails.
 std::optional<char32_t> glyph_name_to_unicode(std::string_view name);

@@ -34,9 +34,18 @@ TEST(FontsGlyphNames, Lookup) {
   }
 }
 
-TEST(FontsGlyphNames, TableSize) {
+TEST(FontsGlyphNames, TableSizeAndEveryNameFound) {
   EXPECT_EQ(build_glyph_name_table().size(), 4528u);
-  EXPECT_EQ(init_glyph_name_table().size(), 4532u);
+  const GlyphNameTable table = init_glyph_name_table();
+  EXPECT_EQ(table.size(), 4532u);
+  // The table is searched by halves: every name, the first and last among
+  // them, must be found with its own value.
+  for (const auto* pairs : {&table.fixed, &table.added}) {
+    for (const GlyphPair& p : *pairs) EXPECT_EQ(table.find(p.name), char32_t(p.value)) << p.name;
+  }
+  EXPECT_FALSE(table.find("0").has_value());
+  EXPECT_FALSE(table.find("zzzz").has_value());
+  EXPECT_FALSE(build_glyph_name_table().find("C21").has_value());
 }
 
 TEST(FontsGlyphNames, ConcurrentFirstUseAgrees) {
