@@ -325,6 +325,12 @@ std::size_t ligature_placeholder(std::string_view run, const TextItem& next, flo
 // letters ("one`s") stays.
 void fold_inline_accents(std::string& text) {
   if (text.size() < 2) return;
+  // Plain ASCII without a grave (most runs) holds no accent to fold.
+  if (std::none_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80 || c == '`';
+      })) {
+    return;
+  }
   auto vowel = [](char32_t c) {
     return c == 0x0131 ||
            std::string_view("aeiouyAEIOUY").find(static_cast<char>(c)) != std::string_view::npos;

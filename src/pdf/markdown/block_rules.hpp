@@ -242,6 +242,13 @@ class LineWindow {
     return std::span<const TextLine>(h->lines).subspan(k - h->begin, n);
   }
 
+  // page_text_size of the lines [k, k + n) against the body size, as
+  // measured when their page was taken, where they are all its lines.
+  const PageTextSize* page_size_of(std::size_t k, std::size_t n) const {
+    const Held* h = held_of(k);
+    return h && k == h->begin && n == h->lines.size() ? &h->text_size : nullptr;
+  }
+
   // Holds the page of line k with its neighbours; returns how many pages
   // were let go.
   std::size_t focus(std::size_t k) {
@@ -263,8 +270,8 @@ class LineWindow {
       h.slot = slot;
       h.begin = starts_[slot];
       h.lines = pages_.take(slot);
-      const PageTextSize text_size = measure_page(h.lines, h.begin, a_);
-      h.edges = block_edges(h.lines, page_para_gap(a_, text_size.size), a_.body_size);
+      h.text_size = measure_page(h.lines, h.begin, a_);
+      h.edges = block_edges(h.lines, page_para_gap(a_, h.text_size.size), a_.body_size);
     }
     for (std::size_t n = 0; n < 3; ++n) {
       if (held_[n].slot != current_) continue;
@@ -282,6 +289,7 @@ class LineWindow {
     std::size_t begin = 0;
     std::vector<TextLine> lines;
     std::vector<BlockEdge> edges;
+    PageTextSize text_size;  // of all its lines, against the body size
   };
 
   const Held* held_of(std::size_t k) const {

@@ -490,6 +490,14 @@ bool is_list_item(std::string_view raw) {
 
 bool is_caption(std::string_view raw) {
   std::string_view t = trim(raw);
+  // Every label below opens with one of these ASCII characters (a label
+  // matched lower-cased, with its first letter in either case): a line
+  // opening with any other ASCII character is no caption.
+  if (t.empty()) return false;
+  if (const auto c = static_cast<unsigned char>(t.front());
+      c < 0x80 && std::string_view("FTSNCGDIPfts[<").find(static_cast<char>(c)) == std::string_view::npos) {
+    return false;
+  }
   static constexpr std::string_view kPrefixes[] = {
       "Fig ",    "Fig. ",    "Figura ", "Fonte:", "Fonte ",   "Tabela ", "Source:",
       "Source ", "Note:",    "Nota:",   "Chart ", "Gráfico ", "Graph ",  "Diagram ",

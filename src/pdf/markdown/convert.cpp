@@ -146,7 +146,8 @@ void BlockRules::start_page() {
                       lines.run(i, page_end - i), body);
   // The size most lines of the page are set in, and the face most of its
   // text is set in.
-  const PageTextSize sizes = page_text_size(lines.run(i, page_end - i), body);
+  const PageTextSize* measured = lines.page_size_of(i, page_end - i);
+  const PageTextSize sizes = measured ? *measured : page_text_size(lines.run(i, page_end - i), body);
   page_body = sizes.size;
   page_body_lines = sizes.lines_at_size;
   page_lines = sizes.lines;
