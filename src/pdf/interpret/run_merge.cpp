@@ -823,24 +823,15 @@ std::size_t lettered_words(std::string_view text) {
   return words + letter;
 }
 
-// The text the merge would join on one side of a gap, from item `from`
-// walking in direction `dir` while the items stay within the gap a column's
-// line keeps: its words with letters and its width. It reads as a column's
-// line when `full`: two words or more, at least four times the type size
-// wide (its words as far apart as a narrow justified line sets them); or,
-// not `full`, a word with letters at least (a justified line's word that
-// its wide spaces set apart). A label, a number or a row of leader dots
-// beside a gap is no column of prose.
-struct ProseSide {
-  std::size_t words = 0;
-  float width = 0.0f;
-  bool reads(bool full, float size) const {
-    if (!full) return words >= 1;
-    return words >= 2 && width >= kInterpret.gutter_side_ems * size;
-  }
-};
-
-ProseSide prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, float size) {
+// Whether the text the merge would join on one side of a gap, from item
+// `from` walking in direction `dir`, reads as a column's line: two words or
+// more with letters, at least four times the type size wide (its words
+// as far apart as a narrow justified line sets them); or, not
+// `full`, a word with letters at least (a justified line's word that its
+// wide spaces set apart). A label, a number or a row of leader dots beside
+// a gap is no column of prose.
+bool prose_side(const std::vector<TextItem>& line, std::size_t from, int dir, float size,
+                bool full) {
   std::size_t words = 0;
   float left = kInfinity;
   float right = -kInfinity;
@@ -855,7 +846,8 @@ ProseSide prose_side(const std::vector<TextItem>& line, std::size_t from, int di
     if (!(b.x - (a.x + effective_item_width(a)) <= kInterpret.gutter_side_gap_ems * size)) break;
     k = next;
   }
-  return {words, right - left};
+  if (!full) return words >= 1;
+  return words >= 2 && right - left >= kInterpret.gutter_side_ems * size;
 }
 
 // Gutters narrower than the gap the merge bridges (a tight two- to
@@ -889,10 +881,8 @@ std::vector<std::vector<bool>> column_openings(const std::vector<std::vector<Tex
       }
       if (std::fabs(b.font_size - size) > kInterpret.merge_size_share * size) continue;
       // One side reads as a column's line, the other holds a word at least.
-      const ProseSide before = prose_side(line, k, -1, size);
-      const ProseSide after = prose_side(line, k + 1, 1, size);
-      if (!(before.reads(true, size) && after.reads(false, size)) &&
-          !(before.reads(false, size) && after.reads(true, size))) {
+      if (!(prose_side(line, k, -1, size, true) && prose_side(line, k + 1, 1, size, false)) &&
+          !(prose_side(line, k, -1, size, false) && prose_side(line, k + 1, 1, size, true))) {
         continue;
       }
       const float slack = std::fmin(kInterpret.gutter_slack_max, kInterpret.gutter_slack_share * gap);

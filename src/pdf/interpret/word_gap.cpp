@@ -28,13 +28,12 @@ std::optional<char32_t> last_char(std::string_view s) {
 
 // "a b c": odd length of at least 3, spaces exactly at the odd positions.
 bool is_letter_spaced(std::string_view trimmed) {
-  // Read character by character: most text fails at its second character.
-  std::size_t count = 0;
-  for (std::size_t at = 0, len = 0; at < trimmed.size(); at += len, ++count) {
-    const char32_t c = utf8_at(trimmed, at, len);
-    if ((count % 2 == 0) == (c == U' ')) return false;
+  std::vector<char32_t> cs = utf8_chars(trimmed);
+  if (cs.size() < 3) return false;
+  for (std::size_t i = 0; i < cs.size(); ++i) {
+    if ((i % 2 == 0) == (cs[i] == U' ')) return false;
   }
-  return count >= 3;
+  return true;
 }
 
 void remove_spaces(std::string& s) { s.erase(std::remove(s.begin(), s.end(), ' '), s.end()); }

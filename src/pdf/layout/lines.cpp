@@ -432,16 +432,7 @@ std::vector<float> seated_heights(std::span<const TextItem> items) {
          ++it, ++visited) {
       const TextItem& base = items[*it];
       if (*it == m || base.page != mark.page) continue;
-      // raised_mark or lowered_mark, the mark's own tests (a size and a
-      // short text) passed above.
-      const float size = base.font_size;
-      if (!(mark.font_size <= kLayout.mark_size_ratio * size)) continue;
-      const float rise = mark.y - base.y;
-      const float drop = base.y - mark.y;
-      if (!(rise > 0.0f && rise < kLayout.mark_max_rise * size) &&
-          !(drop > 0.0f && drop < kLayout.mark_max_drop * size)) {
-        continue;
-      }
+      if (!raised_mark(base, mark) && !lowered_mark(base, mark)) continue;
       const float gap = mark.x - ink_span(base).right;
       const bool follows = gap > -0.2f * base.font_size && gap < 0.75f * base.font_size;
       if (!follows && space_slot(base, mark) == std::string::npos) continue;

@@ -113,7 +113,9 @@ ClassifyResult classify_document(PageScanner& scanner, std::uint32_t n,
       if (auto it = late_flags.find(p); it != late_flags.end()) {
         f = it->second;
       } else {
-        f = flagged(scanner.scan_page(p));
+        // Only the font flags are read here: a page whose fonts cannot raise
+        // them needs no content scan.
+        f = scanner.fonts_may_flag(p) && flagged(scanner.scan_page(p));
       }
       if (f) extra.push_back(p);
     }

@@ -203,6 +203,50 @@ bool PageScanner::type0_font_has_unicode(const Object& font_dict,
   return result;
 }
 
+bool PageScanner::fonts_may_flag(std::uint32_t page_number) {
+  if (page_number == 0 || page_number > pdf_.pages.size()) return false;
+  const PdfDocument& doc = pdf_.document;
+  PageResources resources = page_resources(doc, pdf_.pages, page_number - 1);
+  bool may_flag = false;
+  // The fonts of one resources dictionary, each judged once per scanner. A
+  // font whose dictionary cannot be read is left out of the scan's tests.
+  auto judge_fonts = [&](const Object& res) {
+    auto fonts = dict_entry(res, "Font");
+    if (!fonts) return;
+    for (auto& [name, value] : fonts->entries()) {
+      if (may_flag) return;
+      auto id = value.reference();
+      if (!id) continue;
+      auto [it, fresh] = font_flag_cache_.try_emplace(*id, false);
+      if (fresh) {
+        if (auto dict = doc.fetch_dictionary(*id)) {
+          auto subtype = dict->get("Subtype").name();
+          auto encoding = dict->get("Encoding").name();
+          const bool to_unicode = dict->has_key("ToUnicode");
+          const bool type3 = subtype && *subtype == "Type3";
+          const bool identity_type0 = subtype && *subtype == "Type0" && encoding &&
+                                      (*encoding == "Identity-H" || *encoding == "Identity-V");
+          it->second = !to_unicode && (type3 || identity_type0);
+        }
+      }
+      may_flag = it->second;
+    }
+  };
+  KeySet visited;
+  auto walk = [&](const Object& dict) {
+    judge_fonts(dict);
+    walk_xobjects(dict, visited, [&](ObjectKey, const Object&, const Object& sd, bool is_form) {
+      if (!is_form || may_flag) return;
+      if (auto form_res = dict_entry(sd, "Resources")) judge_fonts(*form_res);
+    });
+  };
+  if (resources.own) walk(*resources.own);
+  for (std::size_t i = 0; !may_flag && i < resources.inherited.size(); ++i) {
+    if (auto dict = doc.fetch_dictionary(resources.inherited[i])) walk(*dict);
+  }
+  return may_flag;
+}
+
 PageScan PageScanner::scan_page(std::uint32_t page_number) {
   PageScan scan;
   if (page_number == 0 || page_number > pdf_.pages.size()) return scan;

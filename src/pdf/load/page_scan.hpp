@@ -49,6 +49,13 @@ class PageScanner {
   // the page tree.
   PageScan scan_page(std::uint32_t page_number);
 
+  // Whether the page's fonts could make its scan say undecodable_fonts_only
+  // or type3_only: false when no font the page or its forms can reach is a
+  // Type3 font or an Identity-encoded Type0 font without a ToUnicode map.
+  // Reads resources only, not content, so a long document's pages outside
+  // the sample are not decoded for the OCR list.
+  bool fonts_may_flag(std::uint32_t page_number);
+
   // Whether a Type0 font (by its dictionary) has a Unicode source: /W CIDs
   // that look like code points, or an embedded program with a Unicode cmap.
   bool type0_font_has_unicode(const Object& font_dict, std::optional<ObjectKey> font_key);
@@ -65,6 +72,8 @@ class PageScanner {
   const LoadedPdf& pdf_;
   std::unordered_map<ObjectKey, bool, ObjectKeyHash> type0_cache_;
   std::unordered_map<ObjectKey, bool, ObjectKeyHash> program_cache_;
+  // fonts_may_flag's answer for one font object.
+  std::unordered_map<ObjectKey, bool, ObjectKeyHash> font_flag_cache_;
   // Scans of content streams by object: pages and forms that share one
   // stream cost one scan, not one per page.
   ContentScans content_cache_;
