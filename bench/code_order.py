@@ -5,7 +5,8 @@ module.
 Code is mapped in from the module file in blocks of several pages around each
 page that runs, so functions that run together are best placed together: a
 plain text PDF then maps in the code it runs and little else. The list holds
-first the functions that a generated text PDF runs, then those that the
+first the functions that a generated text PDF runs (long enough to take the
+long-document path that keeps pages packed), then those that the
 corpus PDFs run besides. Names that no longer exist are ignored by the linker
 and new functions are placed after the listed ones, so a stale list costs
 memory, never correctness; run this again after large changes to the PDF
@@ -66,10 +67,33 @@ def functions_run(paths):
             current_ob = resolved
         elif kind == "fn":
             in_module = current_ob is not None and current_ob.endswith("_tarnwick.abi3.so")
-            if in_module and resolved not in seen:
+            # "name'2" is the same function called recursively; a bare address
+            # names no section.
+            resolved = re.sub(r"'\d+$", "", resolved)
+            if in_module and not resolved.startswith("0x") and resolved not in seen:
                 seen.add(resolved)
                 ran.append(resolved)
     return ran
+
+
+def with_aliases(order, module):
+    """`order` with, after each name, the other names of the same code: a
+    constructor or destructor is called by one name (C1, D1) and sits in the
+    section of another (C2, D2), and the linker orders sections by name."""
+    out = subprocess.run(["nm", "--defined-only", module], check=True, capture_output=True, text=True).stdout
+    at, names = {}, {}
+    for line in out.splitlines():
+        parts = line.split()
+        if len(parts) == 3 and parts[1] in "tTwW":
+            at[parts[2]] = parts[0]
+            names.setdefault(parts[0], []).append(parts[2])
+    result, seen = [], set()
+    for name in order:
+        for same in [name] + sorted(names.get(at.get(name), [])):
+            if same not in seen:
+                seen.add(same)
+                result.append(same)
+    return result
 
 
 def main():
@@ -83,11 +107,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         plain = os.path.join(tmp, "text.pdf")
         with open(plain, "wb") as f:
-            f.write(text_document(20))
+            f.write(text_document(100))
         first = functions_run([plain])
     rest = functions_run(sorted(glob.glob(os.path.join(corpus, "**", "*.pdf"), recursive=True)))
     known = set(first)
-    order = first + [f for f in rest if f not in known]
+    order = with_aliases(first + [f for f in rest if f not in known], os.path.join(MODULE_DIR, "_tarnwick.abi3.so"))
     with open(OUT, "w") as f:
         f.write("".join(".text.%s\n" % name for name in order))
     print("%d functions (%d from the plain text PDF) written to %s" % (len(order), len(first), OUT))
