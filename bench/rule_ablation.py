@@ -11,7 +11,8 @@ The checkout as it is (no edit) is scored the same way first: every figure is
 the rule's gain, the figure with the rule less the figure without it (above 0:
 the rule earns it). For the real pages it also counts the source repositories
 (SOURCES.tsv) with a page that the rule makes better or worse, as
-compare_runs.py does, and for the other sets the pages or documents it makes
+compare_runs.py does (a page that should head nothing also counts, worse for
+each false heading on it), and for the other sets the pages or documents it makes
 better or worse. Each built module is kept and timed at the end, one at a time,
 over every PDF of the pool: a rule's share of the time is the time it costs
 (with less without) over the time of the checkout.
@@ -233,12 +234,17 @@ def time_module(moddir, files, runs):
 
 
 def page_figures(rec):
-    # compare_runs.py's figures of one page.
+    # compare_runs.py's figures of one page, and false headings on a page
+    # without headings.
     e = rec.get("expected") or {}
     out = {"order": e.get("order"), "word_recall": e.get("word_recall")}
     if e.get("headings_expected"):
         out["headings"] = (e["headings_found"] / e["headings_expected"] +
                            (e["headings_ours_matched"] / e["headings_ours"] if e.get("headings_ours") else 0)) / 2
+    elif e.get("headings_ours") is not None:
+        # (Unlike compare_runs.py, a page that should head nothing counts
+        # too: each false heading on it makes it worse.)
+        out["headings"] = 1.0 / (1.0 + e["headings_ours"])
     if e.get("lists_expected"):
         out["lists"] = e["lists_found"] / e["lists_expected"]
     t = e.get("tables") or []

@@ -14,7 +14,11 @@ inline std::uint32_t total_order_key(float f) {
   return (b & 0x80000000u) != 0 ? ~b : (b | 0x80000000u);
 }
 
-inline bool total_less(float a, float b) { return total_order_key(a) < total_order_key(b); }
-inline bool total_greater(float a, float b) { return total_order_key(a) > total_order_key(b); }
+// Function objects rather than functions: handed to a sort or a search,
+// they are inlined there instead of called through a pointer.
+inline constexpr auto total_less = [](float a, float b) { return total_order_key(a) < total_order_key(b); };
+inline constexpr auto total_greater = [](float a, float b) {
+  return total_order_key(a) > total_order_key(b);
+};
 
 }  // namespace tarnwick::pdf

@@ -91,8 +91,17 @@ ClassifyResult classify_document(PageScanner& scanner, std::uint32_t n,
         if (auto it = scans.find(p); it != scans.end()) {
           s = it->second;
         } else {
-          s = scanner.scan_page(p);
-          late_flags.emplace(p, flagged(s));
+          // Past the sample only the tests below read the scan. Once the page
+          // shows T0 text operators and 30 distinct letters and digits, none
+          // of them can hold (an OCR page has fewer than 10, vector text
+          // fewer than 30), so the rest of its content is left unread where
+          // its fonts cannot raise the font flags either.
+          const bool may_flag = scanner.fonts_may_flag(p);
+          ScanGoal goal;
+          goal.text_ops = t0;
+          goal.alnum = 30;
+          s = scanner.scan_page(p, may_flag ? nullptr : &goal);
+          late_flags.emplace(p, may_flag && flagged(s));
         }
         if (is_ocr_page(s) || s.vector_text || (s.text_ops < t0 && s.has_images)) {
           list.push_back(p);

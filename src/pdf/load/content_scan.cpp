@@ -74,10 +74,21 @@ constexpr std::array<bool, 256> kPlainInRun = [] {
   return t;
 }();
 
+const ByteSet kAlnum = [] {
+  ByteSet t;
+  for (std::size_t c = '0'; c <= '9'; ++c) t.set(c);
+  for (std::size_t c = 'A'; c <= 'Z'; ++c) t.set(c);
+  for (std::size_t c = 'a'; c <= 'z'; ++c) t.set(c);
+  return t;
+}();
+
 class Scanner {
  public:
-  Scanner(std::string_view data, ByteSet& bytes, FontNameSet& names)
-      : d_(data), n_(data.size()), bytes_(bytes), names_(names) {}
+  Scanner(std::string_view data, ByteSet& bytes, FontNameSet& names,
+          const ScanGoal* goal = nullptr)
+      : d_(data), n_(data.size()), bytes_(bytes), names_(names), goal_(goal) {}
+
+  bool reached() const { return reached_; }
 
   ContentCounts run() {
     std::size_t p = 0;
@@ -100,6 +111,7 @@ class Scanner {
       check_operators(p);
       advance(p);
       ++p;
+      if (reached_) break;
     }
     return counts_;
   }
@@ -135,6 +147,7 @@ class Scanner {
         if ((next == 'j' || next == 'J') && ws_or_end(p + 2)) {
           ++counts_.text_ops;
           shown_string(p);
+          if (goal_ != nullptr) test_goal();
         } else if (next == 'f') {
           unsigned char after = p + 2 < n_ ? at(p + 2) : ' ';
           if (is_ws(after) || after == '(' || after == '/' || after == '<' || after == '[') {
@@ -145,6 +158,11 @@ class Scanner {
         break;
       default: break;
     }
+  }
+
+  void test_goal() {
+    if (goal_->page_text_ops + counts_.text_ops < goal_->text_ops) return;
+    reached_ = ((goal_->page_bytes | bytes_) & kAlnum).count() >= goal_->alnum;
   }
 
   // Folds the white-space run that starts at p into the look-back state.
@@ -309,6 +327,8 @@ class Scanner {
   ByteSet& bytes_;
   FontNameSet& names_;
   ContentCounts counts_;
+  const ScanGoal* goal_;
+  bool reached_ = false;
 
   std::size_t last_nonws_ = kNone;
   std::size_t last_lt_ = kNone;
@@ -327,6 +347,12 @@ class Scanner {
 
 ContentCounts scan_content_bytes(std::string_view data, ByteSet& bytes, FontNameSet& names) {
   return Scanner(data, bytes, names).run();
+}
+
+bool scan_content_until(std::string_view data, const ScanGoal& goal, ScannedContent& out) {
+  Scanner scanner(data, out.bytes, out.names, &goal);
+  out.counts = scanner.run();
+  return scanner.reached();
 }
 
 }  // namespace tarnwick::pdf

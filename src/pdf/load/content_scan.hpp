@@ -47,4 +47,20 @@ struct ScannedContent {
   FontNameSet names;
 };
 
+// Totals of a page past which its scan has nothing more to tell: once the
+// page shows this many text operators and this many distinct ASCII letters
+// and digits, the rest of its content is not read.
+struct ScanGoal {
+  std::uint32_t text_ops = 0;
+  std::uint32_t alnum = 0;
+  // What the page's streams read before this one found.
+  std::uint32_t page_text_ops = 0;
+  ByteSet page_bytes;
+};
+
+// Scans `data` as scan_content_bytes does into `out`, stopping after the text
+// operator at which the page's totals reach `goal`; whether it stopped there
+// (then `out` holds what the content read so far found).
+bool scan_content_until(std::string_view data, const ScanGoal& goal, ScannedContent& out);
+
 }  // namespace tarnwick::pdf

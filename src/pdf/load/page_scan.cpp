@@ -68,25 +68,37 @@ using ContentCache = PageScanner::ContentScans;
 constexpr std::size_t kKeptScannedBytes = std::size_t{4} << 20;
 
 // The scan of one content stream, from the cache when another page or form
-// already scanned it.
-const ScannedContent& scanned_content(const PdfDocument& doc, ContentCache& cache, ObjectKey id,
-                                      const Object& stream) {
+// already scanned it whole. With a goal, the scan may stop short; a stream
+// met again after that is read whole (read twice at most, however many pages
+// share it).
+const ContentCache::Entry& scanned_content(const PdfDocument& doc, ContentCache& cache,
+                                           ObjectKey id, const Object& stream,
+                                           const ScanGoal* goal = nullptr) {
   auto [it, fresh] = cache.by_stream.try_emplace(id);
-  if (fresh) {
-    std::size_t size = 0;
-    if (auto content = doc.content_or_raw(stream)) {
-      it->second.counts = scan_content_bytes(*content, it->second.bytes, it->second.names);
-      size = content->size();
+  ContentCache::Entry& entry = it->second;
+  if (entry.whole) return entry;
+  if (!fresh) goal = nullptr;
+  entry.scan = ScannedContent{};
+  std::size_t size = 0;
+  if (auto content = doc.content_or_raw(stream)) {
+    if (goal != nullptr) {
+      entry.whole = !scan_content_until(*content, *goal, entry.scan);
+    } else {
+      entry.scan.counts = scan_content_bytes(*content, entry.scan.bytes, entry.scan.names);
+      entry.whole = true;
     }
+    size = content->size();
+  } else {
+    entry.whole = true;
+  }
+  if (fresh) {
     // An unfiltered stream is read again at the cost of a copy: never kept.
     const bool filtered = stream.stream_dict().has_key("Filter");
-    if (filtered && size <= kKeptScannedBytes - cache.kept_bytes) {
-      cache.kept_bytes += size;
-    } else {
-      doc.drop_kept_bytes(stream);
-    }
+    entry.kept = filtered && size <= kKeptScannedBytes - cache.kept_bytes;
+    if (entry.kept) cache.kept_bytes += size;
   }
-  return it->second;
+  if (!entry.kept) doc.drop_kept_bytes(stream);
+  return entry;
 }
 
 // Visits every Form and Image XObject reachable from `resources` whose object
@@ -128,7 +140,7 @@ ContentCounts scan_xobjects(const PdfDocument& doc, const Object& resources, Key
       ++counts.image_count;
       return;
     }
-    const ScannedContent& sc = scanned_content(doc, cache, id, stream);
+    const ScannedContent& sc = scanned_content(doc, cache, id, stream).scan;
     counts.add(sc.counts);
     st.bytes |= sc.bytes;
     if (auto form_res = dict_entry(sd, "Resources")) {
@@ -247,7 +259,7 @@ bool PageScanner::fonts_may_flag(std::uint32_t page_number) {
   return may_flag;
 }
 
-PageScan PageScanner::scan_page(std::uint32_t page_number) {
+PageScan PageScanner::scan_page(std::uint32_t page_number, const ScanGoal* goal) {
   PageScan scan;
   if (page_number == 0 || page_number > pdf_.pages.size()) return scan;
   const PdfDocument& doc = pdf_.document;
@@ -257,12 +269,23 @@ PageScan PageScanner::scan_page(std::uint32_t page_number) {
   ContentCounts counts;
 
   Object page = doc.fetch(page_key);
+  std::optional<ScanGoal> page_goal;
+  if (goal != nullptr) page_goal = *goal;
+  bool reached = false;
   for (ObjectKey id : page_content_ids(page)) {
+    if (reached) break;
     Object stream = doc.fetch(id);
     if (!stream.is_stream()) continue;
-    const ScannedContent& sc = scanned_content(doc, content_cache_, id, stream);
+    const ContentCache::Entry& entry =
+        scanned_content(doc, content_cache_, id, stream, page_goal ? &*page_goal : nullptr);
+    const ScannedContent& sc = entry.scan;
     counts.add(sc.counts);
     st.bytes |= sc.bytes;
+    if (page_goal) {
+      reached = !entry.whole;
+      page_goal->page_text_ops = counts.text_ops;
+      page_goal->page_bytes = st.bytes;
+    }
     for (const std::string& name : sc.names) {
       std::optional<ObjectKey> found;
       if (resources.own) found = font_id_by_name(*resources.own, name);
@@ -283,9 +306,11 @@ PageScan PageScanner::scan_page(std::uint32_t page_number) {
     if (c.image_count != 0) scan.has_images = true;
     counts.add(c);
   };
-  if (resources.own) walk(*resources.own);
-  for (ObjectKey id : resources.inherited) {
-    if (auto dict = doc.fetch_dictionary(id)) walk(*dict);
+  if (!reached) {
+    if (resources.own) walk(*resources.own);
+    for (ObjectKey id : resources.inherited) {
+      if (auto dict = doc.fetch_dictionary(id)) walk(*dict);
+    }
   }
 
   // Image area: the page's own resources and the tiling patterns in them.

@@ -46,8 +46,10 @@ class PageScanner {
   explicit PageScanner(const LoadedPdf& pdf) : pdf_(pdf) {}
 
   // The scan of the page with this 1-based number; zeros for a page outside
-  // the page tree.
-  PageScan scan_page(std::uint32_t page_number);
+  // the page tree. With a goal, the page's content is read only until its
+  // totals reach it: past that point the scan holds what was read so far,
+  // its font tests and form counts left out.
+  PageScan scan_page(std::uint32_t page_number, const ScanGoal* goal = nullptr);
 
   // Whether the page's fonts could make its scan say undecodable_fonts_only
   // or type3_only: false when no font the page or its forms can reach is a
@@ -64,7 +66,12 @@ class PageScanner {
   // Scans of content streams by object, and the decoded bytes of the
   // filtered ones left kept for the extraction.
   struct ContentScans {
-    std::unordered_map<ObjectKey, ScannedContent, ObjectKeyHash> by_stream;
+    struct Entry {
+      ScannedContent scan;
+      bool whole = false;  // a scan that stopped at its goal is not
+      bool kept = false;   // the decoded bytes left kept
+    };
+    std::unordered_map<ObjectKey, Entry, ObjectKeyHash> by_stream;
     std::size_t kept_bytes = 0;
   };
 

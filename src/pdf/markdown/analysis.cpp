@@ -851,9 +851,11 @@ PageTextSize measure_page(const std::vector<TextLine>& merged, std::size_t offse
   for (std::size_t i = 0; i < merged.size(); ++i) {
     const TextLine& line = merged[i];
     std::string text = plain_text(line);
-    std::size_t words = 0;
-    const std::string_view last_piece = last_word(text, words);
+    // Counted up to seven: most lines are longer, and go at once.
+    const std::size_t words = count_words(text, 7);
     if (words == 0 || words > 6 || text.size() <= 3) continue;
+    std::size_t counted = 0;
+    const std::string_view last_piece = last_word(text, counted);
     if (line.items.empty() || !(line_size(line, body) >= 0.95f * body)) continue;
     if ((is_list_item(text) && !opens_with_section_number(text)) || is_caption(text) ||
         numbers_or_symbols(text)) {

@@ -178,6 +178,39 @@ TEST(PdfClassify, FontFlagsReachTheOcrList) {
   EXPECT_EQ(inspect(pages(contents, res, t0)), diag("TextBased", "1.0", 100, "50"));
 }
 
+TEST(PdfClassify, MixedListPastTheSample) {
+  // 100 pages, scans on the sampled ones. Past the sample, page 40 draws
+  // vector text and page 50 rich text in a Type3 font: both listed; page 52
+  // draws the same and then a form in Helvetica, page 60 shows rich text
+  // before many paths and page 70 draws its text in a form beside an image:
+  // none of these listed.
+  const std::set<int> scans = {1, 14, 29, 43, 57, 71, 85, 100};
+  std::vector<std::string> contents, res;
+  for (int p = 1; p <= 100; ++p) {
+    contents.push_back(scans.count(p) ? testing::kScan : testing::kText);
+    res.push_back(scans.count(p) ? testing::kF1Img : testing::kF1);
+  }
+  std::string paths;
+  for (int i = 0; i < 600; ++i) paths += "0 0 m 1 1 l\n";
+  contents[39] = paths + "BT /F1 12 Tf (abc) Tj ET";
+  contents[49] = "BT /T1 12 Tf (The quick brown fox jumps over the lazy dog 0123) Tj (x) Tj (y) Tj ET";
+  res[49] = "<< /Font << /T1 5 0 R >> >>";
+  contents[51] = contents[49] + " /Fm0 Do";
+  res[51] = "<< /Font << /T1 5 0 R >> /XObject << /Fm0 6 0 R >> >>";
+  contents[59] = testing::kText + " BT (0 1 2) Tj ET " + paths;
+  contents[69] = "/Fm0 Do /Im0 Do";
+  res[69] = "<< /XObject << /Fm0 6 0 R /Im0 4 0 R >> >>";
+  const std::string t3 =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 1] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << >> /Encoding << /Differences [65 /A /B /C /D /E] >> /FirstChar 65 "
+      "/LastChar 69 /Widths [500 500 500 500 500] >>";
+  const std::string form =
+      "<< /Type /XObject /Subtype /Form /Resources << /Font << /F1 3 0 R >> >> /Length " +
+      std::to_string(testing::kText.size()) + " >>\nstream\n" + testing::kText + "\nendstream";
+  EXPECT_EQ(inspect(testing::pages(contents, res, {testing::image(1000, 1000), t3, form})),
+            diag("Mixed", "0.5375", 100, "1,14,29,40,43,50,57,71,85,100"));
+}
+
 TEST(PdfClassify, VectorTextBoundary) {
   auto vector = [](int tj) {
     std::string c;

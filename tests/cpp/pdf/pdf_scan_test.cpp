@@ -237,6 +237,44 @@ TEST(PdfPageScan, FormsScannedOnceAndDeepChainsBounded) {
   EXPECT_EQ(deep.text_ops, static_cast<std::uint32_t>(depth));
 }
 
+TEST(PdfPageScan, ScanToAGoal) {
+  // Four shown strings bring 32 distinct letters and digits; paths follow.
+  const std::string text = testing::kText + " BT (0 1 2) Tj (more) Tj ET 0 0 m 1 1 l S";
+  const std::string head = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> ";
+  // Pages 1 and 2 share one stream; page 3 draws it and then a second one.
+  auto loaded = load_document(testing::make_pdf(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [6 0 R 7 0 R 8 0 R] /Count 3 >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", testing::stream(text),
+       testing::stream("BT (late) Tj ET"), head + "/Contents 4 0 R >>", head + "/Contents 4 0 R >>",
+       head + "/Contents [4 0 R 5 0 R] >>"}));
+  ASSERT_TRUE(loaded);
+  ScanGoal goal;
+  goal.text_ops = 3;
+  goal.alnum = 30;
+  ScanGoal far = goal;
+  far.text_ops = 10;
+  struct Step {
+    std::uint32_t page;
+    const ScanGoal* goal;
+    std::uint32_t text_ops, path_ops;
+  };
+  // The stream stopped short at its goal is read whole when met again, and a
+  // page whose first stream reaches the goal leaves the second unread.
+  for (const auto& steps : std::vector<std::vector<Step>>{
+           {{1, &goal, 4, 0}, {2, nullptr, 5, 3}, {1, &goal, 5, 3}},
+           {{1, &goal, 4, 0}, {2, &goal, 5, 3}},
+           {{1, &far, 5, 3}, {3, &goal, 6, 3}},
+           {{3, &goal, 4, 0}, {3, nullptr, 6, 3}},
+           {{3, &far, 6, 3}}}) {
+    PageScanner scanner(*loaded);
+    for (const Step& step : steps) {
+      PageScan s = scanner.scan_page(step.page, step.goal);
+      EXPECT_EQ(s.text_ops, step.text_ops) << "page " << step.page;
+      EXPECT_EQ(s.path_ops, step.path_ops) << "page " << step.page;
+    }
+  }
+}
+
 TEST(PdfPageScan, FontTests) {
   const std::string t0 =
       "<< /Type /Font /Subtype /Type0 /BaseFont /X /Encoding /Identity-H /DescendantFonts [5 0 R] >>";
