@@ -4,6 +4,7 @@
 // page or form starts; nothing here fails: unreadable entries are left out.
 #pragma once
 
+#include <algorithm>
 #include <bitset>
 #include <cstdint>
 #include <map>
@@ -41,13 +42,31 @@ struct FontWidths {
   // has none), as strings are measured code by code; empty until
   // fill_byte_widths, and for a composite font.
   std::vector<std::uint16_t> byte_widths;
+  // A composite font's widths by code up to its highest code with a width
+  // (the default in the gaps), as every shown code is measured; empty for a
+  // simple font, or where the codes are so sparse that the table would be
+  // many times larger than `widths`.
+  std::vector<std::uint16_t> code_widths;
   bool two_byte_codes() const { return is_cid_font; }
   void fill_byte_widths() {
-    if (is_cid_font) return;
+    if (is_cid_font) {
+      std::size_t top = 0;
+      for (const auto& [code, width] : widths) top = std::max<std::size_t>(top, code);
+      if (widths.empty() || top >= 8 * widths.size() + 1024) return;
+      code_widths.assign(top + 1, default_width);
+      for (const auto& [code, width] : widths) code_widths[code] = width;
+      return;
+    }
     byte_widths.assign(256, default_width);
     for (const auto& [code, width] : widths) {
       if (code < 256) byte_widths[code] = width;
     }
+  }
+  // The width of a code, in glyph-space units.
+  std::uint16_t width_of(std::uint16_t code) const {
+    if (!code_widths.empty()) return code < code_widths.size() ? code_widths[code] : default_width;
+    auto it = widths.find(code);
+    return it != widths.end() ? it->second : default_width;
   }
 };
 // Shared: one font's widths serve every page that uses it.

@@ -296,9 +296,11 @@ class Parser {
     if (storing()) {
       Operation op;
       op.code = op_code(name);
-      op.name_begin = static_cast<std::uint32_t>(out_.bytes.size());
       op.name_size = static_cast<std::uint32_t>(name.size());
-      out_.bytes.append(name);
+      if (op.code == UINT32_MAX) {  // too long for the code: kept in the bytes
+        op.name_begin = static_cast<std::uint32_t>(out_.bytes.size());
+        out_.bytes.append(name);
+      }
       op.first = static_cast<std::uint32_t>(op_first_);
       op.count = static_cast<std::uint32_t>(out_.pool.size() - op_first_);
       out_.ops.push_back(op);

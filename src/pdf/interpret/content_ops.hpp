@@ -71,7 +71,7 @@ constexpr std::uint32_t op_code(std::string_view name) {
 
 struct Operation {
   std::uint32_t code = 0;  // op_code of the name
-  std::uint32_t name_begin = 0;
+  std::uint32_t name_begin = 0;  // in `bytes`, for a name too long for `code`
   std::uint32_t name_size = 0;
   std::uint32_t first = 0;  // operands in the pool
   std::uint32_t count = 0;
@@ -84,8 +84,12 @@ struct ContentOps {
   std::string bytes;
   bool over_limit = false;
 
-  std::string_view name(const Operation& op) const {
-    return std::string_view(bytes).substr(op.name_begin, op.name_size);
+  // Short names live in `code` alone; longer ones in `bytes`.
+  std::string name(const Operation& op) const {
+    if (op.code == UINT32_MAX) return std::string(std::string_view(bytes).substr(op.name_begin, op.name_size));
+    std::string s(op.code >> 24, '\0');
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((op.code >> (8 * i)) & 0xFF);
+    return s;
   }
   std::span<const Operand> operands(const Operation& op) const {
     return std::span<const Operand>(pool).subspan(op.first, op.count);

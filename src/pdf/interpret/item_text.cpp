@@ -238,10 +238,7 @@ namespace {
 // end is no glyph).
 template <class Fn>
 void for_each_code(std::string_view bytes, const fonts::FontWidths& widths, Fn&& fn) {
-  auto width_of = [&](std::uint16_t code) -> float {
-    auto it = widths.widths.find(code);
-    return static_cast<float>(it != widths.widths.end() ? it->second : widths.default_width);
-  };
+  auto width_of = [&](std::uint16_t code) -> float { return static_cast<float>(widths.width_of(code)); };
   if (widths.is_cid_font && widths.lead_widths.size() == 256) {
     for (std::size_t i = 0; i < bytes.size();) {
       const std::size_t len = std::max<std::size_t>(widths.lead_widths[static_cast<unsigned char>(bytes[i])], 1);
