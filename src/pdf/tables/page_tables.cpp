@@ -1103,9 +1103,11 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
 
   std::vector<ColumnSlice> slices;
   if (columns.empty()) {
+    // The page's items lend themselves to the one slice for the cascade and
+    // come back after it.
     ColumnSlice s;
-    s.items = all;
     s.index_map = identity(all.size());
+    s.items = std::move(all);
     for (const auto& r : rects) {
       if (r.page == page) s.rects.push_back(r);
     }
@@ -1137,6 +1139,7 @@ PageTables detect_page_tables(std::uint32_t page, std::span<const IndexedItem> p
     }
     run_cascade(slice, page, tagged_tables, ctx);
   }
+  if (columns.empty()) all = std::move(slices.front().items);
   // The page read as one slice: a table that lies across the gutter between
   // columns of running text, none of its text reaching over it and lines of
   // text it left beside it, pairs the rows of two columns (two tables side
