@@ -27,8 +27,11 @@ std::optional<char32_t> range_char(const CodeRange& r, std::uint16_t code) {
 
 std::optional<std::string_view> lookup_code_view(const CodeMap& map, std::uint16_t code,
                                                  std::string& buf) {
-  if (auto it = map.singles.find(code); it != map.singles.end()) return it->second;
+  if (!map.singles.empty()) {
+    if (auto it = map.singles.find(code); it != map.singles.end()) return it->second;
+  }
   const auto& rs = map.ranges;
+  if (rs.empty()) return std::nullopt;
   auto it = std::lower_bound(rs.begin(), rs.end(), code,
                              [](const CodeRange& r, std::uint16_t c) { return r.start < c; });
   std::size_t i = static_cast<std::size_t>(it - rs.begin());

@@ -7,8 +7,19 @@ namespace tarnwick::pdf::fonts {
 
 namespace {
 
+// Asked of every code's text, mostly a character or two: one pass, no
+// library search.
 bool has_bad_char(std::string_view t) {
-  return t.find('\0') != std::string_view::npos || t.find("\xEF\xBF\xBD") != std::string_view::npos;
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c == 0) return true;
+    if (c == 0xEF && n - i >= 3 && static_cast<unsigned char>(t[i + 1]) == 0xBF &&
+        static_cast<unsigned char>(t[i + 2]) == 0xBD) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Rejects a capital code decoded to a single other lower-case letter, unless

@@ -85,6 +85,18 @@ bool parse_number(std::string_view tok, Operand& o) {
   return true;
 }
 
+// A hex digit's value by byte; -1 for any other byte.
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+           : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+           : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                                  : std::int8_t{-1};
+  }
+  return t;
+}();
+
 // Bytes that end a run of plain bytes inside a literal string.
 constexpr std::array<bool, 256> kStringSpecial = [] {
   std::array<bool, 256> t{};
@@ -114,12 +126,23 @@ class Parser {
       unsigned char c = at(i_);
       if (is_regular(c)) {
         Operand value;
-        if (short_number(value)) {
-          push(out_.pool, value);
+        if (is_digit(c) || c == '-' || c == '+' || c == '.') {
+          if (short_number(value)) {
+            push(out_.pool, value);
+            continue;
+          }
+          std::string_view tok = regular_token();
+          if (parse_number(tok, value)) {
+            push(out_.pool, value);
+          } else {
+            emit(tok);
+          }
           continue;
         }
         std::string_view tok = regular_token();
-        if (keyword_value(tok, value, &out_.pool, op_first_)) {
+        // Operators are words of one to three letters; the only words of
+        // that length that are values is "R".
+        if ((tok.size() > 3 || tok == "R") && keyword_value(tok, value, &out_.pool, op_first_)) {
           push(out_.pool, value);
           continue;
         }
@@ -495,25 +518,43 @@ class Parser {
     return true;
   }
 
+  // Shown strings of two-byte fonts are mostly written in hex, so these
+  // bytes are a large part of such content: the string's end is found
+  // first, and its bytes written in place, two digits at a time while they
+  // pair up.
   bool hex_string(Operand& o) {
     ++i_;
+    const void* gt = std::memchr(d_ + i_, '>', n_ - i_);
+    if (!gt) return fail("content ends inside a hex string");
+    const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(gt) - d_);
     std::string& s = open_bytes();
     const std::size_t start = s.size();
+    s.resize(start + (end - i_) / 2 + 1);  // room for every digit pair and a lone last digit
+    char* w = s.data() + start;
     int high = -1;
-    while (true) {
-      if (i_ >= n_) return fail("content ends inside a hex string");
-      unsigned char c = at(i_++);
-      if (c == '>') break;
-      int v = hex_value(c);
+    std::size_t k = i_;
+    while (k < end) {
+      const int v = kHexValue[at(k)];
+      if (v >= 0 && high < 0 && k + 1 < end) {
+        const int low = kHexValue[at(k + 1)];
+        if (low >= 0) {
+          *w++ = static_cast<char>(v * 16 + low);
+          k += 2;
+          continue;
+        }
+      }
+      ++k;
       if (v < 0) continue;
       if (high < 0) {
         high = v;
       } else {
-        s.push_back(static_cast<char>(high * 16 + v));
+        *w++ = static_cast<char>(high * 16 + v);
         high = -1;
       }
     }
-    if (high >= 0) s.push_back(static_cast<char>(high * 16));
+    if (high >= 0) *w++ = static_cast<char>(high * 16);
+    s.resize(static_cast<std::size_t>(w - s.data()));
+    i_ = end + 1;
     o.kind = Operand::Kind::String;
     close_bytes(o, start);
     return true;

@@ -62,11 +62,11 @@ struct Operand {
 // name gets a number none of them has.
 constexpr std::uint32_t op_code(std::string_view name) {
   if (name.size() > 3) return UINT32_MAX;
-  std::uint32_t code = static_cast<std::uint32_t>(name.size()) << 24;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    code |= static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i);
-  }
-  return code;
+  auto byte = [&](std::size_t i) {
+    return i < name.size() ? static_cast<std::uint32_t>(static_cast<unsigned char>(name[i])) << (8 * i)
+                           : 0u;
+  };
+  return static_cast<std::uint32_t>(name.size()) << 24 | byte(0) | byte(1) | byte(2);
 }
 
 struct Operation {
