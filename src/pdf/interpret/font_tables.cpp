@@ -23,6 +23,8 @@ FontTables build_font_tables(const PdfDocument& doc, const fonts::FontDicts& fon
   for (const auto& [raw_name, font] : fonts) {
     std::string name = fonts::lossy_utf8(raw_name);
     if (auto base = font.get("BaseFont").name()) t.base_fonts[name] = fonts::lossy_utf8(*base);
+    auto base = t.base_fonts.find(name);
+    t.style_names[name] = FontName(base == t.base_fonts.end() ? name : base->second);
     Object to_unicode = font.get("ToUnicode");
     if (auto ref = to_unicode.reference()) {
       t.object_numbers[name] = ref->number;

@@ -14,6 +14,7 @@
 #include "pdf/fonts/font_tables.hpp"
 #include "pdf/fonts/show_string.hpp"
 #include "pdf/load/qpdf_document.hpp"
+#include "pdf/interpret/page_text.hpp"
 #include "pdf/interpret/tj_runs.hpp"
 
 namespace tarnwick::pdf::text {
@@ -34,6 +35,8 @@ struct FontTables {
   bool gid_glyph_names = false;  // a Differences array names glyphs "gid" + digits
   fonts::FontWidthsTable widths;
   std::unordered_map<std::string, std::string> base_fonts;
+  // Each font's style name, held once for all the items set in it.
+  std::unordered_map<std::string, FontName> style_names;
   fonts::PageFontMaps unicode_maps;  // fonts whose ToUnicode stream is written in place
   fonts::FontKeys object_numbers;    // fonts whose maps the document cache holds
   fonts::LibraryEncodings library_encodings;
@@ -58,9 +61,9 @@ struct FontTables {
     return it == widths.end() ? nullptr : it->second.get();
   }
   // The BaseFont name when the font has one, else the resource name itself.
-  const std::string& style_name(const std::string& font) const {
-    auto it = base_fonts.find(font);
-    return it == base_fonts.end() ? font : it->second;
+  FontName style_name(const std::string& font) const {
+    auto it = style_names.find(font);
+    return it == style_names.end() ? FontName(font) : it->second;
   }
 };
 

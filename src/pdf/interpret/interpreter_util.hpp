@@ -123,7 +123,7 @@ inline std::string font_resource_name(std::string_view name) {
 }
 
 // Text item as both interpreters make it.
-inline TextItem make_item(std::string text, const std::string& font, const std::string& style,
+inline TextItem make_item(std::string text, const std::string& font, const FontName& style,
                           float x, float y, float width, float size, std::uint32_t page,
                           std::optional<std::int64_t> mcid) {
   TextItem it;
@@ -179,7 +179,7 @@ inline float horizontal_scaling(std::optional<float> percent, float current) {
 // line, not the type size.
 template <class Emit>
 void place_runs(std::vector<TjRun>& runs, const Matrix& tm, const Matrix& ctm, float font_size,
-                bool has_widths, const std::string& font, const std::string& style,
+                bool has_widths, const std::string& font, const FontName& style,
                 std::uint32_t page, std::optional<std::int64_t> mcid, Emit&& emit,
                 float h_scale = 1.0f, float tracking = 0.0f) {
   Matrix m = multiply_matrices(tm, ctm);

@@ -11,7 +11,7 @@ namespace tarnwick::pdf::text {
 namespace {
 
 // A field added to the record must be packed too.
-static_assert(sizeof(TextItem) == 152, "TextItem changed: pack its new fields");
+static_assert(sizeof(TextItem) == 136, "TextItem changed: pack its new fields");
 
 enum Flag : std::uint8_t {
   kBold = 1,
@@ -204,7 +204,8 @@ std::uint8_t read_head(Reader& r, PackedItems::View& v) {
 
 std::vector<TextItem> PackedItems::unpack() const {
   std::vector<TextItem> items(count_);
-  std::vector<std::pair<std::string, std::string>> fonts;
+  // The page's items share each font's names.
+  std::vector<std::pair<std::string, FontName>> fonts;
   Reader r{bytes_.data()};
   View v;
   for (TextItem& item : items) {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <compare>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,6 +21,47 @@
 namespace tarnwick::pdf::text {
 
 struct TextLine;
+
+// A font's name, shared by the items set in that font: copying an item
+// copies no name, and an unpacked page holds each name once. Reads as the
+// string it names; two names compare by their text.
+class FontName {
+ public:
+  FontName() = default;
+  FontName(std::string name)  // NOLINT: a name is written as the string it is
+      : name_(name.empty() ? nullptr : std::make_shared<const std::string>(std::move(name))) {}
+  FontName(std::string_view name) : FontName(std::string(name)) {}  // NOLINT
+  FontName(const char* name) : FontName(std::string(name)) {}       // NOLINT
+
+  const std::string& str() const noexcept { return name_ ? *name_ : empty_name(); }
+  operator const std::string&() const noexcept { return str(); }  // NOLINT
+  operator std::string_view() const noexcept { return str(); }    // NOLINT
+  bool empty() const noexcept { return !name_; }
+  std::size_t size() const noexcept { return str().size(); }
+
+  friend bool operator==(const FontName& a, const FontName& b) noexcept {
+    return a.name_ == b.name_ || a.str() == b.str();
+  }
+  friend bool operator==(const FontName& a, std::string_view b) noexcept { return a.str() == b; }
+  friend bool operator==(const FontName& a, const std::string& b) noexcept { return a.str() == b; }
+  friend bool operator==(const FontName& a, const char* b) noexcept { return a.str() == b; }
+  friend std::strong_ordering operator<=>(const FontName& a, const FontName& b) noexcept {
+    return a.str().compare(b.str()) <=> 0;
+  }
+  friend std::strong_ordering operator<=>(const FontName& a, std::string_view b) noexcept {
+    return std::string_view(a.str()).compare(b) <=> 0;
+  }
+  friend std::strong_ordering operator<=>(const FontName& a, const std::string& b) noexcept {
+    return a.str().compare(b) <=> 0;
+  }
+
+ private:
+  static const std::string& empty_name() noexcept {
+    static const std::string empty;
+    return empty;
+  }
+  std::shared_ptr<const std::string> name_;
+};
 
 enum class TextItemKind : std::uint8_t {
   Text,       // shown by a page's or form's content stream
@@ -38,7 +81,7 @@ struct TextItem {
   std::string font_name;  // font resource name chosen by Tf (lossy UTF-8)
   // The font's BaseFont name, or its resource name where it has none (lossy
   // UTF-8; empty past 127 bytes): what tells the typeface, e.g. a monospace one.
-  std::string base_font;
+  FontName base_font;
   TextItemKind kind = TextItemKind::Text;
   float x = 0.0f;
   float y = 0.0f;
@@ -103,7 +146,7 @@ class PackedItems {
   // The font-name pairs met so far (font_name, base_font), numbered from 1,
   // and the last one met.
   struct FontRefs {
-    std::vector<std::pair<const std::string*, const std::string*>> pairs;
+    std::vector<std::pair<const std::string*, const FontName*>> pairs;
     std::size_t last = 0;
   };
   // Packs `item` at `at`, which has room for it; returns the end.
