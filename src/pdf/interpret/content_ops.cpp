@@ -97,6 +97,14 @@ constexpr std::array<std::int8_t, 256> kHexValue = [] {
   return t;
 }();
 
+// Bytes a number may start with.
+constexpr std::array<bool, 256> kStartsNumber = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  t['-'] = t['+'] = t['.'] = true;
+  return t;
+}();
+
 // Bytes that end a run of plain bytes inside a literal string.
 constexpr std::array<bool, 256> kStringSpecial = [] {
   std::array<bool, 256> t{};
@@ -125,7 +133,7 @@ class Parser {
       if (i_ >= n_) break;
       unsigned char c = at(i_);
       if (is_regular(c)) {
-        if (is_digit(c) || c == '-' || c == '+' || c == '.') {
+        if (kStartsNumber[c]) {
           // The common case, read straight into its place in the pool.
           if (storing() && nodes_ < kMaxOperandNodes) {
             Operand& slot = out_.pool.emplace_back();
@@ -325,9 +333,10 @@ class Parser {
   }
 
   void emit(std::string_view name) {
-    if (storing() && out_.ops.size() >= max_ops_) out_.over_limit = true;
+    if (storing() && stored_ops_ >= max_ops_) out_.over_limit = true;
     if (storing()) {
-      Operation op;
+      ++stored_ops_;
+      Operation& op = out_.ops.emplace_back();
       op.code = op_code(name);
       op.name_size = static_cast<std::uint32_t>(name.size());
       if (op.code == UINT32_MAX) {  // too long for the code: kept in the bytes
@@ -336,7 +345,6 @@ class Parser {
       }
       op.first = static_cast<std::uint32_t>(op_first_);
       op.count = static_cast<std::uint32_t>(out_.pool.size() - op_first_);
-      out_.ops.push_back(op);
     } else {
       out_.pool.resize(std::min(out_.pool.size(), op_first_));
     }
@@ -576,6 +584,7 @@ class Parser {
   std::size_t max_ops_;
   std::size_t nodes_ = 0;
   std::size_t op_first_ = 0;  // the pool's first operand of the operation being read
+  std::size_t stored_ops_ = 0;  // out_.ops.size(), kept apart as it is asked per operator
   ContentOps& out_;
   std::string scratch_;
   std::string error_;
