@@ -122,12 +122,13 @@ Result<std::string, std::string> decode_with_library_encoding(const LibraryEncod
       const CodeMap& m = *encoding.cmap;
       bool one = m.code_width == 1;
       std::size_t step = one ? 1 : 2;
+      std::string buf;  // a range's character
       for (std::size_t i = 0; i + step <= bytes.size(); i += step) {
         auto code = static_cast<std::uint16_t>(
             one ? static_cast<unsigned char>(bytes[i])
                 : (static_cast<unsigned char>(bytes[i]) << 8) |
                       static_cast<unsigned char>(bytes[i + 1]));
-        if (auto t = lookup_code(m, code)) {
+        if (auto t = lookup_code_view(m, code, buf)) {
           out += *t;
         } else {
           out += "\xEF\xBF\xBD";

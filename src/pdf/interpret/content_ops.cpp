@@ -125,8 +125,17 @@ class Parser {
       if (i_ >= n_) break;
       unsigned char c = at(i_);
       if (is_regular(c)) {
-        Operand value;
         if (is_digit(c) || c == '-' || c == '+' || c == '.') {
+          // The common case, read straight into its place in the pool.
+          if (storing() && nodes_ < kMaxOperandNodes) {
+            Operand& slot = out_.pool.emplace_back();
+            if (short_number(slot)) {
+              ++nodes_;
+              continue;
+            }
+            out_.pool.pop_back();
+          }
+          Operand value;
           if (short_number(value)) {
             push(out_.pool, value);
             continue;
@@ -139,6 +148,7 @@ class Parser {
           }
           continue;
         }
+        Operand value;
         std::string_view tok = regular_token();
         // Operators are words of one to three letters; the only words of
         // that length that are values is "R".
