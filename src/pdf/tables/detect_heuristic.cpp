@@ -24,7 +24,10 @@ using detail::trim;
 // A joined run of items, or one piece of a split run.
 struct WorkingItem {
   TextItem item;
-  std::vector<std::size_t> sources;  // indices into the caller's items
+  // Its items: a stretch of the source list `working_items` fills, which
+  // holds indices into the caller's items.
+  std::size_t first_source = 0;
+  std::size_t source_count = 0;
 };
 
 // Groups keyed by the y of their first member; a value joins the earliest
@@ -304,7 +307,8 @@ void add_pieces(std::vector<WorkingItem>& out, WorkingItem w) {
   }
 }
 
-std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
+std::vector<WorkingItem> working_items(std::span<const TextItem> items,
+                                       std::vector<std::size_t>& sources) {
   FirstWithin groups(5.0f);
   std::vector<std::vector<std::size_t>> members;
   std::vector<float> group_y;
@@ -330,12 +334,17 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
   // Each run is parted into the pieces it lays out by spaces as it is made.
   std::vector<WorkingItem> out;
   out.reserve(items.size());
+  sources.clear();
+  sources.reserve(items.size());
   for (std::size_t g : order) {
     const auto& m = members[g];
+    // A run's items are a stretch of its group's, in this order.
+    const std::size_t base = sources.size();
+    sources.insert(sources.end(), m.begin(), m.end());
     std::size_t k = 0;
     while (k < m.size()) {
       const TextItem& first = items[m[k]];
-      WorkingItem run{first, {m[k]}};
+      WorkingItem run{first, base + k, 1};
       const float s = first.font_size;
       float end = first.x + first.width;
       std::size_t next = k + 1;
@@ -360,7 +369,7 @@ std::vector<WorkingItem> working_items(std::span<const TextItem> items) {
         if (gap > 0.13f * s) run.item.text += ' ';
         run.item.text += it.text;
         end = it.x + it.width;
-        run.sources.push_back(m[next]);
+        ++run.source_count;
         ++next;
       }
       run.item.width = end - first.x;
@@ -1053,7 +1062,8 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
                                                    float body_font_size) {
   std::vector<DetectedTable> out;
   if (items.size() < 6) return out;
-  const std::vector<WorkingItem> work = working_items(items);
+  std::vector<std::size_t> work_sources;
+  const std::vector<WorkingItem> work = working_items(items, work_sources);
 
   const float least_size = least_table_size(work);
   std::vector<std::size_t> small;
@@ -1113,7 +1123,8 @@ std::vector<DetectedTable> detect_heuristic_tables(std::span<const TextItem> ite
   for (auto& t : out) {
     std::vector<std::size_t> sources;
     for (std::size_t w : t.item_indices) {
-      sources.insert(sources.end(), work[w].sources.begin(), work[w].sources.end());
+      const auto from = work_sources.begin() + static_cast<std::ptrdiff_t>(work[w].first_source);
+      sources.insert(sources.end(), from, from + static_cast<std::ptrdiff_t>(work[w].source_count));
     }
     std::sort(sources.begin(), sources.end());
     sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
