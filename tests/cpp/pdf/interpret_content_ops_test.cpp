@@ -140,5 +140,47 @@ TEST(ContentOps, CommentsAreWhiteSpaceOutsideStringsAndImageData) {
   }
 }
 
+TEST(ContentOps, HexStringsPairDigitsAcrossSpaceAndJunk) {
+  struct Case {
+    std::string in;
+    std::string bytes;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"<> Tj", ""},
+           {"<4> Tj", "\x40"},
+           {"<414> Tj", "A\x40"},
+           {"<4 1\n4\t2> Tj", "AB"},
+           {"<4x1zz42q> Tj", "AB"},
+           {"<0041fFfe> Tj", std::string("\x00\x41\xff\xfe", 4)},
+           {"<4142>Tj", "AB"},
+       }) {
+    auto r = decode_content(c.in, 10);
+    ASSERT_TRUE(r) << c.in << ": " << r.error();
+    ASSERT_EQ(names(*r), std::vector<std::string>{"Tj"}) << c.in;
+    auto operands = r->operands(r->ops[0]);
+    ASSERT_EQ(operands.size(), 1u) << c.in;
+    EXPECT_EQ(r->text(operands[0]), c.bytes) << c.in;
+  }
+}
+
+TEST(ContentOps, WordsSplitIntoOperatorsAndValues) {
+  // Long operator names, words that start like numbers but are none, and the
+  // keywords among short words.
+  auto r = decode_content("1 -.5 +2 BDC3 - 1.2.3 .x R true false null d0 n", 100);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(names(*r),
+            (std::vector<std::string>{"BDC3", "-", "1.2.3", ".x", "R", "d0", "n"}));
+  auto first = r->operands(r->ops[0]);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0].integer, 1);
+  EXPECT_DOUBLE_EQ(first[1].real, -0.5);
+  EXPECT_EQ(first[2].integer, 2);
+  auto d0 = r->operands(r->ops[5]);
+  ASSERT_EQ(d0.size(), 3u);
+  EXPECT_EQ(d0[0].kind, Operand::Kind::Boolean);
+  EXPECT_EQ(d0[2].kind, Operand::Kind::Null);
+  EXPECT_EQ(r->ops[6].code, op_code("n"));
+}
+
 }  // namespace
 }  // namespace tarnwick::pdf::text

@@ -92,6 +92,27 @@ TEST(ItemText, StringWidth) {
   EXPECT_FLOAT_EQ(string_width(std::string("\x00\x20", 2), cid, 10.0f, 0.0f, 4.0f), 14.0f);
 }
 
+TEST(ItemText, CompositeWidthsFromTheCodeTableAndWithout) {
+  // Dense codes go to the flat table, sparse ones stay with the map: both
+  // give each code its width, the default in gaps and past the last code.
+  for (const bool sparse : {false, true}) {
+    fonts::FontWidths cid;
+    cid.is_cid_font = true;
+    cid.default_width = 1000;
+    cid.widths = {{0x0041, 500}, {0x0043, 200}};
+    if (sparse) cid.widths.emplace(0xF000, 300);
+    cid.fill_byte_widths();
+    EXPECT_EQ(cid.code_widths.empty(), sparse);
+    EXPECT_EQ(cid.width_of(0x0041), 500);
+    EXPECT_EQ(cid.width_of(0x0042), 1000);
+    EXPECT_EQ(cid.width_of(0x0043), 200);
+    EXPECT_EQ(cid.width_of(0x0044), 1000);
+    EXPECT_EQ(cid.width_of(0xF000), sparse ? 300 : 1000);
+    EXPECT_FLOAT_EQ(string_width(std::string("\x00\x41\x00\x42\x00\x43", 6), cid, 10.0f, 0.0f, 0.0f),
+                    17.0f);
+  }
+}
+
 TEST(ItemText, MatricesAndCapitals) {
   Matrix m{2, 0.5f, -1, 3, 7, 9};
   EXPECT_EQ(multiply_matrices(Matrix{}, m), m);
