@@ -109,9 +109,13 @@ std::size_t count_reading_words(std::string_view s, std::size_t enough) {
   // Han and kana are written without spaces between words: each of their
   // characters (a syllable, most often a word or half of one) counts as
   // one, so a heading of two characters ("研发") is no lone word. Hangul
-  // puts spaces between its words, which count as any others.
-  auto hangul = [](char32_t c) {
-    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_SCRIPT) == USCRIPT_HANGUL;
+  // puts spaces between its words, which count as any others, and so do
+  // full-width Latin letters. The scripts a character is written in count,
+  // so the long-vowel mark of kana and the iteration marks count as well.
+  auto syllable = [](char32_t c) {
+    const auto u = static_cast<UChar32>(c);
+    return uscript_hasScript(u, USCRIPT_HAN) || uscript_hasScript(u, USCRIPT_HIRAGANA) ||
+           uscript_hasScript(u, USCRIPT_KATAKANA);
   };
   std::size_t n = 0;
   bool in_word = false;
@@ -121,7 +125,7 @@ std::size_t count_reading_words(std::string_view s, std::size_t enough) {
     i += len == 0 ? 1 : len;
     if (is_space_char(c)) {
       in_word = false;
-    } else if (text::is_cjk(c) && is_letter(c) && !hangul(c)) {
+    } else if (is_letter(c) && syllable(c)) {
       ++n;
       in_word = false;
     } else {

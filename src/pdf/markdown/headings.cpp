@@ -276,12 +276,20 @@ bool states_a_value(std::string_view plain) {
 // The text without the closing brackets and quotation marks it ends on:
 // "(He cries out.)" ends on its full stop.
 std::string_view without_closers(std::string_view plain) {
+  // A loop, not a call for each mark: a line may end on any number of them.
   std::string_view t = trim_end(plain);
-  while (!t.empty() && std::string_view(")]}\"'").find(t.back()) != std::string_view::npos) {
-    t.remove_suffix(1);
-  }
-  for (std::string_view mark : {"\u2019", "\u201D", "\u00BB"}) {
-    if (ends_with(t, mark)) return without_closers(t.substr(0, t.size() - mark.size()));
+  for (bool more = true; more;) {
+    while (!t.empty() && std::string_view(")]}\"'").find(t.back()) != std::string_view::npos) {
+      t.remove_suffix(1);
+    }
+    more = false;
+    for (std::string_view mark : {"\u2019", "\u201D", "\u00BB"}) {
+      if (ends_with(t, mark)) {
+        t = trim_end(t.substr(0, t.size() - mark.size()));
+        more = true;
+        break;
+      }
+    }
   }
   return t;
 }

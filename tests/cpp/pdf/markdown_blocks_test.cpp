@@ -429,6 +429,8 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
                 body("The gradient descent algorithm which optimizes", 600),
                 body("most of the parameters in networks is known.", 588)});
   EXPECT_NE(md.find("# A. Google DeepDream\n"), std::string::npos) << md;
+  std::string quoted = "(He cries no more, he howls.)";
+  for (int k = 0; k < 1000000; ++k) quoted += "\u2019";
   struct Case {
     const char* name;
     std::vector<text::TextLine> lines;
@@ -441,6 +443,10 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
       {"italic aside in brackets",
        {body("insert to be compressed when the nut is tightened.", 700),
         italic("(He cries no more, he howls.)", 675), body("Then more words follow it.", 660)}},
+      // ... with any number of closing quotes after it.
+      {"italic aside before a million closing quotes",
+       {body("insert to be compressed when the nut is tightened.", 700),
+        italic(quoted.c_str(), 675), body("Then more words follow it.", 660)}},
       {"italic line alone", {italic("Elastic Stop Nut", 700)}},
       {"italic phrase wrapping into the next line",
        {line({testing::styled(item("Rather than the Bracket Method or Percentage", 321, 700, 240),
