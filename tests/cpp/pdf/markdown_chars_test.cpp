@@ -72,7 +72,12 @@ TEST(MarkdownChars, VisibleCharactersAndLastWord) {
     bool more = false;
     EXPECT_EQ(final_word(text, more), words.empty() ? std::string_view{} : words.back());
     EXPECT_EQ(more, words.size() >= 2);
-    EXPECT_EQ(count_words(text, 2), std::min<std::size_t>(words.size(), 2));
+    // Counted up to a limit, the count stops at it wherever the eight-byte
+    // stretches fall.
+    for (std::size_t enough : {1u, 2u, 3u, 5u, 17u, 40u}) {
+      EXPECT_EQ(count_words(text, enough), std::min<std::size_t>(words.size(), enough));
+    }
+    EXPECT_EQ(count_words(text), words.size());
   }
   EXPECT_EQ(visible_char_count(std::string(3, 'x') + ascii), 3u + 122u);
 }
