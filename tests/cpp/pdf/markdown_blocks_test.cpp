@@ -2126,6 +2126,18 @@ TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {
   EXPECT_EQ(md.find("# II"), std::string::npos) << md;
   md = page("BC", 306 - 4, "of care.");
   EXPECT_EQ(md.find("# BC"), std::string::npos) << md;
+  // So short a line heads nothing by any other rule: not by its size, nor
+  // set apart in bold (a large letter or numeral in a figure or a margin).
+  for (const bool bold : {false, true}) {
+    for (const char* mark : {"II", "B.", "X"}) {
+      SCOPED_TRACE(std::string(mark) + (bold ? " bold" : " large"));
+      std::vector<text::TextLine> lines = body_lines(740, 6);
+      lines.push_back(line({testing::styled(item(mark, 72, 640, bold ? 8 : 16, bold ? 10 : 18), bold, false)}));
+      for (auto& l : body_lines(610, 6)) lines.push_back(std::move(l));
+      md = convert(lines);
+      EXPECT_EQ(md.find("# "), std::string::npos) << md;
+    }
+  }
 }
 
 TEST(MarkdownBlocks, FigureInsideThePageCarriesNoRunningHead) {
