@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "markdown_fixtures.hpp"
+#include "pdf/markdown/bars.hpp"
 #include "pdf/markdown/to_markdown.hpp"
 
 namespace tarnwick::pdf::markdown {
@@ -312,6 +314,34 @@ TEST(ToMarkdown, ShortLineAloneOnABarHeadsWhatFollows) {
   std::vector<text::TextItem> shared = items;
   shared.push_back(item("Week to date", 420, 688, 60));
   EXPECT_EQ(run(shared, {}, nullptr, {bar}).find("#"), std::string::npos);
+}
+
+TEST(ToMarkdown, LinesAloneOnManyBarsBesideMuchText) {
+  // A row of 400 narrow bars on one baseline, each holding a short line,
+  // beside a line of 100000 pieces in the same band: every short line
+  // stands alone on its bar, except those sharing theirs with text of
+  // another line (a piece of the long line reaching into one bar, a second
+  // line in another), and finding so takes no time for each bar over each
+  // piece.
+  std::vector<text::PdfRect> rects;
+  std::vector<text::TextLine> lines;
+  std::vector<text::TextItem> long_line;
+  for (int k = 0; k < 100000; ++k) {
+    long_line.push_back(item("w", -2.0e6f + 10.0f * static_cast<float>(k), 688, 5));
+  }
+  long_line.push_back(item("w", 47, 688, 8));  // into bar 1
+  lines.push_back(testing::line(std::move(long_line)));
+  for (int b = 0; b < 400; ++b) {
+    const float x = 50.0f * static_cast<float>(b);
+    rects.push_back({x, 685, 45, 13.5f, 1});
+    lines.push_back(testing::line({item("A", x + 5, 688, 6)}));
+  }
+  lines.push_back(testing::line({item("B", 50 * 7 + 25, 688.5f, 6)}));  // a second line on bar 7
+  const std::vector<BarLine> alone = lines_alone_on_bars(rects, 1, lines, {});
+  ASSERT_EQ(alone.size(), 398u);
+  EXPECT_EQ(alone[0].left, 5.0f);
+  EXPECT_EQ(alone[1].left, 105.0f);  // the long line reaches into bar 1
+  EXPECT_TRUE(std::none_of(alone.begin(), alone.end(), [](const BarLine& b) { return b.left == 355.0f; }));
 }
 
 }  // namespace
