@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -92,10 +93,49 @@ std::string_view last_word(std::string_view s, std::size_t& count) {
   return last;
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kTop = 0x80 * kOnes;
+constexpr std::uint64_t kLow = 0x7F * kOnes;
+
+// Of eight ASCII bytes, the top bit of each that is a space or one of tab
+// to carriage return. A space leaves a zero after the xor, a byte from 9 to
+// 13 reaches 0x80 when 0x77 is added but not when 0x72 is; no byte below
+// 0x80 carries into the next.
+std::uint64_t ascii_blanks(std::uint64_t v) {
+  const std::uint64_t x = v ^ (0x20 * kOnes);
+  const std::uint64_t space = ~(((x & kLow) + kLow) | x | kLow);
+  const std::uint64_t control = (v + 0x77 * kOnes) & ~(v + 0x72 * kOnes);
+  return (space | control) & kTop;
+}
+
+}  // namespace
+
 std::size_t count_words(std::string_view s, std::size_t enough) {
+  // Eight ASCII bytes are tested at once (every line's words are counted):
+  // a word starts at a byte that is no blank after one that is. A block
+  // that would reach `enough` is read byte by byte, so the count stops
+  // where it always did.
   std::size_t n = 0;
   bool in_word = false;
   for (std::size_t i = 0; i < s.size() && n < enough;) {
+    if (i + 8 <= s.size()) {
+      std::uint64_t v;
+      std::memcpy(&v, s.data() + i, 8);
+      if ((v & kTop) == 0) {
+        const std::uint64_t blank = ascii_blanks(v);
+        const std::uint64_t word = ~blank & kTop;
+        const std::uint64_t starts = word & ((blank << 8) | (in_word ? 0 : 0x80));
+        const auto count = static_cast<std::size_t>(std::popcount(starts));
+        if (n + count < enough) {
+          n += count;
+          in_word = (word >> 63) != 0;
+          i += 8;
+          continue;
+        }
+      }
+    }
     std::size_t len = 0;
     const bool space = is_space_char(text::utf8_at(s, i, len));
     n += !space && !in_word ? 1 : 0;
@@ -109,9 +149,13 @@ std::size_t count_reading_words(std::string_view s, std::size_t enough) {
   // Han and kana are written without spaces between words: each of their
   // characters (a syllable, most often a word or half of one) counts as
   // one, so a heading of two characters ("研发") is no lone word. Hangul
-  // puts spaces between its words, which count as any others.
-  auto hangul = [](char32_t c) {
-    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_SCRIPT) == USCRIPT_HANGUL;
+  // puts spaces between its words, which count as any others, and so do
+  // full-width Latin letters. The scripts a character is written in count,
+  // so the long-vowel mark of kana and the iteration marks count as well.
+  auto syllable = [](char32_t c) {
+    const auto u = static_cast<UChar32>(c);
+    return uscript_hasScript(u, USCRIPT_HAN) || uscript_hasScript(u, USCRIPT_HIRAGANA) ||
+           uscript_hasScript(u, USCRIPT_KATAKANA);
   };
   std::size_t n = 0;
   bool in_word = false;
@@ -121,7 +165,7 @@ std::size_t count_reading_words(std::string_view s, std::size_t enough) {
     i += len == 0 ? 1 : len;
     if (is_space_char(c)) {
       in_word = false;
-    } else if (text::is_cjk(c) && is_letter(c) && !hangul(c)) {
+    } else if (is_letter(c) && syllable(c)) {
       ++n;
       in_word = false;
     } else {
@@ -225,22 +269,14 @@ bool all_ascii_digits(std::string_view s) {
 std::size_t visible_char_count(std::string_view s) {
   // Eight ASCII bytes are tested at once (text is counted many times over):
   // each byte that is neither a space nor one of tab to carriage return
-  // counts. The top bit of a byte marks a blank: a space leaves a zero
-  // after the xor, a byte from 9 to 13 reaches 0x80 when 0x77 is added but
-  // not when 0x72 is; no byte below 0x80 carries into the next.
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kTop = 0x80 * kOnes;
-  constexpr std::uint64_t kLow = 0x7F * kOnes;
+  // counts.
   std::size_t n = 0;
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
     if (i + 8 <= s.size()) {
       std::uint64_t v;
       std::memcpy(&v, s.data() + i, 8);
       if ((v & kTop) == 0) {
-        const std::uint64_t x = v ^ (0x20 * kOnes);
-        const std::uint64_t space = ~(((x & kLow) + kLow) | x | kLow);
-        const std::uint64_t control = (v + 0x77 * kOnes) & ~(v + 0x72 * kOnes);
-        const std::uint64_t blank = (space | control) & kTop;
+        const std::uint64_t blank = ascii_blanks(v);
         n += 8 - static_cast<std::size_t>(((blank >> 7) * kOnes) >> 56);
         len = 8;
         continue;

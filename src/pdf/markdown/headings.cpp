@@ -276,12 +276,20 @@ bool states_a_value(std::string_view plain) {
 // The text without the closing brackets and quotation marks it ends on:
 // "(He cries out.)" ends on its full stop.
 std::string_view without_closers(std::string_view plain) {
+  // A loop, not a call for each mark: a line may end on any number of them.
   std::string_view t = trim_end(plain);
-  while (!t.empty() && std::string_view(")]}\"'").find(t.back()) != std::string_view::npos) {
-    t.remove_suffix(1);
-  }
-  for (std::string_view mark : {"\u2019", "\u201D", "\u00BB"}) {
-    if (ends_with(t, mark)) return without_closers(t.substr(0, t.size() - mark.size()));
+  for (bool more = true; more;) {
+    while (!t.empty() && std::string_view(")]}\"'").find(t.back()) != std::string_view::npos) {
+      t.remove_suffix(1);
+    }
+    more = false;
+    for (std::string_view mark : {"\u2019", "\u201D", "\u00BB"}) {
+      if (ends_with(t, mark)) {
+        t = trim_end(t.substr(0, t.size() - mark.size()));
+        more = true;
+        break;
+      }
+    }
   }
   return t;
 }
@@ -382,7 +390,10 @@ int BlockRules::heading_level() {
     int role_level = role_heading_level(*role);
     if (role_level > 0 && !a.suppressed_levels.count(role_level)) level = role_level;
   }
-  if (level == 0 && options.detect_headings && (plain.size() > 3 || is_section_mark(plain))) {
+  // A line of three bytes or fewer heads a section only as a centred
+  // section mark ("II", "B."): no other rule reads so short a line.
+  const bool mark_only = plain.size() <= 3;
+  if (level == 0 && options.detect_headings && (!mark_only || is_section_mark(plain))) {
     bool tests = true;
     const BarLine* on_bar = alone_on_bar(page_bars, line);
     // A line set clearly lower than the open item's lines follow each other
@@ -437,7 +448,7 @@ int BlockRules::heading_level() {
       // sentence, is read by the score rule.
       const bool plain_sentence = ratio < kLayout.heading_level3_ratio &&
                                   words > kLayout.heading_plain_max_words && !marked_beyond_size();
-      if (ratio >= kLayout.heading_size_ratio && !page_text && !plain_sentence) {
+      if (!mark_only && ratio >= kLayout.heading_size_ratio && !page_text && !plain_sentence) {
         if (a.level_count > 0) {
           for (std::size_t k = 0; k < a.level_count; ++k) {
             if (std::fabs(size - a.heading_sizes[k]) < 0.5f) {
@@ -506,12 +517,13 @@ int BlockRules::heading_level() {
       // A short line alone on a bar across a column (a section title on a
       // shaded band) is set apart by the bar as by space or size, even a
       // size below the body's; a label in a figure's box is none.
-      const bool bar_head = on_bar && words <= kLayout.heading_plain_max_words &&
+      const bool bar_head = !mark_only && on_bar && words <= kLayout.heading_plain_max_words &&
                             !is_lower(first_char(plain)) && size >= kBarHeadMinSize * body &&
                             on_bar->bar_width >= kBarHeadMinWidth * (page_right - page_left);
       if (score_rule && !last_line &&
           (bar_head || ((large_enough(shown) || above_small_page || bold_apart) &&
-                        (heads_small_page || centred_section_mark() || scored_heading())))) {
+                        (mark_only ? centred_section_mark()
+                                   : heads_small_page || centred_section_mark() || scored_heading())))) {
         level = static_cast<int>(std::max<std::size_t>(a.level_count, 1)) + 1;
         if (deck_between_heads(level)) level = 0;
       }

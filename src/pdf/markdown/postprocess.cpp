@@ -255,9 +255,9 @@ std::string link_bare_urls(std::string_view text) {
         continue;
       }
     }
-    // Up to the next "h" nothing starts a URL: copied whole, its brackets
-    // counted.
-    const std::size_t next = std::min(text.find('h', i + 1), text.size());
+    // Up to the next "http" nothing starts a URL: copied whole, its
+    // brackets counted ("h" alone is too common in prose to stop at).
+    const std::size_t next = std::min(text.find("http", i + 1), text.size());
     const std::string_view plain = text.substr(i, next - i);
     open += static_cast<std::size_t>(std::count(plain.begin(), plain.end(), '['));
     close += static_cast<std::size_t>(std::count(plain.begin(), plain.end(), ']'));

@@ -429,6 +429,8 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
                 body("The gradient descent algorithm which optimizes", 600),
                 body("most of the parameters in networks is known.", 588)});
   EXPECT_NE(md.find("# A. Google DeepDream\n"), std::string::npos) << md;
+  std::string quoted = "(He cries no more, he howls.)";
+  for (int k = 0; k < 1000000; ++k) quoted += "\u2019";
   struct Case {
     const char* name;
     std::vector<text::TextLine> lines;
@@ -441,6 +443,10 @@ TEST(MarkdownBlocks, ItalicLeadLineIsAHeading) {
       {"italic aside in brackets",
        {body("insert to be compressed when the nut is tightened.", 700),
         italic("(He cries no more, he howls.)", 675), body("Then more words follow it.", 660)}},
+      // ... with any number of closing quotes after it.
+      {"italic aside before a million closing quotes",
+       {body("insert to be compressed when the nut is tightened.", 700),
+        italic(quoted.c_str(), 675), body("Then more words follow it.", 660)}},
       {"italic line alone", {italic("Elastic Stop Nut", 700)}},
       {"italic phrase wrapping into the next line",
        {line({testing::styled(item("Rather than the Bracket Method or Percentage", 321, 700, 240),
@@ -2120,6 +2126,18 @@ TEST(MarkdownBlocks, CentredSectionMarkBetweenParagraphsIsAHeading) {
   EXPECT_EQ(md.find("# II"), std::string::npos) << md;
   md = page("BC", 306 - 4, "of care.");
   EXPECT_EQ(md.find("# BC"), std::string::npos) << md;
+  // So short a line heads nothing by any other rule: not by its size, nor
+  // set apart in bold (a large letter or numeral in a figure or a margin).
+  for (const bool bold : {false, true}) {
+    for (const char* mark : {"II", "B.", "X"}) {
+      SCOPED_TRACE(std::string(mark) + (bold ? " bold" : " large"));
+      std::vector<text::TextLine> lines = body_lines(740, 6);
+      lines.push_back(line({testing::styled(item(mark, 72, 640, bold ? 8 : 16, bold ? 10 : 18), bold, false)}));
+      for (auto& l : body_lines(610, 6)) lines.push_back(std::move(l));
+      md = convert(lines);
+      EXPECT_EQ(md.find("# "), std::string::npos) << md;
+    }
+  }
 }
 
 TEST(MarkdownBlocks, FigureInsideThePageCarriesNoRunningHead) {

@@ -32,10 +32,12 @@ TEST(MarkdownChars, HanAndKanaCountAWordForEachCharacter) {
     std::string_view text;
     std::size_t count;
   };
-  // Hangul is written with spaces between words: its words count as usual.
+  // Hangul is written with spaces between words: its words count as usual,
+  // and so do full-width Latin letters. Han counts beyond its main block.
   for (const Case& c : {Case{"two words", 2}, Case{"教育经历", 4}, Case{"测试", 2}, Case{"微软 培训课程", 6},
                         Case{"项目名称一1", 6}, Case{"Geomagic进行成果", 5}, Case{"ひらがな", 4},
-                        Case{"서비스 제공 기준", 3}}) {
+                        Case{"서비스 제공 기준", 3}, Case{"\u3400\u4DB5", 2}, Case{"ラーメン", 4},
+                        Case{"\uFF21\uFF22\uFF23 \uFF24\uFF25", 2}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(count_reading_words(c.text), c.count);
   }
@@ -70,7 +72,12 @@ TEST(MarkdownChars, VisibleCharactersAndLastWord) {
     bool more = false;
     EXPECT_EQ(final_word(text, more), words.empty() ? std::string_view{} : words.back());
     EXPECT_EQ(more, words.size() >= 2);
-    EXPECT_EQ(count_words(text, 2), std::min<std::size_t>(words.size(), 2));
+    // Counted up to a limit, the count stops at it wherever the eight-byte
+    // stretches fall.
+    for (std::size_t enough : {1u, 2u, 3u, 5u, 17u, 40u}) {
+      EXPECT_EQ(count_words(text, enough), std::min<std::size_t>(words.size(), enough));
+    }
+    EXPECT_EQ(count_words(text), words.size());
   }
   EXPECT_EQ(visible_char_count(std::string(3, 'x') + ascii), 3u + 122u);
 }
