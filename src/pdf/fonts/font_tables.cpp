@@ -363,7 +363,7 @@ void share_font_widths(const PdfDocument& doc, const Object& font, SharedFontWid
   if (shared.entries >= kMaxSharedWidthEntries) return;
   auto fw = font_widths(doc, font);
   if (!fw) return;
-  shared.entries += fw->widths.size() + 1;
+  shared.entries += fw->held_entries();
   shared.by_object.emplace(ref->number, std::make_shared<const FontWidths>(std::move(*fw)));
 }
 

@@ -40,7 +40,7 @@ struct FontWidths {
   LeadWidths lead_widths;
   // A simple font's widths of its 256 codes (the default where `widths`
   // has none), as strings are measured code by code; empty until
-  // fill_byte_widths, and for a composite font.
+  // fill_byte_widths, for a font without widths, and for a composite font.
   std::vector<std::uint16_t> byte_widths;
   // A composite font's widths by code up to its highest code with a width
   // (the default in the gaps), as every shown code is measured; empty for a
@@ -48,6 +48,11 @@ struct FontWidths {
   // many times larger than `widths`.
   std::vector<std::uint16_t> code_widths;
   bool two_byte_codes() const { return is_cid_font; }
+  // Entries held, in units of one `widths` entry: a table slot is a small
+  // fraction of a map node, so sixteen slots count as one.
+  std::uint64_t held_entries() const {
+    return widths.size() + 1 + (byte_widths.size() + code_widths.size()) / 16;
+  }
   void fill_byte_widths() {
     if (is_cid_font) {
       std::size_t top = 0;
@@ -57,6 +62,7 @@ struct FontWidths {
       for (const auto& [code, width] : widths) code_widths[code] = width;
       return;
     }
+    if (widths.empty()) return;  // every code has the default: no table
     byte_widths.assign(256, default_width);
     for (const auto& [code, width] : widths) {
       if (code < 256) byte_widths[code] = width;

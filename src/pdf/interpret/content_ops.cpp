@@ -610,11 +610,13 @@ Result<ContentOps, std::string> decode_content(std::string_view data, std::size_
   if (!out.over_limit) {
     // Room for what content of this size usually holds (an operand takes a
     // few bytes, an operation with its operands a dozen or more), so that
-    // the lists are seldom moved while they grow.
-    const std::size_t operands = std::min(data.size() / 6, kMaxOperandNodes);
-    out.pool.reserve(operands);
-    out.ops.reserve(std::min(data.size() / 16, max_ops));
-    out.bytes.reserve(data.size() / 8);
+    // the lists are seldom moved while they grow. Huge content reserves no
+    // more than common large pages need: a stream of filler would otherwise
+    // hold several times its size in unused room.
+    constexpr std::size_t kMostReserved = std::size_t{1} << 20;
+    out.pool.reserve(std::min(data.size() / 6, kMostReserved));
+    out.ops.reserve(std::min({data.size() / 16, max_ops, kMostReserved}));
+    out.bytes.reserve(std::min(data.size() / 8, kMostReserved * 8));
   }
   Parser p(data, max_ops, out);
   if (!p.run()) return unexpected(std::move(p.error()));

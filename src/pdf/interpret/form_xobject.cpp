@@ -44,6 +44,13 @@ FormContext::~FormContext() = default;
 
 namespace {
 
+// A Form's decoded content is kept for the page: room reserved for growth
+// that did not come is given back where it is more than a little.
+template <class List>
+void drop_spare_room(List& list) {
+  if (list.capacity() - list.size() > list.size() / 2 + 4096) list.shrink_to_fit();
+}
+
 std::shared_ptr<const FormContext::Prepared> prepare_form(const PdfDocument& doc, ObjectKey key,
                                                           const FontCache& font_cache) {
   Object stream = doc.fetch(key);
@@ -55,6 +62,10 @@ std::shared_ptr<const FormContext::Prepared> prepare_form(const PdfDocument& doc
   auto form = std::make_shared<FormContext::Prepared>();
   form->ops = std::move(*decoded);
   if (form->ops.over_limit) return nullptr;
+  drop_spare_room(form->ops.ops);
+  drop_spare_room(form->ops.pool);
+  drop_spare_room(form->ops.elements);
+  drop_spare_room(form->ops.bytes);
   Object dict = stream.stream_dict();
   Object resources = dict.get("Resources");
   fonts::FontDicts fonts;

@@ -219,6 +219,10 @@ FontNameStyle font_name_style(std::string_view name) {
     FontNameStyle style;
   };
   constexpr std::size_t kKept = 8;
+  // A name longer than any real face's is not kept: the cache outlives the
+  // document, so it holds only short names.
+  constexpr std::size_t kLongestKept = 127;
+  if (name.size() > kLongestKept) return FontNameStyle{is_bold_font_name(name), is_italic_font_name(name)};
   thread_local std::array<std::optional<Known>, kKept> known;
   thread_local std::size_t next = 0;
   for (const std::optional<Known>& k : known) {

@@ -315,6 +315,27 @@ TEST(FontsTables, SharedWidthsServePages) {
   EXPECT_EQ(alone.at("A")->default_width, 700);
 }
 
+// The document's width budget counts the code tables held beside the map:
+// one width far up a composite font's codes still holds a thousand slots, a
+// simple font 256; a font without widths holds no table.
+TEST(FontsTables, SharedWidthBudgetCountsCodeTables) {
+  Doc d = load({"<< /Subtype /Type0 /DescendantFonts [3 0 R] >>",
+                "<< /Subtype /CIDFontType2 /W [1000 [1]] >>",
+                "<< /Subtype /Type1 /FirstChar 65 /LastChar 65 /Widths [610] >>"});
+  SharedFontWidths shared;
+  share_font_widths(d.doc, d.obj(2), shared);
+  ASSERT_EQ(shared.by_object.at(2)->code_widths.size(), 1001u);
+  EXPECT_EQ(shared.entries, 1u + 1u + 1001u / 16);
+  share_font_widths(d.doc, d.obj(4), shared);
+  EXPECT_EQ(shared.entries, (1u + 1u + 1001u / 16) + (1u + 1u + 256u / 16));
+
+  FontWidths bare;
+  bare.default_width = 0;
+  bare.fill_byte_widths();
+  EXPECT_TRUE(bare.byte_widths.empty());
+  EXPECT_EQ(bare.held_entries(), 1u);
+}
+
 // The W array is by CID: under a CMap other than Identity a code's width is
 // that of the CID the CMap gives it.
 TEST(FontsTables, CompositeWidthsGoByTheCidOfEachCode) {

@@ -42,6 +42,18 @@ TEST(ContentOps, OperandsOfEveryKind) {
   EXPECT_EQ(ops.operands(ops.ops[6]).size(), 2u);
 }
 
+// Room is reserved by the content's size, but a huge stream of filler does
+// not reserve several times its size: the room stays bounded.
+TEST(ContentOps, ReservedRoomIsBoundedForHugeContent) {
+  const std::string filler(16u << 20, ' ');
+  auto r = decode_content(filler + "BT ET", static_cast<std::size_t>(-1));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(names(*r), (std::vector<std::string>{"BT", "ET"}));
+  EXPECT_LE(r->pool.capacity(), std::size_t{1} << 20);
+  EXPECT_LE(r->ops.capacity(), std::size_t{1} << 20);
+  EXPECT_LE(r->bytes.capacity(), std::size_t{8} << 20);
+}
+
 TEST(ContentOps, ReferenceFoldsOnlyNumbersOfItsOwnOperationOrArray) {
   auto r = decode_content("1 0 Tj R 5 [1 0 R 2] 3 0 R BDC", 10);
   ASSERT_TRUE(r) << r.error();

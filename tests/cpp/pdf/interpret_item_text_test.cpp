@@ -113,6 +113,26 @@ TEST(ItemText, CompositeWidthsFromTheCodeTableAndWithout) {
   }
 }
 
+// A face's style read from its name, the same whether the name is short
+// enough to be kept for the next ask or too long to be kept.
+TEST(ItemText, FontNameStyleOfShortAndLongNames) {
+  const std::string filler(200, 'x');
+  const struct {
+    std::string name;
+    bool bold, italic;
+  } cases[] = {
+      {"Arial-BoldItalic", true, true},  {"Arial-BoldItalic", true, true},
+      {"Times-Roman", false, false},     {"ABCDEF+" + filler + "-Bold", true, false},
+      {filler + "-Italic", false, true}, {filler + "-Italic", false, true},
+      {filler, false, false},
+  };
+  for (const auto& c : cases) {
+    const FontNameStyle style = font_name_style(c.name);
+    EXPECT_EQ(style.bold, c.bold) << c.name;
+    EXPECT_EQ(style.italic, c.italic) << c.name;
+  }
+}
+
 TEST(ItemText, MatricesAndCapitals) {
   Matrix m{2, 0.5f, -1, 3, 7, 9};
   EXPECT_EQ(multiply_matrices(Matrix{}, m), m);
