@@ -317,23 +317,29 @@ std::vector<bool> numbered_run_items(std::span<const text::TextLine> lines) {
   return out;
 }
 
-bool opens_with_section_number(std::string_view text) {
+SectionNumber section_number_at(std::string_view text) {
+  SectionNumber n;
   std::size_t i = 0;
-  std::size_t levels = 0;
   while (true) {
-    std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == start) return false;
-    ++levels;
-    if (i < text.size() && text[i] == '.' && i + 1 < text.size() && text[i + 1] != ' ') {
-      ++i;
-      continue;
+    const std::size_t start = i;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i;
+    if (i == start) break;
+    n.length = i;
+    ++n.levels;
+    n.widest = std::max(n.widest, i - start);
+    if (i < text.size() && text[i] == '.') {
+      n.length = ++i;
+      if (i < text.size() && is_ascii_digit(text[i])) continue;
     }
     break;
   }
-  if (i < text.size() && text[i] == '.') ++i;
-  if (levels < 2 || i >= text.size() || text[i] != ' ') return false;
-  std::string_view rest = trim_start(text.substr(i));
+  return n;
+}
+
+bool opens_with_section_number(std::string_view text) {
+  const SectionNumber n = section_number_at(text);
+  if (n.levels < 2 || n.length >= text.size() || text[n.length] != ' ') return false;
+  std::string_view rest = trim_start(text.substr(n.length));
   return !rest.empty() && is_upper(first_char(rest));
 }
 

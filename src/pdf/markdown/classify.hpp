@@ -66,6 +66,17 @@ bool ends_mid_phrase(std::string_view plain);
 // in the next line.
 bool ends_on_preposition(std::string_view plain);
 
+// The section number that `text` opens with: levels of figures joined by
+// full stops ("4", "2.2", "1.2.1"), with any full stop after the last;
+// its length in bytes (0 where `text` opens with no figure), its number of
+// levels and the figures of its longest level.
+struct SectionNumber {
+  std::size_t length = 0;
+  std::size_t levels = 0;
+  std::size_t widest = 0;
+};
+SectionNumber section_number_at(std::string_view text);
+
 // "5.1 Hyper Parameters", "2.1.7 Verifying": a number of two or more levels
 // and a capitalised title numbers a section, not a list item.
 bool opens_with_section_number(std::string_view text);

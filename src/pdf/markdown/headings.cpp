@@ -1087,16 +1087,8 @@ namespace {
 // A section's number of one or more levels of one or two figures each
 // ("4.", "2.2", "1.2.1"), then a space; its length, 0 where there is none.
 std::size_t section_number_length(std::string_view text) {
-  std::size_t k = 0;
-  while (true) {
-    const std::size_t start = k;
-    while (k < text.size() && is_ascii_digit(text[k])) ++k;
-    if (k == start || k - start > 2) return 0;
-    if (k < text.size() && text[k] == '.') ++k;
-    if (k < text.size() && is_ascii_digit(text[k]) && text[k - 1] == '.') continue;
-    break;
-  }
-  return k < text.size() && text[k] == ' ' ? k : 0;
+  const SectionNumber n = section_number_at(text);
+  return n.widest <= 2 && n.length < text.size() && text[n.length] == ' ' ? n.length : 0;
 }
 
 }  // namespace

@@ -11,6 +11,32 @@ namespace {
 using testing::item;
 using testing::line;
 
+TEST(SectionNumberAt, LevelsOfFiguresJoinedByFullStops) {
+  struct Case {
+    const char* text;
+    std::size_t length;
+    std::size_t levels;
+    std::size_t widest;
+    bool section;  // opens_with_section_number
+  };
+  const Case cases[] = {
+      {"5.1 Hyper Parameters", 3, 2, 1, true}, {"2.1.7. Verifying", 6, 3, 1, true},
+      {"4. Results", 2, 1, 1, false},          {"2.2 results", 3, 2, 1, false},
+      {"123.4 Notes", 5, 2, 3, true},          {"1.a Foo", 2, 1, 1, false},
+      {"1.2.a Foo", 4, 2, 1, false},           {"1..2 Foo", 2, 1, 1, false},
+      {"1.2", 3, 2, 1, false},                 {"Notes", 0, 0, 0, false},
+      {"", 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SectionNumber n = section_number_at(c.text);
+    EXPECT_EQ(n.length, c.length);
+    EXPECT_EQ(n.levels, c.levels);
+    EXPECT_EQ(n.widest, c.widest);
+    EXPECT_EQ(opens_with_section_number(c.text), c.section);
+  }
+}
+
 TEST(IsListItem, Table) {
   const std::pair<const char*, bool> cases[] = {
       {"1. Introduction", true}, {"12) Step", true},  {"a) first", true},   {"B. second", true},
