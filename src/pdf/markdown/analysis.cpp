@@ -410,114 +410,6 @@ std::vector<bool> bold_phrase_runs(const std::vector<TextLine>& kept, float body
   return in_run;
 }
 
-// Two columns set on one baseline and read as one line: the text of one
-// column, then after a gap a head of the other (a two-column paper's
-// "2 Document structures" beside the last words of a paragraph, a court's
-// "ORDER REGARDING SANCTIONS" beside "vs." in the caption). The head
-// stands out from the text beside it: set larger by a heading's ratio
-// after more than half a space of the smaller type, or in bold after a gap
-// of `heading_split_gap_sizes` of its size right of text in no bold (a
-// bold label left of its value is a field). It is
-// short, set in one style, opens as a head does (not in lower case) and
-// holds letters; the text beside it, set no smaller than the body, is more
-// than a marker and no label ending in a colon. Such a
-// line is parted into its two pieces, each a line of its own; a line that
-// could be parted at two gaps (a row of a table) stays whole.
-void part_glued_heads(std::vector<TextLine>& kept, float body) {
-  const auto is_head = [&](const TextLine& piece) {
-    // Set in one style throughout (not a field's bold label and its value).
-    for (const auto& it : piece.items) {
-      if (visible_char_count(it.text) > 0 &&
-          (it.bold != piece.items.front().bold ||
-           size_key(it.font_size) != size_key(piece.items.front().font_size))) {
-        return false;
-      }
-    }
-    const std::string text = plain_text(piece);
-    const char32_t first = first_char(text);
-    return !text.empty() && !is_lower(first) && (is_letter(first) || is_ascii_digit(first)) &&
-           count_words(text, kLayout.heading_max_words + 1) <= kLayout.heading_max_words &&
-           std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
-  };
-  const auto any_bold = [](const TextLine& piece) {
-    return std::any_of(piece.items.begin(), piece.items.end(), [](const text::TextItem& it) {
-      return it.bold && visible_char_count(it.text) > 0;
-    });
-  };
-  // Where the line parts, 0 where it does not. Only gaps wider than half
-  // a space of the body's smallest text it may stand beside can part it;
-  // a line with more of them than a few is a row of cells, and stays whole
-  // (each gap tried costs a pass over the line).
-  constexpr std::size_t kMostGaps = 4;
-  const float least_gap = 0.5f * kLayout.heading_apart_min_size_ratio * body;
-  const auto part_at = [&](const TextLine& line) {
-    std::vector<std::size_t> wide;
-    for (std::size_t k = 1; k < line.items.size(); ++k) {
-      const text::TextItem& prev = line.items[k - 1];
-      if (prev.width > 0.0f && line.items[k].x - (prev.x + prev.width) > least_gap) {
-        if (wide.size() == kMostGaps) return std::size_t{0};
-        wide.push_back(k);
-      }
-    }
-    std::size_t at = 0;
-    if (wide.empty()) return at;
-    TextLine left = line;
-    TextLine right = line;
-    for (const std::size_t k : wide) {
-      const text::TextItem& prev = line.items[k - 1];
-      const text::TextItem& next = line.items[k];
-      const float gap = next.x - (prev.x + prev.width);
-      left.items.assign(line.items.begin(), line.items.begin() + static_cast<std::ptrdiff_t>(k));
-      right.items.assign(line.items.begin() + static_cast<std::ptrdiff_t>(k), line.items.end());
-      const float left_size = line_size(left, body);
-      const float right_size = line_size(right, body);
-      const float small = std::min(left_size, right_size);
-      const float large = std::max(left_size, right_size);
-      // (Beside text of the body's size, not small print.)
-      if (!(small >= kLayout.heading_apart_min_size_ratio * body)) continue;
-      // (The text beside the head is more than a marker glyph, and no
-      // label that the piece after it fills in.)
-      const std::string left_text = plain_text(left);
-      if (visible_char_count(left_text) < 3 || visible_char_count(plain_text(right)) < 3 ||
-          ends_with(left_text, ":")) {
-        continue;
-      }
-      const TextLine& larger = left_size > right_size ? left : right;
-      const bool by_size = size_ratio(large, small) >= kLayout.heading_size_ratio && gap > 0.5f * small &&
-                           is_head(larger);
-      const bool by_weight = size_key(left_size) == size_key(right_size) &&
-                             gap > kLayout.heading_split_gap_sizes * large && line_all_bold(right) &&
-                             !any_bold(left) && is_head(right);
-      if (!by_size && !by_weight) continue;
-      if (at != 0) return std::size_t{0};
-      at = k;
-    }
-    return at;
-  };
-  std::vector<TextLine> out;
-  bool parted = false;
-  for (std::size_t n = 0; n < kept.size(); ++n) {
-    const std::size_t at = kept[n].items.size() >= 2 ? part_at(kept[n]) : 0;
-    if (at == 0) {
-      if (parted) out.push_back(std::move(kept[n]));
-      continue;
-    }
-    if (!parted) {
-      out.reserve(kept.size() + 8);
-      for (std::size_t k = 0; k < n; ++k) out.push_back(std::move(kept[k]));
-      parted = true;
-    }
-    TextLine right = kept[n];
-    right.items.erase(right.items.begin(), right.items.begin() + static_cast<std::ptrdiff_t>(at));
-    right.y = right.items.front().y;
-    TextLine& left = kept[n];
-    left.items.resize(at);
-    out.push_back(std::move(left));
-    out.push_back(std::move(right));
-  }
-  if (parted) kept = std::move(out);
-}
-
 // Headings broken over consecutive lines of one page, joined in place: the
 // lines that stay are compacted to the front. Lines of a run of bold phrases
 // are entered in `phrase_runs`, numbered from `offset`.
@@ -730,7 +622,6 @@ LineAnalysis analyse_pages(LinePages& pages, const SizeTally& tally, const Markd
   MonospaceTally monospace;
   for (std::size_t slot = 0; slot < pages.size(); ++slot) {
     std::vector<TextLine> merged = take(slot);
-    part_glued_heads(merged, a.body_size);
     join_broken_headings(merged, a, roles, a.line_count, a.phrase_runs);
     a.line_count += merged.size();
     for (std::size_t i = 1; i < merged.size(); ++i) {

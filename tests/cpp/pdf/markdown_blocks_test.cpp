@@ -252,49 +252,6 @@ TEST(MarkdownBlocks, HeadingsBrokenOffHungOrInterleavedStayWhole) {
   EXPECT_EQ(md.find("Tender Number: 1295"), std::string::npos) << md;
 }
 
-TEST(MarkdownBlocks, HeadsGluedToANeighbourLineStandAlone) {
-  auto styled = [](text::TextItem it, bool bold, bool italic = false) {
-    return testing::styled(std::move(it), bold, italic);
-  };
-  auto text_at = [](float size, float x, float top, int n, std::vector<text::TextLine> lines) {
-    for (int i = 0; i < n; ++i) {
-      lines.push_back(text_line("plain text of the page runs on here", x, top - 1.4f * size * static_cast<float>(i), 1, size));
-    }
-    return lines;
-  };
-  // A two-column paper: a larger bold head of the right column on the
-  // baseline of a line of the left column's paragraph.
-  std::string md = convert(text_at(
-      10, 72, 440, 20,
-      {text_line("of typical structures found in a document,", 72, 485),
-       line({item("cluding titles, sections, theorems, lists", 72, 473, 223.5f),
-             styled(item("2 Document structures", 302, 472.8f, 171, 14.3f), true)}),
-       text_line("and mathematics. A two column layout is used", 72, 461)}));
-  EXPECT_NE(md.find("# 2 Document structures\n"), std::string::npos) << md;
-  // A court's caption: the title in bold across from the parties, its lines
-  // read between theirs.
-  md = convert(text_at(
-      13, 72, 400, 20,
-      {line({item("vs.", 78, 490.4f, 16, 13), styled(item("ORDER REGARDING SANCTIONS", 317.6f, 490.4f, 210.8f, 13), true)}),
-       line({styled(item("FOR THE CITY'S DESTRUCTION", 320.4f, 474.7f, 205.2f, 13), true)}),
-       text_line("CITY OF SIOUX CITY, IOWA, and", 78, 465.8f, 1, 13),
-       line({styled(item("OF RELEVANT RECORDS", 342.5f, 459, 161.1f, 13), true)}),
-       text_line("PAUL ECKERT, in his official capacity", 78, 450.1f, 1, 13)}));
-  EXPECT_NE(md.find("# ORDER REGARDING SANCTIONS FOR THE CITY'S DESTRUCTION OF RELEVANT RECORDS\n"),
-            std::string::npos)
-      << md;
-  // A field's bold label and its value far to its right stay one line.
-  md = convert(text_at(9, 24, 600, 20,
-                       {line({styled(item("Agency:", 24, 640, 40, 9), true),
-                              item("Bureau of Child Welfare", 120, 640, 120, 9)})}));
-  EXPECT_NE(md.find("**Agency:** Bureau of Child Welfare"), std::string::npos) << md;
-  // So does a bold label with no colon left of its value.
-  md = convert(text_at(9, 24, 600, 20,
-                       {line({styled(item("Date of Birth", 24, 640, 60, 9), true),
-                              item("12 March 1990", 160, 640, 60, 9)})}));
-  EXPECT_NE(md.find("**Date of Birth** 12 March 1990"), std::string::npos) << md;
-}
-
 TEST(MarkdownBlocks, PageRunningLargerThanTheBodyKeepsItsHeadsApart) {
   // A document of 10-point text whose page runs at 12 points: the page's
   // lines are no heading's lines by their size, so an italic head between
