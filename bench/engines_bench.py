@@ -191,8 +191,8 @@ def speed(runs, peers, corpus=CORPUS):
         return
     ratios = sorted((ms["pypdfium2"] / ms["tarnwick"], name) for name, ms in rows)
     total = sum(ms["pypdfium2"] for _, ms in rows) / sum(ms["tarnwick"] for _, ms in rows)
-    print("\n  corpus: %d files; median ratio %.2f (goal >= 1.1), total %.2f (goal >= 0.85); "
-          "500 pages %.2f (goal >= 1.3)" % (len(rows), statistics.median(r for r, _ in ratios), total,
+    print("\n  corpus: %d files; median ratio %.2f (goal >= 1.1), total %.2f (goal >= 1.0); "
+          "500 pages %.2f (goal >= 1.5)" % (len(rows), statistics.median(r for r, _ in ratios), total,
                                             long_ms["pypdfium2"] / long_ms["tarnwick"]))
     print("  slowest against pypdfium2: %s at %.2f (goal >= 0.25)" % (ratios[0][1], ratios[0][0]))
     for r, name in ratios[:5]:
