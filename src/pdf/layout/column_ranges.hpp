@@ -22,6 +22,19 @@ namespace tarnwick::pdf::text {
 // (left x, right x) of one column, PDF user-space units.
 using ColumnRange = std::pair<float, float>;
 
+// The columns from `left` to `right` parted at `cuts`, which run left to
+// right between them.
+inline std::vector<ColumnRange> ranges_between(float left, std::span<const float> cuts, float right) {
+  std::vector<ColumnRange> ranges;
+  ranges.reserve(cuts.size() + 1);
+  for (float cut : cuts) {
+    ranges.emplace_back(left, cut);
+    left = cut;
+  }
+  ranges.emplace_back(left, right);
+  return ranges;
+}
+
 // A half-open run of 2-unit histogram bins [start, end); bin 0 begins at the
 // page's left x. A valley region has the same form.
 struct Gutter {

@@ -409,13 +409,7 @@ std::vector<ColumnRange> stretch_ranges(std::span<const TextItem* const> items) 
     }
   }
   if (cuts.empty() || cuts.size() > 3) return {};
-  std::vector<ColumnRange> ranges;
-  float from = left;
-  for (float c : cuts) {
-    ranges.push_back({from, c});
-    from = c;
-  }
-  ranges.push_back({from, right});
+  std::vector<ColumnRange> ranges = ranges_between(left, cuts, right);
   // Two lines or more in every column: heights at least 3 apart.
   for (const auto& [l, r] : ranges) {
     std::vector<float> ys;

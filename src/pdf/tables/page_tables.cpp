@@ -20,6 +20,7 @@
 #include "pdf/tables/section_rows.hpp"
 #include "pdf/tables/rect_clusters.hpp"
 #include "pdf/tables/table_text.hpp"
+#include "pdf/layout/column_ranges.hpp"
 #include "pdf/layout/lines.hpp"
 #include "pdf/layout/page.hpp"
 #include "pdf/layout/params.hpp"
@@ -385,14 +386,7 @@ std::vector<ColumnRange> bar_stack_split(std::span<const PdfRect> rects, std::ui
     }
   }
   if (!(min_x < cuts.front() && max_x > cuts.back())) return {};
-  std::vector<ColumnRange> ranges;
-  float from = min_x;
-  for (float cut : cuts) {
-    ranges.push_back({from, cut});
-    from = cut;
-  }
-  ranges.push_back({from, max_x});
-  return ranges;
+  return text::ranges_between(min_x, cuts, max_x);
 }
 
 // The panels of a column slice headed by bars: the stretch under each bar
